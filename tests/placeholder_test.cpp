@@ -1,0 +1,3 @@
+#include "support/zyla_test.h"
+
+TEST(Build, Links) { SUCCEED(); }

@@ -1,0 +1,32 @@
+#include "support/zyla_test.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+static std::vector<test_reset_hook> &test_hooks()
+{
+    static std::vector<test_reset_hook> hooks;
+    return hooks;
+}
+
+int test_register_reset(test_reset_hook hook)
+{
+    test_hooks().push_back(hook);
+    return static_cast<int>(test_hooks().size());
+}
+
+void test_reset_all()
+{
+    for (test_reset_hook hook : test_hooks())
+        hook();
+}
+
+std::string test_data_dir(const char *sub)
+{
+    std::string path = std::string(ZYLA_TESTDATA_DIR) + "/" + sub;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "";
+    return path;
+}
