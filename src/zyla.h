@@ -10,7 +10,6 @@ struct GfxSet;
 struct InputPort;
 struct GameSampleList;
 
-constexpr int MAX_MEMORY_REGIONS = 32;
 constexpr int MAX_GFX_ELEMENTS = 32;
 
 // The running-machine record: one per process, refilled by each run.
