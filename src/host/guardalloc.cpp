@@ -1,0 +1,192 @@
+// The guard-page allocator. Each block has a reservation of its own:
+//
+//   base          base + 4096              base + 4096 + R      + 8192
+//   | no access   | slack | block | <16 B | no access |
+//
+// R is the block size rounded up to whole pages; the block ends at the
+// 16-byte boundary at or after its last byte, so it starts 16-byte aligned.
+#include "host/guardalloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plat.h"
+
+// One live block; a free record is all zero.
+struct GuardBlock {
+    UINT32 size;  // the size the caller asked for
+    UINT8 *user;  // the address handed to the caller
+    UINT8 *base;  // start of the reservation (of the heap block on malloc)
+};
+
+static GuardBlock guard_block_table[GUARD_BLOCK_COUNT];
+
+// Every record below guard_first_free is in use and none at or after
+// guard_used_end is, so the scans below start and stop there and still find
+// what a scan of the whole table from record 0 finds.
+static UINT32 guard_first_free = 0;
+static UINT32 guard_used_end = 0;
+
+static const size_t GUARD_MAX_SIZE = 0xFFFFFFFFu;
+
+static const GuardPageOps guard_default_ops = {
+    plat_page_reserve,
+    plat_page_commit,
+    plat_page_release,
+};
+static const GuardPageOps *guard_ops = &guard_default_ops;
+
+void guardalloc_set_page_ops(const GuardPageOps *ops)
+{
+    guard_ops = ops ? ops : &guard_default_ops;
+}
+
+#ifdef ZYLA_ALLOC_ON_MALLOC
+
+// Blocks from the C library's heap, where a sanitizer watches them.
+static UINT8 *guard_backing_get(size_t n, UINT8 **base)
+{
+    void *p = nullptr;
+    if (posix_memalign(&p, 16, n) != 0 || !p)
+        return nullptr;
+    memset(p, 0, n);
+    *base = static_cast<UINT8 *>(p);
+    return *base;
+}
+
+static void guard_backing_put(const GuardBlock &b)
+{
+    free(b.base);
+}
+
+#else
+
+static const size_t GUARD_PAGE = 4096;
+
+static size_t guard_round_page(size_t n)
+{
+    return (n + GUARD_PAGE - 1) & ~(GUARD_PAGE - 1);
+}
+
+static size_t guard_reserved_size(size_t n)
+{
+    return guard_round_page(n) + 2 * GUARD_PAGE;
+}
+
+// Reserves the block's pages and commits all but the two guard pages.
+static UINT8 *guard_backing_get(size_t n, UINT8 **base)
+{
+    size_t accessible = guard_round_page(n);
+    size_t end = (n + 15) & ~static_cast<size_t>(15);
+    UINT8 *res = static_cast<UINT8 *>(guard_ops->reserve(guard_reserved_size(n)));
+    if (!res)
+        return nullptr;
+    if (accessible && guard_ops->commit(res + GUARD_PAGE, accessible) != 0) {
+        guard_ops->release(res, guard_reserved_size(n));
+        return nullptr;
+    }
+    *base = res;
+    return res + GUARD_PAGE + accessible - end;
+}
+
+static void guard_backing_put(const GuardBlock &b)
+{
+    guard_ops->release(b.base, guard_reserved_size(b.size));
+}
+
+#endif
+
+// Takes the first free record and gives it a new block of n bytes.
+static void *guard_alloc(size_t n)
+{
+    if (n > GUARD_MAX_SIZE)
+        return nullptr;
+
+    UINT32 i = guard_first_free;
+    while (i < GUARD_BLOCK_COUNT && guard_block_table[i].base)
+        i++;
+    if (i == GUARD_BLOCK_COUNT) {
+        fputs("Out of allocation blocks!\n", stderr);
+        exit(1);
+    }
+    guard_first_free = i;
+
+    UINT8 *base = nullptr;
+    UINT8 *user = guard_backing_get(n, &base);
+    if (!user)
+        return nullptr;
+
+    GuardBlock &b = guard_block_table[i];
+    b.size = static_cast<UINT32>(n);
+    b.user = user;
+    b.base = base;
+    guard_first_free = i + 1;
+    if (guard_used_end <= i)
+        guard_used_end = i + 1;
+    return user;
+}
+
+static GuardBlock *guard_find(const void *user)
+{
+    for (UINT32 i = 0; i < guard_used_end; i++)
+        if (guard_block_table[i].user == user)
+            return &guard_block_table[i];
+    return nullptr;
+}
+
+void *guarded_malloc(size_t size)
+{
+    return guard_alloc(size);
+}
+
+void *guarded_calloc(size_t count, size_t size)
+{
+    size_t n;
+    if (__builtin_mul_overflow(count, size, &n) || n > GUARD_MAX_SIZE)
+        return nullptr;
+    void *p = guard_alloc(n);
+    if (p)
+        memset(p, 0, n);
+    return p;
+}
+
+void *guarded_realloc(void *old, size_t size)
+{
+    if (size == 0) {
+        if (old)
+            guarded_free(old);
+        return nullptr;
+    }
+
+    void *fresh = guard_alloc(size);
+    if (!fresh || !old)
+        return fresh;
+
+    const GuardBlock *b = guard_find(old);
+    if (b)
+        memcpy(fresh, old, b->size < size ? b->size : size);
+    else
+        fputs("Error: realloc a non-existant block\n", stderr);
+    guarded_free(old);
+    return fresh;
+}
+
+void guarded_free(void *block)
+{
+    if (!block)
+        return;
+    GuardBlock *b = guard_find(block);
+    if (!b) {
+        fputs("Error: free a non-existant block\n", stderr);
+        return;
+    }
+
+    guard_backing_put(*b);
+    *b = GuardBlock{};
+    UINT32 i = static_cast<UINT32>(b - guard_block_table);
+    if (i < guard_first_free)
+        guard_first_free = i;
+    while (guard_used_end > 0 && !guard_block_table[guard_used_end - 1].base)
+        guard_used_end--;
+}
