@@ -1,0 +1,514 @@
+// Zip archive reader. Archives come from outside: every length read from the
+// file is checked against the bytes it describes before it is used.
+#include "formats/zip.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include <zlib.h>
+
+#include "host/errorlog.h"
+
+static const char TEXT_FS_CORRUPT[] = "Your filesystem seems to be corrupt, please check it";
+static const char TEXT_ZIP_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
+static const char TEXT_UNSUPPORTED[] = "The format of this zipfile is not supported, please recompress it";
+
+enum {
+    ECD_SIZE = 22,
+    CD_ENTRY_SIZE = 46,
+    LOCAL_HEADER_SIZE = 30,
+    INFLATE_CHUNK = 16384,
+    // deflate cannot expand data by more than this factor
+    DEFLATE_MAX_RATIO = 1032
+};
+
+static const UINT8 SIG_ECD[4] = {'P', 'K', 0x05, 0x06};
+static const UINT8 SIG_CD[4] = {'P', 'K', 0x01, 0x02};
+static const UINT8 SIG_LOCAL[4] = {'P', 'K', 0x03, 0x04};
+
+static ZipArchive *zip_cache[ZIP_CACHE_SIZE];
+
+static UINT16 read_le16(const UINT8 *p) { return (UINT16)(p[0] | (p[1] << 8)); }
+static UINT32 read_le32(const UINT8 *p)
+{
+    return (UINT32)p[0] | ((UINT32)p[1] << 8) | ((UINT32)p[2] << 16) | ((UINT32)p[3] << 24);
+}
+
+void zip_report_error(const char *detail, const char *console_text, const char *path)
+{
+    printf("Error in zipfile %s\n%s\n", path, console_text);
+    errorlog_printf("Error in zipfile %s: %s\n", path, detail);
+}
+
+// Reads count bytes at offset; 0 on success.
+static int zip_read_at(FILE *file, UINT64 offset, void *buffer, size_t count)
+{
+    if (fseek(file, (long)offset, SEEK_SET) != 0)
+        return -1;
+    return fread(buffer, 1, count, file) == count ? 0 : -1;
+}
+
+// Finds the end of central directory record, reading ever larger tails of
+// the file; keeps a copy from its signature to the end.
+static int zip_find_end_record(ZipArchive *zip)
+{
+    UINT64 n = zip->length < 1024 ? zip->length : 1024;
+    for (;;) {
+        UINT8 *buffer = (UINT8 *)malloc(n ? n : 1);
+        if (!buffer)
+            return -1;
+        if (zip_read_at(zip->file, zip->length - n, buffer, n) != 0) {
+            free(buffer);
+            return -1;
+        }
+        if (n >= ECD_SIZE) {
+            for (UINT64 i = n - ECD_SIZE + 1; i-- > 0;) {
+                if (memcmp(buffer + i, SIG_ECD, 4) == 0) {
+                    zip->ecd_length = (UINT32)(n - i);
+                    zip->ecd = (UINT8 *)malloc(zip->ecd_length);
+                    if (!zip->ecd) {
+                        free(buffer);
+                        return -1;
+                    }
+                    memcpy(zip->ecd, buffer + i, zip->ecd_length);
+                    free(buffer);
+                    return 0;
+                }
+            }
+        }
+        free(buffer);
+        if (n >= zip->length)
+            return -1;
+        n = n * 2 < zip->length ? n * 2 : zip->length;
+        errorlog_printf("Retry reading of zip ecd for %d bytes\n", (int)n);
+    }
+}
+
+static void zip_free(ZipArchive *zip)
+{
+    if (!zip)
+        return;
+    if (zip->file)
+        fclose(zip->file);
+    free(zip->path);
+    free(zip->ecd);
+    free(zip->cd);
+    free(zip->entry.name);
+    free(zip);
+}
+
+// Reports, frees and gives NULL: the common failure path of zip_open.
+static ZipArchive *zip_open_failed(ZipArchive *zip, const char *path, const char *detail,
+                                   const char *text)
+{
+    zip_report_error(detail, text, path);
+    zip_free(zip);
+    return NULL;
+}
+
+ZipArchive *zip_open(const char *path)
+{
+    ZipArchive *zip = (ZipArchive *)calloc(1, sizeof(ZipArchive));
+    if (!zip)
+        return NULL;
+    zip->file = fopen(path, "rb");
+    if (!zip->file)
+        return zip_open_failed(zip, path, "Opening for reading", TEXT_FS_CORRUPT);
+    if (fseek(zip->file, 0, SEEK_END) != 0)
+        return zip_open_failed(zip, path, "Seeking to end", TEXT_FS_CORRUPT);
+    long length = ftell(zip->file);
+    if (length < 0)
+        return zip_open_failed(zip, path, "Get file size", TEXT_FS_CORRUPT);
+    zip->length = (UINT64)length;
+    if (zip->length == 0)
+        return zip_open_failed(zip, path, "Empty file", TEXT_ZIP_CORRUPT);
+    if (zip_find_end_record(zip) != 0)
+        return zip_open_failed(zip, path, "Reading ECD (end of central directory)", TEXT_ZIP_CORRUPT);
+
+    const UINT8 *e = zip->ecd;
+    if (zip->ecd_length < ECD_SIZE)
+        return zip_open_failed(zip, path, "Reading ECD (end of central directory)", TEXT_ZIP_CORRUPT);
+    zip->end_of_cent_dir_sig = read_le32(e + 0);
+    zip->number_of_this_disk = read_le16(e + 4);
+    zip->number_of_disk_start_cent_dir = read_le16(e + 6);
+    zip->total_entries_cent_dir_this_disk = read_le16(e + 8);
+    zip->total_entries_cent_dir = read_le16(e + 10);
+    zip->size_of_cent_dir = read_le32(e + 12);
+    zip->offset_to_start_of_cent_dir = read_le32(e + 16);
+    zip->zipfile_comment_length = read_le16(e + 20);
+    // a comment longer than the bytes left is cut to them
+    if (zip->zipfile_comment_length > zip->ecd_length - ECD_SIZE)
+        zip->zipfile_comment_length = (UINT16)(zip->ecd_length - ECD_SIZE);
+    zip->zipfile_comment = (const char *)(e + ECD_SIZE);
+
+    if (zip->number_of_this_disk != zip->number_of_disk_start_cent_dir ||
+        zip->total_entries_cent_dir_this_disk != zip->total_entries_cent_dir ||
+        zip->total_entries_cent_dir < 1)
+        return zip_open_failed(zip, path, "Cannot span disks", TEXT_UNSUPPORTED);
+
+    // the directory must lie inside the file, before the end record
+    UINT64 ecd_offset = zip->length - zip->ecd_length;
+    if ((UINT64)zip->offset_to_start_of_cent_dir + zip->size_of_cent_dir > ecd_offset)
+        return zip_open_failed(zip, path, "Seeking to central directory", TEXT_ZIP_CORRUPT);
+    zip->cd = (UINT8 *)malloc(zip->size_of_cent_dir ? zip->size_of_cent_dir : 1);
+    if (!zip->cd)
+        return zip_open_failed(zip, path, "Reading central directory", TEXT_ZIP_CORRUPT);
+    if (fseek(zip->file, (long)zip->offset_to_start_of_cent_dir, SEEK_SET) != 0)
+        return zip_open_failed(zip, path, "Seeking to central directory", TEXT_ZIP_CORRUPT);
+    if (fread(zip->cd, 1, zip->size_of_cent_dir, zip->file) != zip->size_of_cent_dir)
+        return zip_open_failed(zip, path, "Reading central directory", TEXT_ZIP_CORRUPT);
+
+    zip->path = strdup(path);
+    if (!zip->path) {
+        zip_free(zip);
+        return NULL;
+    }
+    zip->cd_pos = 0;
+    return zip;
+}
+
+ZipEntry *zip_read_next_entry(ZipArchive *zip)
+{
+    if (zip->cd_pos >= zip->size_of_cent_dir)
+        return NULL;
+    UINT32 left = zip->size_of_cent_dir - zip->cd_pos;
+    const UINT8 *p = zip->cd + zip->cd_pos;
+    if (left < CD_ENTRY_SIZE || memcmp(p, SIG_CD, 4) != 0) {
+        zip_report_error("Invalid central directory entry", TEXT_ZIP_CORRUPT, zip->path);
+        return NULL;
+    }
+    ZipEntry *e = &zip->entry;
+    e->signature = read_le32(p + 0);
+    e->version = p[4];
+    e->os = p[5];
+    e->version_needed = p[6];
+    e->os_needed = p[7];
+    e->flag = read_le16(p + 8);
+    e->compression_method = read_le16(p + 10);
+    e->last_mod_file_time = read_le16(p + 12);
+    e->last_mod_file_date = read_le16(p + 14);
+    e->crc32 = read_le32(p + 16);
+    e->compressed_size = read_le32(p + 20);
+    e->uncompressed_size = read_le32(p + 24);
+    e->filename_length = read_le16(p + 28);
+    e->extra_field_length = read_le16(p + 30);
+    e->file_comment_length = read_le16(p + 32);
+    e->disk_number_start = read_le16(p + 34);
+    e->internal_file_attrib = read_le16(p + 36);
+    e->external_file_attrib = read_le32(p + 38);
+    e->offset_lcl_hdr_frm_frst_disk = read_le32(p + 42);
+
+    UINT32 total = CD_ENTRY_SIZE + (UINT32)e->filename_length + e->extra_field_length +
+                   e->file_comment_length;
+    if (CD_ENTRY_SIZE + (UINT32)e->filename_length > left) {
+        zip_report_error("Invalid filename length in directory", TEXT_ZIP_CORRUPT, zip->path);
+        return NULL;
+    }
+    if (total > left) {
+        zip_report_error("Invalid extra field or comment length in directory", TEXT_ZIP_CORRUPT,
+                         zip->path);
+        return NULL;
+    }
+    char *name = (char *)malloc((size_t)e->filename_length + 1);
+    if (!name)
+        return NULL;
+    memcpy(name, p + CD_ENTRY_SIZE, e->filename_length);
+    name[e->filename_length] = 0;
+    free(e->name);
+    e->name = name;
+    zip->cd_pos += total;
+    return e;
+}
+
+void zip_rewind(ZipArchive *zip) { zip->cd_pos = 0; }
+
+void zip_suspend(ZipArchive *zip)
+{
+    if (zip->file) {
+        fclose(zip->file);
+        zip->file = NULL;
+    }
+}
+
+void zip_close(ZipArchive *zip) { zip_free(zip); }
+
+// Positions the file at the member's data; 0 or -1 (reported). The data
+// must fit between the local header and the start of the directory.
+static int zip_seek_data(ZipArchive *zip, const ZipEntry *entry)
+{
+    if (!zip->file) {
+        zip->file = fopen(zip->path, "rb");
+        if (!zip->file) {
+            zip_report_error("Opening for reading", TEXT_FS_CORRUPT, zip->path);
+            return -1;
+        }
+    }
+    UINT8 header[LOCAL_HEADER_SIZE];
+    if (fseek(zip->file, (long)entry->offset_lcl_hdr_frm_frst_disk, SEEK_SET) != 0) {
+        zip_report_error("Seeking to header", TEXT_ZIP_CORRUPT, zip->path);
+        return -1;
+    }
+    if (fread(header, 1, LOCAL_HEADER_SIZE, zip->file) != LOCAL_HEADER_SIZE ||
+        memcmp(header, SIG_LOCAL, 4) != 0) {
+        zip_report_error("Reading header", TEXT_ZIP_CORRUPT, zip->path);
+        return -1;
+    }
+    UINT64 data = (UINT64)entry->offset_lcl_hdr_frm_frst_disk + LOCAL_HEADER_SIZE +
+                  read_le16(header + 26) + read_le16(header + 28);
+    if (data + entry->compressed_size > zip->length ||
+        fseek(zip->file, (long)data, SEEK_SET) != 0) {
+        zip_report_error("Seeking to compressed data", TEXT_ZIP_CORRUPT, zip->path);
+        return -1;
+    }
+    return 0;
+}
+
+// Inflates compressed_size raw-deflate bytes from the file into exactly
+// uncompressed_size bytes; 0 or -1.
+static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT32 uncompressed_size)
+{
+    z_stream d;
+    memset(&d, 0, sizeof(d));
+    int err = inflateInit2(&d, -MAX_WBITS);
+    if (err != Z_OK) {
+        errorlog_printf("inflateInit error: %d\n", err);
+        return -1;
+    }
+    UINT8 *in = (UINT8 *)malloc(INFLATE_CHUNK + 1);
+    if (!in) {
+        inflateEnd(&d);
+        return -1;
+    }
+    d.next_out = out;
+    d.avail_out = uncompressed_size;
+    UINT32 left = compressed_size;
+    int result = -1;
+    for (;;) {
+        if (d.avail_in == 0) {
+            if (left == 0) {
+                errorlog_printf("inflate error: compressed size too small\n");
+                break;
+            }
+            UINT32 chunk = left < (UINT32)INFLATE_CHUNK ? left : (UINT32)INFLATE_CHUNK;
+            if (fread(in, 1, chunk, file) != chunk) {
+                errorlog_printf("inflate error: compressed size too small\n");
+                break;
+            }
+            left -= chunk;
+            d.next_in = in;
+            d.avail_in = chunk;
+        }
+        err = inflate(&d, Z_NO_FLUSH);
+        if (err == Z_STREAM_END) {
+            if (d.avail_out == 0 && left == 0 && d.avail_in == 0)
+                result = 0;
+            else
+                errorlog_printf("zip size mismatch. %i\n", (int)(left + d.avail_in));
+            break;
+        }
+        if (err != Z_OK) {
+            errorlog_printf("inflate error: %d\n", err);
+            break;
+        }
+        if (d.avail_out == 0 && d.avail_in == 0 && left == 0) {
+            // output full without the stream's end
+            errorlog_printf("inflate error: compressed size too small\n");
+            break;
+        }
+    }
+    free(in);
+    err = inflateEnd(&d);
+    if (err != Z_OK) {
+        errorlog_printf("inflateEnd error: %d\n", err);
+        result = -1;
+    }
+    return result;
+}
+
+int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
+{
+    if (entry->compression_method == 0) {
+        if (entry->compressed_size != entry->uncompressed_size) {
+            zip_report_error("Wrong uncompressed size in store compression", TEXT_ZIP_CORRUPT, zip->path);
+            return -3;
+        }
+        if (zip_seek_data(zip, entry) != 0)
+            return -1;
+        if (fread(buffer, 1, entry->compressed_size, zip->file) != entry->compressed_size) {
+            zip_report_error("Reading compressed data", TEXT_ZIP_CORRUPT, zip->path);
+            return -1;
+        }
+        return 0;
+    }
+    if (entry->compression_method == 8) {
+        if (entry->version_needed > 20) {
+            zip_report_error("Version too new", TEXT_UNSUPPORTED, zip->path);
+            return -2;
+        }
+        if (entry->os_needed != 0) {
+            zip_report_error("OS not supported", TEXT_UNSUPPORTED, zip->path);
+            return -2;
+        }
+        if (entry->disk_number_start != zip->number_of_this_disk) {
+            zip_report_error("Cannot span disks", TEXT_UNSUPPORTED, zip->path);
+            return -2;
+        }
+        if ((UINT64)entry->uncompressed_size > (UINT64)entry->compressed_size * DEFLATE_MAX_RATIO + 64) {
+            zip_report_error("Wrong uncompressed size in deflate compression", TEXT_ZIP_CORRUPT, zip->path);
+            return -3;
+        }
+        if (zip_seek_data(zip, entry) != 0)
+            return -1;
+        if (zip_inflate_into(zip->file, entry->compressed_size, (UINT8 *)buffer,
+                             entry->uncompressed_size) != 0) {
+            zip_report_error("Inflating compressed data", TEXT_ZIP_CORRUPT, zip->path);
+            return -3;
+        }
+        return 0;
+    }
+    zip_report_error("Compression method unsupported", TEXT_UNSUPPORTED, zip->path);
+    return -2;
+}
+
+int zip_read_raw(ZipArchive *zip, const ZipEntry *entry, void *buffer)
+{
+    if (zip_seek_data(zip, entry) != 0)
+        return -1;
+    if (fread(buffer, 1, entry->compressed_size, zip->file) != entry->compressed_size) {
+        zip_report_error("Reading compressed data", TEXT_ZIP_CORRUPT, zip->path);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- the cache -----------------------------------------------------------
+
+ZipArchive *zip_cache_open(const char *path)
+{
+    for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
+        ZipArchive *zip = zip_cache[i];
+        if (zip && strcmp(zip->path, path) == 0) {
+            memmove(zip_cache + 1, zip_cache, i * sizeof(zip_cache[0]));
+            zip_cache[0] = zip;
+            zip_rewind(zip);
+            return zip;
+        }
+    }
+    ZipArchive *zip = zip_open(path);
+    if (!zip)
+        return NULL;
+    // an empty slot is taken first, else the least recently used is freed
+    int last = ZIP_CACHE_SIZE - 1;
+    for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
+        if (!zip_cache[i]) {
+            last = i;
+            break;
+        }
+    }
+    zip_free(zip_cache[last]);
+    memmove(zip_cache + 1, zip_cache, last * sizeof(zip_cache[0]));
+    zip_cache[0] = zip;
+    return zip;
+}
+
+void zip_cache_discard(ZipArchive *zip)
+{
+    for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
+        if (zip_cache[i] == zip) {
+            memmove(zip_cache + i, zip_cache + i + 1, (size_t)(ZIP_CACHE_SIZE - 1 - i) * sizeof(zip_cache[0]));
+            zip_cache[ZIP_CACHE_SIZE - 1] = NULL;
+            break;
+        }
+    }
+    zip_free(zip);
+}
+
+void zip_cache_clear()
+{
+    for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
+        zip_free(zip_cache[i]);
+        zip_cache[i] = NULL;
+    }
+}
+
+// ---- members -------------------------------------------------------------
+
+static int zip_name_matches(const ZipEntry *entry, const char *filename)
+{
+    const char *slash = strrchr(entry->name, '/');
+    return strcasecmp(slash ? slash + 1 : entry->name, filename) == 0;
+}
+
+static int zip_crc_text_matches(const ZipEntry *entry, const char *filename)
+{
+    char crc[9];
+    if (entry->crc32 == 0)
+        return 0;
+    snprintf(crc, sizeof(crc), "%08x", entry->crc32);
+    return strcmp(crc, filename) == 0;
+}
+
+// The first entry whose name matches, else the first whose CRC text does.
+static ZipEntry *zip_find_member(ZipArchive *zip, const char *filename)
+{
+    ZipEntry *entry;
+    zip_rewind(zip);
+    while ((entry = zip_read_next_entry(zip)) != NULL)
+        if (zip_name_matches(entry, filename))
+            return entry;
+    zip_rewind(zip);
+    while ((entry = zip_read_next_entry(zip)) != NULL)
+        if (zip_crc_text_matches(entry, filename))
+            return entry;
+    return NULL;
+}
+
+int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, UINT32 *length)
+{
+    ZipArchive *zip = zip_cache_open(zippath);
+    if (!zip)
+        return -1;
+    ZipEntry *entry = zip_find_member(zip, filename);
+    if (!entry) {
+        zip_suspend(zip);
+        return -1;
+    }
+    UINT8 *data = (UINT8 *)malloc(entry->uncompressed_size ? entry->uncompressed_size : 1);
+    if (!data) {
+        printf("load_zipped_file(): Unable to allocate %d bytes of RAM\n", (int)entry->uncompressed_size);
+        zip_cache_discard(zip);
+        return -1;
+    }
+    if (zip_read_uncompressed(zip, entry, data) != 0) {
+        free(data);
+        zip_cache_discard(zip);
+        return -1;
+    }
+    *buffer = data;
+    *length = entry->uncompressed_size;
+    zip_suspend(zip);
+    return 0;
+}
+
+int zip_crc_and_length(const char *zippath, const char *filename, UINT32 *length, UINT32 *crc)
+{
+    ZipArchive *zip = zip_cache_open(zippath);
+    if (!zip)
+        return -1;
+    ZipEntry *entry = zip_find_member(zip, filename);
+    if (!entry && *crc != 0) {
+        zip = zip_cache_open(zippath);
+        if (!zip)
+            return -1;
+        while ((entry = zip_read_next_entry(zip)) != NULL)
+            if (entry->crc32 == *crc)
+                break;
+    }
+    if (entry) {
+        *length = entry->uncompressed_size;
+        *crc = entry->crc32;
+    }
+    zip_suspend(zip);
+    return entry ? 0 : -1;
+}

@@ -1,0 +1,888 @@
+// The file access layer: search along directory lists, plain files and zip
+// members behind one handle, and a most-recently-used cache of lookups.
+#include "host/fileio.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include <zlib.h>
+
+#include "formats/zip.h"
+#include "host/errorlog.h"
+#include "platform/plat.h"
+
+// ---- option values -------------------------------------------------------
+
+// The directory options, by name, with their defaults.
+struct DirOption {
+    const char *name;
+    const char *fallback;
+    char *value;    // owned; NULL means the default
+};
+
+enum {
+    OPT_ROMPATH, OPT_SAMPLEPATH, OPT_CFG, OPT_NVRAM, OPT_MEMCARD, OPT_INPUT, OPT_HISCORE,
+    OPT_STATE, OPT_ARTWORK, OPT_SNAPSHOT, OPT_DIFF, OPT_COUNT,
+    OPT_CURRENT = -1
+};
+
+static DirOption dir_options[OPT_COUNT] = {
+    {"rompath", "roms", NULL},
+    {"samplepath", "samples", NULL},
+    {"cfg_directory", "cfg", NULL},
+    {"nvram_directory", "nvram", NULL},
+    {"memcard_directory", "memcard", NULL},
+    {"input_directory", "inp", NULL},
+    {"hiscore_directory", "hi", NULL},
+    {"state_directory", "sta", NULL},
+    {"artwork_directory", "artwork", NULL},
+    {"snapshot_directory", "snap", NULL},
+    {"diff_directory", "diff", NULL},
+};
+
+static char *game_directory;
+static int (*highscores_allowed_fn)();
+
+static PathList rom_list = {0, NULL, 1};
+static PathList sample_list = {0, NULL, 1};
+static const char *single_entry[1];   // the one-entry list of the other types
+
+static const char *option_value(int option)
+{
+    return dir_options[option].value ? dir_options[option].value : dir_options[option].fallback;
+}
+
+void fileio_set_option(const char *name, const char *value)
+{
+    for (DirOption &opt : dir_options) {
+        if (strcmp(opt.name, name) == 0) {
+            free(opt.value);
+            opt.value = value ? strdup(value) : NULL;
+            if (&opt == &dir_options[OPT_ROMPATH])
+                rom_list.resplit = 1;
+            if (&opt == &dir_options[OPT_SAMPLEPATH])
+                sample_list.resplit = 1;
+            return;
+        }
+    }
+}
+
+void fileio_set_game_directory(const char *directory)
+{
+    free(game_directory);
+    game_directory = directory ? strdup(directory) : NULL;
+    rom_list.resplit = 1;
+}
+
+void fileio_rompath_changed() { rom_list.resplit = 1; }
+void fileio_samplepath_changed() { sample_list.resplit = 1; }
+void fileio_set_highscores_allowed(int (*allowed)()) { highscores_allowed_fn = allowed; }
+
+// ---- the file-type table -------------------------------------------------
+
+enum NameRule { NAMES_GAME_FILE, NAMES_FILE, NAMES_GAME, NAMES_GAME_DASH_FILE };
+
+struct FileTypeInfo {
+    int option;             // OPT_* or OPT_CURRENT
+    const char *extension;  // NULL for none
+    NameRule names;
+    UINT8 writable;
+    UINT8 readable;
+};
+
+static const FileTypeInfo filetypes[FT_END] = {
+    {OPT_CURRENT, NULL, NAMES_FILE, 0, 0},                // 0: not a type
+    {OPT_ROMPATH, NULL, NAMES_GAME_FILE, 0, 1},           // FT_ROM
+    {OPT_ROMPATH, NULL, NAMES_GAME_FILE, 0, 1},           // FT_ROM_STREAM
+    {OPT_ROMPATH, "chd", NAMES_GAME_FILE, 0, 1},          // FT_DISK_IMAGE
+    {OPT_ROMPATH, "chd", NAMES_GAME_FILE, 1, 1},          // FT_DISK_IMAGE_RW
+    {OPT_DIFF, "dif", NAMES_GAME_FILE, 1, 1},             // FT_DISK_DIFF
+    {OPT_SAMPLEPATH, "wav", NAMES_GAME_FILE, 0, 1},       // FT_SAMPLE
+    {OPT_ARTWORK, "png", NAMES_GAME_FILE, 0, 1},          // FT_ARTWORK
+    {OPT_NVRAM, "nv", NAMES_GAME, 1, 1},                  // FT_NVRAM
+    {OPT_HISCORE, "hi", NAMES_GAME, 1, 1},                // FT_HISCORE
+    {OPT_CURRENT, NULL, NAMES_FILE, 0, 1},                // FT_HISCORE_DB
+    {OPT_CFG, "cfg", NAMES_GAME, 1, 1},                   // FT_CONFIG
+    {OPT_INPUT, "inp", NAMES_GAME, 1, 1},                 // FT_INPUT_LOG
+    {OPT_STATE, "sta", NAMES_GAME_DASH_FILE, 1, 1},       // FT_STATE
+    {OPT_MEMCARD, "mem", NAMES_FILE, 1, 1},               // FT_MEMCARD
+    {OPT_SNAPSHOT, "png", NAMES_FILE, 1, 0},              // FT_SNAPSHOT
+    {OPT_CURRENT, NULL, NAMES_FILE, 0, 1},                // FT_DATA_FILE
+    {OPT_CURRENT, NULL, NAMES_FILE, 1, 1},                // FT_CHEAT
+    {OPT_CURRENT, "lng", NAMES_FILE, 0, 1},               // FT_LANGUAGE
+};
+
+static void *fileio_alloc_or_exit(size_t size)
+{
+    void *p = malloc(size);
+    if (!p) {
+        fprintf(stderr, "Out of memory!\n");
+        exit(1);
+    }
+    return p;
+}
+
+static char *fileio_strdup_or_exit(const char *text, size_t length)
+{
+    char *copy = (char *)fileio_alloc_or_exit(length + 1);
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+void path_list_free(PathList *list)
+{
+    for (int i = 0; i < list->count; i++)
+        free(list->entries[i]);
+    free(list->entries);
+    list->entries = NULL;
+    list->count = 0;
+}
+
+void path_list_split(const char *text, const char *extra, PathList *list)
+{
+    path_list_free(list);
+    int pieces = 1;
+    for (const char *p = text; *p; p++)
+        pieces += *p == ';';
+    list->entries = (char **)fileio_alloc_or_exit(sizeof(char *) * (pieces + 1));
+    if (extra)
+        list->entries[list->count++] = fileio_strdup_or_exit(extra, strlen(extra));
+    for (const char *p = text;;) {
+        const char *end = strchr(p, ';');
+        size_t length = end ? (size_t)(end - p) : strlen(p);
+        list->entries[list->count++] = fileio_strdup_or_exit(p, length);
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    list->resplit = 0;
+}
+
+int filetype_paths(int filetype, const char *const **paths, const char **extension)
+{
+    if (rom_list.resplit)
+        path_list_split(option_value(OPT_ROMPATH), game_directory, &rom_list);
+    if (sample_list.resplit)
+        path_list_split(option_value(OPT_SAMPLEPATH), NULL, &sample_list);
+    if (filetype < 1 || filetype >= FT_END) {
+        errorlog_printf("osd_fopen(): unknown filetype %02x\n", filetype);
+        single_entry[0] = NULL;
+        *paths = single_entry;
+        *extension = NULL;
+        return 1;
+    }
+    const FileTypeInfo &info = filetypes[filetype];
+    *extension = info.extension;
+    if (info.option == OPT_ROMPATH) {
+        *paths = rom_list.entries;
+        return rom_list.count;
+    }
+    if (info.option == OPT_SAMPLEPATH) {
+        *paths = sample_list.entries;
+        return sample_list.count;
+    }
+    single_entry[0] = info.option == OPT_CURRENT ? NULL : option_value(info.option);
+    *paths = single_entry;
+    return 1;
+}
+
+// ---- the lookup cache ----------------------------------------------------
+
+static StatCacheEntry stat_entries[STAT_CACHE_SIZE];
+static StatCacheEntry *stat_order[STAT_CACHE_SIZE];
+static int stat_ready;
+
+// Status of an exact path, without following case. 0 when it exists.
+static int fileio_stat_exact(const std::string &path, OsdStat *record)
+{
+    PlatFileStat st;
+    if (plat_stat(path.c_str(), &st) != 0)
+        return -1;
+    record->is_directory = st.is_dir != 0;
+    record->is_regular = st.is_file != 0;
+    record->size = st.is_file ? st.size : 0;
+    return 0;
+}
+
+// The name in directory dir that equals name ignoring case; the first in
+// sorted order when several do. Empty when none.
+static std::string fileio_match_in_directory(const std::string &dir, const std::string &name)
+{
+    std::vector<std::string> matches;
+    PlatDir scan;
+    if (plat_dir_open(&scan, dir.empty() ? "." : dir.c_str()) != 0)
+        return std::string();
+    while (const PlatDirEntry *entry = plat_dir_next(&scan))
+        if (strcasecmp(entry->name, name.c_str()) == 0)
+            matches.push_back(entry->name);
+    plat_dir_close(&scan);
+    if (matches.empty())
+        return std::string();
+    std::sort(matches.begin(), matches.end());
+    return matches.front();
+}
+
+// Finds path on disk, matching each component case-insensitively within
+// its directory when the exact spelling is absent. 0 when found.
+static int fileio_stat_resolve(const char *path, OsdStat *record, std::string *actual)
+{
+    if (!*path)
+        return -1;
+    if (fileio_stat_exact(path, record) == 0) {
+        *actual = path;
+        return 0;
+    }
+    std::string done;
+    const char *p = path;
+    if (*p == '/') {
+        done = "/";
+        while (*p == '/')
+            p++;
+    }
+    while (*p) {
+        const char *end = strchr(p, '/');
+        std::string component = end ? std::string(p, end) : std::string(p);
+        std::string candidate = done + component;
+        OsdStat st;
+        if (component != "." && component != ".." && fileio_stat_exact(candidate, &st) != 0) {
+            std::string match = fileio_match_in_directory(done, component);
+            if (match.empty())
+                return -1;
+            candidate = done + match;
+        }
+        if (!end) {
+            done = candidate;
+            break;
+        }
+        done = candidate + "/";
+        p = end;
+        while (*p == '/')
+            p++;
+    }
+    *actual = done;
+    return fileio_stat_exact(done, record);
+}
+
+static void stat_cache_init()
+{
+    if (stat_ready)
+        return;
+    for (int i = 0; i < STAT_CACHE_SIZE; i++)
+        stat_order[i] = &stat_entries[i];
+    stat_ready = 1;
+}
+
+// The cache entry of path, looked up or filled; moved to the front.
+static StatCacheEntry *stat_cache_lookup(const char *path)
+{
+    stat_cache_init();
+    for (int i = 0; i < STAT_CACHE_SIZE; i++) {
+        StatCacheEntry *entry = stat_order[i];
+        if (entry->path && strcmp(entry->path, path) == 0) {
+            memmove(stat_order + 1, stat_order, i * sizeof(stat_order[0]));
+            stat_order[0] = entry;
+            return entry;
+        }
+    }
+    StatCacheEntry *entry = stat_order[STAT_CACHE_SIZE - 1];
+    free(entry->path);
+    free(entry->actual);
+    entry->path = NULL;
+    entry->actual = NULL;
+    memmove(stat_order + 1, stat_order, (STAT_CACHE_SIZE - 1) * sizeof(stat_order[0]));
+    stat_order[0] = entry;
+    std::string actual;
+    memset(&entry->record, 0, sizeof(entry->record));
+    entry->result = fileio_stat_resolve(path, &entry->record, &actual);
+    entry->path = strdup(path);
+    if (entry->result == 0)
+        entry->actual = strdup(actual.c_str());
+    if (entry->result == 0 && !entry->actual) {
+        // without the spelling the entry cannot serve; never found again
+        free(entry->path);
+        entry->path = NULL;
+    }
+    return entry;
+}
+
+int stat_cached(const char *path, OsdStat *record)
+{
+    StatCacheEntry *entry = stat_cache_lookup(path);
+    if (entry->result == 0 && record)
+        *record = entry->record;
+    return entry->result;
+}
+
+char *stat_resolve(const char *path)
+{
+    StatCacheEntry *entry = stat_cache_lookup(path);
+    if (entry->result != 0)
+        return NULL;
+    return entry->actual ? strdup(entry->actual) : strdup(path);
+}
+
+void stat_cache_flush()
+{
+    for (StatCacheEntry &entry : stat_entries) {
+        free(entry.path);
+        free(entry.actual);
+        entry.path = NULL;
+        entry.actual = NULL;
+    }
+}
+
+// ---- opening -------------------------------------------------------------
+
+int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *crc)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return -1;
+    long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        size = ftell(f);
+    UINT8 *buffer = size >= 0 ? (UINT8 *)malloc(size ? (size_t)size : 1) : NULL;
+    if (!buffer || fseek(f, 0, SEEK_SET) != 0 || fread(buffer, 1, (size_t)size, f) != (size_t)size) {
+        free(buffer);
+        fclose(f);
+        return -1;
+    }
+    fclose(f);
+    // zlib's crc32 takes a 32-bit length: feed it in pieces
+    uLong c = crc32(0L, Z_NULL, 0);
+    for (UINT64 done = 0; done < (UINT64)size;) {
+        UINT64 piece = std::min<UINT64>((UINT64)size - done, 1u << 30);
+        c = crc32(c, buffer + done, (uInt)piece);
+        done += piece;
+    }
+    *crc = (UINT32)c;
+    *length = (UINT64)size;
+    if (data)
+        *data = buffer;
+    else
+        free(buffer);
+    return 0;
+}
+
+// Opens an existing regular file or, for the writing modes, creates one
+// inside an existing directory. The spelling found on disk is used.
+static FILE *fileio_open_plain(const char *path, const char *mode)
+{
+    OsdStat st;
+    char *actual = stat_resolve(path);
+    if (actual) {
+        stat_cached(path, &st);
+        FILE *f = NULL;
+        if (st.is_regular)
+            f = fopen(actual, mode);
+        free(actual);
+        return f;
+    }
+    if (mode[0] != 'w')
+        return NULL;
+    // a new file: the directory part is matched, the name used as given
+    const char *slash = strrchr(path, '/');
+    std::string target;
+    if (slash) {
+        std::string dir(path, slash);
+        char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
+        if (!dir_actual)
+            return NULL;
+        target = std::string(dir_actual) + slash;
+        free(dir_actual);
+    } else {
+        target = path;
+    }
+    return fopen(target.c_str(), mode);
+}
+
+static const char *fileio_mode(int flags)
+{
+    switch (flags & 3) {
+    case 2: return "wb";
+    case 3: return "r+b";
+    default: return "rb";
+    }
+}
+
+// The search of generic_fopen; with create 0 the mode "r+b" does not fall
+// back to creating the file.
+static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *dirname,
+                              const char *filename, const char *extension, UINT32 crc,
+                              int flags, int create)
+{
+    if ((flags & FILEFLAG_CRC) && (flags & FILEFLAG_OPENWRITE))
+        fprintf(stderr, "Can't use CRC option with WRITE option in generic_fopen!\n");
+
+    OsdFile file;
+    memset(&file, 0, sizeof(file));
+    int found = 0;
+    for (int n = 0; n < pathc && !found; n++) {
+        const char *dir = pathv[(flags & FILEFLAG_REVERSE_SEARCH) ? pathc - 1 - n : n];
+
+        // plain file: dir/dirname/file
+        std::string prefix;
+        if (dir)
+            prefix = dir;
+        if (dir && dirname)
+            prefix += "/";
+        if (dirname)
+            prefix += dirname;
+        OsdStat st;
+        int prefix_ok = prefix.empty() || (stat_cached(prefix.c_str(), &st) == 0 && st.is_directory);
+        if (prefix_ok && (dirname || filename)) {
+            std::string path;
+            if (dir)
+                path = dir;
+            if (dir && (dirname || filename))
+                path += "/";
+            if (dirname)
+                path += dirname;
+            if (dirname && filename)
+                path += "/";
+            if (filename)
+                path += filename;
+            const char *last = filename ? filename : dirname;
+            if (extension && !strchr(last, '.')) {
+                path += ".";
+                path += extension;
+            }
+            if (flags & FILEFLAG_CRC) {
+                char *actual = stat_resolve(path.c_str());
+                if (actual && stat_cached(path.c_str(), &st) == 0 && st.is_regular &&
+                    file_load_with_crc(actual, &file.data, &file.length, &file.crc) == 0) {
+                    file.kind = OSD_KIND_MEMORY;
+                    found = 1;
+                }
+                free(actual);
+            } else {
+                const char *mode = fileio_mode(flags);
+                file.stream = fileio_open_plain(path.c_str(), mode);
+                if (!file.stream && (flags & 3) == 3 && create)
+                    file.stream = fileio_open_plain(path.c_str(), "w+b");
+                if (file.stream) {
+                    file.kind = OSD_KIND_PLAIN;
+                    found = 1;
+                }
+                if ((flags & FILEFLAG_OPENWRITE))
+                    stat_cache_flush();
+            }
+        }
+        if (found || (flags & FILEFLAG_OPENWRITE) || !filename)
+            continue;
+
+        // zip member: dir/dirname.zip, member file
+        std::string zippath;
+        if (dir)
+            zippath = dir;
+        if (dir && dirname)
+            zippath += "/";
+        if (dirname)
+            zippath += dirname;
+        if (zippath.empty())
+            continue;
+        const char *zlast = dirname ? dirname : dir;
+        const char *zslash = strrchr(zlast, '/');
+        if (!strchr(zslash ? zslash + 1 : zlast, '.'))
+            zippath += ".zip";
+        if (stat_cached(zippath.c_str(), &st) != 0 || !st.is_regular)
+            continue;
+        char *actual = stat_resolve(zippath.c_str());
+        if (!actual)
+            continue;
+        std::string member = filename;
+        if (extension && !strchr(filename, '.')) {
+            member += ".";
+            member += extension;
+        }
+        if (flags & FILEFLAG_VERIFY_ONLY) {
+            UINT32 length = 0, member_crc = crc;
+            if (zip_crc_and_length(actual, member.c_str(), &length, &member_crc) == 0) {
+                file.kind = OSD_KIND_CRC_ONLY;
+                file.length = length;
+                file.crc = member_crc;
+                found = 1;
+            }
+        } else {
+            UINT8 *data = NULL;
+            UINT32 length = 0;
+            if (load_zipped_file(actual, member.c_str(), &data, &length) == 0) {
+                file.kind = OSD_KIND_ZIPPED;
+                file.data = data;
+                file.length = length;
+                file.crc = (UINT32)crc32(0L, data, length);
+                found = 1;
+            }
+        }
+        free(actual);
+    }
+    if (!found)
+        return NULL;
+    OsdFile *handle = (OsdFile *)malloc(sizeof(OsdFile));
+    if (!handle) {
+        if (file.stream)
+            fclose(file.stream);
+        free(file.data);
+        return NULL;
+    }
+    *handle = file;
+    return handle;
+}
+
+OsdFile *generic_fopen(int pathc, const char *const *pathv, const char *dirname,
+                       const char *filename, const char *extension, UINT32 crc, int flags)
+{
+    return fileio_search(pathc, pathv, dirname, filename, extension, crc, flags, 1);
+}
+
+OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(filetype, &paths, &extension);
+    if (filetype < 1 || filetype >= FT_END)
+        return NULL;
+    const FileTypeInfo &info = filetypes[filetype];
+    if (openforwrite && !info.writable) {
+        errorlog_printf("osd_fopen: type %02x write not supported\n", filetype);
+        return NULL;
+    }
+    if (!openforwrite && !info.readable) {
+        errorlog_printf("osd_fopen: type %02x read not supported\n", filetype);
+        return NULL;
+    }
+    if (filetype == FT_HISCORE && highscores_allowed_fn && !highscores_allowed_fn())
+        return NULL;
+    if (openforwrite)
+        stat_cache_flush();
+
+    int flags;
+    switch (filetype) {
+    case FT_ROM: flags = FILEFLAG_OPENREAD | FILEFLAG_CRC; break;
+    case FT_DISK_IMAGE_RW: flags = 3 | FILEFLAG_REVERSE_SEARCH; break;
+    case FT_DISK_DIFF: flags = 3; break;
+    case FT_SNAPSHOT: flags = FILEFLAG_OPENWRITE; break;
+    case FT_CHEAT: flags = openforwrite ? 3 : FILEFLAG_OPENREAD; break;
+    default: flags = info.writable && openforwrite ? FILEFLAG_OPENWRITE : FILEFLAG_OPENREAD; break;
+    }
+
+    // An image opened read-write is searched for along the whole list
+    // first; only when none exists is one created, in the first directory
+    // searched.
+    if (filetype == FT_DISK_IMAGE_RW) {
+        OsdFile *existing = fileio_search(count, paths, game, filename, extension, 0, flags, 0);
+        if (existing)
+            return existing;
+    }
+
+    switch (filetype) {
+    case FT_STATE: {
+        std::string name = std::string(game ? game : "") + "-" + (filename ? filename : "");
+        return generic_fopen(count, paths, NULL, name.c_str(), extension, 0, flags);
+    }
+    case FT_NVRAM: case FT_HISCORE: case FT_CONFIG: case FT_INPUT_LOG:
+        return generic_fopen(count, paths, NULL, game, extension, 0, flags);
+    case FT_HISCORE_DB: case FT_MEMCARD: case FT_SNAPSHOT: case FT_DATA_FILE: case FT_CHEAT:
+    case FT_LANGUAGE:
+        return generic_fopen(count, paths, NULL, filename, extension, 0, flags);
+    default:
+        return generic_fopen(count, paths, game, filename, extension, 0, flags);
+    }
+}
+
+int osd_file_exists(const char *name, int filetype)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(filetype, &paths, &extension);
+    std::string full = name;
+    if (extension) {
+        size_t dot = full.find('.');
+        if (dot != std::string::npos)
+            full.erase(dot);
+        full += ".";
+        full += extension;
+    }
+    for (int n = 0; n < count; n++) {
+        if (!paths[n])
+            continue;
+        std::string path = std::string(paths[n]) + "/" + full;
+        if (stat_cached(path.c_str(), NULL) == 0)
+            return 1;
+        path += ".zip";
+        if (stat_cached(path.c_str(), NULL) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int osd_rom_crc_length(const char *game, const char *filename, UINT32 *length, UINT32 *crc)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(FT_ROM, &paths, &extension);
+    OsdFile *f = generic_fopen(count, paths, game, filename, extension, *crc,
+                               FILEFLAG_OPENREAD | FILEFLAG_CRC | FILEFLAG_VERIFY_ONLY);
+    if (!f)
+        return -1;
+    *length = (UINT32)f->length;
+    *crc = f->crc;
+    osd_file_close(f);
+    return 0;
+}
+
+// ---- handles -------------------------------------------------------------
+
+// Bytes an in-memory read may take from the current offset.
+static UINT32 fileio_memory_available(const OsdFile *file, UINT32 length)
+{
+    if (file->offset >= file->length)
+        return 0;
+    UINT64 left = file->length - file->offset;
+    return left < length ? (UINT32)left : length;
+}
+
+UINT32 osd_file_read(OsdFile *file, void *buffer, UINT32 length)
+{
+    switch (file->kind) {
+    case OSD_KIND_PLAIN:
+        return (UINT32)fread(buffer, 1, length, file->stream);
+    case OSD_KIND_MEMORY:
+    case OSD_KIND_ZIPPED: {
+        UINT32 n = fileio_memory_available(file, length);
+        memcpy(buffer, file->data + file->offset, n);
+        file->offset += n;
+        return n;
+    }
+    default:
+        return 0;
+    }
+}
+
+static void fileio_swap_pairs(void *buffer, UINT32 length)
+{
+    UINT8 *p = (UINT8 *)buffer;
+    for (UINT32 i = 0; i + 1 < length; i += 2)
+        std::swap(p[i], p[i + 1]);
+}
+
+UINT32 osd_file_read_swapped(OsdFile *file, void *buffer, UINT32 length)
+{
+    UINT32 n = osd_file_read(file, buffer, length);
+    fileio_swap_pairs(buffer, n);
+    return n;
+}
+
+UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length)
+{
+    if (file->kind != OSD_KIND_PLAIN)
+        return 0;
+    return (UINT32)fwrite(buffer, 1, length, file->stream);
+}
+
+UINT32 osd_file_write_swapped(OsdFile *file, void *buffer, UINT32 length)
+{
+    fileio_swap_pairs(buffer, length);
+    UINT32 n = osd_file_write(file, buffer, length);
+    fileio_swap_pairs(buffer, length);
+    return n;
+}
+
+int osd_file_seek(OsdFile *file, INT64 offset, int whence)
+{
+    switch (file->kind) {
+    case OSD_KIND_PLAIN:
+        return fseek(file->stream, (long)offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+    case OSD_KIND_MEMORY:
+    case OSD_KIND_ZIPPED: {
+        INT64 base;
+        if (whence == 0)
+            base = 0;
+        else if (whence == 1)
+            base = (INT64)file->offset;
+        else if (whence == 2)
+            base = (INT64)file->length;
+        else
+            return 0;
+        INT64 target = base + offset;
+        // a position before the start is kept at the start
+        file->offset = target < 0 ? 0 : (UINT64)target;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void osd_file_close(OsdFile *file)
+{
+    if (!file)
+        return;
+    if (file->stream)
+        fclose(file->stream);
+    free(file->data);
+    free(file);
+}
+
+UINT64 osd_file_size(OsdFile *file)
+{
+    if (file->kind == OSD_KIND_PLAIN) {
+        long here = ftell(file->stream);
+        fseek(file->stream, 0, SEEK_END);
+        long end = ftell(file->stream);
+        fseek(file->stream, here, SEEK_SET);
+        return end < 0 ? 0 : (UINT64)end;
+    }
+    if (file->kind == OSD_KIND_CRC_ONLY)
+        return 0;
+    return file->length;
+}
+
+UINT32 osd_file_crc(OsdFile *file) { return file->crc; }
+
+int osd_file_getc(OsdFile *file)
+{
+    if (file->kind == OSD_KIND_PLAIN)
+        return fgetc(file->stream);
+    if (file->kind == OSD_KIND_CRC_ONLY || file->offset >= file->length)
+        return -1;
+    return file->data[file->offset++];
+}
+
+int osd_file_ungetc(int c, OsdFile *file)
+{
+    if (file->kind == OSD_KIND_PLAIN)
+        return ungetc(c, file->stream);
+    if (file->kind == OSD_KIND_CRC_ONLY || file->offset == 0)
+        return -1;
+    file->offset--;
+    return c;
+}
+
+int osd_file_eof(OsdFile *file)
+{
+    if (file->kind == OSD_KIND_PLAIN)
+        return feof(file->stream);
+    if (file->kind == OSD_KIND_CRC_ONLY)
+        return 1;
+    return file->offset >= file->length;
+}
+
+INT64 osd_file_tell(OsdFile *file)
+{
+    if (file->kind == OSD_KIND_PLAIN)
+        return ftell(file->stream);
+    if (file->kind == OSD_KIND_CRC_ONLY)
+        return -1;
+    return (INT64)file->offset;
+}
+
+char *osd_file_read_line(char *buffer, int size, OsdFile *file)
+{
+    if (size <= 0)
+        return NULL;
+    int stored = 0;
+    int read_any = 0;
+    while (stored < size - 1) {
+        int c = osd_file_getc(file);
+        if (c < 0)
+            break;
+        read_any = 1;
+        if (c == '\r') {
+            int next = osd_file_getc(file);
+            if (next >= 0 && next != '\n')
+                osd_file_ungetc(next, file);
+            buffer[stored++] = '\r';
+            break;
+        }
+        if (c == '\n') {
+            buffer[stored++] = '\r';
+            break;
+        }
+        buffer[stored++] = (char)c;
+    }
+    buffer[stored] = 0;
+    return read_any ? buffer : NULL;
+}
+
+// ---- names ---------------------------------------------------------------
+
+static int fileio_is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+const char *osd_basename(const char *path)
+{
+    if (!path)
+        return NULL;
+    const char *base = path;
+    for (const char *p = path; *p; p++)
+        if (fileio_is_separator(*p))
+            base = p + 1;
+    return base;
+}
+
+char *osd_dirname(const char *path)
+{
+    if (!path)
+        return NULL;
+    size_t length = (size_t)(osd_basename(path) - path);
+    char *dir = (char *)malloc(length + 1);
+    if (!dir) {
+        fprintf(stderr, "error: malloc failed in osd_dirname\n");
+        return NULL;
+    }
+    memcpy(dir, path, length);
+    dir[length] = 0;
+    return dir;
+}
+
+char *osd_newname(const char *path)
+{
+    if (!path)
+        return NULL;
+    char *copy = strdup(path);
+    if (!copy) {
+        fprintf(stderr, "error: malloc failed in osd_newname\n");
+        return NULL;
+    }
+    for (char *p = copy + strlen(copy); p-- > copy;) {
+        if (fileio_is_separator(*p))
+            break;
+        if (*p == '.') {
+            *p = 0;
+            break;
+        }
+    }
+    return copy;
+}
+
+int osd_show_loading(const char *name)
+{
+    if (name)
+        printf("loading %-12s\r", name);
+    else
+        printf("                    \r");
+    fflush(stdout);
+    return 0;
+}
+
+void fileio_reset()
+{
+    for (DirOption &opt : dir_options) {
+        free(opt.value);
+        opt.value = NULL;
+    }
+    free(game_directory);
+    game_directory = NULL;
+    highscores_allowed_fn = NULL;
+    path_list_free(&rom_list);
+    path_list_free(&sample_list);
+    rom_list.resplit = 1;
+    sample_list.resplit = 1;
+    stat_cache_flush();
+    zip_cache_clear();
+}
