@@ -1,0 +1,7 @@
+// 68000 core: CHK.
+#include "cpu/m68000/m68kops.h"
+
+// Rows of this family, in mask-group order (see m68kops.h).
+const M68kOpcodeEntry m68k_rows_chk[] = {
+    M68K_ROWS_END
+};

@@ -1,0 +1,382 @@
+// 68000 core: what an opcode handler is written with. Inline bus access,
+// prefetch and fetches, operand sizes, effective-address templates, flag
+// helpers and condition tests.
+//
+// Adding an instruction family
+// ----------------------------
+// 1. Write the handlers in the family's own unit, m68k_ops_<family>.cpp.
+//    A handler takes nothing and returns nothing; it is a template over
+//    size (1, 2, 4), effective-address mode (M68kEa) and, where it has one,
+//    the condition, and it reads its register fields from IR
+//    (m68k_ir_ry() = bits 0-2, m68k_ir_rx() = bits 9-11).
+// 2. In the same unit, fill the family's row set (already declared and
+//    listed in m68ktable.cpp), one row per size and mode, in this order of
+//    masks: generic, 0xFF00, 0xF1F8, 0xFFF0, 0xF1FF, 0xFFF8, 0xFFFF. The
+//    builder concatenates all families group by group, so rows of a later
+//    group overwrite those of an earlier one; the (A7)+ / -(A7) byte rows
+//    use the modes M68K_EA_PI7 / M68K_EA_PD7 under mask 0xF1FF or 0xFFFF.
+//        const M68kOpcodeEntry m68k_rows_add[] = {
+//            M68K_ROW((m68k_op_add_er<1, M68K_EA_DN>), 0xF1F8, 0xD000, 4, 4, 2),
+//            ...
+//            M68K_ROWS_END
+//        };
+//    Every match must be 0 in the bits its mask leaves free.
+// 3. Add the family's expected row count to the table test
+//    (tests/cpu/m68000/m68k_table_test.cpp) and let the harness
+//    (m68000_suite) run its test files; excuse a case only in the
+//    harness's one table of excused cases, with the rule that makes it
+//    differ.
+//
+// Cycles: the loop charges the row's cycles after the handler; a handler
+// subtracts run-time extras from m68k_remaining_cycles. An exception that
+// replaces the instruction is charged by its raise function.
+#pragma once
+
+#include "cpu/m68000/m68k.h"
+
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Registers and opcode fields
+// ---------------------------------------------------------------------------
+
+inline UINT32 &m68k_dreg(int n) { return m68k_regs.dar[n]; }
+inline UINT32 &m68k_areg(int n) { return m68k_regs.dar[8 + n]; }
+inline int m68k_ir_ry() { return (int)(m68k_regs.ir & 7); }
+inline int m68k_ir_rx() { return (int)((m68k_regs.ir >> 9) & 7); }
+
+// ---------------------------------------------------------------------------
+// Opcode view, prefetch and instruction-stream fetches
+// ---------------------------------------------------------------------------
+
+// One word of the opcode view; 0xFFFF outside the memory behind it.
+inline UINT32 m68k_opview_word(UINT32 address)
+{
+    UINT32 off = ((address & m68k_regs.address_mask) ^
+                  m68k_live_adapter.opcode_address_xor) & m68k_opview.mask;
+    if (off - m68k_opview.lo > m68k_opview.hi - m68k_opview.lo - 2)
+        return 0xFFFF;
+    UINT16 w;
+    std::memcpy(&w, m68k_opview.base + off, 2);
+    return w;
+}
+
+inline void m68k_prefetch_refill()
+{
+    UINT32 l = m68k_regs.pc & ~3u;
+    if (l != m68k_regs.pref_addr) {
+        m68k_regs.pref_addr = l;
+        m68k_regs.pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
+    }
+}
+
+inline UINT32 m68k_fetch_imm16()
+{
+    m68k_prefetch_refill();
+    UINT32 w = (m68k_regs.pref_data >> ((~m68k_regs.pc & 2) << 3)) & 0xFFFF;
+    m68k_regs.pc += 2;
+    return w;
+}
+
+inline UINT32 m68k_fetch_imm32()
+{
+    m68k_prefetch_refill();
+    UINT32 v = m68k_regs.pref_data;
+    m68k_regs.pc += 2;
+    if ((m68k_regs.pc & ~3u) != m68k_regs.pref_addr) {
+        m68k_prefetch_refill();
+        v = (v << 16) | (m68k_regs.pref_data >> 16);
+    }
+    m68k_regs.pc += 2;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Bus access through the live adapter (address masked by the model)
+// ---------------------------------------------------------------------------
+
+inline UINT32 m68k_bus_read8(UINT32 a) { return m68k_live_adapter.read_byte(a & m68k_regs.address_mask) & 0xFF; }
+inline UINT32 m68k_bus_read16(UINT32 a) { return m68k_live_adapter.read_word(a & m68k_regs.address_mask) & 0xFFFF; }
+inline UINT32 m68k_bus_read32(UINT32 a) { return m68k_live_adapter.read_long(a & m68k_regs.address_mask); }
+inline void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_live_adapter.write_byte(a & m68k_regs.address_mask, v & 0xFF); }
+inline void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_live_adapter.write_word(a & m68k_regs.address_mask, v & 0xFFFF); }
+inline void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_live_adapter.write_long(a & m68k_regs.address_mask, v); }
+
+// Names the handler descriptions also use.
+inline UINT32 m68k_read8(UINT32 a) { return m68k_bus_read8(a); }
+inline UINT32 m68k_read16(UINT32 a) { return m68k_bus_read16(a); }
+inline UINT32 m68k_read32(UINT32 a) { return m68k_bus_read32(a); }
+inline void m68k_write8(UINT32 a, UINT32 v) { m68k_bus_write8(a, v); }
+inline void m68k_write16(UINT32 a, UINT32 v) { m68k_bus_write16(a, v); }
+inline void m68k_write32(UINT32 a, UINT32 v) { m68k_bus_write32(a, v); }
+inline UINT32 m68k_ea_indexed(UINT32 base) { return m68k_index_ea(base); }
+inline void m68k_service_interrupts() { m68k_service_pending_interrupt(); }
+
+// Read and write by operand size (1, 2 or 4 bytes).
+template <int S> inline UINT32 m68k_read(UINT32 a)
+{
+    if constexpr (S == 1) return m68k_bus_read8(a);
+    else if constexpr (S == 2) return m68k_bus_read16(a);
+    else return m68k_bus_read32(a);
+}
+
+template <int S> inline void m68k_write(UINT32 a, UINT32 v)
+{
+    if constexpr (S == 1) m68k_bus_write8(a, v);
+    else if constexpr (S == 2) m68k_bus_write16(a, v);
+    else m68k_bus_write32(a, v);
+}
+
+// Stack: A7 moves before the access.
+inline void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
+inline void m68k_push32(UINT32 v) { m68k_areg(7) -= 4; m68k_bus_write32(m68k_areg(7), v); }
+inline UINT32 m68k_pull16() { m68k_areg(7) += 2; return m68k_bus_read16(m68k_areg(7) - 2); }
+inline UINT32 m68k_pull32() { m68k_areg(7) += 4; return m68k_bus_read32(m68k_areg(7) - 4); }
+
+// ---------------------------------------------------------------------------
+// Operand sizes
+// ---------------------------------------------------------------------------
+
+template <int S> constexpr UINT32 m68k_size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr int m68k_size_bits = S * 8;
+
+template <int S> inline UINT32 m68k_mask(UINT32 v) { return v & m68k_size_mask<S>; }
+
+// Sign-extended to 32 bits, as an unsigned word.
+template <int S> inline UINT32 m68k_sext(UINT32 v)
+{
+    if constexpr (S == 1) return (UINT32)(INT32)(INT8)(v & 0xFF);
+    else if constexpr (S == 2) return (UINT32)(INT32)(INT16)(v & 0xFFFF);
+    else return v;
+}
+
+inline UINT32 m68k_sext8(UINT32 v) { return m68k_sext<1>(v); }
+inline UINT32 m68k_sext16(UINT32 v) { return m68k_sext<2>(v); }
+
+// Non-zero when the size's sign bit is set.
+template <int S> inline UINT32 m68k_msb(UINT32 v) { return v & (1u << (m68k_size_bits<S> - 1)); }
+
+// The value whose bit 7 holds the size's bit (S*8 - 1): the N and V words.
+template <int S> inline UINT32 m68k_high8(UINT32 v)
+{
+    if constexpr (S == 1) return v;
+    else if constexpr (S == 2) return v >> 8;
+    else return v >> 24;
+}
+
+// Stores v into Dn, changing only the size's low bits.
+template <int S> inline void m68k_dreg_store(int n, UINT32 v)
+{
+    UINT32 &d = m68k_dreg(n);
+    d = (d & ~m68k_size_mask<S>) | (v & m68k_size_mask<S>);
+}
+
+// ---------------------------------------------------------------------------
+// Flags
+// ---------------------------------------------------------------------------
+
+// N and Z of a result; V and C cleared (MOVE, logic, TST, CLR ...).
+template <int S> inline void m68k_flags_logic(UINT32 res)
+{
+    m68k_regs.flag_N = m68k_high8<S>(res);
+    m68k_regs.flag_not_Z = m68k_mask<S>(res);
+    m68k_regs.flag_V = 0;
+    m68k_regs.flag_C = 0;
+}
+
+// N, Z, V, C of res = dst + src (operands masked, res not); X = C.
+template <int S> inline void m68k_flags_add(UINT32 src, UINT32 dst, UINT32 res)
+{
+    m68k_regs.flag_N = m68k_high8<S>(res);
+    m68k_regs.flag_V = m68k_high8<S>((src ^ res) & (dst ^ res));
+    if constexpr (S == 4)
+        m68k_regs.flag_C = ((src & dst) | (~res & (src | dst))) >> 23;
+    else
+        m68k_regs.flag_C = S == 1 ? res : res >> 8;
+    m68k_regs.flag_X = m68k_regs.flag_C;
+    m68k_regs.flag_not_Z = m68k_mask<S>(res);
+}
+
+// N, Z, V, C of res = dst - src (operands masked, res not); no X (CMP).
+template <int S> inline void m68k_flags_cmp(UINT32 src, UINT32 dst, UINT32 res)
+{
+    m68k_regs.flag_N = m68k_high8<S>(res);
+    m68k_regs.flag_V = m68k_high8<S>((src ^ dst) & (res ^ dst));
+    if constexpr (S == 4)
+        m68k_regs.flag_C = ((src & res) | (~dst & (src | res))) >> 23;
+    else
+        m68k_regs.flag_C = S == 1 ? res : res >> 8;
+    m68k_regs.flag_not_Z = m68k_mask<S>(res);
+}
+
+// As m68k_flags_cmp, and X = C (SUB, NEG).
+template <int S> inline void m68k_flags_sub(UINT32 src, UINT32 dst, UINT32 res)
+{
+    m68k_flags_cmp<S>(src, dst, res);
+    m68k_regs.flag_X = m68k_regs.flag_C;
+}
+
+// ADDX / SUBX / NEGX: as add / sub, but Z is only ever cleared.
+template <int S> inline void m68k_flags_addx(UINT32 src, UINT32 dst, UINT32 res)
+{
+    UINT32 z = m68k_regs.flag_not_Z;
+    m68k_flags_add<S>(src, dst, res);
+    m68k_regs.flag_not_Z |= z;
+}
+
+template <int S> inline void m68k_flags_subx(UINT32 src, UINT32 dst, UINT32 res)
+{
+    UINT32 z = m68k_regs.flag_not_Z;
+    m68k_flags_sub<S>(src, dst, res);
+    m68k_regs.flag_not_Z |= z;
+}
+
+inline UINT32 m68k_x_bit() { return (m68k_regs.flag_X >> 8) & 1; }
+
+// ---------------------------------------------------------------------------
+// Conditions: one definition, m68k_condition_true; this is its inline form
+// for handlers written for one condition.
+// ---------------------------------------------------------------------------
+
+template <int CC> inline bool m68k_cond()
+{
+    const M68kRegisterFile &r = m68k_regs;
+    if constexpr (CC == 0) return true;
+    else if constexpr (CC == 1) return false;
+    else if constexpr (CC == 2) return !(r.flag_C & 0x100) && r.flag_not_Z;
+    else if constexpr (CC == 3) return (r.flag_C & 0x100) || !r.flag_not_Z;
+    else if constexpr (CC == 4) return !(r.flag_C & 0x100);
+    else if constexpr (CC == 5) return (r.flag_C & 0x100) != 0;
+    else if constexpr (CC == 6) return r.flag_not_Z != 0;
+    else if constexpr (CC == 7) return r.flag_not_Z == 0;
+    else if constexpr (CC == 8) return !(r.flag_V & 0x80);
+    else if constexpr (CC == 9) return (r.flag_V & 0x80) != 0;
+    else if constexpr (CC == 10) return !(r.flag_N & 0x80);
+    else if constexpr (CC == 11) return (r.flag_N & 0x80) != 0;
+    else if constexpr (CC == 12) return !((r.flag_N ^ r.flag_V) & 0x80);
+    else if constexpr (CC == 13) return ((r.flag_N ^ r.flag_V) & 0x80) != 0;
+    else if constexpr (CC == 14) return !((r.flag_N ^ r.flag_V) & 0x80) && r.flag_not_Z;
+    else return ((r.flag_N ^ r.flag_V) & 0x80) || !r.flag_not_Z;
+}
+
+inline bool m68k_test_condition(int cc) { return m68k_condition_true(cc); }
+
+// ---------------------------------------------------------------------------
+// Privilege and model tests (run before any extension word is fetched)
+// ---------------------------------------------------------------------------
+
+// False (and the privilege violation taken) in user mode.
+inline bool m68k_check_supervisor()
+{
+    if (m68k_regs.flag_S) return true;
+    m68k_raise_privilege_violation();
+    return false;
+}
+
+// False (and the illegal-instruction exception taken) on the 68000.
+inline bool m68k_check_68010()
+{
+    if (m68k_regs.cpu_model & (M68K_MODEL_68010 | M68K_MODEL_68EC020 | M68K_MODEL_68020)) return true;
+    m68k_raise_illegal_instruction();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Effective addresses
+// ---------------------------------------------------------------------------
+
+enum M68kEa {
+    M68K_EA_DN,    // Dn
+    M68K_EA_AN,    // An
+    M68K_EA_AI,    // (An)
+    M68K_EA_PI,    // (An)+
+    M68K_EA_PI7,   // (A7)+, byte size steps 2
+    M68K_EA_PD,    // -(An)
+    M68K_EA_PD7,   // -(A7), byte size steps 2
+    M68K_EA_DI,    // (d16,An)
+    M68K_EA_IX,    // (d8,An,Xn)
+    M68K_EA_AW,    // abs.w
+    M68K_EA_AL,    // abs.l
+    M68K_EA_PCDI,  // (d16,PC)
+    M68K_EA_PCIX,  // (d8,PC,Xn)
+    M68K_EA_IMM,   // #imm
+};
+
+template <int M> constexpr bool m68k_ea_is_memory = M != M68K_EA_DN && M != M68K_EA_AN && M != M68K_EA_IMM;
+
+// The address of a memory operand, formed once: register steps and
+// extension words included. reg is the register field (ignored by the
+// A7 and register-less modes).
+template <int M, int S> inline UINT32 m68k_ea_address(int reg)
+{
+    static_assert(m68k_ea_is_memory<M>, "mode has no address");
+    if constexpr (M == M68K_EA_AI) return m68k_areg(reg);
+    else if constexpr (M == M68K_EA_PI) { UINT32 a = m68k_areg(reg); m68k_areg(reg) = a + S; return a; }
+    else if constexpr (M == M68K_EA_PI7) { UINT32 a = m68k_areg(7); m68k_areg(7) = a + (S == 1 ? 2 : S); return a; }
+    else if constexpr (M == M68K_EA_PD) return m68k_areg(reg) -= S;
+    else if constexpr (M == M68K_EA_PD7) return m68k_areg(7) -= (S == 1 ? 2 : S);
+    else if constexpr (M == M68K_EA_DI) return m68k_areg(reg) + m68k_sext16(m68k_fetch_imm16());
+    else if constexpr (M == M68K_EA_IX) return m68k_index_ea(m68k_areg(reg));
+    else if constexpr (M == M68K_EA_AW) return m68k_sext16(m68k_fetch_imm16());
+    else if constexpr (M == M68K_EA_AL) return m68k_fetch_imm32();
+    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = m68k_regs.pc; return p + m68k_sext16(m68k_fetch_imm16()); }
+    else { UINT32 p = m68k_regs.pc; return m68k_index_ea(p); }
+}
+
+// An immediate operand of size S (a byte is the low byte of one word).
+template <int S> inline UINT32 m68k_fetch_imm()
+{
+    if constexpr (S == 4) return m68k_fetch_imm32();
+    else return m68k_fetch_imm16() & m68k_size_mask<S>;
+}
+
+// A source operand of size S, masked to the size (An whole for S = 4).
+template <int M, int S> inline UINT32 m68k_ea_read(int reg)
+{
+    if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
+    else if constexpr (M == M68K_EA_AN) return m68k_mask<S>(m68k_areg(reg));
+    else if constexpr (M == M68K_EA_IMM) return m68k_fetch_imm<S>();
+    else return m68k_read<S>(m68k_ea_address<M, S>(reg));
+}
+
+// A destination written once: Dn by size, memory at the formed address.
+template <int M, int S> inline void m68k_ea_write(int reg, UINT32 v)
+{
+    if constexpr (M == M68K_EA_DN) m68k_dreg_store<S>(reg, v);
+    else if constexpr (M == M68K_EA_AN) m68k_areg(reg) = v;
+    else m68k_write<S>(m68k_ea_address<M, S>(reg), v);
+}
+
+// A read-modify-write operand: addressed once, read once, written once.
+template <int M, int S> struct M68kOperand {
+    UINT32 address;
+    int reg;
+
+    UINT32 read() const
+    {
+        if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
+        else if constexpr (M == M68K_EA_AN) return m68k_areg(reg);
+        else return m68k_read<S>(address);
+    }
+
+    void write(UINT32 v) const
+    {
+        if constexpr (M == M68K_EA_DN) m68k_dreg_store<S>(reg, v);
+        else if constexpr (M == M68K_EA_AN) m68k_areg(reg) = v;
+        else m68k_write<S>(address, v);
+    }
+};
+
+template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
+{
+    if constexpr (M == M68K_EA_DN || M == M68K_EA_AN) return {0, reg};
+    else return {m68k_ea_address<M, S>(reg), reg};
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+// ---------------------------------------------------------------------------
+
+#define M68K_ROW(handler, mask, match, c000, c010, c020) \
+    { handler, mask, match, { c000, c010, c020 }, 0 }
+#define M68K_ROWS_END { nullptr, 0, 0, { 0, 0, 0 }, 0 }
