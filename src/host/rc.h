@@ -54,6 +54,17 @@ struct rc_struct {
 
 typedef int (*rc_arg_callback)(char *arg);
 
+// Rows for writing option tables.
+#define OPTION_TITLE(text) \
+    {text, nullptr, OPTION_TYPE_TITLE, nullptr, nullptr, 0, 0, nullptr, nullptr, 0}
+#define OPTION_LINK(table) \
+    {nullptr, nullptr, OPTION_TYPE_LINK, table, nullptr, 0, 0, nullptr, nullptr, 0}
+#define OPTION_BOOL(name, short_name, var, def, help) \
+    {name, short_name, OPTION_TYPE_BOOL, var, def, 0, 0, nullptr, help, 0}
+#define OPTION_SET_INT(name, short_name, var, value, help) \
+    {name, short_name, OPTION_TYPE_SET_INT, var, nullptr, value, 0, nullptr, help, 0}
+#define OPTION_END {nullptr, nullptr, OPTION_TYPE_END, nullptr, nullptr, 0, 0, nullptr, nullptr, 0}
+
 rc_struct *rc_new();
 void rc_free(rc_struct *rc);
 int rc_register_option(rc_struct *rc, OptionDef *table);
@@ -99,6 +110,11 @@ OptionDef *rc_table_of(rc_struct *rc);
 
 // Ready-made callback for int options: accepts powers of two only.
 int rc_power_of_two_check(OptionDef *entry, const char *arg, int priority);
+
+// Reads up to `max` decimal ints separated by `separator` from the start of
+// text, as sscanf with "%dx%d" would, but refusing numbers that do not fit
+// an int; returns how many were read.
+int rc_scan_ints(const char *text, char separator, int *values, int max);
 
 // Two-column printer, wrapped to the COLUMNS environment variable.
 void print_columns(FILE *f, const char *left, const char *right);
