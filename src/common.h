@@ -83,6 +83,9 @@ void bitmap_set_pixel_installer(bitmap_installer_fn installer);
 // Sets Machine's visible area (game coordinates) and the orientated one,
 // and tells the display.
 void visible_area_set(int min_x, int max_x, int min_y, int max_y);
+// The display's "show this part of the screen bitmap" entry point, called by
+// visible_area_set with the orientated rectangle once it is installed.
+void visible_area_set_display_hook(void (*fn)(int min_x, int max_x, int min_y, int max_y));
 
 constexpr int COIN_COUNTERS = 4;
 extern int coin_count[COIN_COUNTERS];
@@ -108,6 +111,17 @@ void nvram_handler_generic_1fill(OsdFile *file, int write);
 // ---------------------------------------------------------------------------
 
 extern int snapno;
+
+// Where snapshots get their colours: the palette's colour reader, the pens
+// of pure red, green and blue of a direct-colour screen (three entries) and
+// the program's version text. Until installed, pens read black, the channel
+// masks are those of 15- and 32-bit pixels and the version is empty.
+struct SnapshotColorSource {
+    void (*get_color)(int pen, UINT8 *r, UINT8 *g, UINT8 *b);
+    const UINT32 *rgb_components;
+    const char *version;
+};
+void snapshot_set_color_source(const SnapshotColorSource *source);   // copied
 
 // Writes the visible part of a bitmap (scaled for the pixel aspect) as PNG.
 void save_snapshot(OsdFile *file, Bitmap *bitmap);
@@ -136,3 +150,6 @@ GameSample *readsample(OsdFile *file);
 // Loads a NULL-ended name list ("*set" first names a shared set); NULL when
 // samples are off or the list is empty.
 GameSampleList *readsamples(const char *const *names, const char *basename);
+
+// Puts every service's state back to its start (frees all tracked blocks).
+void common_reset();

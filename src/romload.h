@@ -121,7 +121,8 @@ enum : UINT32 {
     REGION_MAX = 0xa2,
 };
 
-// Row builders for the drivers' ROM tables (constant expressions).
+// Row builders for the drivers' ROM tables (constant expressions). Reload
+// and continue rows keep the layout of the load row unless given flags.
 constexpr RomModule rom_region(UINT32 length, UINT32 type, UINT32 flags = 0)
 {
     return { &rom_row_codes[ROM_REGION], flags, length, type };
@@ -132,11 +133,11 @@ constexpr RomModule rom_load(const char *name, UINT32 offset, UINT32 length, UIN
 {
     return { name, offset, romload_length_code(length) | flags, crc };
 }
-constexpr RomModule rom_reload(UINT32 offset, UINT32 length, UINT32 flags = 0)
+constexpr RomModule rom_reload(UINT32 offset, UINT32 length, UINT32 flags = ROMLOAD_REPEAT_LAYOUT)
 {
     return { &rom_row_codes[ROM_RELOAD], offset, romload_length_code(length) | flags, 0 };
 }
-constexpr RomModule rom_continue(UINT32 offset, UINT32 length, UINT32 flags = 0)
+constexpr RomModule rom_continue(UINT32 offset, UINT32 length, UINT32 flags = ROMLOAD_REPEAT_LAYOUT)
 {
     return { &rom_row_codes[ROM_CONTINUE], offset, romload_length_code(length) | flags, 0 };
 }
@@ -191,3 +192,6 @@ struct RomloadKeys {
     int (*down)(UINT32 code);
 };
 void romload_set_keys(const RomloadKeys *keys);
+
+// Puts the loader back to its start (no keys installed).
+void romload_reset();
