@@ -326,13 +326,32 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
     return result;
 }
 
+// The sizes of an entry must be possible for its method and the file's
+// length before they drive an allocation or a read; 0, -3 for sizes the
+// method cannot give, -1 for data that cannot lie inside the file (reported).
+static int zip_check_sizes(ZipArchive *zip, const ZipEntry *entry)
+{
+    if (entry->compression_method == 0 && entry->compressed_size != entry->uncompressed_size) {
+        zip_report_error("Wrong uncompressed size in store compression", TEXT_ZIP_CORRUPT, zip->path);
+        return -3;
+    }
+    if (entry->compression_method == 8 &&
+        (UINT64)entry->uncompressed_size > (UINT64)entry->compressed_size * DEFLATE_MAX_RATIO + 64) {
+        zip_report_error("Wrong uncompressed size in deflate compression", TEXT_ZIP_CORRUPT, zip->path);
+        return -3;
+    }
+    if (entry->compressed_size > zip->length) {
+        zip_report_error("Seeking to compressed data", TEXT_ZIP_CORRUPT, zip->path);
+        return -1;
+    }
+    return 0;
+}
+
 int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
 {
     if (entry->compression_method == 0) {
-        if (entry->compressed_size != entry->uncompressed_size) {
-            zip_report_error("Wrong uncompressed size in store compression", TEXT_ZIP_CORRUPT, zip->path);
-            return -3;
-        }
+        if (int err = zip_check_sizes(zip, entry))
+            return err;
         if (zip_seek_data(zip, entry) != 0)
             return -1;
         if (fread(buffer, 1, entry->compressed_size, zip->file) != entry->compressed_size) {
@@ -354,10 +373,8 @@ int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
             zip_report_error("Cannot span disks", TEXT_UNSUPPORTED, zip->path);
             return -2;
         }
-        if ((UINT64)entry->uncompressed_size > (UINT64)entry->compressed_size * DEFLATE_MAX_RATIO + 64) {
-            zip_report_error("Wrong uncompressed size in deflate compression", TEXT_ZIP_CORRUPT, zip->path);
-            return -3;
-        }
+        if (int err = zip_check_sizes(zip, entry))
+            return err;
         if (zip_seek_data(zip, entry) != 0)
             return -1;
         if (zip_inflate_into(zip->file, entry->compressed_size, (UINT8 *)buffer,
@@ -472,6 +489,10 @@ int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, 
     ZipEntry *entry = zip_find_member(zip, filename);
     if (!entry) {
         zip_suspend(zip);
+        return -1;
+    }
+    if (zip_check_sizes(zip, entry) != 0) {
+        zip_cache_discard(zip);
         return -1;
     }
     UINT8 *data = (UINT8 *)malloc(entry->uncompressed_size ? entry->uncompressed_size : 1);
