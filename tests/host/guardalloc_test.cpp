@@ -123,7 +123,7 @@ TEST_F(GuardAllocDeathTest, WriteOneBytePastTheEndFaults)
     volatile UINT8 *p = static_cast<volatile UINT8 *>(guarded_malloc(64));
     ASSERT_NE(p, nullptr);
     p[63] = 1;
-    EXPECT_EXIT(p[64] = 1, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); p[64] = 1; }, ::testing::KilledBySignal(SIGSEGV), "");
     guarded_free(const_cast<UINT8 *>(p));
 }
 
@@ -133,7 +133,7 @@ TEST_F(GuardAllocDeathTest, WriteOneByteBeforeTheStartFaults)
     volatile UINT8 *p = static_cast<volatile UINT8 *>(guarded_malloc(2 * 4096));
     ASSERT_NE(p, nullptr);
     p[0] = 1;
-    EXPECT_EXIT(p[-1] = 1, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); p[-1] = 1; }, ::testing::KilledBySignal(SIGSEGV), "");
     guarded_free(const_cast<UINT8 *>(p));
 }
 

@@ -63,8 +63,10 @@ TEST(PlatPagesDeathTest, ReservedPagesHaveNoAccess)
     volatile UINT8 *base = static_cast<volatile UINT8 *>(plat_page_reserve(2 * page));
     ASSERT_NE(base, nullptr);
     ASSERT_EQ(plat_page_commit(const_cast<UINT8 *>(base), page), 0);
-    EXPECT_EXIT(base[page] = 1, ::testing::KilledBySignal(SIGSEGV), "");
-    EXPECT_EXIT((void)base[page + 10], ::testing::KilledBySignal(SIGSEGV), "");
+    // The system's own handling, not a sanitizer's, shows the fault.
+    EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); base[page] = 1; }, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); (void)base[page + 10]; },
+                ::testing::KilledBySignal(SIGSEGV), "");
     plat_page_release(const_cast<UINT8 *>(base), 2 * page);
 }
 
