@@ -140,11 +140,11 @@ extern const UINT8 (&m68k_exception_cycle_tables)[3][256];
 
 struct M68kBusAdapter {
     UINT32 opcode_address_xor;
-    UINT32 (*read_byte)(UINT32 address);
-    UINT32 (*read_word)(UINT32 address);
+    UINT8 (*read_byte)(UINT32 address);
+    UINT16 (*read_word)(UINT32 address);
     UINT32 (*read_long)(UINT32 address);
-    void (*write_byte)(UINT32 address, UINT32 value);
-    void (*write_word)(UINT32 address, UINT32 value);
+    void (*write_byte)(UINT32 address, UINT8 value);
+    void (*write_word)(UINT32 address, UINT16 value);
     void (*write_long)(UINT32 address, UINT32 value);
     void (*change_pc)(UINT32 address);
     UINT32 reserved[5];

@@ -95,11 +95,11 @@ inline UINT32 m68k_fetch_imm32()
 // Bus access through the live adapter (address masked by the model)
 // ---------------------------------------------------------------------------
 
-inline UINT32 m68k_bus_read8(UINT32 a) { return m68k_live_adapter.read_byte(a & m68k_regs.address_mask) & 0xFF; }
-inline UINT32 m68k_bus_read16(UINT32 a) { return m68k_live_adapter.read_word(a & m68k_regs.address_mask) & 0xFFFF; }
+inline UINT32 m68k_bus_read8(UINT32 a) { return m68k_live_adapter.read_byte(a & m68k_regs.address_mask); }
+inline UINT32 m68k_bus_read16(UINT32 a) { return m68k_live_adapter.read_word(a & m68k_regs.address_mask); }
 inline UINT32 m68k_bus_read32(UINT32 a) { return m68k_live_adapter.read_long(a & m68k_regs.address_mask); }
-inline void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_live_adapter.write_byte(a & m68k_regs.address_mask, v & 0xFF); }
-inline void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_live_adapter.write_word(a & m68k_regs.address_mask, v & 0xFFFF); }
+inline void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_live_adapter.write_byte(a & m68k_regs.address_mask, (UINT8)v); }
+inline void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_live_adapter.write_word(a & m68k_regs.address_mask, (UINT16)v); }
 inline void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_live_adapter.write_long(a & m68k_regs.address_mask, v); }
 
 // Names the handler descriptions also use.

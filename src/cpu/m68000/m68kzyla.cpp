@@ -1,0 +1,259 @@
+// The 68000 in the CPU interface: slots, register ids, info texts and the
+// save-state items.
+#include "cpu/m68000/m68kzyla.h"
+
+#include "cpu/m68000/m68kbus.h"
+#include "cpu/m68000/m68kops.h"
+#include "memory.h"
+
+#include <cstdio>
+
+M68kStateSaveOps m68k_state_save_ops;
+
+// ---------------------------------------------------------------------------
+// Save state
+// ---------------------------------------------------------------------------
+
+static UINT16 m68k_saved_sr;
+static int m68k_saved_stopped;
+static int m68k_saved_halted;
+
+void m68k_register_save_state(const char *module)
+{
+    const M68kStateSaveOps &s = m68k_state_save_ops;
+    M68kRegisterFile &r = m68k_regs;
+    int cpu = activecpu;
+    struct U32Item { const char *name; UINT32 *data; unsigned count; };
+    const U32Item before_sr[] = {
+        {"D", &r.dar[0], 8}, {"A", &r.dar[8], 8}, {"PPC", &r.ppc, 1}, {"PC", &r.pc, 1},
+        {"USP", &r.stack_bank[0], 1}, {"ISP", &r.stack_bank[4], 1}, {"MSP", &r.stack_bank[6], 1},
+        {"VBR", &r.vbr, 1}, {"SFC", &r.sfc, 1}, {"DFC", &r.dfc, 1}, {"CACR", &r.cacr, 1},
+        {"CAAR", &r.caar, 1},
+    };
+    if (s.add_u32)
+        for (const U32Item &i : before_sr) s.add_u32(module, cpu, i.name, i.data, i.count);
+    if (s.add_u16) s.add_u16(module, cpu, "SR", &m68k_saved_sr, 1);
+    if (s.add_u32) {
+        s.add_u32(module, cpu, "INT_LEVEL", &r.int_level, 1);
+        s.add_u32(module, cpu, "INT_CYCLES", &r.int_cycles, 1);
+    }
+    if (s.add_int) {
+        s.add_int(module, cpu, "STOPPED", &m68k_saved_stopped);
+        s.add_int(module, cpu, "HALTED", &m68k_saved_halted);
+    }
+    if (s.add_u32) {
+        s.add_u32(module, cpu, "PREF_ADDR", &r.pref_addr, 1);
+        s.add_u32(module, cpu, "PREF_DATA", &r.pref_data, 1);
+    }
+    if (s.add_save_hook) s.add_save_hook(m68k_pack_state_for_save);
+    if (s.add_load_hook) s.add_load_hook(m68k_unpack_state_after_load);
+}
+
+void m68k_pack_state_for_save()
+{
+    m68k_saved_sr = (UINT16)m68k_get_sr();
+    m68k_saved_stopped = (m68k_regs.stop_bits & M68K_STOP_STOPPED) ? 1 : 0;
+    m68k_saved_halted = (m68k_regs.stop_bits & M68K_STOP_HALTED) ? 1 : 0;
+}
+
+void m68k_unpack_state_after_load()
+{
+    M68kRegisterFile &r = m68k_regs;
+    UINT32 value = m68k_saved_sr & r.sr_mask;
+    r.flag_T1 = value & 0x8000;
+    r.flag_T0 = value & 0x4000;
+    r.int_mask = value & 0x700;
+    m68k_set_ccr(value);
+    r.flag_S = (value >> 11) & 4;
+    r.flag_M = (value >> 11) & 2;
+    r.stop_bits = m68k_saved_stopped ? (UINT32)M68K_STOP_STOPPED : m68k_saved_halted ? (UINT32)M68K_STOP_HALTED : 0u;
+    m68k_live_adapter.change_pc(r.pc & r.address_mask);
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+// ---------------------------------------------------------------------------
+
+void m68000_cpu_init()
+{
+    m68k_core_init();
+    m68k_select_model(1);
+    m68k_live_adapter = m68k_bus_a24d16be;
+    m68k_register_save_state("m68000");
+}
+
+void m68000_cpu_reset(void *) { m68k_reset_core(); }
+void m68000_cpu_exit() {}
+int m68000_cpu_execute(int cycles) { return m68k_run_cycles(cycles); }
+int m68000_cpu_get_context(void *buffer) { return (int)m68k_copy_registers_out(buffer); }
+
+void m68000_cpu_set_context(void *buffer)
+{
+    if (m68k_live_adapter.read_byte != mem_read_byte_a24d16be) m68k_live_adapter = m68k_bus_a24d16be;
+    m68k_copy_registers_in(buffer);
+    // The memory system may have moved its opcode base with the context.
+    m68k_opview_sync(m68k_regs.pc);
+}
+
+void m68000_cpu_set_irq_line(int line, int state)
+{
+    if (line == IRQ_LINE_NMI) line = 7;
+    m68k_set_interrupt_level(state ? line : 0);
+}
+
+void m68000_cpu_set_irq_ack_callback(irq_ack_callback callback) { m68k_set_interrupt_ack_callback(callback); }
+
+int m68000_cpu_dasm(char *buffer, UINT32 pc)
+{
+    m68k_live_adapter.change_pc(pc);
+    std::snprintf(buffer, 6, "$%04X", (unsigned)m68k_opview_word(pc));
+    return 2;
+}
+
+// The address of stack entry n of a get_reg / set_reg id of -5 and below,
+// or false when it lies above 0xFFFFFC.
+static bool m68k_stack_entry(int id, UINT32 *address)
+{
+    UINT64 a = (UINT64)m68k_regs.dar[15] + 4 * (UINT64)(-4 - (INT64)id);
+    if (a > 0xFFFFFC) return false;
+    *address = (UINT32)a;
+    return true;
+}
+
+UINT32 m68000_cpu_get_reg(int id)
+{
+    const M68kRegisterFile &r = m68k_regs;
+    if (id >= M68K_D0 && id < M68K_D0 + 8) return r.dar[id - M68K_D0];
+    if (id >= M68K_A0 && id < M68K_A0 + 8) return r.dar[8 + id - M68K_A0];
+    switch (id) {
+    case M68K_PC: return r.pc;
+    case M68K_SP: case REG_SP: return r.dar[15];
+    case M68K_ISP: return m68k_get_register(nullptr, M68K_REG_ISP);
+    case M68K_USP: return m68k_get_register(nullptr, M68K_REG_USP);
+    case M68K_SR: return m68k_get_sr();
+    case M68K_PREF_ADDR: return r.pref_addr;
+    case M68K_PREF_DATA: return r.pref_data;
+    case REG_PREVIOUSPC: return r.ppc;
+    case REG_PC: return r.pc & 0xFFFFFF;
+    default: break;
+    }
+    UINT32 a;
+    if (id <= -5 && m68k_stack_entry(id, &a)) return m68k_live_adapter.read_long(a);
+    return 0;
+}
+
+void m68000_cpu_set_reg(int id, UINT32 value)
+{
+    M68kRegisterFile &r = m68k_regs;
+    if (id >= M68K_D0 && id < M68K_D0 + 8) { r.dar[id - M68K_D0] = value; return; }
+    if (id >= M68K_A0 && id < M68K_A0 + 8) { r.dar[8 + id - M68K_A0] = value; return; }
+    switch (id) {
+    case M68K_PC: m68k_jump(value); return;
+    case M68K_SP: case REG_SP: r.dar[15] = value; return;
+    case M68K_ISP: m68k_set_register(M68K_REG_ISP, value); return;
+    case M68K_USP: m68k_set_register(M68K_REG_USP, value); return;
+    case M68K_SR: m68k_set_sr(value); return;
+    case REG_PC: m68k_jump(value & 0xFFFFFF); return;
+    default: break;
+    }
+    UINT32 a;
+    if (id <= -5 && m68k_stack_entry(id, &a)) m68k_live_adapter.write_word(a, (UINT16)value);
+}
+
+// ---------------------------------------------------------------------------
+// Info texts
+// ---------------------------------------------------------------------------
+
+static char m68k_info_buffers[32][48];
+static int m68k_info_last;
+
+static const UINT8 m68k_reg_layout[] = {
+    1, 3, 255, 6, 4, 255, 14, 22, 255, 15, 23, 255, 16, 24, 255, 17, 25, 255,
+    18, 26, 255, 19, 27, 255, 20, 28, 255, 21, 29, 0,
+};
+
+static const UINT8 m68k_win_layout[] = {
+    48, 0, 32, 13, 0, 0, 47, 13, 0, 14, 47, 8, 48, 14, 32, 8, 0, 23, 80, 1,
+};
+
+const char *m68000_cpu_info(void *context, int which)
+{
+    const M68kRegisterFile *r = (const M68kRegisterFile *)context;
+    m68k_info_last = (m68k_info_last + 1) % 32;
+    char *buf = m68k_info_buffers[m68k_info_last];
+    buf[0] = 0;
+    auto reg = [r](int n) { return (unsigned)m68k_get_register(r, n); };
+    const size_t n = sizeof m68k_info_buffers[0];
+    if (which >= M68K_D0 && which < M68K_D0 + 8) {
+        std::snprintf(buf, n, "D%d :%08X", which - M68K_D0, reg(M68K_REG_D0 + which - M68K_D0));
+        return buf;
+    }
+    if (which >= M68K_A0 && which < M68K_A0 + 8) {
+        std::snprintf(buf, n, "A%d :%08X", which - M68K_A0, reg(M68K_REG_A0 + which - M68K_A0));
+        return buf;
+    }
+    switch (which) {
+    case M68K_PC: std::snprintf(buf, n, "PC :%08X", reg(M68K_REG_PC)); break;
+    case M68K_SP: std::snprintf(buf, n, "SP :%08X", reg(M68K_REG_SP)); break;
+    case M68K_ISP: std::snprintf(buf, n, "ISP:%08X", reg(M68K_REG_ISP)); break;
+    case M68K_USP: std::snprintf(buf, n, "USP:%08X", reg(M68K_REG_USP)); break;
+    case M68K_SR: std::snprintf(buf, n, "SR :%04X", reg(M68K_REG_SR)); break;
+    case M68K_PREF_ADDR: std::snprintf(buf, n, "PAR:%08X", reg(M68K_REG_PREF_ADDR)); break;
+    case M68K_PREF_DATA: std::snprintf(buf, n, "PDA:%08X", reg(M68K_REG_PREF_DATA)); break;
+    case CPU_INFO_FLAGS: {
+        static const char names[] = "T?S??III???XNZVC";
+        UINT32 sr = reg(M68K_REG_SR);
+        for (int i = 0; i < 16; i++) buf[i] = (sr & (0x8000u >> i)) ? names[i] : '.';
+        buf[16] = 0;
+        break;
+    }
+    case CPU_INFO_NAME: return "68000";
+    case CPU_INFO_FAMILY: return "Motorola 68K";
+    case CPU_INFO_VERSION: return "3.2";
+    case CPU_INFO_FILE: return "src/cpu/m68000/m68kzyla";
+    case CPU_INFO_CREDITS: return "ZYLA 68000 core: table-driven interpreter with a 32-bit prefetch";
+    case CPU_INFO_REG_LAYOUT: return (const char *)m68k_reg_layout;
+    case CPU_INFO_WIN_LAYOUT: return (const char *)m68k_win_layout;
+    default: break;
+    }
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+// The row of the CPU type table
+// ---------------------------------------------------------------------------
+
+const CpuTypeRecord m68000_cpu_type = {
+    CPU_TYPE_M68000,
+    m68000_cpu_init,
+    m68000_cpu_reset,
+    m68000_cpu_exit,
+    m68000_cpu_execute,
+    nullptr,
+    m68000_cpu_get_context,
+    m68000_cpu_set_context,
+    nullptr,
+    nullptr,
+    m68000_cpu_get_reg,
+    m68000_cpu_set_reg,
+    m68000_cpu_set_irq_line,
+    m68000_cpu_set_irq_ack_callback,
+    m68000_cpu_info,
+    m68000_cpu_dasm,
+    8,
+    -1,
+    &m68k_remaining_cycles,
+    1.0,
+    16,
+    mem_read_byte_a24d16be,
+    mem_write_byte_a24d16be,
+    nullptr,
+    nullptr,
+    0,
+    mem_set_opcode_base_a24d16be,
+    0,
+    24,
+    1,
+    2,
+    10,
+};
