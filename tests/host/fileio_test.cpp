@@ -1,0 +1,435 @@
+// File access layer: the file types along their directories, the search
+// order, directories before zips, whole-file CRCs, the lookup cache, case-
+// insensitive names, and the handle operations.
+#include "host/fileio.h"
+
+#include <cstring>
+#include <zlib.h>
+
+#include "formats/format_test_util.h"
+#include "formats/zip.h"
+
+using namespace fmt_test;
+
+ZYLA_TEST_RESET_HOOK(fileio_reset);
+
+namespace {
+
+std::vector<unsigned char> bytes(const std::string &s) { return std::vector<unsigned char>(s.begin(), s.end()); }
+
+// Everything a handle yields from its position on.
+std::string contents(OsdFile *f)
+{
+    std::string s;
+    char buf[256];
+    UINT32 n;
+    while ((n = osd_file_read(f, buf, sizeof buf)) > 0)
+        s.append(buf, n);
+    return s;
+}
+
+std::string read_and_close(OsdFile *f)
+{
+    if (!f)
+        return "<null>";
+    std::string s = contents(f);
+    osd_file_close(f);
+    return s;
+}
+
+// A stored one-member zip written with Python's zipfile (independent).
+void make_zip(const std::string &zip, const std::string &member, const std::string &text)
+{
+    std::filesystem::create_directories(std::filesystem::path(zip).parent_path());
+    std::string cmd = "python3 -c \"import zipfile\nz = zipfile.ZipFile('" + zip +
+                      "', 'w', zipfile.ZIP_DEFLATED)\nz.writestr('" + member + "', '" + text +
+                      "')\nz.close()\"";
+    ASSERT_EQ(run(cmd), 0);
+}
+
+class FileioTest : public ScratchTest {};
+
+}  // namespace
+
+TEST_F(FileioTest, EveryTypeOpensAlongItsDirectoryWithItsExtension)
+{
+    struct Case {
+        int type;
+        const char *game, *file;
+        const char *option;   // directory option, or NULL for the current directory
+        const char *on_disk;  // expected path relative to the scratch dir
+        int write;
+    };
+    static const Case cases[] = {
+        {FT_ROM, "g", "a.bin", "rompath", "r/g/a.bin", 0},
+        {FT_ROM_STREAM, "g", "a.bin", "rompath", "r/g/a.bin", 0},
+        {FT_DISK_IMAGE, "g", "disk", "rompath", "r/g/disk.chd", 0},
+        {FT_DISK_IMAGE_RW, "g", "disk", "rompath", "r/g/disk.chd", 1},
+        {FT_DISK_DIFF, "g", "disk", "diff_directory", "d/g/disk.dif", 1},
+        {FT_SAMPLE, "g", "boom", "samplepath", "s/g/boom.wav", 0},
+        {FT_ARTWORK, "g", "back", "artwork_directory", "a/g/back.png", 0},
+        {FT_NVRAM, "g", NULL, "nvram_directory", "n/g.nv", 1},
+        {FT_HISCORE, "g", NULL, "hiscore_directory", "h/g.hi", 1},
+        {FT_HISCORE_DB, NULL, "hiscore.dat", NULL, "hiscore.dat", 0},
+        {FT_CONFIG, "default", NULL, "cfg_directory", "c/default.cfg", 1},
+        {FT_INPUT_LOG, "rec", NULL, "input_directory", "i/rec.inp", 1},
+        {FT_STATE, "g", "1", "state_directory", "st/g-1.sta", 1},
+        {FT_MEMCARD, NULL, "card", "memcard_directory", "m/card.mem", 1},
+        {FT_SNAPSHOT, NULL, "shot", "snapshot_directory", "sn/shot.png", 1},
+        {FT_DATA_FILE, NULL, "history.dat", NULL, "history.dat", 0},
+        {FT_CHEAT, NULL, "cheat.dat", NULL, "cheat.dat", 1},
+        {FT_LANGUAGE, NULL, "english", NULL, "english.lng", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.on_disk);
+        if (c.option) {
+            std::string dir = std::string(c.on_disk).substr(0, std::string(c.on_disk).find('/'));
+            fileio_set_option(c.option, dir.c_str());
+        }
+        write_text(path(c.on_disk), std::string("data of ") + c.on_disk);
+        if (c.type != FT_SNAPSHOT)
+            EXPECT_EQ(read_and_close(osd_fopen(c.game, c.file, c.type, 0)), std::string("data of ") + c.on_disk);
+        if (c.write) {
+            OsdFile *f = osd_fopen(c.game, c.file, c.type, 1);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->kind, OSD_KIND_PLAIN);
+            EXPECT_EQ(osd_file_write(f, "new", 3), 3u);
+            osd_file_close(f);
+            // read-write types keep the contents, the others start anew
+            std::string expect = c.type == FT_DISK_IMAGE_RW || c.type == FT_DISK_DIFF || c.type == FT_CHEAT
+                                     ? std::string("new") + "a of " + c.on_disk
+                                     : "new";
+            EXPECT_EQ(read_text(path(c.on_disk)), expect);
+        } else {
+            EXPECT_EQ(osd_fopen(c.game, c.file, c.type, 1), nullptr);
+            char expect[64];
+            snprintf(expect, sizeof expect, "osd_fopen: type %02x write not supported\n", c.type);
+            EXPECT_NE(log_text().find(expect), std::string::npos);
+        }
+    }
+}
+
+TEST_F(FileioTest, RefusalsAreLogged)
+{
+    write_text(path("snap/x.png"), "png");
+    EXPECT_EQ(osd_fopen(NULL, "x", FT_SNAPSHOT, 0), nullptr);
+    EXPECT_EQ(osd_fopen("g", "x", FT_ROM, 1), nullptr);
+    EXPECT_EQ(osd_fopen("g", "x", 19, 0), nullptr);
+    EXPECT_EQ(osd_fopen("g", "x", 0, 0), nullptr);
+    std::string log = log_text();
+    EXPECT_NE(log.find("osd_fopen: type 0f read not supported\n"), std::string::npos);
+    EXPECT_NE(log.find("osd_fopen: type 01 write not supported\n"), std::string::npos);
+    EXPECT_NE(log.find("osd_fopen(): unknown filetype 13\n"), std::string::npos);
+    EXPECT_NE(log.find("osd_fopen(): unknown filetype 00\n"), std::string::npos);
+}
+
+TEST_F(FileioTest, HighScoresRefusedWhenNotAllowed)
+{
+    write_text(path("hi/g.hi"), "scores");
+    fileio_set_highscores_allowed([] { return 0; });
+    EXPECT_EQ(osd_fopen("g", NULL, FT_HISCORE, 0), nullptr);
+    EXPECT_EQ(osd_fopen("g", NULL, FT_HISCORE, 1), nullptr);
+    EXPECT_EQ(read_text(path("hi/g.hi")), "scores");
+    fileio_set_highscores_allowed([] { return 1; });
+    EXPECT_EQ(read_and_close(osd_fopen("g", NULL, FT_HISCORE, 0)), "scores");
+}
+
+TEST_F(FileioTest, SearchOrderGameDirectoryThenPathThenReversedForWritableImages)
+{
+    fileio_set_option("rompath", "a;b");
+    fileio_set_game_directory("gd");
+    write_text(path("b/g/x"), "b");
+    EXPECT_EQ(read_and_close(osd_fopen("g", "x", FT_ROM, 0)), "b");
+    write_text(path("a/g/x"), "a");
+    stat_cache_flush();
+    EXPECT_EQ(read_and_close(osd_fopen("g", "x", FT_ROM, 0)), "a");
+    write_text(path("gd/g/x"), "gd");
+    stat_cache_flush();
+    EXPECT_EQ(read_and_close(osd_fopen("g", "x", FT_ROM, 0)), "gd");
+
+    // writable images: b, then a, then the game directory
+    write_text(path("gd/g/d.chd"), "gd");
+    write_text(path("a/g/d.chd"), "a");
+    stat_cache_flush();
+    EXPECT_EQ(read_and_close(osd_fopen("g", "d", FT_DISK_IMAGE_RW, 0)), "a");
+    write_text(path("b/g/d.chd"), "b");
+    stat_cache_flush();
+    EXPECT_EQ(read_and_close(osd_fopen("g", "d", FT_DISK_IMAGE_RW, 0)), "b");
+}
+
+TEST_F(FileioTest, WritableImageFoundFurtherAlongIsNotHiddenByANewOne)
+{
+    fileio_set_option("rompath", "a;b");
+    std::filesystem::create_directories(path("b/g"));
+    write_text(path("a/g/d.chd"), "real image");
+    EXPECT_EQ(read_and_close(osd_fopen("g", "d", FT_DISK_IMAGE_RW, 0)), "real image");
+    EXPECT_FALSE(std::filesystem::exists(path("b/g/d.chd")));
+    // with none anywhere, one is created in the first directory searched
+    OsdFile *f = osd_fopen("g", "new", FT_DISK_IMAGE_RW, 1);
+    ASSERT_NE(f, nullptr);
+    osd_file_close(f);
+    EXPECT_TRUE(std::filesystem::exists(path("b/g/new.chd")));
+    EXPECT_FALSE(std::filesystem::exists(path("a/g/new.chd")));
+}
+
+TEST_F(FileioTest, DirectoryBeforeZipAndZipMembersCarryTheirCrc)
+{
+    FMT_REQUIRE_TOOL("python3");
+    write_text(path("roms/gradius2/x"), "from the directory");
+    make_zip(path("roms/gradius2.zip"), "x", "from the zip");
+    OsdFile *f = osd_fopen("gradius2", "x", FT_ROM, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, OSD_KIND_MEMORY);
+    EXPECT_EQ(osd_file_crc(f), (UINT32)crc32(0, (const Bytef *)"from the directory", 18));
+    EXPECT_EQ(osd_file_size(f), 18u);
+    EXPECT_EQ(read_and_close(f), "from the directory");
+
+    std::filesystem::remove_all(path("roms/gradius2"));
+    stat_cache_flush();
+    f = osd_fopen("gradius2", "x", FT_ROM, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, OSD_KIND_ZIPPED);
+    EXPECT_EQ(osd_file_crc(f), (UINT32)crc32(0, (const Bytef *)"from the zip", 12));
+    EXPECT_EQ(read_and_close(f), "from the zip");
+
+    // sample and artwork zips take the type's extension for the member
+    make_zip(path("samples/g.zip"), "boom.wav", "wave");
+    EXPECT_EQ(read_and_close(osd_fopen("g", "boom", FT_SAMPLE, 0)), "wave");
+}
+
+TEST_F(FileioTest, RomCrcAndLengthFromFileOrZipDirectory)
+{
+    FMT_REQUIRE_TOOL("python3");
+    write_text(path("roms/g/check"), "123456789");
+    UINT32 length = 0, crc = 0;
+    EXPECT_EQ(osd_rom_crc_length("g", "check", &length, &crc), 0);
+    EXPECT_EQ(length, 9u);
+    EXPECT_EQ(crc, 0xCBF43926u);   // the CRC-32 check value
+
+    make_zip(path("roms/z.zip"), "sub/ROM.BIN", "123456789");
+    length = 0;
+    crc = 0;
+    EXPECT_EQ(osd_rom_crc_length("z", "rom.bin", &length, &crc), 0);
+    EXPECT_EQ(length, 9u);
+    EXPECT_EQ(crc, 0xCBF43926u);
+    // a member of another name is found by the expected CRC
+    crc = 0xCBF43926u;
+    EXPECT_EQ(osd_rom_crc_length("z", "renamed.bin", &length, &crc), 0);
+    crc = 0;
+    EXPECT_EQ(osd_rom_crc_length("z", "renamed.bin", &length, &crc), -1);
+
+    // a kind-3 handle holds no contents
+    const char *const roms[] = {"roms"};
+    OsdFile *f = generic_fopen(1, roms, "z", "rom.bin", NULL, 0, 0x11);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, OSD_KIND_CRC_ONLY);
+    char c;
+    EXPECT_EQ(osd_file_read(f, &c, 1), 0u);
+    EXPECT_EQ(osd_file_getc(f), -1);
+    EXPECT_EQ(osd_file_tell(f), -1);
+    EXPECT_TRUE(osd_file_eof(f));
+    EXPECT_EQ(osd_file_size(f), 0u);
+    osd_file_close(f);
+}
+
+TEST_F(FileioTest, NamesMatchWhateverTheirCaseOnDisk)
+{
+    FMT_REQUIRE_TOOL("python3");
+    write_text(path("roms/GRADIUS2/785_G03.10A"), "upper");
+    EXPECT_EQ(read_and_close(osd_fopen("gradius2", "785_g03.10a", FT_ROM, 0)), "upper");
+    make_zip(path("roms/Vulcan.ZIP"), "785_f01.5a", "zipped");
+    EXPECT_EQ(read_and_close(osd_fopen("vulcan", "785_F01.5A", FT_ROM, 0)), "zipped");
+    write_text(path("Nvram/G.NV"), "nv");
+    fileio_set_option("nvram_directory", "nvram");
+    EXPECT_EQ(read_and_close(osd_fopen("g", NULL, FT_NVRAM, 0)), "nv");
+    // writing reaches the same file
+    OsdFile *f = osd_fopen("g", NULL, FT_NVRAM, 1);
+    ASSERT_NE(f, nullptr);
+    osd_file_write(f, "w", 1);
+    osd_file_close(f);
+    EXPECT_EQ(read_text(path("Nvram/G.NV")), "w");
+    EXPECT_EQ(osd_file_exists("Gradius2", FT_ROM), 1);
+}
+
+TEST_F(FileioTest, OnlyRegularFilesOpen)
+{
+    std::filesystem::create_directories(path("roms/g/dir"));
+    std::filesystem::create_directories(path("roms/g.zip"));
+    EXPECT_EQ(osd_fopen("g", "dir", FT_ROM, 0), nullptr);
+    EXPECT_EQ(osd_fopen("g", "dir", FT_ROM_STREAM, 0), nullptr);
+    std::filesystem::create_directories(path("cheat.dat"));
+    EXPECT_EQ(osd_fopen(NULL, "cheat.dat", FT_CHEAT, 1), nullptr);
+    EXPECT_EQ(osd_fopen(NULL, "cheat.dat", FT_CHEAT, 0), nullptr);
+}
+
+TEST_F(FileioTest, WritingNeedsTheDirectoryAndKeepsAGivenExtension)
+{
+    EXPECT_EQ(osd_fopen("g", NULL, FT_NVRAM, 1), nullptr);   // no nvram directory
+    EXPECT_FALSE(std::filesystem::exists(path("nvram")));
+    write_text(path("samples/g/x.raw"), "raw");
+    EXPECT_EQ(read_and_close(osd_fopen("g", "x.raw", FT_SAMPLE, 0)), "raw");
+    // a cheat file that does not exist is created
+    OsdFile *f = osd_fopen(NULL, "cheat.dat", FT_CHEAT, 1);
+    ASSERT_NE(f, nullptr);
+    osd_file_close(f);
+    EXPECT_TRUE(std::filesystem::exists(path("cheat.dat")));
+    // a created file is found at once: the cache was emptied
+    std::filesystem::create_directories(path("snap"));
+    EXPECT_EQ(osd_file_exists("shot", FT_SNAPSHOT), 0);
+    f = osd_fopen(NULL, "shot", FT_SNAPSHOT, 1);
+    ASSERT_NE(f, nullptr);
+    osd_file_close(f);
+    EXPECT_EQ(osd_file_exists("shot", FT_SNAPSHOT), 1);
+    EXPECT_EQ(osd_file_exists("shot.bmp", FT_SNAPSHOT), 1);   // extension replaced
+}
+
+TEST_F(FileioTest, StatCacheAnswersRepeatsIncludingMisses)
+{
+    EXPECT_NE(stat_cached("later", NULL), 0);
+    write_text(path("later"), "x");
+    EXPECT_NE(stat_cached("later", NULL), 0);   // the miss was cached
+    stat_cache_flush();
+    OsdStat st;
+    EXPECT_EQ(stat_cached("later", &st), 0);
+    EXPECT_TRUE(st.is_regular);
+    EXPECT_FALSE(st.is_directory);
+    EXPECT_EQ(st.size, 1u);
+    // 64 other lookups push it out; it is asked afresh
+    std::filesystem::remove(path("later"));
+    for (int i = 0; i < STAT_CACHE_SIZE - 1; i++)
+        stat_cached(("n" + std::to_string(i)).c_str(), NULL);
+    EXPECT_EQ(stat_cached("later", NULL), 0);   // still the 64th entry
+    for (int i = 0; i < STAT_CACHE_SIZE; i++)
+        stat_cached(("m" + std::to_string(i)).c_str(), NULL);
+    EXPECT_NE(stat_cached("later", NULL), 0);
+}
+
+TEST_F(FileioTest, MemoryHandlesReadSeekAndEnd)
+{
+    write_text(path("roms/g/f"), "0123456789");
+    OsdFile *f = osd_fopen("g", "f", FT_ROM, 0);
+    ASSERT_NE(f, nullptr);
+    char buf[16];
+    EXPECT_EQ(osd_file_seek(f, -4, 2), 0);
+    EXPECT_EQ(osd_file_read(f, buf, 10), 4u);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_TRUE(osd_file_eof(f));
+    EXPECT_EQ(osd_file_seek(f, 20, 0), 0);
+    EXPECT_EQ(osd_file_read(f, buf, 1), 0u);
+    EXPECT_TRUE(osd_file_eof(f));
+    EXPECT_EQ(osd_file_getc(f), -1);
+    osd_file_seek(f, 0, 0);
+    EXPECT_EQ(osd_file_ungetc('x', f), -1);
+    EXPECT_EQ(osd_file_getc(f), '0');
+    EXPECT_EQ(osd_file_ungetc('0', f), '0');
+    EXPECT_EQ(osd_file_tell(f), 0);
+    osd_file_seek(f, 2, 1);
+    EXPECT_EQ(osd_file_read_swapped(f, buf, 5), 5u);
+    EXPECT_EQ(std::string(buf, 5), "32546");   // pairs swapped, the odd byte kept
+    EXPECT_EQ(osd_file_write(f, "x", 1), 0u);   // memory is not written
+    osd_file_close(f);
+
+    // plain handle: the swapped write leaves the caller's data as it was
+    std::filesystem::create_directories(path("nvram"));
+    f = osd_fopen("g", NULL, FT_NVRAM, 1);
+    ASSERT_NE(f, nullptr);
+    char data[] = "abcd";
+    EXPECT_EQ(osd_file_write_swapped(f, data, 4), 4u);
+    EXPECT_STREQ(data, "abcd");
+    osd_file_close(f);
+    EXPECT_EQ(read_text(path("nvram/g.nv")), "badc");
+}
+
+TEST_F(FileioTest, ReadLineStoresEveryLineEndAsOneCr)
+{
+    write_text(path("lines.txt"), "one\r\ntwo\nthree\rfour\r\rfive-long-line");
+    OsdFile *f = osd_fopen(NULL, "lines.txt", FT_DATA_FILE, 0);
+    ASSERT_NE(f, nullptr);
+    char buf[8];
+    std::vector<std::string> lines;
+    while (osd_file_read_line(buf, sizeof buf, f))
+        lines.push_back(buf);
+    osd_file_close(f);
+    std::vector<std::string> expect = {"one\r", "two\r", "three\r", "four\r", "\r", "five-lo", "ng-line"};
+    EXPECT_EQ(lines, expect);
+}
+
+TEST_F(FileioTest, PathNames)
+{
+    EXPECT_STREQ(osd_basename("roms/g/x.zip"), "x.zip");
+    EXPECT_STREQ(osd_basename("c:x"), "x");
+    EXPECT_STREQ(osd_basename("a\\b"), "b");
+    EXPECT_STREQ(osd_basename("plain"), "plain");
+    EXPECT_EQ(osd_basename(NULL), nullptr);
+    struct Case {
+        const char *in, *dir, *newname;
+    };
+    static const Case cases[] = {
+        {"roms/gradius2.zip", "roms/", "roms/gradius2"},
+        {"dir.x/file", "dir.x/", "dir.x/file"},
+        {"a.b.c", "", "a.b"},
+        {"c:\\g\\x.y", "c:\\g\\", "c:\\g\\x"},
+    };
+    for (const Case &c : cases) {
+        char *d = osd_dirname(c.in), *n = osd_newname(c.in);
+        EXPECT_STREQ(d, c.dir);
+        EXPECT_STREQ(n, c.newname);
+        free(d);
+        free(n);
+    }
+    EXPECT_EQ(osd_dirname(NULL), nullptr);
+    EXPECT_EQ(osd_newname(NULL), nullptr);
+    testing::internal::CaptureStdout();
+    osd_show_loading("785_g03.10a");
+    osd_show_loading(NULL);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loading 785_g03.10a \r                    \r");
+}
+
+TEST_F(FileioTest, PathListsSplitAtSemicolonsKeepingEmptyPieces)
+{
+    PathList list = {0, NULL, 1};
+    path_list_split("a;;b;", "first", &list);
+    ASSERT_EQ(list.count, 5);
+    EXPECT_STREQ(list.entries[0], "first");
+    EXPECT_STREQ(list.entries[1], "a");
+    EXPECT_STREQ(list.entries[2], "");
+    EXPECT_STREQ(list.entries[3], "b");
+    EXPECT_STREQ(list.entries[4], "");
+    EXPECT_EQ(list.resplit, 0);
+    path_list_split("only", NULL, &list);
+    ASSERT_EQ(list.count, 1);
+    path_list_free(&list);
+
+    // the ROM list is rebuilt only when marked
+    const char *const *paths;
+    const char *ext;
+    fileio_set_option("rompath", "x;y");
+    EXPECT_EQ(filetype_paths(FT_ROM, &paths, &ext), 2);
+    EXPECT_STREQ(paths[1], "y");
+    EXPECT_EQ(ext, nullptr);
+    EXPECT_EQ(filetype_paths(FT_SAMPLE, &paths, &ext), 1);
+    EXPECT_STREQ(paths[0], "samples");
+    EXPECT_STREQ(ext, "wav");
+    EXPECT_EQ(filetype_paths(FT_CHEAT, &paths, &ext), 1);
+    EXPECT_EQ(paths[0], nullptr);
+}
+
+TEST_F(FileioTest, PlainFilesOver4GiBAreAddressedWhole)
+{
+    std::filesystem::create_directories(path("memcard"));
+    write_text(path("memcard/big.mem"), "");
+    std::error_code ec;
+    const UINT64 size = (5ull << 30) + 3;
+    std::filesystem::resize_file(path("memcard/big.mem"), size, ec);   // sparse
+    if (ec)
+        GTEST_SKIP() << "cannot make a sparse 5 GiB file here";
+    OsdFile *f = osd_fopen(NULL, "big", FT_MEMCARD, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(osd_file_size(f), size);
+    EXPECT_EQ(osd_file_seek(f, (INT64)size - 1, 0), 0);
+    EXPECT_EQ(osd_file_tell(f), (INT64)size - 1);
+    EXPECT_EQ(osd_file_getc(f), 0);
+    EXPECT_EQ(osd_file_getc(f), -1);
+    osd_file_close(f);
+    std::filesystem::remove(path("memcard/big.mem"));
+}
