@@ -197,7 +197,7 @@ struct MemoryContext {
 // memory_read_table (its level-1 part) and last_opcode_entry directly: the
 // op-code byte at address a is opcode_base[a & memory_address_mask].
 struct ActiveMemoryState {
-    int context_cpu;              // -1 = none
+    int context_cpu = -1;         // -1 = none
     UINT8 *opcode_arg_base;
     UINT8 *opcode_base;
     UINT8 last_opcode_entry;
@@ -414,3 +414,15 @@ extern const mem_write8_handler static_write8_handlers[MEM_STATIC_CODES];
 // ---------------------------------------------------------------------------
 // Save-state registration of CPU memory (the last step of memory_init).
 void memory_state_register();
+
+// What memory_init was given for a CPU; null for an invalid index.
+const MemoryCpuConfig *memory_cpu_config(int cpu);
+
+// Where the registrations go: by default the save-state module
+// (state_save_add_u8 / _u16 / _u32 by unit size). Tests and tools may put
+// their own in place; null restores the default.
+struct MemoryStateSink {
+    void (*add)(const char *module, int instance, const char *name, void *data,
+                int unit_bytes, UINT32 count);
+};
+void memory_state_set_sink(const MemoryStateSink *sink);

@@ -1,0 +1,1375 @@
+// The memory system: map verification, RAM blocks, lookup tables, contexts,
+// the accessor sets and op-code base updates, the built-in handlers and the
+// run-time installers.
+#include "memory.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "cpuintrf.h"
+#include "driver.h"
+#include "host/errorlog.h"
+#include "host/guardalloc.h"
+#include "romload.h"
+#include "zyla.h"
+
+ActiveMemoryState active_memory;
+UINT32 encrypted_range_start[MEM_MAX_CPU];
+UINT32 encrypted_range_end[MEM_MAX_CPU];
+
+namespace {
+
+// The twelve handler arrays: space, direction, width (8, 16, 32).
+HandlerEntry handler_arrays[2][2][3][MEM_HANDLER_SLOTS];
+
+MemoryContext contexts[MEM_MAX_CPU];
+MemoryMachineConfig machine;    // the CPUs the system was built for
+BankEntry banks[MEM_BANK_COUNT + 1];
+RamBlock ram_blocks[MEM_MAX_RAMBLOCKS];
+int ram_block_count;
+
+constexpr int width_index(int data_bits) { return data_bits == 8 ? 0 : data_bits == 16 ? 1 : 2; }
+constexpr bool is_bank(UINT32 code) { return code >= MH_BANK1 && code <= MH_BANK24; }
+
+// The handler kind a handler array of this direction and width holds.
+MemHandler::Kind array_kind(int direction, int data_bits)
+{
+    static const MemHandler::Kind kinds[2][3] = {
+        { MemHandler::READ8, MemHandler::READ16, MemHandler::READ32 },
+        { MemHandler::WRITE8, MemHandler::WRITE16, MemHandler::WRITE32 } };
+    return kinds[direction][width_index(data_bits)];
+}
+
+HandlerEntry *handler_array(int space, int direction, int data_bits)
+{
+    return handler_arrays[space][direction][width_index(data_bits)];
+}
+
+inline UINT8 *ram_here() { return active_memory.bank_base[MH_RAM]; }
+
+// Host memory holds bus units in host (little-endian) order.
+template <typename T> inline T host_load(const UINT8 *p)
+{
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T> inline void host_store(UINT8 *p, T v) { memcpy(p, &v, sizeof v); }
+template <typename T> inline void host_merge(UINT8 *p, T data, T mem_mask)
+{
+    host_store<T>(p, T((host_load<T>(p) & mem_mask) | (data & ~mem_mask)));
+}
+
+// The log lines start with the active CPU and its PC.
+UINT32 active_pc() { return activecpu_get_reg(REG_PC); }
+
+} // namespace
+
+int console_printf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    fflush(stdout);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// RAM behind addresses.
+
+UINT8 *memory_find_ram_pointer(int cpu, UINT32 address)
+{
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return nullptr;
+    for (int i = 0; i < ram_block_count; i++) {
+        const RamBlock &b = ram_blocks[i];
+        if (b.region == 0x81 + cpu && address >= b.start && address <= b.end)
+            return b.data + (address - b.start);
+    }
+    const MemoryContext &c = contexts[cpu];
+    if (c.ram_base && address < c.ram_length)
+        return c.ram_base + address;
+    return nullptr;
+}
+
+namespace {
+
+// The host memory behind [address, address + size - 1] of a CPU when one
+// block (a RamBlock or the region) holds all of it; null otherwise.
+UINT8 *ram_span(int cpu, UINT32 address, UINT32 size)
+{
+    UINT8 *first = memory_find_ram_pointer(cpu, address);
+    UINT32 last = address + size - 1;
+    if (!first || last < address || memory_find_ram_pointer(cpu, last) != first + (size - 1))
+        return nullptr;
+    return first;
+}
+
+// A RamBlock for [start, end] of a CPU; 0 on failure (message printed).
+int ram_block_add(int cpu, UINT32 start, UINT32 end)
+{
+    if (ram_block_count == MEM_MAX_RAMBLOCKS) {
+        console_printf("cpu #%d: out of RAM blocks (lowest: %x - end: %x)\n", cpu, start, end);
+        return 0;
+    }
+    UINT64 size = UINT64(end) - start + 1;
+    UINT8 *data = size <= 0xFFFFFFFFu ? static_cast<UINT8 *>(guarded_malloc(size)) : nullptr;
+    if (!data) {
+        console_printf("malloc(%d) failed (lowest: %x - end: %x)\n", int(size), start, end);
+        return 0;
+    }
+    memset(data, 0, size);
+    ram_blocks[ram_block_count++] = { start, end, UINT8(0x81 + cpu), data };
+    return 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Lookup tables.
+
+namespace {
+
+struct Geometry {
+    int l1, l2, shift;
+};
+
+Geometry space_geometry(const AddressSpace *space)
+{
+    int l1 = mem_level1_bits(space->effective_bits);
+    return { l1, space->effective_bits - l1, mem_bus_shift(space->data_bits) };
+}
+
+// Points the active copies at a table that moved.
+void refresh_active_tables(const AddressSpace *space)
+{
+    if (space->cpu != active_memory.context_cpu)
+        return;
+    const MemoryContext &c = contexts[space->cpu];
+    active_memory.memory_read_table = c.memory.read.table;
+    active_memory.memory_write_table = c.memory.write.table;
+    active_memory.port_read_table = c.ports.read.table;
+    active_memory.port_write_table = c.ports.write.table;
+}
+
+// The subtable behind level-1 entry l1 (made when the entry holds a code);
+// null on failure.
+UINT8 *subtable_get(AddressSpace *space, LookupTable *t, UINT32 l1)
+{
+    Geometry g = space_geometry(space);
+    UINT32 l2size = 1u << g.l2;
+    UINT8 entry = t->table[l1];
+    if (entry >= MH_SUBTABLE)
+        return t->table + (1u << g.l1) + (entry - MH_SUBTABLE) * l2size;
+
+    if (t->subtable_count >= MEM_MAX_SUBTABLES - 1)
+        console_printf("error: ran out of memory subtables\n");
+    if (t->subtable_count >= MEM_MAX_SUBTABLES)
+        return nullptr;
+    if (t->subtable_count == t->subtable_alloc) {
+        int alloc = t->subtable_alloc + 8;
+        if (alloc > MEM_MAX_SUBTABLES)
+            alloc = MEM_MAX_SUBTABLES;
+        auto *grown = static_cast<UINT8 *>(
+            guarded_realloc(t->table, (size_t(1) << g.l1) + size_t(alloc) * l2size));
+        if (!grown) {
+            console_printf("error: ran out of memory allocating memory subtable\n");
+            return nullptr;
+        }
+        t->table = grown;
+        t->subtable_alloc = UINT8(alloc);
+        refresh_active_tables(space);
+    }
+    UINT8 *sub = t->table + (1u << g.l1) + t->subtable_count * l2size;
+    memset(sub, entry, l2size);
+    t->table[l1] = UINT8(MH_SUBTABLE + t->subtable_count);
+    t->subtable_count++;
+    return sub;
+}
+
+// The fill proper; 0 when a subtable could not be had.
+int table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code)
+{
+    if (start > end)
+        return 1;
+    LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
+    if (code != MH_RAM && code != MH_ROM && code != MH_RAMROM) {
+        t->handlers[code].offset = start;
+        if (is_bank(code)) {
+            if (direction == MEM_DIR_READ)
+                banks[code].read_start = start;
+            else
+                banks[code].write_start = start;
+        }
+    }
+    Geometry g = space_geometry(space);
+    UINT32 l2mask = (1u << g.l2) - 1;
+    UINT32 l1s = start >> (g.l2 + g.shift), l2s = (start >> g.shift) & l2mask;
+    UINT32 l1e = end >> (g.l2 + g.shift), l2e = (end >> g.shift) & l2mask;
+
+    if (l2s != 0) {
+        UINT8 *sub = subtable_get(space, t, l1s);
+        if (!sub)
+            return 0;
+        if (l1s == l1e) {
+            memset(sub + l2s, code, l2e - l2s + 1);
+            return 1;
+        }
+        memset(sub + l2s, code, l2mask - l2s + 1);
+        l1s++;
+    }
+    if (l2e != l2mask) {
+        UINT8 *sub = subtable_get(space, t, l1e);
+        if (!sub)
+            return 0;
+        memset(sub, code, l2e + 1);
+        if (l1s == l1e)
+            return 1;
+        l1e--;
+    }
+    if (l1s <= l1e)
+        memset(t->table + l1s, code, l1e - l1s + 1);
+    return 1;
+}
+
+// The dynamic code of a function in one handler array: an entry with the
+// same function and start, or the first empty one; 0 when all are taken.
+UINT8 dynamic_code(HandlerEntry *array, MemHandlerFn fn, UINT32 start)
+{
+    for (int code = MH_DYNAMIC; code < MEM_HANDLER_SLOTS; code++) {
+        HandlerEntry &e = array[code];
+        if (!e.handler.read8) {
+            e.handler = fn;
+            e.offset = start;
+            return UINT8(code);
+        }
+        // All members share one representation; compare as the stored kind.
+        if (memcmp(&e.handler, &fn, sizeof fn) == 0 && e.offset == start)
+            return UINT8(code);
+    }
+    return 0;
+}
+
+} // namespace
+
+void lookup_table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code)
+{
+    table_fill(space, direction, start, end, code);
+}
+
+namespace {
+
+// A bank standing for the RAM range starting at `start` of a CPU: the one it
+// already has, or the first unused one; 0 with a message when none is left.
+UINT8 sparse_bank(int cpu, UINT32 start)
+{
+    for (int n = 1; n <= MEM_BANK_COUNT; n++) {
+        BankEntry &b = banks[n];
+        if (!b.used || (b.cpu == cpu && b.base_start == start)) {
+            b.used = 1;
+            b.cpu = UINT8(cpu);
+            b.base_start = start;
+            return UINT8(n);
+        }
+    }
+    console_printf("cpu #%d: ran out of banks for sparse memory regions!\n", cpu);
+    return 0;
+}
+
+// Whether [start, end] of a CPU lies inside its region.
+bool in_region(int cpu, UINT32 start, UINT32 end)
+{
+    const MemoryContext &c = contexts[cpu];
+    return c.ram_base && end < c.ram_length && start <= end;
+}
+
+} // namespace
+
+// Installs one memory row. RAM that the region does not hold is served by a
+// bank over its RamBlock, so accessors never reach past the region.
+int address_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 end,
+                          MemHandler handler)
+{
+    int cpu = space->cpu;
+    UINT8 code;
+    if (handler.is_code()) {
+        code = handler.code;
+        if (direction == MEM_DIR_READ && (code == MH_ROM || code == MH_RAMROM))
+            code = MH_RAM;
+        bool ram_like = code == MH_RAM || (direction == MEM_DIR_WRITE && code == MH_RAMROM);
+        if (ram_like && start <= end && !in_region(cpu, start, end)) {
+            if (!ram_span(cpu, start, end - start + 1)) {
+                // Installed at run time over memory nothing holds yet.
+                if (memory_find_ram_pointer(cpu, start) || memory_find_ram_pointer(cpu, end) ||
+                    !ram_block_add(cpu, start, end)) {
+                    console_printf("cpu #%d: no memory for RAM at %x-%x\n", cpu, start, end);
+                    return 0;
+                }
+            }
+            code = sparse_bank(cpu, start);
+            if (!code)
+                return 0;
+        }
+    } else {
+        if (handler.kind != array_kind(direction, space->data_bits)) {
+            console_printf("cpu #%d: handler of another bus width or direction in a %d-bit map\n",
+                           cpu, space->data_bits);
+            return 0;
+        }
+        LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
+        code = dynamic_code(t->handlers, handler.fn, start);
+        if (!code) {
+            console_printf("cpu #%d: ran out of handler slots\n", cpu);
+            return 0;
+        }
+    }
+    if (code == MH_NONE) {
+        console_printf("cpu #%d: handler code 0 at %x-%x\n", cpu, start, end);
+        return 0;
+    }
+    if (!table_fill(space, direction, start, end, code))
+        return 0;
+    if (is_bank(code))
+        active_memory.bank_base[code] = memory_find_ram_pointer(cpu, start);
+    return 1;
+}
+
+int port_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 end,
+                       MemHandler handler)
+{
+    UINT8 code;
+    if (handler.is_code()) {
+        code = handler.code;
+        // The port read arrays have no ROM handler: such rows read as RAM.
+        if (direction == MEM_DIR_READ && (code == MH_ROM || code == MH_RAMROM))
+            code = MH_RAM;
+    } else {
+        if (handler.kind != array_kind(direction, space->data_bits)) {
+            console_printf("cpu #%d: handler of another bus width or direction in a %d-bit map\n",
+                           space->cpu, space->data_bits);
+            return 0;
+        }
+        LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
+        code = dynamic_code(t->handlers, handler.fn, start);
+        if (!code) {
+            console_printf("cpu #%d: ran out of handler slots\n", space->cpu);
+            return 0;
+        }
+    }
+    if (code == MH_NONE) {
+        console_printf("cpu #%d: handler code 0 at %x-%x\n", space->cpu, start, end);
+        return 0;
+    }
+    return table_fill(space, direction, start, end, code);
+}
+
+// ---------------------------------------------------------------------------
+// Built-in handlers.
+
+namespace {
+
+void log_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void log_line(const char *format, ...)
+{
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    errorlog_printf("%s", line);
+}
+
+template <int N> UINT8 bank_read8(UINT32 offset) { return active_memory.bank_base[N][offset]; }
+template <int N> void bank_write8(UINT32 offset, UINT8 data) { active_memory.bank_base[N][offset] = data; }
+
+UINT8 ram_read8(UINT32 offset) { return ram_here()[offset]; }
+void ram_write8(UINT32 offset, UINT8 data) { ram_here()[offset] = data; }
+UINT8 nop_read8(UINT32) { return 0; }
+UINT16 nop_read16(UINT32, UINT16) { return 0; }
+UINT32 nop_read32(UINT32, UINT32) { return 0; }
+void nop_write8(UINT32, UINT8) {}
+void nop_write16(UINT32, UINT16, UINT16) {}
+void nop_write32(UINT32, UINT32, UINT32) {}
+
+// Distance from the op-code argument base to the op-code copy.
+inline intptr_t opcode_copy_distance()
+{
+    return reinterpret_cast<intptr_t>(active_memory.opcode_base) -
+           reinterpret_cast<intptr_t>(active_memory.opcode_arg_base);
+}
+inline UINT8 *opcode_copy_of(UINT8 *p)
+{
+    return reinterpret_cast<UINT8 *>(reinterpret_cast<intptr_t>(p) + opcode_copy_distance());
+}
+
+void ramrom_write8(UINT32 offset, UINT8 data)
+{
+    ram_here()[offset] = data;
+    *opcode_copy_of(ram_here() + offset) = data;
+}
+template <typename T> void ramrom_write(UINT32 offset, T data, T mem_mask)
+{
+    UINT8 *p = ram_here() + size_t(offset) * sizeof(T);
+    host_merge<T>(p, data, mem_mask);
+    host_merge<T>(opcode_copy_of(p), data, mem_mask);
+}
+
+void rom_write8(UINT32 offset, UINT8 data)
+{
+    log_line("cpu #%d (PC=%08X): byte write to ROM %08X = %02X\n", activecpu, active_pc(), offset,
+             data);
+}
+void rom_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): word write to %08X = %04X & %04X\n", activecpu, active_pc(),
+             offset * 2, data, UINT16(~mem_mask));
+}
+void rom_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): dword write to %08X = %08X & %08X\n", activecpu, active_pc(),
+             offset * 4, data, ~mem_mask);
+}
+
+// Unmapped accesses on CPUs of 20 or fewer address bits reach RAM at the same
+// place, as far as the CPU's memory goes; beyond it reads give 0 and writes
+// are dropped.
+UINT8 *unmapped_ram(UINT32 address, UINT32 size)
+{
+    int cpu = active_memory.context_cpu;
+    if (cpu < 0 || contexts[cpu].memory.address_bits > 20)
+        return nullptr;
+    return ram_span(cpu, address, size);
+}
+
+template <typename T> T unmapped_read(UINT32 address)
+{
+    const UINT8 *p = unmapped_ram(address, sizeof(T));
+    return p ? host_load<T>(p) : 0;
+}
+template <typename T> void unmapped_write(UINT32 address, T data, T mem_mask)
+{
+    if (UINT8 *p = unmapped_ram(address, sizeof(T)))
+        host_merge<T>(p, data, mem_mask);
+}
+
+UINT8 mem_unmapped_read8(UINT32 offset)
+{
+    log_line("cpu #%d (PC=%08X): unmapped memory byte read from %08X\n", activecpu, active_pc(),
+             offset);
+    return unmapped_read<UINT8>(offset);
+}
+UINT16 mem_unmapped_read16(UINT32 offset, UINT16 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped memory word read from %08X & %04X\n", activecpu,
+             active_pc(), offset * 2, UINT16(~mem_mask));
+    return unmapped_read<UINT16>(offset * 2);
+}
+UINT32 mem_unmapped_read32(UINT32 offset, UINT32 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped memory dword read from %08X & %08X\n", activecpu,
+             active_pc(), offset * 4, ~mem_mask);
+    return unmapped_read<UINT32>(offset * 4);
+}
+void mem_unmapped_write8(UINT32 offset, UINT8 data)
+{
+    log_line("cpu #%d (PC=%08X): unmapped memory byte write to %08X = %02X\n", activecpu,
+             active_pc(), offset, data);
+    unmapped_write<UINT8>(offset, data, 0);
+}
+void mem_unmapped_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped memory word write to %08X = %04X & %04X\n", activecpu,
+             active_pc(), offset * 2, data, UINT16(~mem_mask));
+    unmapped_write<UINT16>(offset * 2, data, mem_mask);
+}
+void mem_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped memory dword write to %08X = %08X & %08X\n", activecpu,
+             active_pc(), offset * 4, data, ~mem_mask);
+    unmapped_write<UINT32>(offset * 4, data, mem_mask);
+}
+
+UINT8 port_unmapped_read8(UINT32 offset)
+{
+    log_line("cpu #%d (PC=%08X): unmapped port byte read from %08X\n", activecpu, active_pc(),
+             offset);
+    return 0;
+}
+UINT16 port_unmapped_read16(UINT32 offset, UINT16 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped port word read from %08X & %04X\n", activecpu,
+             active_pc(), offset * 2, UINT16(~mem_mask));
+    return 0;
+}
+UINT32 port_unmapped_read32(UINT32 offset, UINT32 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped port dword read from %08X & %08X\n", activecpu,
+             active_pc(), offset * 4, ~mem_mask);
+    return 0;
+}
+void port_unmapped_write8(UINT32 offset, UINT8 data)
+{
+    log_line("cpu #%d (PC=%08X): unmapped port byte write to %08X = %02X\n", activecpu,
+             active_pc(), offset, data);
+}
+void port_unmapped_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped port word write to %08X = %04X & %04X\n", activecpu,
+             active_pc(), offset * 2, data, UINT16(~mem_mask));
+}
+void port_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
+{
+    log_line("cpu #%d (PC=%08X): unmapped port dword write to %08X = %08X & %08X\n", activecpu,
+             active_pc(), offset * 4, data, ~mem_mask);
+}
+
+} // namespace
+
+// The 8-bit memory functions of codes 0-31; banks 1-24 first.
+#define BANK_HANDLERS(kind) \
+    kind<1>, kind<2>, kind<3>, kind<4>, kind<5>, kind<6>, kind<7>, kind<8>, kind<9>, kind<10>, \
+    kind<11>, kind<12>, kind<13>, kind<14>, kind<15>, kind<16>, kind<17>, kind<18>, kind<19>, \
+    kind<20>, kind<21>, kind<22>, kind<23>, kind<24>
+const mem_read8_handler static_read8_handlers[MEM_STATIC_CODES] = {
+    nullptr, BANK_HANDLERS(bank_read8), ram_read8, nullptr, nullptr, nop_read8,
+    nullptr, nullptr, mem_unmapped_read8 };
+const mem_write8_handler static_write8_handlers[MEM_STATIC_CODES] = {
+    nullptr, BANK_HANDLERS(bank_write8), ram_write8, rom_write8, ramrom_write8, nop_write8,
+    nullptr, nullptr, mem_unmapped_write8 };
+#undef BANK_HANDLERS
+
+namespace {
+
+void static_handlers_init()
+{
+    memset(handler_arrays, 0, sizeof handler_arrays);
+    for (int space = 0; space < 2; space++) {
+        HandlerEntry *r8 = handler_arrays[space][MEM_DIR_READ][0];
+        HandlerEntry *w8 = handler_arrays[space][MEM_DIR_WRITE][0];
+        for (int code = 1; code < MEM_STATIC_CODES; code++) {
+            r8[code].handler.read8 = static_read8_handlers[code];
+            w8[code].handler.write8 = static_write8_handlers[code];
+        }
+        HandlerEntry *r16 = handler_arrays[space][MEM_DIR_READ][1];
+        HandlerEntry *w16 = handler_arrays[space][MEM_DIR_WRITE][1];
+        HandlerEntry *r32 = handler_arrays[space][MEM_DIR_READ][2];
+        HandlerEntry *w32 = handler_arrays[space][MEM_DIR_WRITE][2];
+        r16[MH_NOP].handler.read16 = nop_read16;
+        r32[MH_NOP].handler.read32 = nop_read32;
+        w16[MH_NOP].handler.write16 = nop_write16;
+        w32[MH_NOP].handler.write32 = nop_write32;
+        w16[MH_ROM].handler.write16 = rom_write16;
+        w32[MH_ROM].handler.write32 = rom_write32;
+        w16[MH_RAMROM].handler.write16 = ramrom_write<UINT16>;
+        w32[MH_RAMROM].handler.write32 = ramrom_write<UINT32>;
+    }
+    HandlerEntry (*mem)[3][MEM_HANDLER_SLOTS] = handler_arrays[MEM_SPACE_MEMORY];
+    HandlerEntry (*port)[3][MEM_HANDLER_SLOTS] = handler_arrays[MEM_SPACE_PORT];
+    mem[MEM_DIR_READ][1][MH_UNMAPPED].handler.read16 = mem_unmapped_read16;
+    mem[MEM_DIR_READ][2][MH_UNMAPPED].handler.read32 = mem_unmapped_read32;
+    mem[MEM_DIR_WRITE][1][MH_UNMAPPED].handler.write16 = mem_unmapped_write16;
+    mem[MEM_DIR_WRITE][2][MH_UNMAPPED].handler.write32 = mem_unmapped_write32;
+    port[MEM_DIR_READ][0][MH_UNMAPPED].handler.read8 = port_unmapped_read8;
+    port[MEM_DIR_READ][1][MH_UNMAPPED].handler.read16 = port_unmapped_read16;
+    port[MEM_DIR_READ][2][MH_UNMAPPED].handler.read32 = port_unmapped_read32;
+    port[MEM_DIR_WRITE][0][MH_UNMAPPED].handler.write8 = port_unmapped_write8;
+    port[MEM_DIR_WRITE][1][MH_UNMAPPED].handler.write16 = port_unmapped_write16;
+    port[MEM_DIR_WRITE][2][MH_UNMAPPED].handler.write32 = port_unmapped_write32;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Accessor sets: one template per (address bits, data bits, byte order,
+// space). The geometry is built in: level 1 is indexed with a fixed shift and
+// subtables sit at 2^L1 + (code - 192) x 2^L2.
+
+namespace {
+
+template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
+    static constexpr int S = mem_bus_shift(DBITS);
+    static constexpr int E = ABITS - S;
+    static constexpr int L1 = mem_level1_bits(E);
+    static constexpr int L2 = E - L1;
+    static constexpr int W = width_index(DBITS);
+    static constexpr UINT32 L2MASK = (1u << L2) - 1;
+
+    static UINT32 mask()
+    {
+        return SPACE == MEM_SPACE_MEMORY ? active_memory.memory_address_mask
+                                         : active_memory.port_address_mask;
+    }
+    static const UINT8 *table(int direction)
+    {
+        if (SPACE == MEM_SPACE_MEMORY)
+            return direction == MEM_DIR_READ ? active_memory.memory_read_table
+                                             : active_memory.memory_write_table;
+        return direction == MEM_DIR_READ ? active_memory.port_read_table
+                                         : active_memory.port_write_table;
+    }
+    static HandlerEntry *handlers(int direction) { return handler_arrays[SPACE][direction][W]; }
+
+    __attribute__((always_inline)) static UINT8 lookup(const UINT8 *t, UINT32 a)
+    {
+        UINT8 code = t[a >> (L2 + S)];
+        if (code >= MH_SUBTABLE)
+            code = t[(1u << L1) + (UINT32(code - MH_SUBTABLE) << L2) + ((a >> S) & L2MASK)];
+        return code;
+    }
+
+    // Host offset and lane shift of a narrow unit at address a (T = UINT8 or
+    // UINT16 on a wider bus).
+    template <typename T> static constexpr UINT32 host_xor()
+    {
+        return BE ? (DBITS / 8 - sizeof(T)) : 0;
+    }
+    template <typename T> static UINT32 lane_shift(UINT32 a)
+    {
+        UINT32 lane = a & (DBITS / 8 - 1) & ~UINT32(sizeof(T) - 1);
+        return 8 * (BE ? (DBITS / 8 - sizeof(T) - lane) : lane);
+    }
+
+    typedef typename std::conditional<DBITS == 8, UINT8,
+            typename std::conditional<DBITS == 16, UINT16, UINT32>::type>::type Unit;
+
+    template <typename T> __attribute__((always_inline)) static T read(UINT32 address)
+    {
+        UINT32 a = address & mask();
+        UINT8 code = lookup(table(MEM_DIR_READ), a);
+        if (DBITS == 8) {
+            if (code == MH_RAM)
+                return active_memory.bank_base[MH_RAM][a];
+            const HandlerEntry &h = handlers(MEM_DIR_READ)[code];
+            return T(h.handler.read8(a - h.offset));
+        }
+        const HandlerEntry &h = handlers(MEM_DIR_READ)[code];
+        a -= h.offset;
+        if (code <= MH_RAM)
+            return host_load<T>(active_memory.bank_base[code] + (a ^ host_xor<T>()));
+        if (sizeof(T) == sizeof(Unit))
+            return T(call_read(h, a >> S, 0));
+        UINT32 shift = lane_shift<T>(a);
+        Unit mem_mask = Unit(~(Unit(T(~T(0))) << shift));
+        return T(call_read(h, a >> S, mem_mask) >> shift);
+    }
+
+    template <typename T> __attribute__((always_inline)) static void write(UINT32 address, T data)
+    {
+        UINT32 a = address & mask();
+        UINT8 code = lookup(table(MEM_DIR_WRITE), a);
+        if (DBITS == 8) {
+            if (code == MH_RAM) {
+                active_memory.bank_base[MH_RAM][a] = UINT8(data);
+                return;
+            }
+            const HandlerEntry &h = handlers(MEM_DIR_WRITE)[code];
+            h.handler.write8(a - h.offset, UINT8(data));
+            return;
+        }
+        const HandlerEntry &h = handlers(MEM_DIR_WRITE)[code];
+        a -= h.offset;
+        if (code <= MH_RAM) {
+            host_store<T>(active_memory.bank_base[code] + (a ^ host_xor<T>()), data);
+            return;
+        }
+        if (sizeof(T) == sizeof(Unit)) {
+            call_write(h, a >> S, Unit(data), 0);
+            return;
+        }
+        UINT32 shift = lane_shift<T>(a);
+        Unit mem_mask = Unit(~(Unit(T(~T(0))) << shift));
+        call_write(h, a >> S, Unit(Unit(data) << shift), mem_mask);
+    }
+
+    static Unit call_read(const HandlerEntry &h, UINT32 offset, Unit mem_mask)
+    {
+        if constexpr (DBITS == 16)
+            return h.handler.read16(offset, mem_mask);
+        else
+            return h.handler.read32(offset, mem_mask);
+    }
+    static void call_write(const HandlerEntry &h, UINT32 offset, Unit data, Unit mem_mask)
+    {
+        if constexpr (DBITS == 16)
+            h.handler.write16(offset, data, mem_mask);
+        else
+            h.handler.write32(offset, data, mem_mask);
+    }
+
+    // Moves the op-code bases to the memory behind a new PC.
+    static void set_opcode_base(UINT32 pc)
+    {
+        if (active_memory.opbase_handler) {
+            pc = active_memory.opbase_handler(pc);
+            if (pc == 0xFFFFFFFF)
+                return;
+        }
+        pc &= active_memory.memory_address_mask;
+        UINT8 code = lookup(active_memory.memory_read_table, pc);
+        active_memory.last_opcode_entry = code;
+        UINT8 *base;
+        if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM)
+            base = active_memory.bank_base[MH_RAM];
+        else if (is_bank(code))
+            base = active_memory.bank_base[code];
+        else {
+            log_line("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", activecpu,
+                     active_pc());
+            return;
+        }
+        // Pointer arithmetic through integers: the bases may point before
+        // the block they index into.
+        intptr_t arg = reinterpret_cast<intptr_t>(base) -
+                       intptr_t(handler_arrays[MEM_SPACE_MEMORY][MEM_DIR_READ][W][code].offset);
+        intptr_t distance = opcode_copy_distance();
+        active_memory.opcode_base = reinterpret_cast<UINT8 *>(arg + distance);
+        active_memory.opcode_arg_base = reinterpret_cast<UINT8 *>(arg);
+    }
+};
+
+} // namespace
+
+#define MEM_DEFINE_D8(sfx, abits, dbits, be) \
+    UINT8 mem_read_byte_##sfx(UINT32 address) \
+    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read<UINT8>(address); } \
+    void mem_write_byte_##sfx(UINT32 address, UINT8 data) \
+    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write<UINT8>(address, data); } \
+    void mem_set_opcode_base_##sfx(UINT32 pc) \
+    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::set_opcode_base(pc); }
+#define MEM_DEFINE_D16(sfx, abits, dbits, be) MEM_DEFINE_D8(sfx, abits, dbits, be) \
+    UINT16 mem_read_word_##sfx(UINT32 address) \
+    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read<UINT16>(address); } \
+    void mem_write_word_##sfx(UINT32 address, UINT16 data) \
+    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write<UINT16>(address, data); }
+#define MEM_DEFINE_D32(sfx, abits, dbits, be) MEM_DEFINE_D16(sfx, abits, dbits, be) \
+    UINT32 mem_read_dword_##sfx(UINT32 address) \
+    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read<UINT32>(address); } \
+    void mem_write_dword_##sfx(UINT32 address, UINT32 data) \
+    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write<UINT32>(address, data); }
+#define PORT_DEFINE_D8(sfx, abits, dbits, be) \
+    UINT8 port_read_byte_##sfx(UINT32 port) \
+    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<UINT8>(port); } \
+    void port_write_byte_##sfx(UINT32 port, UINT8 data) \
+    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<UINT8>(port, data); }
+#define PORT_DEFINE_D16(sfx, abits, dbits, be) PORT_DEFINE_D8(sfx, abits, dbits, be) \
+    UINT16 port_read_word_##sfx(UINT32 port) \
+    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<UINT16>(port); } \
+    void port_write_word_##sfx(UINT32 port, UINT16 data) \
+    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<UINT16>(port, data); }
+#define PORT_DEFINE_D32(sfx, abits, dbits, be) PORT_DEFINE_D16(sfx, abits, dbits, be) \
+    UINT32 port_read_dword_##sfx(UINT32 port) \
+    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<UINT32>(port); } \
+    void port_write_dword_##sfx(UINT32 port, UINT32 data) \
+    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<UINT32>(port, data); }
+
+MEM_SETS_D8(MEM_DEFINE_D8)
+MEM_SETS_D16(MEM_DEFINE_D16)
+MEM_SETS_D32(MEM_DEFINE_D32)
+PORT_SETS_D8(PORT_DEFINE_D8)
+PORT_SETS_D16(PORT_DEFINE_D16)
+PORT_SETS_D32(PORT_DEFINE_D32)
+
+#define READMEM_ROW(sfx, abits, ...) { abits, mem_read_byte_##sfx },
+const ReadmemToBitsEntry readmem_to_bits[READMEM_TO_BITS_COUNT] = {
+    MEM_SETS_D8(READMEM_ROW) MEM_SETS_D16(READMEM_ROW) MEM_SETS_D32(READMEM_ROW) };
+#undef READMEM_ROW
+
+int memory_address_bits(int cpu, UINT8 (*read_byte)(UINT32 address))
+{
+    for (const ReadmemToBitsEntry &e : readmem_to_bits)
+        if (e.read_byte == read_byte)
+            return e.address_bits;
+    console_printf("CPU #%d memory handlers don't have a table entry in readmem_to_bits!\n", cpu);
+    exit(1);
+}
+
+int port_address_bits(int)
+{
+    return 16;
+}
+
+// ---------------------------------------------------------------------------
+// Building.
+
+namespace {
+
+int address_space_init(AddressSpace *space, int cpu, int space_kind, int address_bits,
+                       int data_bits)
+{
+    space->cpu = cpu;
+    space->address_bits = address_bits;
+    space->data_bits = data_bits;
+    space->effective_bits = address_bits - mem_bus_shift(data_bits);
+    space->address_mask = 0xFFFFFFFFu >> (32 - address_bits);
+    size_t l1size = size_t(1) << mem_level1_bits(space->effective_bits);
+    space->read.table = static_cast<UINT8 *>(guarded_malloc(l1size));
+    space->write.table = static_cast<UINT8 *>(guarded_malloc(l1size));
+    if (!space->read.table) {
+        console_printf("cpu #%d couldn't allocate read table\n", cpu);
+        return 0;
+    }
+    if (!space->write.table) {
+        console_printf("cpu #%d couldn't allocate write table\n", cpu);
+        return 0;
+    }
+    memset(space->read.table, MH_UNMAPPED, l1size);
+    memset(space->write.table, MH_UNMAPPED, l1size);
+    space->read.subtable_count = space->read.subtable_alloc = 0;
+    space->write.subtable_count = space->write.subtable_alloc = 0;
+    space->read.handlers = handler_array(space_kind, MEM_DIR_READ, data_bits);
+    space->write.handlers = handler_array(space_kind, MEM_DIR_WRITE, data_bits);
+    return 1;
+}
+
+int width_code(int data_bits)
+{
+    return data_bits == 8 ? 1 : data_bits == 16 ? 2 : data_bits == 32 ? 3 : 0;
+}
+
+int memory_contexts_init()
+{
+    memset(contexts, 0, sizeof contexts);
+    for (int i = 0; i < machine.cpu_count; i++) {
+        const MemoryCpuConfig &cfg = machine.cpu[i];
+        MemoryContext &c = contexts[i];
+        c.ram_base = c.opcode_arg_base = c.opcode_base = cfg.region;
+        c.ram_length = cfg.region ? cfg.region_length : 0;
+        c.last_opcode_entry = MH_ROM;
+        c.opbase_handler = nullptr;
+        encrypted_range_start[i] = encrypted_range_end[i] = 0;
+        int width = cfg.databus_width;
+        if (!width_code(width)) {
+            console_printf("cpu #%d has invalid memory width!\n", i);
+            return 0;
+        }
+        if (!address_space_init(&c.memory, i, MEM_SPACE_MEMORY,
+                                memory_address_bits(i, cfg.memory_read), width))
+            return 0;
+        if (!address_space_init(&c.ports, i, MEM_SPACE_PORT, port_address_bits(cpu_type_of(cfg.type_word)),
+                                width))
+            return 0;
+        if (cpu_type_of(cfg.type_word) == CPU_TYPE_Z80 && !(cfg.type_word & CPUFLAG_WIDE_PORTS))
+            c.ports.address_mask = 0xFF;
+    }
+    return 1;
+}
+
+// Marks the banks a map names.
+template <typename Row> void mark_banks(const Row *map)
+{
+    for (const Row *r = map; !map_row_is_end(r->start, r->end); r++)
+        if (!map_row_is_marker(r->start, r->end) && r->handler.is_code() &&
+            is_bank(r->handler.code)) {
+            banks[r->handler.code].used = 1;
+            banks[r->handler.code].cpu = 0xFF;
+        }
+}
+
+// Checks a map's first marker: space, direction and width.
+template <typename Row>
+int check_marker(const Row *map, int cpu, int width, UINT32 space, UINT32 direction,
+                 const char *wrong_space, const char *wrong_direction, const char *wrong_width)
+{
+    if (!map || !map_row_is_marker(map->start, map->end))
+        return 1;
+    UINT32 flags = map->end;
+    if ((flags & MAPMARK_SPACE_MASK) != space) {
+        console_printf(wrong_space, cpu);
+        return 0;
+    }
+    if ((flags & MAPMARK_DIRECTION_MASK) != direction) {
+        console_printf(wrong_direction, cpu);
+        return 0;
+    }
+    if (int(flags & MAPMARK_WIDTH_MASK) != width_code(width)) {
+        console_printf(wrong_width, cpu, width, flags);
+        return 0;
+    }
+    return 1;
+}
+
+int memory_maps_verify()
+{
+    memset(banks, 0, sizeof banks);
+    for (int i = 0; i < machine.cpu_count; i++) {
+        const MemoryCpuConfig &cfg = machine.cpu[i];
+        int width = cfg.databus_width;
+        if (!width_code(width)) {
+            console_printf("cpu #%d has invalid memory width!\n", i);
+            return 0;
+        }
+        static const char wrong_width[] =
+            "cpu #%d uses wrong data width memory handlers! (width = %d, memory = %08x)\n";
+        if (!check_marker(cfg.memory_read_map, i, width, MAPMARK_MEMORY, MAPMARK_READ,
+                          "cpu #%d has port handlers in place of memory read handlers!\n",
+                          "cpu #%d has memory write handlers in place of memory read handlers!\n",
+                          wrong_width))
+            return 0;
+        if (cfg.memory_read_map)
+            mark_banks(cfg.memory_read_map);
+        if (!check_marker(cfg.memory_write_map, i, width, MAPMARK_MEMORY, MAPMARK_WRITE,
+                          "cpu #%d has port handlers in place of memory write handlers!\n",
+                          "cpu #%d has memory read handlers in place of memory write handlers!\n",
+                          wrong_width))
+            return 0;
+        if (cfg.memory_write_map)
+            mark_banks(cfg.memory_write_map);
+    }
+    return 1;
+}
+
+int port_maps_verify()
+{
+    for (int i = 0; i < machine.cpu_count; i++) {
+        const MemoryCpuConfig &cfg = machine.cpu[i];
+        int width = cfg.databus_width;
+        if (!width_code(width)) {
+            console_printf("cpu #%d has invalid memory width!\n", i);
+            return 0;
+        }
+        static const char wrong_width[] =
+            "cpu #%d uses wrong data width port handlers! (width = %d, memory = %08x)\n";
+        if (!check_marker(cfg.port_read_map, i, width, MAPMARK_PORT, MAPMARK_READ,
+                          "cpu #%d has memory handlers in place of I/O read handlers!\n",
+                          "cpu #%d has port write handlers in place of port read handlers!\n",
+                          wrong_width))
+            return 0;
+        if (!check_marker(cfg.port_write_map, i, width, MAPMARK_PORT, MAPMARK_WRITE,
+                          "cpu #%d has memory handlers in place of I/O write handlers!\n",
+                          "cpu #%d has port read handlers in place of port write handlers!\n",
+                          wrong_width))
+            return 0;
+    }
+    return 1;
+}
+
+// Whether a row needs memory of its own beyond the region.
+bool row_qualifies(const MemHandler &h, bool has_base_out, int address_bits)
+{
+    if (has_base_out)
+        return true;
+    if (h.is_code() && h.code >= 1 && h.code <= MH_RAMROM)
+        return true;
+    return !(h.is_code() && h.code == MH_NOP) && address_bits > 20;
+}
+
+// Walks the qualifying rows of both memory maps of a CPU.
+template <typename Fn> void for_each_qualifying_row(const MemoryCpuConfig &cfg, int bits, Fn fn)
+{
+    if (const MemReadEntry *r = cfg.memory_read_map)
+        for (; !map_row_is_end(r->start, r->end); r++)
+            if (!map_row_is_marker(r->start, r->end) && row_qualifies(r->handler, false, bits))
+                fn(r->start, r->end);
+    if (const MemWriteEntry *w = cfg.memory_write_map)
+        for (; !map_row_is_end(w->start, w->end); w++)
+            if (!map_row_is_marker(w->start, w->end) &&
+                row_qualifies(w->handler, w->base_out != nullptr, bits))
+                fn(w->start, w->end);
+}
+
+int ram_blocks_allocate()
+{
+    for (int i = 0; i < machine.cpu_count; i++) {
+        const MemoryCpuConfig &cfg = machine.cpu[i];
+        int bits = contexts[i].memory.address_bits;
+        UINT64 p = contexts[i].ram_length;
+        for (;;) {
+            UINT64 lowest = UINT64(1) << 32;
+            for_each_qualifying_row(cfg, bits, [&](UINT32 s, UINT32 e) {
+                if (e >= p && s < lowest)
+                    lowest = s;
+            });
+            if (lowest >> 32)
+                break;
+            UINT32 end = UINT32(lowest);
+            bool changed = true;
+            while (changed) {
+                changed = false;
+                for_each_qualifying_row(cfg, bits, [&](UINT32 s, UINT32 e) {
+                    if (UINT64(s) <= UINT64(end) + 1 && e > end) {
+                        end = e;
+                        changed = true;
+                    }
+                });
+            }
+            if (!ram_block_add(i, UINT32(lowest), end))
+                return 0;
+            p = UINT64(end) + 1;
+        }
+    }
+    return 1;
+}
+
+// Sets a space's address mask from the MAPMARK_ADDRBITS markers of a map.
+template <typename Row> void apply_addrbits(const Row *map, AddressSpace *space)
+{
+    for (const Row *r = map; !map_row_is_end(r->start, r->end); r++)
+        if (map_row_is_marker(r->start, r->end) && (r->end & MAPMARK_ADDRBITS)) {
+            UINT32 n = r->end & 0xFF;
+            space->address_mask = n >= 32 ? 0xFFFFFFFFu : UINT32((UINT64(1) << n) - 1);
+        }
+}
+
+template <typename Row> const Row *map_last_row(const Row *map)
+{
+    const Row *r = map;
+    while (!map_row_is_end(r->start, r->end))
+        r++;
+    return r;   // the end row
+}
+
+// The host pointer variable a write row names.
+void store_base_out(void *base_out, UINT8 *pointer)
+{
+    memcpy(base_out, &pointer, sizeof pointer);
+}
+
+int memory_tables_populate()
+{
+    for (int i = 0; i < machine.cpu_count; i++) {
+        const MemoryCpuConfig &cfg = machine.cpu[i];
+        AddressSpace *space = &contexts[i].memory;
+        if (const MemReadEntry *map = cfg.memory_read_map) {
+            apply_addrbits(map, space);
+            for (const MemReadEntry *r = map_last_row(map); r-- != map;)
+                if (!map_row_is_marker(r->start, r->end) &&
+                    !address_space_install(space, MEM_DIR_READ, r->start, r->end, r->handler))
+                    return 0;
+        }
+        if (const MemWriteEntry *map = cfg.memory_write_map) {
+            apply_addrbits(map, space);
+            for (const MemWriteEntry *w = map_last_row(map); w-- != map;) {
+                if (map_row_is_marker(w->start, w->end))
+                    continue;
+                if (!address_space_install(space, MEM_DIR_WRITE, w->start, w->end, w->handler))
+                    return 0;
+                if (w->base_out)
+                    store_base_out(w->base_out, memory_find_ram_pointer(i, w->start));
+                if (w->size_out)
+                    *w->size_out = w->end - w->start + 1;
+            }
+        }
+    }
+    return 1;
+}
+
+int port_tables_populate()
+{
+    for (int i = 0; i < machine.cpu_count; i++) {
+        const MemoryCpuConfig &cfg = machine.cpu[i];
+        AddressSpace *space = &contexts[i].ports;
+        const MemReadEntry *maps[2] = { cfg.port_read_map, cfg.port_write_map };
+        for (int dir = MEM_DIR_READ; dir <= MEM_DIR_WRITE; dir++) {
+            const MemReadEntry *map = maps[dir];
+            if (!map)
+                continue;
+            apply_addrbits(map, space);
+            for (const MemReadEntry *r = map_last_row(map); r-- != map;)
+                if (!map_row_is_marker(r->start, r->end) &&
+                    !port_space_install(space, dir, r->start, r->end, r->handler))
+                    return 0;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+const MemoryCpuConfig *memory_cpu_config(int cpu)
+{
+    return cpu >= 0 && cpu < machine.cpu_count ? &machine.cpu[cpu] : nullptr;
+}
+
+int memory_init_config(const MemoryMachineConfig *config)
+{
+    memory_shutdown();
+    machine = *config;
+    if (machine.cpu_count < 0 || machine.cpu_count > MEM_MAX_CPU)
+        machine.cpu_count = 0;
+    active_memory.context_cpu = -1;
+    static_handlers_init();
+    if (!memory_contexts_init() || !memory_maps_verify() || !port_maps_verify() ||
+        !ram_blocks_allocate() || !memory_tables_populate() || !port_tables_populate())
+        return 0;
+    memory_state_register();
+    return 1;
+}
+
+int memory_init()
+{
+    MemoryMachineConfig config = {};
+    config.cpu_count = cpu_count < MEM_MAX_CPU ? cpu_count : MEM_MAX_CPU;
+    for (int i = 0; i < config.cpu_count; i++) {
+        const CpuSlot &slot = Machine->drv->cpus[i];
+        const CpuTypeRecord *record = cpunum_type_record(i);
+        MemoryCpuConfig &c = config.cpu[i];
+        c.type_word = slot.type;
+        c.databus_width = cpunum_databus_width(i);
+        c.memory_read = record ? record->memory_read : nullptr;
+        c.memory_read_map = slot.memory_read;
+        c.memory_write_map = slot.memory_write;
+        c.port_read_map = slot.port_read;
+        c.port_write_map = slot.port_write;
+        c.region = region_data(0x81 + i);
+        c.region_length = region_length(0x81 + i);
+    }
+    return memory_init_config(&config);
+}
+
+void memory_shutdown()
+{
+    for (MemoryContext &c : contexts) {
+        guarded_free(c.memory.read.table);
+        guarded_free(c.memory.write.table);
+        guarded_free(c.ports.read.table);
+        guarded_free(c.ports.write.table);
+    }
+    memset(contexts, 0, sizeof contexts);
+    for (int i = 0; i < ram_block_count; i++)
+        guarded_free(ram_blocks[i].data);
+    memset(ram_blocks, 0, sizeof ram_blocks);
+    ram_block_count = 0;
+    machine.cpu_count = 0;
+    active_memory = ActiveMemoryState{};
+    active_memory.context_cpu = -1;
+}
+
+void memory_set_context(int cpu)
+{
+    if (cpu < 0 || cpu >= machine.cpu_count)
+        return;
+    if (active_memory.context_cpu >= 0) {
+        MemoryContext &old = contexts[active_memory.context_cpu];
+        old.opcode_arg_base = active_memory.opcode_arg_base;
+        old.opcode_base = active_memory.opcode_base;
+        old.last_opcode_entry = active_memory.last_opcode_entry;
+    }
+    const MemoryContext &c = contexts[cpu];
+    active_memory.context_cpu = cpu;
+    active_memory.bank_base[MH_RAM] = c.ram_base;
+    active_memory.ram_length = c.ram_length;
+    active_memory.opcode_arg_base = c.opcode_arg_base;
+    active_memory.opcode_base = c.opcode_base;
+    active_memory.last_opcode_entry = c.last_opcode_entry;
+    active_memory.memory_read_table = c.memory.read.table;
+    active_memory.memory_write_table = c.memory.write.table;
+    active_memory.port_read_table = c.ports.read.table;
+    active_memory.port_write_table = c.ports.write.table;
+    active_memory.memory_address_mask = c.memory.address_mask;
+    active_memory.port_address_mask = c.ports.address_mask;
+    active_memory.opbase_handler = c.opbase_handler;
+}
+
+// ---------------------------------------------------------------------------
+// Inspection.
+
+const MemoryContext *memory_get_context(int cpu)
+{
+    return cpu >= 0 && cpu < MEM_MAX_CPU ? &contexts[cpu] : nullptr;
+}
+
+const RamBlock *memory_ram_blocks(int *count)
+{
+    *count = ram_block_count;
+    return ram_blocks;
+}
+
+const BankEntry *memory_bank_entries()
+{
+    return banks;
+}
+
+const HandlerEntry *memory_handler_array(int space, int direction, int data_bits)
+{
+    return handler_array(space, direction, data_bits);
+}
+
+UINT8 memory_lookup_code(int cpu, int space_kind, int direction, UINT32 address)
+{
+    const MemoryContext *c = memory_get_context(cpu);
+    if (!c)
+        return 0;
+    const AddressSpace *space = space_kind == MEM_SPACE_MEMORY ? &c->memory : &c->ports;
+    const LookupTable &t = direction == MEM_DIR_READ ? space->read : space->write;
+    if (!t.table)
+        return 0;
+    Geometry g = space_geometry(space);
+    UINT32 a = address & space->address_mask;
+    UINT8 code = t.table[a >> (g.l2 + g.shift)];
+    if (code >= MH_SUBTABLE)
+        code = t.table[(1u << g.l1) + ((code - MH_SUBTABLE) << g.l2) +
+                       ((a >> g.shift) & ((1u << g.l2) - 1))];
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// Run-time installation.
+
+namespace {
+
+AddressSpace *installer_space(const char *name, int cpu, int space_kind, int data_bits)
+{
+    if (cpu < 0 || cpu >= machine.cpu_count) {
+        console_printf("fatal: %s called for invalid cpu #%d\n", name, cpu);
+        exit(1);
+    }
+    AddressSpace *space = space_kind == MEM_SPACE_MEMORY ? &contexts[cpu].memory
+                                                         : &contexts[cpu].ports;
+    if (space->data_bits != data_bits) {
+        console_printf("fatal: %s called on %d-bit cpu\n", name, space->data_bits);
+        exit(1);
+    }
+    return space;
+}
+
+UINT8 *install_memory(const char *name, int data_bits, int direction, int cpu, UINT32 start,
+                      UINT32 end, MemHandler handler)
+{
+    AddressSpace *space = installer_space(name, cpu, MEM_SPACE_MEMORY, data_bits);
+    if (!address_space_install(space, direction, start, end, handler))
+        exit(1);
+    return memory_find_ram_pointer(cpu, start);
+}
+
+void install_port(const char *name, int data_bits, int direction, int cpu, UINT32 start,
+                  UINT32 end, MemHandler handler)
+{
+    AddressSpace *space = installer_space(name, cpu, MEM_SPACE_PORT, data_bits);
+    if (!port_space_install(space, direction, start, end, handler))
+        exit(1);
+}
+
+} // namespace
+
+UINT8 *install_mem_read_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    return install_memory("install_mem_read_handler", 8, MEM_DIR_READ, cpu, start, end, handler);
+}
+UINT16 *install_mem_read16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    return reinterpret_cast<UINT16 *>(
+        install_memory("install_mem_read16_handler", 16, MEM_DIR_READ, cpu, start, end, handler));
+}
+UINT32 *install_mem_read32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    return reinterpret_cast<UINT32 *>(
+        install_memory("install_mem_read32_handler", 32, MEM_DIR_READ, cpu, start, end, handler));
+}
+UINT8 *install_mem_write_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    return install_memory("install_mem_write_handler", 8, MEM_DIR_WRITE, cpu, start, end, handler);
+}
+UINT16 *install_mem_write16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    return reinterpret_cast<UINT16 *>(install_memory("install_mem_write16_handler", 16,
+                                                     MEM_DIR_WRITE, cpu, start, end, handler));
+}
+UINT32 *install_mem_write32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    return reinterpret_cast<UINT32 *>(install_memory("install_mem_write32_handler", 32,
+                                                     MEM_DIR_WRITE, cpu, start, end, handler));
+}
+void install_port_read_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    install_port("install_port_read_handler", 8, MEM_DIR_READ, cpu, start, end, handler);
+}
+void install_port_read16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    install_port("install_port_read16_handler", 16, MEM_DIR_READ, cpu, start, end, handler);
+}
+void install_port_read32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    install_port("install_port_read32_handler", 32, MEM_DIR_READ, cpu, start, end, handler);
+}
+void install_port_write_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    install_port("install_port_write_handler", 8, MEM_DIR_WRITE, cpu, start, end, handler);
+}
+void install_port_write16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    install_port("install_port_write16_handler", 16, MEM_DIR_WRITE, cpu, start, end, handler);
+}
+void install_port_write32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
+{
+    install_port("install_port_write32_handler", 32, MEM_DIR_WRITE, cpu, start, end, handler);
+}
+
+void memory_set_bank_read_handler(int bank, int offset, MemHandler handler)
+{
+    if (!is_bank(UINT32(bank)))
+        return;
+    HandlerEntry &e = handler_arrays[MEM_SPACE_MEMORY][MEM_DIR_READ][0][bank];
+    UINT32 moved = UINT32(offset);
+    if (handler.is_code()) {
+        UINT8 code = handler.code;
+        if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM) {
+            e.offset = 0u - moved;
+            code = MH_RAM;
+        } else if (is_bank(code))
+            e.offset = banks[code].read_start - moved;
+        else
+            e.offset = banks[bank].read_start - moved;
+        e.handler.read8 = code < MEM_STATIC_CODES ? static_read8_handlers[code] : nullptr;
+        return;
+    }
+    if (handler.kind != MemHandler::READ8)
+        return;
+    e.offset = banks[bank].read_start - moved;
+    e.handler.read8 = handler.fn.read8;
+}
+
+void memory_set_bank_write_handler(int bank, int offset, MemHandler handler)
+{
+    if (!is_bank(UINT32(bank)))
+        return;
+    HandlerEntry &e = handler_arrays[MEM_SPACE_MEMORY][MEM_DIR_WRITE][0][bank];
+    UINT32 moved = UINT32(offset);
+    if (handler.is_code()) {
+        UINT8 code = handler.code;
+        if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM)
+            e.offset = 0u - moved;
+        else if (is_bank(code))
+            e.offset = banks[code].write_start - moved;
+        else
+            e.offset = banks[bank].write_start - moved;
+        e.handler.write8 = code < MEM_STATIC_CODES ? static_write8_handlers[code] : nullptr;
+        return;
+    }
+    if (handler.kind != MemHandler::WRITE8)
+        return;
+    e.offset = banks[bank].write_start - moved;
+    e.handler.write8 = handler.fn.write8;
+}
+
+opbase_handler_fn memory_set_opbase_handler(int cpu, opbase_handler_fn hook)
+{
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return nullptr;
+    opbase_handler_fn previous = contexts[cpu].opbase_handler;
+    contexts[cpu].opbase_handler = hook;
+    if (cpu == active_memory.context_cpu)
+        active_memory.opbase_handler = hook;
+    return previous;
+}
+
+void memory_set_opcode_base(int cpu, UINT8 *base)
+{
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return;
+    if (cpu == active_memory.context_cpu)
+        active_memory.opcode_base = base;
+    else
+        contexts[cpu].opcode_base = base;
+}
+
+void memory_set_encrypted_range(int cpu, UINT32 start, UINT32 end)
+{
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return;
+    encrypted_range_start[cpu] = start;
+    encrypted_range_end[cpu] = end;
+}
