@@ -7,6 +7,7 @@
 // 16-byte boundary at or after its last byte, so it starts 16-byte aligned.
 #include "host/guardalloc.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,29 @@
 
 // One live block; a free record is all zero.
 struct GuardBlock {
-    UINT32 size;  // the size the caller asked for
-    UINT8 *user;  // the address handed to the caller
-    UINT8 *base;  // start of the reservation (of the heap block on malloc)
+    UINT32 size;     // the size the caller asked for
+    uintptr_t user;  // key of the address handed to the caller
+    uintptr_t base;  // key of the reservation (of the heap block on malloc)
 };
+
+// The table keeps addresses as keys. On the heap they are complemented, so
+// that a leak checker does not count the table as a reference and still
+// reports every block that is never freed.
+#ifdef ZYLA_ALLOC_ON_MALLOC
+static const uintptr_t GUARD_KEY_MASK = ~static_cast<uintptr_t>(0);
+#else
+static const uintptr_t GUARD_KEY_MASK = 0;
+#endif
+
+static uintptr_t guard_key(const void *p)
+{
+    return reinterpret_cast<uintptr_t>(p) ^ GUARD_KEY_MASK;
+}
+
+static UINT8 *guard_addr(uintptr_t key)
+{
+    return reinterpret_cast<UINT8 *>(key ^ GUARD_KEY_MASK);
+}
 
 static GuardBlock guard_block_table[GUARD_BLOCK_COUNT];
 
@@ -55,9 +75,9 @@ static UINT8 *guard_backing_get(size_t n, UINT8 **base)
     return *base;
 }
 
-static void guard_backing_put(const GuardBlock &b)
+static void guard_backing_put(UINT8 *base, size_t)
 {
-    free(b.base);
+    free(base);
 }
 
 #else
@@ -90,9 +110,9 @@ static UINT8 *guard_backing_get(size_t n, UINT8 **base)
     return res + GUARD_PAGE + accessible - end;
 }
 
-static void guard_backing_put(const GuardBlock &b)
+static void guard_backing_put(UINT8 *base, size_t n)
 {
-    guard_ops->release(b.base, guard_reserved_size(b.size));
+    guard_ops->release(base, guard_reserved_size(n));
 }
 
 #endif
@@ -119,8 +139,8 @@ static void *guard_alloc(size_t n)
 
     GuardBlock &b = guard_block_table[i];
     b.size = static_cast<UINT32>(n);
-    b.user = user;
-    b.base = base;
+    b.user = guard_key(user);
+    b.base = guard_key(base);
     guard_first_free = i + 1;
     if (guard_used_end <= i)
         guard_used_end = i + 1;
@@ -130,7 +150,7 @@ static void *guard_alloc(size_t n)
 static GuardBlock *guard_find(const void *user)
 {
     for (UINT32 i = 0; i < guard_used_end; i++)
-        if (guard_block_table[i].user == user)
+        if (guard_block_table[i].user == guard_key(user))
             return &guard_block_table[i];
     return nullptr;
 }
@@ -182,7 +202,7 @@ void guarded_free(void *block)
         return;
     }
 
-    guard_backing_put(*b);
+    guard_backing_put(guard_addr(b->base), b->size);
     *b = GuardBlock{};
     UINT32 i = static_cast<UINT32>(b - guard_block_table);
     if (i < guard_first_free)

@@ -64,7 +64,8 @@ TEST(PlatPagesDeathTest, ReservedPagesHaveNoAccess)
     ASSERT_NE(base, nullptr);
     ASSERT_EQ(plat_page_commit(const_cast<UINT8 *>(base), page), 0);
     // The system's own handling, not a sanitizer's, shows the fault.
-    EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); base[page] = 1; }, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); base[page] = 1; },
+                ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EXIT({ signal(SIGSEGV, SIG_DFL); (void)base[page + 10]; },
                 ::testing::KilledBySignal(SIGSEGV), "");
     plat_page_release(const_cast<UINT8 *>(base), 2 * page);
