@@ -143,12 +143,14 @@ static void plat_console_restore_at_exit()
     plat_console_restore();
 }
 
-// Switches a terminal on stdin to unbuffered input without echo, once.
+// Switches a terminal on stdin to unbuffered input without echo, once. A
+// process in the background leaves the terminal alone (and reads no keys).
 static bool plat_console_ready()
 {
     if (console_state == 0) {
         console_state = -1;
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &console_saved) == 0) {
+        if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
+            tcgetattr(STDIN_FILENO, &console_saved) == 0) {
             struct termios raw = console_saved;
             raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
             raw.c_cc[VMIN] = 0;
@@ -180,9 +182,16 @@ int plat_console_read_key()
 
 void plat_console_restore()
 {
-    // Async-signal-safe: the fault handler calls this too.
-    if (console_state == 1)
+    // Async-signal-safe: the fault handler calls this too. With SIGTTOU
+    // blocked, a process moved to the background meanwhile is not stopped.
+    if (console_state == 1) {
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
         tcsetattr(STDIN_FILENO, TCSANOW, &console_saved);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------
