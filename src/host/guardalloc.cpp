@@ -1,7 +1,7 @@
 // The guard-page allocator. Each block has a reservation of its own:
 //
-//   base          base + 4096              base + 4096 + R      + 8192
-//   | no access   | slack | block | <16 B | no access |
+//   base          base + 4096                  base + 4096 + R    base + R + 8192
+//   | no access   | slack | block | 0-15 B    | no access        |
 //
 // R is the block size rounded up to whole pages; the block ends at the
 // 16-byte boundary at or after its last byte, so it starts 16-byte aligned.
