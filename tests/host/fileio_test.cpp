@@ -15,8 +15,6 @@ ZYLA_TEST_RESET_HOOK(fileio_reset);
 
 namespace {
 
-std::vector<unsigned char> bytes(const std::string &s) { return std::vector<unsigned char>(s.begin(), s.end()); }
-
 // Everything a handle yields from its position on.
 std::string contents(OsdFile *f)
 {
@@ -87,8 +85,9 @@ TEST_F(FileioTest, EveryTypeOpensAlongItsDirectoryWithItsExtension)
             fileio_set_option(c.option, dir.c_str());
         }
         write_text(path(c.on_disk), std::string("data of ") + c.on_disk);
-        if (c.type != FT_SNAPSHOT)
+        if (c.type != FT_SNAPSHOT) {
             EXPECT_EQ(read_and_close(osd_fopen(c.game, c.file, c.type, 0)), std::string("data of ") + c.on_disk);
+        }
         if (c.write) {
             OsdFile *f = osd_fopen(c.game, c.file, c.type, 1);
             ASSERT_NE(f, nullptr);
