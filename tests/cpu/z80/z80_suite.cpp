@@ -1,0 +1,429 @@
+// z80_suite FOLDER: runs every single-step test file (*.json.gz) of the
+// folder through the Z80 core on a flat 64 KB machine and compares
+// registers, flags, memory, port traffic and T-states. Prints
+// "FILE: N passed, M failed" per file and "N passed, M failed" last; the exit
+// status is 0 only when nothing failed.
+//
+// Where this core's own rules differ from the hardware the suite was taken
+// from, the difference is excused through the one table below.
+#include "z80_testbus.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Excused differences: files (space-separated shell patterns over the file
+// name without ".json.gz"), the compared field, and the rule of this core.
+struct Excuse {
+    const char *files;
+    const char *field;
+    const char *rule;
+};
+
+// DD/FD opcodes without an index form (an unprefixed instruction behind a
+// prefix): everything except the 86 index forms.
+#define XY_FALLBACK(p)                                                                  \
+    p "_0[0-8a-f] " p "_1[0-8a-f] " p "_2[0] " p "_2[78f] " p "_3[0-3] " p "_3[78a-f] " \
+    p "_4[0-3] " p "_4[7-9ab] " p "_4f " p "_5[0-3] " p "_5[7-9ab] " p "_5f " p "_76 "  \
+    p "_7[89ab] " p "_7f " p "_8[0-3] " p "_8[7-9ab] " p "_8f " p "_9[0-3] "            \
+    p "_9[7-9ab] " p "_9f " p "_a[0-3] " p "_a[7-9ab] " p "_af " p "_b[0-3] "           \
+    p "_b[7-9ab] " p "_bf " p "_c[0-9a] " p "_c[c-f] " p "_d? " p "_e0 " p "_e2 "        \
+    p "_e4 " p "_e[6-8] " p "_e[a-f] " p "_f[0-8] " p "_f[a-f]"
+
+const Excuse excuses[] = {
+    // Cycle counts the core defines.
+    {XY_FALLBACK("dd") " " XY_FALLBACK("fd"), "tstates",
+     "a DD/FD opcode without an index form costs 4 cycles in all plus only the extra "
+     "cycles the unprefixed instruction charges itself"},
+    {"dd_2[456cde] dd_[45][45cd] dd_6[0-57-9a-df] dd_7[cd] dd_[89ab][45cd] "
+     "fd_2[456cde] fd_[45][45cd] fd_6[0-57-9a-df] fd_7[cd] fd_[89ab][45cd]",
+     "tstates", "every undocumented form on IXh, IXl, IYh, IYl takes 9 cycles"},
+    {"ed_[4567][5d]", "tstates", "RETN and RETI (and their copies) take 8 cycles"},
+    // R counts the core defines.
+    {"dd_* fd_*", "r",
+     "an index form adds 1 to R beyond the prefix and opcode fetches (DD CB d op too)"},
+    // Flag rules the core defines; it keeps no MEMPTR and no Q register.
+    {"37 3f dd_37 dd_3f fd_37 fd_3f", "f53", "SCF and CCF take flag bits 5 and 3 from A"},
+    {"cb_[4-7]?", "f53",
+     "BIT n,r and BIT n,(HL) take flag bits 5 and 3 from the tested bit alone: set only "
+     "for BIT 5 and BIT 3 with that bit set"},
+    {"ed_a[23ab] ed_b[23ab]", "fpv",
+     "block input and output take PV from the core's parity tables over C, the value "
+     "and B"},
+    {"ed_a[3b] ed_b[3b]", "fh fc",
+     "block output takes H and C from C + 1 (C - 1) plus the value, as block input does"},
+    {"ed_b[0-3] ed_b[8-9ab]", "f53 fh fpv",
+     "a repeating block instruction sets its flags as the single-step form does"},
+    // Other rules of the core.
+    {"ed_[4567][5d]", "iff1", "RETI leaves IFF1 as it is; only RETN copies IFF2 into it"},
+    {"76 dd_76 fd_76", "pc", "a halted CPU keeps PC on the HALT opcode"},
+    {"fb dd_fb fd_fb", "pc r tstates",
+     "EI and the instruction after it run as one step (the interrupt delay)"},
+};
+
+bool field_excused(const std::string &file, const char *field)
+{
+    for (const Excuse &e : excuses) {
+        // The field list is space-separated too.
+        bool field_match = false;
+        std::string fields = e.field;
+        size_t start = 0;
+        while (start < fields.size()) {
+            size_t end = fields.find(' ', start);
+            if (end == std::string::npos) end = fields.size();
+            if (fields.compare(start, end - start, field) == 0) field_match = true;
+            start = end + 1;
+        }
+        if (!field_match) continue;
+        std::string files = e.files;
+        start = 0;
+        while (start < files.size()) {
+            size_t end = files.find(' ', start);
+            if (end == std::string::npos) end = files.size();
+            std::string pattern = files.substr(start, end - start);
+            if (!pattern.empty() && fnmatch(pattern.c_str(), file.c_str(), 0) == 0) return true;
+            start = end + 1;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// A small JSON reader: enough for the suite's arrays, objects, numbers and
+// strings.
+struct Json {
+    enum Kind { NUL, NUM, STR, ARR, OBJ } kind = NUL;
+    long num = 0;
+    std::string str;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+
+    const Json *get(const char *key) const
+    {
+        for (const auto &m : members)
+            if (m.first == key) return &m.second;
+        return nullptr;
+    }
+    long value(const char *key) const
+    {
+        const Json *j = get(key);
+        return j ? j->num : 0;
+    }
+};
+
+struct JsonReader {
+    const char *p, *end;
+    bool ok = true;
+
+    void space()
+    {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) p++;
+    }
+    bool take(char c)
+    {
+        space();
+        if (p < end && *p == c) {
+            p++;
+            return true;
+        }
+        return false;
+    }
+    std::string string()
+    {
+        std::string s;
+        if (!take('"')) {
+            ok = false;
+            return s;
+        }
+        while (p < end && *p != '"') {
+            if (*p == '\\' && p + 1 < end) p++;
+            s += *p++;
+        }
+        if (p < end) p++;
+        else ok = false;
+        return s;
+    }
+    Json parse(int depth = 0)
+    {
+        Json j;
+        space();
+        if (p >= end || depth > 16) {
+            ok = false;
+            return j;
+        }
+        if (*p == '[') {
+            p++;
+            j.kind = Json::ARR;
+            if (take(']')) return j;
+            do j.items.push_back(parse(depth + 1));
+            while (ok && take(','));
+            if (!take(']')) ok = false;
+        } else if (*p == '{') {
+            p++;
+            j.kind = Json::OBJ;
+            if (take('}')) return j;
+            do {
+                std::string key = string();
+                if (!take(':')) ok = false;
+                j.members.emplace_back(key, parse(depth + 1));
+            } while (ok && take(','));
+            if (!take('}')) ok = false;
+        } else if (*p == '"') {
+            j.kind = Json::STR;
+            j.str = string();
+        } else if (*p == 'n' && end - p >= 4) {
+            p += 4;
+        } else {
+            char *after;
+            j.kind = Json::NUM;
+            j.num = std::strtol(p, &after, 10);
+            if (after == p) ok = false;
+            p = after;
+        }
+        return j;
+    }
+};
+
+bool read_gzip(const std::string &path, std::string &out)
+{
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    bool ok = n == 0;
+    gzclose(f);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Port traffic of one test.
+struct PortAccess {
+    UINT32 port;
+    UINT32 value;
+    char dir;
+};
+std::vector<PortAccess> expected_ports, seen_ports;
+
+UINT8 suite_port_in(UINT32 port)
+{
+    UINT8 v = 0xFF;
+    for (const PortAccess &e : expected_ports)
+        if (e.dir == 'r' && e.port == port) {
+            v = (UINT8)e.value;
+            break;
+        }
+    seen_ports.push_back({port, v, 'r'});
+    return v;
+}
+
+void suite_port_out(UINT32 port, UINT8 data) { seen_ports.push_back({port, data, 'w'}); }
+
+void load_state(const Json &s)
+{
+    z80_cpu_reset(nullptr);
+    auto pair = [&](const char *hi, const char *lo) {
+        return (UINT32)((s.value(hi) << 8) | s.value(lo));
+    };
+    z80_cpu_set_reg(Z80_AF, pair("a", "f"));
+    z80_cpu_set_reg(Z80_BC, pair("b", "c"));
+    z80_cpu_set_reg(Z80_DE, pair("d", "e"));
+    z80_cpu_set_reg(Z80_HL, pair("h", "l"));
+    z80_cpu_set_reg(Z80_IX, (UINT32)s.value("ix"));
+    z80_cpu_set_reg(Z80_IY, (UINT32)s.value("iy"));
+    z80_cpu_set_reg(Z80_AF2, (UINT32)s.value("af_"));
+    z80_cpu_set_reg(Z80_BC2, (UINT32)s.value("bc_"));
+    z80_cpu_set_reg(Z80_DE2, (UINT32)s.value("de_"));
+    z80_cpu_set_reg(Z80_HL2, (UINT32)s.value("hl_"));
+    z80_cpu_set_reg(Z80_SP, (UINT32)s.value("sp"));
+    z80_cpu_set_reg(Z80_I, (UINT32)s.value("i"));
+    z80_cpu_set_reg(Z80_R, (UINT32)s.value("r"));
+    z80_cpu_set_reg(Z80_IM, (UINT32)s.value("im"));
+    z80_cpu_set_reg(Z80_IFF1, (UINT32)s.value("iff1"));
+    z80_cpu_set_reg(Z80_IFF2, (UINT32)s.value("iff2"));
+    z80_cpu_set_reg(REG_PC, (UINT32)s.value("pc"));
+}
+
+std::map<std::string, long> unexcused_by_field, excused_by_field;
+
+// Runs one test; true when every difference is excused.
+bool run_test(const std::string &file, const Json &test, std::string &why)
+{
+    const Json *init = test.get("initial"), *fin = test.get("final");
+    if (!init || !fin) {
+        why = "malformed test";
+        return false;
+    }
+    std::memset(z80t_bus.ram, 0, sizeof z80t_bus.ram);
+    static UINT8 expect_ram[0x10000];
+    std::memset(expect_ram, 0, sizeof expect_ram);
+    if (const Json *ram = init->get("ram"))
+        for (const Json &cell : ram->items)
+            if (cell.items.size() == 2)
+                z80t_bus.ram[cell.items[0].num & 0xFFFF] = expect_ram[cell.items[0].num & 0xFFFF] =
+                    (UINT8)cell.items[1].num;
+    if (const Json *ram = fin->get("ram"))
+        for (const Json &cell : ram->items)
+            if (cell.items.size() == 2) expect_ram[cell.items[0].num & 0xFFFF] = (UINT8)cell.items[1].num;
+
+    expected_ports.clear();
+    seen_ports.clear();
+    if (const Json *ports = test.get("ports"))
+        for (const Json &p : ports->items)
+            if (p.items.size() == 3)
+                expected_ports.push_back({(UINT32)p.items[0].num, (UINT32)p.items[1].num,
+                                          p.items[2].str.empty() ? '?' : p.items[2].str[0]});
+
+    load_state(*init);
+    int cycles = z80_cpu_execute(1);
+
+    bool pass = true;
+    auto check = [&](const char *field, long got, long want) {
+        if (got == want) return;
+        bool excused = field_excused(file, field);
+        (excused ? excused_by_field : unexcused_by_field)[field]++;
+        if (!excused) {
+            char text[96];
+            std::snprintf(text, sizeof text, " %s=%lX want %lX", field, got, want);
+            why += text;
+            pass = false;
+        }
+    };
+    UINT32 af = z80_cpu_get_reg(Z80_AF), bc = z80_cpu_get_reg(Z80_BC);
+    UINT32 de = z80_cpu_get_reg(Z80_DE), hl = z80_cpu_get_reg(Z80_HL);
+    long want_f = fin->value("f");
+    check("pc", z80_cpu_get_reg(Z80_PC), fin->value("pc"));
+    check("sp", z80_cpu_get_reg(Z80_SP), fin->value("sp"));
+    check("a", af >> 8, fin->value("a"));
+    // F in four parts, so that an excuse names only the bits it is about.
+    const UINT32 szn = Z80_FLAG_S | Z80_FLAG_Z | Z80_FLAG_N, f53 = Z80_FLAG_5 | Z80_FLAG_3;
+    check("f", af & szn, want_f & szn);
+    check("fc", af & Z80_FLAG_C, want_f & Z80_FLAG_C);
+    check("fh", af & Z80_FLAG_H, want_f & Z80_FLAG_H);
+    check("fpv", af & Z80_FLAG_PV, want_f & Z80_FLAG_PV);
+    check("f53", af & f53, want_f & f53);
+    check("b", bc >> 8, fin->value("b"));
+    check("c", bc & 0xFF, fin->value("c"));
+    check("d", de >> 8, fin->value("d"));
+    check("e", de & 0xFF, fin->value("e"));
+    check("h", hl >> 8, fin->value("h"));
+    check("l", hl & 0xFF, fin->value("l"));
+    check("ix", z80_cpu_get_reg(Z80_IX), fin->value("ix"));
+    check("iy", z80_cpu_get_reg(Z80_IY), fin->value("iy"));
+    check("af_", z80_cpu_get_reg(Z80_AF2), fin->value("af_"));
+    check("bc_", z80_cpu_get_reg(Z80_BC2), fin->value("bc_"));
+    check("de_", z80_cpu_get_reg(Z80_DE2), fin->value("de_"));
+    check("hl_", z80_cpu_get_reg(Z80_HL2), fin->value("hl_"));
+    check("i", z80_cpu_get_reg(Z80_I), fin->value("i"));
+    check("r", z80_cpu_get_reg(Z80_R), fin->value("r"));
+    check("im", z80_cpu_get_reg(Z80_IM), fin->value("im"));
+    check("iff1", z80_cpu_get_reg(Z80_IFF1), fin->value("iff1"));
+    check("iff2", z80_cpu_get_reg(Z80_IFF2), fin->value("iff2"));
+    check("tstates", cycles, test.value("tstates"));
+    for (UINT32 a = 0; a < 0x10000; a++)
+        if (z80t_bus.ram[a] != expect_ram[a]) {
+            check("ram", (long)a << 8 | z80t_bus.ram[a], (long)a << 8 | expect_ram[a]);
+            break;
+        }
+    // Port traffic: the writes in order; every read the test lists.
+    std::vector<PortAccess> want_w, got_w;
+    for (const PortAccess &p : expected_ports)
+        if (p.dir == 'w') want_w.push_back(p);
+    for (const PortAccess &p : seen_ports)
+        if (p.dir == 'w') got_w.push_back(p);
+    bool ports_ok = want_w.size() == got_w.size();
+    for (size_t i = 0; ports_ok && i < want_w.size(); i++)
+        ports_ok = want_w[i].port == got_w[i].port && want_w[i].value == got_w[i].value;
+    size_t want_reads = expected_ports.size() - want_w.size();
+    ports_ok = ports_ok && seen_ports.size() - got_w.size() == want_reads;
+    for (const PortAccess &p : seen_ports)
+        if (p.dir == 'r') {
+            bool listed = std::any_of(expected_ports.begin(), expected_ports.end(),
+                                      [&](const PortAccess &e) { return e.dir == 'r' && e.port == p.port; });
+            ports_ok = ports_ok && listed;
+        }
+    check("ports", ports_ok ? 1 : 0, 1);
+    return pass;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: z80_suite FOLDER [-v]\n");
+        return 2;
+    }
+    bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
+    std::string folder = argv[1];
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) {
+        std::fprintf(stderr, "z80_suite: cannot open %s\n", folder.c_str());
+        return 2;
+    }
+    std::vector<std::string> files;
+    while (dirent *e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".json.gz") == 0) files.push_back(name);
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+
+    if (!z80t_machine_start()) {
+        std::fprintf(stderr, "z80_suite: the memory system refused the flat map\n");
+        return 2;
+    }
+    z80t_bus.port_in = suite_port_in;
+    z80t_bus.port_out = suite_port_out;
+
+    long total_pass = 0, total_fail = 0;
+    for (const std::string &name : files) {
+        std::string text;
+        std::string stem = name.substr(0, name.size() - 8);
+        long pass = 0, fail = 0;
+        if (!read_gzip(folder + "/" + name, text)) {
+            std::printf("%s: unreadable\n", name.c_str());
+            total_fail++;
+            continue;
+        }
+        JsonReader reader{text.data(), text.data() + text.size()};
+        Json tests = reader.parse();
+        if (!reader.ok || tests.kind != Json::ARR) {
+            std::printf("%s: malformed\n", name.c_str());
+            total_fail++;
+            continue;
+        }
+        for (const Json &t : tests.items) {
+            std::string why;
+            if (run_test(stem, t, why)) {
+                pass++;
+            } else {
+                fail++;
+                if (verbose) {
+                    const Json *n = t.get("name");
+                    std::printf("  %s:%s\n", n ? n->str.c_str() : "?", why.c_str());
+                }
+            }
+        }
+        std::printf("%s: %ld passed, %ld failed\n", name.c_str(), pass, fail);
+        total_pass += pass;
+        total_fail += fail;
+    }
+    for (const auto &e : excused_by_field)
+        std::fprintf(stderr, "excused: %s differs in %ld tests\n", e.first.c_str(), e.second);
+    for (const auto &e : unexcused_by_field)
+        std::fprintf(stderr, "failed: %s differs in %ld tests\n", e.first.c_str(), e.second);
+    std::printf("%ld passed, %ld failed\n", total_pass, total_fail);
+    return total_fail ? 1 : 0;
+}

@@ -1,0 +1,65 @@
+// A flat Z80 machine for the tests, the harness programs and the benchmark:
+// 64 KB of RAM over the whole address space of the real memory system, and
+// 16-bit ports served by two hooks.
+#pragma once
+
+#include "cpu/z80/z80.h"
+#include "cpuintrf.h"
+#include "driver.h"
+#include "memory.h"
+
+#include <cstring>
+
+struct Z80TestBus {
+    UINT8 ram[0x10000];
+    UINT8 (*port_in)(UINT32 port);          // null: reads give 0xFF
+    void (*port_out)(UINT32 port, UINT8 data);
+};
+
+inline Z80TestBus z80t_bus;
+
+inline UINT8 z80t_port_read(UINT32 port) { return z80t_bus.port_in ? z80t_bus.port_in(port) : 0xFF; }
+inline void z80t_port_write(UINT32 port, UINT8 data)
+{
+    if (z80t_bus.port_out) z80t_bus.port_out(port, data);
+}
+
+// Builds the memory system over the RAM (cleared) and resets the core with
+// the given daisy chain; false when the memory system refuses the maps.
+inline bool z80t_machine_start(const Z80DaisyDevice *chain = nullptr)
+{
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemReadEntry port_read_map[] = {
+        PORT_READ_MAP8, {0x0000, 0xFFFF, mem_read8_handler(z80t_port_read)}, MAP_END};
+    static const MemReadEntry port_write_map[] = {
+        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(z80t_port_write)}, MAP_END};
+
+    std::memset(z80t_bus.ram, 0, sizeof z80t_bus.ram);
+    MemoryMachineConfig config = {};
+    config.cpu_count = 1;
+    MemoryCpuConfig &cpu = config.cpu[0];
+    cpu.type_word = (UINT32)CPU_TYPE_Z80 | CPUFLAG_WIDE_PORTS;
+    cpu.databus_width = 8;
+    cpu.memory_read = mem_read_byte_a16d8;
+    cpu.memory_read_map = read_map;
+    cpu.memory_write_map = write_map;
+    cpu.port_read_map = port_read_map;
+    cpu.port_write_map = port_write_map;
+    cpu.region = z80t_bus.ram;
+    cpu.region_length = sizeof z80t_bus.ram;
+    if (!memory_init_config(&config)) return false;
+    memory_set_context(0);
+    mem_set_opcode_base_a16d8(0);
+    z80_cpu_init();
+    z80_cpu_reset(const_cast<Z80DaisyDevice *>(chain));
+    return true;
+}
+
+// Copies bytes into RAM at an address.
+inline void z80t_load(UINT32 address, const UINT8 *bytes, size_t n)
+{
+    for (size_t i = 0; i < n; i++) z80t_bus.ram[(address + i) & 0xFFFF] = bytes[i];
+}
