@@ -1,0 +1,3 @@
+#include "z80_testbus.h"
+#include "zyla_test.h"
+TEST(Z80, Placeholder) { EXPECT_TRUE(z80t_machine_start()); }
