@@ -29,8 +29,6 @@ void machine_reset();
 void machine_request_reset();
 void machine_request_state_io(int mode, char slot);  // 1 save, 2 load
 void machine_cancel_state_io();
-// Non-zero once the loop was asked to end (the UI's quit).
-int machine_quit_requested();
 
 void cpu_set_reset_line(int cpu, int state);
 void cpu_set_halt_line(int cpu, int state);

@@ -90,9 +90,8 @@ struct CpuTypeRecord {
     UINT32 max_inst_len;
 };
 
-// The rows the cores define (src/cpu/...). The table refers to them weakly:
-// a core that is not linked in leaves its row an empty placeholder that
-// cannot be initialised.
+// The rows the cores define (src/cpu/...). A core that is not linked in
+// leaves its row an empty placeholder that cannot be initialised.
 extern const CpuTypeRecord z80_cpu_type;
 extern const CpuTypeRecord konami_cpu_type;
 extern const CpuTypeRecord m68000_cpu_type;
@@ -197,6 +196,8 @@ int cpunum_get_type(int cpu);
 const CpuTypeRecord *cpunum_type_record(int cpu);
 
 // A CPU type (the type word; bits 8-15 are ignored).
+// The type table's row; NULL for a type number of 4 or more.
+const CpuTypeRecord *cputype_record(UINT32 type);
 int cputype_default_irq_vector(UINT32 type);
 UINT32 cputype_address_bits(UINT32 type);
 UINT32 cputype_address_mask(UINT32 type);

@@ -59,6 +59,9 @@ extern int debug_enabled;
 // Runs game `index` of GameList: 0 = it ran and ended normally, 1 = a
 // start-up step failed.
 int emulate_game(int index);
+// Tests may offer their own game list (NULL-terminated) instead of GameList.
+void zyla_set_game_list(const GameRecord *const *list);
+
 // The three phases; 0 = success.
 int init_machine();
 int run_machine();

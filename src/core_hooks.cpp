@@ -1,0 +1,166 @@
+// The record of neighbouring services, filled with each module's entry
+// point. Where a module has not joined the build yet its entry is a least
+// stand-in defined here, which does what the core needs of it and no more;
+// each stand-in goes when its module arrives.
+#include "core_hooks.h"
+
+#include "common.h"
+#include "cpu/m68000/m68k.h"
+#include "driver.h"
+#include "host/fileio.h"
+#include "host/startup.h"
+#include "memory.h"
+#include "romload.h"
+#include "sndintrf.h"
+#include "ui/cheat.h"
+#include "ui/hiscore.h"
+#include "ui/uitext.h"
+#include "ui/usrintrf.h"
+#include "host/display.h"
+#include "zyla.h"
+
+Bitmap *frame_bitmap;
+
+// ---- Stand-ins for modules not yet built -----------------------------------
+
+// Input codes, ports and settings files.
+static int least_code_init() { return 0; }
+static void least_code_table_free() {}
+static InputPort *least_input_port_expand(const InputPortDef *) { return nullptr; }
+static void least_input_port_release(InputPort *) {}
+static int least_settings_load_game() { return 0; }
+static void least_settings_save_game() {}
+static void least_input_port_frame_update() {}
+static void least_input_port_vblank_restore() {}
+
+// Generic video, hard-disk images, alpha tables, tile maps and artwork.
+static void least_nothing() {}
+static int least_succeed() { return 0; }
+static Bitmap *least_artwork_bitmap() { return nullptr; }
+
+// Save states: nothing is registered, so there is nothing to store.
+static void least_state_file(OsdFile *) {}
+static void least_state_tag(int) {}
+static int least_state_check_file(OsdFile *) { return 1; }
+static void least_state_add_u8(const char *, int, const char *, UINT8 *, unsigned) {}
+static void least_state_add_s32(const char *, int, const char *, INT32 *, unsigned) {}
+
+// Video open and the per-frame screen update.
+static int least_vh_open()
+{
+    const MachineDescription *drv = Machine->drv;
+    Machine->visible_area = drv->visible_rect;
+    Machine->absolute_visible_area = drv->visible_rect;
+    return 0;
+}
+
+static void least_vh_draw_frame()
+{
+    const MachineDescription *drv = Machine->drv;
+    if (drv->update_screen)
+        drv->update_screen(Machine->scrbitmap, &Machine->visible_area);
+}
+
+static void least_vh_show_frame()
+{
+    osd_frame_handoff(frame_bitmap, Machine->debug_bitmap, 0);
+}
+
+// Sound for the frame, the screen unless the frame is skipped, the UI (which
+// may end the run before the hand-off), the display, the driver's end of frame.
+static int least_machine_update_screen()
+{
+    const CoreServices &s = core_services;
+    s.sound_chips_update();
+    if (!s.osd_frame_will_skip())
+        s.vh_draw_frame();
+    if (s.ui_frame_update(frame_bitmap))
+        return 1;
+    s.vh_show_frame();
+    if (Machine->drv->end_of_frame)
+        Machine->drv->end_of_frame();
+    return 0;
+}
+
+// ---- The record ------------------------------------------------------------
+
+const CoreServices core_services_default = {
+    osd_startup,
+    osd_shutdown,
+
+    begin_resource_tracking,
+    end_resource_tracking,
+    resource_tracking_level,
+
+    uisting_init,
+    uisting_free,
+    least_code_init,
+    least_code_table_free,
+    least_input_port_expand,
+    least_input_port_release,
+    readroms,
+    region_free,
+    least_nothing,          // generic video sprite RAM sizes
+    least_nothing,          // hard-disk image file callbacks
+    least_nothing,          // close every hard-disk image
+    least_settings_load_game,
+    least_settings_save_game,
+    memory_init,
+    memory_shutdown,
+    least_nothing,          // state registry
+    least_nothing,          // alpha tables
+
+    least_vh_open,
+    least_nothing,          // vh_close
+    least_succeed,          // tile-map system start
+    least_nothing,          // tile-map system stop
+    least_artwork_bitmap,
+    least_nothing,          // artwork close
+    sound_chips_start,
+    sound_chips_stop,
+    sound_chips_reset,
+
+    ui_disclaimer_screen,
+    ui_known_problems_screen,
+    ui_reset,
+    cheat_engine_start,
+    cheat_engine_stop,
+
+    hiscore_parse_dat,
+    hiscore_arm,
+    hiscore_poll,
+    hiscore_write_close,
+
+    least_machine_update_screen,
+    least_nothing,          // vh_partial_lines_reset
+    least_input_port_frame_update,
+    least_input_port_vblank_restore,
+
+    sound_chips_update,
+    osd_frame_will_skip,
+    least_vh_draw_frame,
+    ui_frame_update,
+    least_vh_show_frame,
+
+    osd_fopen,
+    osd_file_close,
+
+    least_state_file,       // save begin
+    least_state_tag,        // select tag
+    least_nothing,          // store tag
+    least_nothing,          // write file
+    least_state_check_file,
+    least_nothing,          // restore tag
+    least_nothing,          // release
+    least_state_add_u8,
+    least_state_add_s32,
+
+    memory_set_context,
+    mem_read_byte_a16d8,
+    mem_write_byte_a16d8,
+    mem_set_opcode_base_a16d8,
+
+    m68k_set_reset_callback,
+};
+
+CoreServices core_services = core_services_default;

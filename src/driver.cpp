@@ -1,0 +1,129 @@
+// Machine-description builder helpers and the hard-disk image file
+// callbacks.
+#include "driver.h"
+
+#include <cstring>
+
+#include "host/errorlog.h"
+#include "host/fileio.h"
+#include "zyla.h"
+
+void machine_desc_build(void (*builder)(MachineDescription *), MachineDescription *desc)
+{
+    memset(desc, 0, sizeof(*desc));
+    if (builder)
+        builder(desc);
+}
+
+// The first slot whose type is 0, the first whose tag equals `tag` as text,
+// and removal by tag identity, shared by the CPU and sound tables.
+template <typename Slot, typename IsFree>
+static Slot *desc_free_slot(Slot *slots, int count, IsFree is_free)
+{
+    for (int i = 0; i < count; i++)
+        if (is_free(slots[i]))
+            return &slots[i];
+    return nullptr;
+}
+
+template <typename Slot> static Slot *desc_find_slot(Slot *slots, int count, const char *tag)
+{
+    for (int i = 0; i < count; i++)
+        if (slots[i].tag && tag && strcmp(slots[i].tag, tag) == 0)
+            return &slots[i];
+    return nullptr;
+}
+
+template <typename Slot> static int desc_remove_slot(Slot *slots, int count, const char *tag)
+{
+    for (int i = 0; i < count; i++) {
+        if (slots[i].tag == tag) {
+            memmove(&slots[i], &slots[i + 1], sizeof(Slot) * (size_t)(count - 1 - i));
+            memset(&slots[count - 1], 0, sizeof(Slot));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+CpuSlot *machine_desc_add_cpu(MachineDescription *desc, const char *tag, UINT32 type, int clock)
+{
+    CpuSlot *slot = desc_free_slot(desc->cpus, MAX_CPU_SLOTS, [](const CpuSlot &s) { return s.type == 0; });
+    if (!slot) {
+        errorlog_printf("Out of CPU's!\n");
+        return nullptr;
+    }
+    slot->tag = tag;
+    slot->type = type;
+    slot->clock = clock;
+    return slot;
+}
+
+CpuSlot *machine_desc_find_cpu(MachineDescription *desc, const char *tag)
+{
+    CpuSlot *slot = desc_find_slot(desc->cpus, MAX_CPU_SLOTS, tag);
+    if (!slot)
+        errorlog_printf("Can't find CPU '%s'!\n", tag ? tag : "");
+    return slot;
+}
+
+void machine_desc_remove_cpu(MachineDescription *desc, const char *tag)
+{
+    if (!desc_remove_slot(desc->cpus, MAX_CPU_SLOTS, tag))
+        errorlog_printf("Can't find CPU '%s'!\n", tag ? tag : "");
+}
+
+SoundChipSlot *machine_desc_add_sound(MachineDescription *desc, const char *tag, int type,
+                                      const void *interface)
+{
+    SoundChipSlot *slot = desc_free_slot(desc->sounds, MAX_SOUND_SLOTS,
+                                         [](const SoundChipSlot &s) { return s.sound_type == 0; });
+    if (!slot) {
+        errorlog_printf("Out of sounds!\n");
+        return nullptr;
+    }
+    slot->tag = tag;
+    slot->sound_type = type;
+    slot->interface = interface;
+    return slot;
+}
+
+SoundChipSlot *machine_desc_find_sound(MachineDescription *desc, const char *tag)
+{
+    SoundChipSlot *slot = desc_find_slot(desc->sounds, MAX_SOUND_SLOTS, tag);
+    if (!slot)
+        errorlog_printf("Can't find sound '%s'!\n", tag ? tag : "");
+    return slot;
+}
+
+void machine_desc_remove_sound(MachineDescription *desc, const char *tag)
+{
+    if (!desc_remove_slot(desc->sounds, MAX_SOUND_SLOTS, tag))
+        errorlog_printf("Can't find sound '%s'!\n", tag ? tag : "");
+}
+
+// ---- Hard-disk image files -------------------------------------------------------
+
+OsdFile *hdimage_file_open(const char *filename, const char *mode)
+{
+    if (mode[0] == 'r' && !strchr(mode, '+')) {
+        OsdFile *file = osd_fopen(Machine->gamedrv->name, filename, FT_DISK_IMAGE, 0);
+        if (file)
+            return file;
+    }
+    return osd_fopen(nullptr, filename, FT_DISK_DIFF, 1);
+}
+
+void hdimage_file_close(OsdFile *file) { osd_file_close(file); }
+
+UINT32 hdimage_file_read(OsdFile *file, UINT64 offset, UINT32 count, void *buffer)
+{
+    osd_file_seek(file, (INT64)(UINT32)offset, 0);
+    return osd_file_read(file, buffer, count);
+}
+
+UINT32 hdimage_file_write(OsdFile *file, UINT64 offset, UINT32 count, const void *buffer)
+{
+    osd_file_seek(file, (INT64)(UINT32)offset, 0);
+    return osd_file_write(file, buffer, count);
+}
