@@ -197,4 +197,6 @@ extern UINT8 m68k_cycle_tables[3][0x10000];
 extern bool m68k_tables_built;
 
 void m68k_build_jump_table();
+// The same from other row sets (the table's tests build small ones).
+void m68k_build_jump_table_from(const M68kRowSet *sets);
 void m68k_core_init();

@@ -2,7 +2,7 @@
 // exception (m68kcore.cpp).
 #include "cpu/m68000/m68kops.h"
 
-const M68kOpcodeEntry m68k_rows_control[] = {
+M68K_ROW_SET(control) = {
     M68K_ROW(m68k_raise_line_a, 0xF000, 0xA000, 4, 4, 4),
     M68K_ROW(m68k_raise_line_f, 0xF000, 0xF000, 4, 4, 4),
     M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4AFC, 4, 4, 4),

@@ -7,7 +7,7 @@
 // data only, the raise functions charging the exception's own cycles.
 #include "cpu/m68000/m68kops.h"
 
-const M68kOpcodeEntry m68k_rows_rejected[] = {
+M68K_ROW_SET(rejected) = {
     M68K_ROW(m68k_raise_line_f, 0xF180, 0xF080, 0, 0, 4),  // cpBcc
     M68K_ROW(m68k_raise_line_f, 0xF1C0, 0xF000, 0, 0, 4),  // cpGEN
     M68K_ROW(m68k_raise_line_f, 0xF1C0, 0xF040, 0, 0, 4),  // cpScc

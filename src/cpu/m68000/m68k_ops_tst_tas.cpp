@@ -2,6 +2,6 @@
 #include "cpu/m68000/m68kops.h"
 
 // Rows of this family, in mask-group order (see m68kops.h).
-const M68kOpcodeEntry m68k_rows_tst_tas[] = {
+M68K_ROW_SET(tst_tas) = {
     M68K_ROWS_END
 };

@@ -15,7 +15,7 @@
 //    builder concatenates all families group by group, so rows of a later
 //    group overwrite those of an earlier one; the (A7)+ / -(A7) byte rows
 //    use the modes M68K_EA_PI7 / M68K_EA_PD7 under mask 0xF1FF or 0xFFFF.
-//        const M68kOpcodeEntry m68k_rows_add[] = {
+//        M68K_ROW_SET(add) = {
 //            M68K_ROW((m68k_op_add_er<1, M68K_EA_DN>), 0xF1F8, 0xD000, 4, 4, 2),
 //            ...
 //            M68K_ROWS_END
@@ -376,6 +376,11 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 // ---------------------------------------------------------------------------
 // Rows
 // ---------------------------------------------------------------------------
+
+// Defines the row set of a family: M68K_ROW_SET(add) = { rows..., M68K_ROWS_END };
+#define M68K_ROW_SET(family)                              \
+    extern const M68kOpcodeEntry m68k_rows_##family[]; \
+    const M68kOpcodeEntry m68k_rows_##family[]
 
 #define M68K_ROW(handler, mask, match, c000, c010, c020) \
     { handler, mask, match, { c000, c010, c020 }, 0 }

@@ -117,11 +117,11 @@ static void m68k_store_row(const M68kOpcodeEntry &row, UINT32 opcode)
 }
 
 // Concatenates the row sets group by group, closing with an all-zero row.
-static void m68k_collect_rows()
+static void m68k_collect_rows(const M68kRowSet *sets)
 {
     m68k_table_rows.clear();
     for (int g = 0; g < GROUP_COUNT; g++)
-        for (const M68kRowSet *set = m68k_row_sets; set->name; set++)
+        for (const M68kRowSet *set = sets; set->name; set++)
             for (const M68kOpcodeEntry *row = set->rows; row->handler; row++)
                 if (m68k_row_group(row->mask) == g) m68k_table_rows.push_back(*row);
     m68k_opcode_table_rows = (int)m68k_table_rows.size();
@@ -129,9 +129,11 @@ static void m68k_collect_rows()
     m68k_opcode_table = m68k_table_rows.data();
 }
 
-void m68k_build_jump_table()
+void m68k_build_jump_table() { m68k_build_jump_table_from(m68k_row_sets); }
+
+void m68k_build_jump_table_from(const M68kRowSet *sets)
 {
-    m68k_collect_rows();
+    m68k_collect_rows(sets);
     for (UINT32 op = 0; op < 0x10000; op++) {
         m68k_jump_table[op] = m68k_raise_illegal_instruction;
         for (int m = 0; m < 3; m++) m68k_cycle_tables[m][op] = 0;

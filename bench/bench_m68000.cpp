@@ -1,0 +1,141 @@
+// 68000 core speed: the MicroCore Labs opcode test program (mcl68/
+// Test_Suite.bin) run again and again through the core, with a flat RAM map
+// of the real memory system. Reports instructions and cycles per second.
+#include "cpu/m68000/m68kbus.h"
+#include "cpu/m68000/m68kops.h"
+#include "memory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT32 RAM_SIZE = 0x100000;
+constexpr UINT32 SUCCESS_PC = 0x00F000;
+constexpr INT64 CYCLE_CAP = 200000000;   // a run that never ends is cut here
+
+std::vector<UINT8> program;   // the file, bytes in memory order
+std::vector<UINT8> ram;       // the CPU region: host-order words
+
+bool load_program()
+{
+    if (!program.empty()) return true;
+    std::string path = std::string(ZYLA_TESTDATA_DIR) + "/mcl68/Test_Suite.bin";
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    UINT8 buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) program.insert(program.end(), buf, buf + n);
+    std::fclose(f);
+    return !program.empty() && program.size() <= RAM_SIZE;
+}
+
+bool setup_memory()
+{
+    static const MemReadEntry reads[] = {
+        MEMORY_READ_MAP16,
+        {0x000000, RAM_SIZE - 1, MemHandler(MH_RAM)},
+        MAP_END,
+    };
+    static const MemWriteEntry writes[] = {
+        MEMORY_WRITE_MAP16,
+        {0x000000, RAM_SIZE - 1, MemHandler(MH_RAM)},
+        MAP_END,
+    };
+    ram.assign(RAM_SIZE, 0);
+    MemoryMachineConfig cfg = {};
+    cfg.cpu_count = 1;
+    cfg.cpu[0].type_word = 3;   // the 68000
+    cfg.cpu[0].databus_width = 16;
+    cfg.cpu[0].memory_read = mem_read_byte_a24d16be;
+    cfg.cpu[0].memory_read_map = reads;
+    cfg.cpu[0].memory_write_map = writes;
+    cfg.cpu[0].region = ram.data();
+    cfg.cpu[0].region_length = RAM_SIZE;
+    if (!memory_init_config(&cfg)) return false;
+    memory_set_context(0);
+    std::memset(&m68k_regs, 0, sizeof m68k_regs);
+    m68k_core_init();
+    m68k_select_model(1);
+    m68k_live_adapter = m68k_bus_a24d16be;
+    m68k_opview_forget();
+    return true;
+}
+
+// Loads the program into RAM as host-order words and resets the core.
+void restart()
+{
+    std::memset(ram.data(), 0, ram.size());
+    for (size_t i = 0; i + 1 < program.size(); i += 2) {
+        UINT16 w = (UINT16)((program[i] << 8) | program[i + 1]);
+        std::memcpy(&ram[i], &w, 2);
+    }
+    m68k_reset_core();
+}
+
+// One whole run of the program; cycles used, or -1 when cut at the cap.
+INT64 run_program()
+{
+    restart();
+    INT64 cycles = 0;
+    while (m68k_regs.pc != SUCCESS_PC) {
+        cycles += m68k_run_cycles(100000);
+        if (cycles > CYCLE_CAP) return -1;
+    }
+    return cycles;
+}
+
+// Instructions of one run, counted by stepping as the loop does.
+INT64 count_instructions()
+{
+    restart();
+    INT64 count = 0, cycles = 0;
+    while (m68k_regs.pc != SUCCESS_PC && cycles <= CYCLE_CAP) {
+        M68kRegisterFile &r = m68k_regs;
+        m68k_remaining_cycles = 0;
+        r.ppc = r.pc;
+        m68k_prefetch_refill();
+        r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
+        r.pc += 2;
+        m68k_jump_table[r.ir]();
+        m68k_remaining_cycles -= r.cycle_table[r.ir];
+        cycles -= m68k_remaining_cycles;
+        count++;
+    }
+    return count;
+}
+
+void BM_m68000_test_suite(benchmark::State &state)
+{
+    if (!load_program()) {
+        state.SkipWithError("mcl68/Test_Suite.bin not found");
+        return;
+    }
+    if (!setup_memory()) {
+        state.SkipWithError("memory system setup failed");
+        return;
+    }
+    INT64 instructions = count_instructions();
+    INT64 total_cycles = 0, total_instructions = 0, completed = 0;
+    for (auto _ : state) {
+        INT64 c = run_program();
+        if (c >= 0) completed++;
+        total_cycles += c >= 0 ? c : CYCLE_CAP;
+        total_instructions += instructions;
+    }
+    state.counters["instructions"] = benchmark::Counter((double)total_instructions, benchmark::Counter::kIsRate);
+    state.counters["cycles"] = benchmark::Counter((double)total_cycles, benchmark::Counter::kIsRate);
+    state.counters["completed"] = (double)completed;
+    state.counters["per_run"] = (double)instructions;
+    memory_shutdown();
+}
+
+BENCHMARK(BM_m68000_test_suite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,310 @@
+// m68000_suite: runs folders of single-step 68000 test files (gzip'd JSON,
+// one instruction per case) through the core on the flat test bus.
+//
+//   m68000_suite FOLDER [-f SUBSTRING] [-v]
+//
+// Prints "FILE: N passed, M failed" per file (with the excused cases and
+// the cycle agreement on a second line), last "N passed, M failed". Exit 0
+// when nothing failed, 1 otherwise, 77 when the folder is absent.
+#include "m68k_testbus.h"
+
+#include "cpu/m68000/m68kops.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// A small JSON reader: numbers, strings, arrays and objects.
+// ---------------------------------------------------------------------------
+
+struct Json {
+    enum Kind { NUL, NUM, STR, ARR, OBJ } kind = NUL;
+    double num = 0;
+    std::string str;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> fields;
+
+    const Json *get(const char *key) const
+    {
+        for (const auto &f : fields)
+            if (f.first == key) return &f.second;
+        return nullptr;
+    }
+    UINT32 u32(const char *key) const
+    {
+        const Json *j = get(key);
+        return j ? (UINT32)(INT64)j->num : 0;
+    }
+};
+
+struct JsonReader {
+    const char *p;
+    const char *end;
+    bool ok = true;
+
+    void ws() { while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) p++; }
+    bool eat(char c) { ws(); if (p < end && *p == c) { p++; return true; } return false; }
+
+    std::string string()
+    {
+        std::string s;
+        if (!eat('"')) { ok = false; return s; }
+        while (p < end && *p != '"') {
+            if (*p == '\\' && p + 1 < end) { p++; }
+            s += *p++;
+        }
+        if (p < end) p++; else ok = false;
+        return s;
+    }
+
+    Json value()
+    {
+        Json j;
+        ws();
+        if (p >= end) { ok = false; return j; }
+        if (*p == '{') {
+            p++;
+            j.kind = Json::OBJ;
+            if (eat('}')) return j;
+            do {
+                std::string k = string();
+                if (!eat(':')) { ok = false; return j; }
+                j.fields.emplace_back(std::move(k), value());
+            } while (ok && eat(','));
+            if (!eat('}')) ok = false;
+        } else if (*p == '[') {
+            p++;
+            j.kind = Json::ARR;
+            if (eat(']')) return j;
+            do j.items.push_back(value()); while (ok && eat(','));
+            if (!eat(']')) ok = false;
+        } else if (*p == '"') {
+            j.kind = Json::STR;
+            j.str = string();
+        } else if (*p == 'n' && end - p >= 4) {
+            p += 4;
+        } else {
+            char *e = nullptr;
+            std::string tmp(p, (size_t)std::min<ptrdiff_t>(end - p, 32));
+            j.num = std::strtod(tmp.c_str(), &e);
+            if (e == tmp.c_str()) { ok = false; return j; }
+            j.kind = Json::NUM;
+            p += e - tmp.c_str();
+        }
+        return j;
+    }
+};
+
+static bool read_gz(const std::string &path, std::string *out)
+{
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[1 << 16];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) out->append(buf, (size_t)n);
+    gzclose(f);
+    return n == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Cases this core is allowed to differ on. One table: each row names the
+// file (empty: every file), the opcodes (mask, match), what is not compared
+// and the rule of this core that makes it differ.
+// ---------------------------------------------------------------------------
+
+enum : unsigned {
+    EXCUSE_WHOLE = 1,        // the case is not run at all
+    EXCUSE_SR_BITS = 2,      // the SR bits of sr_mask are not compared
+};
+
+struct SuiteExcuse {
+    const char *file;        // file name without ".json.gz", "" for all
+    UINT32 mask, match;      // opcodes the row applies to
+    int exception;           // expected exception number, -1 for any
+    unsigned what;
+    UINT32 sr_mask;
+    const char *rule;
+};
+
+static const SuiteExcuse suite_excuses[] = {
+    {"", 0, 0, 3, EXCUSE_WHOLE, 0,
+     "address error expected: the core has no address-error processing"},
+};
+
+static const SuiteExcuse *suite_excuse_for(const std::string &file, UINT32 opcode, int exception)
+{
+    for (const SuiteExcuse &e : suite_excuses)
+        if ((!*e.file || file == e.file) && (opcode & e.mask) == e.match &&
+            (e.exception < 0 || e.exception == exception))
+            return &e;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// One case
+// ---------------------------------------------------------------------------
+
+static const char *const dreg_names[8] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
+static const char *const areg_names[7] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6"};
+
+static void load_state(const Json &st)
+{
+    m68k_set_sr(st.u32("sr"));
+    for (int i = 0; i < 8; i++) m68k_regs.dar[i] = st.u32(dreg_names[i]);
+    for (int i = 0; i < 7; i++) m68k_regs.dar[8 + i] = st.u32(areg_names[i]);
+    m68k_set_register(M68K_REG_USP, st.u32("usp"));
+    m68k_set_register(M68K_REG_ISP, st.u32("ssp"));
+    if (const Json *ram = st.get("ram"))
+        for (const Json &cell : ram->items)
+            if (cell.items.size() == 2)
+                m68k_testbus_poke8((UINT32)cell.items[0].num, (UINT8)cell.items[1].num);
+    UINT32 pc = st.u32("pc");
+    if (const Json *pf = st.get("prefetch"))
+        for (size_t i = 0; i < pf->items.size() && i < 2; i++)
+            m68k_testbus_poke16(pc + 2 * (UINT32)i, (UINT16)pf->items[i].num);
+    m68k_regs.pc = pc;
+    m68k_regs.pref_addr = 1;   // never matches: the first fetch refills
+}
+
+static bool compare(const Json &fin, UINT32 sr_ignore, std::string *why)
+{
+    char line[160];
+    bool ok = true;
+    auto differ = [&](const char *what, UINT32 got, UINT32 want) {
+        if (got == want) return;
+        std::snprintf(line, sizeof line, " %s=%08X (want %08X)", what, got, want);
+        *why += line;
+        ok = false;
+    };
+    for (int i = 0; i < 8; i++) differ(dreg_names[i], m68k_regs.dar[i], fin.u32(dreg_names[i]));
+    for (int i = 0; i < 7; i++) differ(areg_names[i], m68k_regs.dar[8 + i], fin.u32(areg_names[i]));
+    differ("usp", m68k_get_register(nullptr, M68K_REG_USP), fin.u32("usp"));
+    differ("ssp", m68k_get_register(nullptr, M68K_REG_ISP), fin.u32("ssp"));
+    differ("sr", m68k_get_sr() & ~sr_ignore, fin.u32("sr") & ~sr_ignore);
+    differ("pc", m68k_regs.pc, fin.u32("pc"));
+    if (const Json *ram = fin.get("ram"))
+        for (const Json &cell : ram->items) {
+            if (cell.items.size() != 2) continue;
+            UINT32 a = (UINT32)cell.items[0].num;
+            UINT8 want = (UINT8)cell.items[1].num;
+            UINT8 got = m68k_testbus_peek8(a);
+            if (got != want) {
+                std::snprintf(line, sizeof line, " ram[%06X]=%02X (want %02X)", a, got, want);
+                *why += line;
+                ok = false;
+            }
+        }
+    return ok;
+}
+
+struct FileResult {
+    int passed = 0, failed = 0, excused = 0, no_handler = 0, cycles_agree = 0, cycles_compared = 0;
+};
+
+static FileResult run_file(const std::string &path, const std::string &file, bool verbose)
+{
+    FileResult res;
+    std::string text;
+    if (!read_gz(path, &text)) {
+        std::printf("%s: cannot read\n", file.c_str());
+        res.failed = 1;
+        return res;
+    }
+    JsonReader rd{text.data(), text.data() + text.size()};
+    Json all = rd.value();
+    if (!rd.ok || all.kind != Json::ARR) {
+        std::printf("%s: malformed\n", file.c_str());
+        res.failed = 1;
+        return res;
+    }
+    int shown = 0;
+    for (const Json &tc : all.items) {
+        const Json *ini = tc.get("initial");
+        const Json *fin = tc.get("final");
+        if (!ini || !fin) continue;
+        const Json *exc = tc.get("exception");
+        int exception = exc ? (int)exc->num : -1;
+        const Json *pf = ini->get("prefetch");
+        UINT32 opcode = pf && !pf->items.empty() ? (UINT32)pf->items[0].num : 0;
+        const SuiteExcuse *excuse = suite_excuse_for(file, opcode, exception);
+        if (excuse && (excuse->what & EXCUSE_WHOLE)) { res.excused++; continue; }
+        // An opcode no row claims yet, where the processor does not take the
+        // illegal-instruction exception: its family is still to be written.
+        if (m68k_jump_table[opcode] == m68k_raise_illegal_instruction &&
+            m68k_cycle_tables[0][opcode] == 0 && exception != 4) {
+            res.no_handler++;
+            continue;
+        }
+
+        m68k_testbus_setup_cpu(1);
+        m68k_set_interrupt_ack_callback(nullptr);
+        load_state(*ini);
+        int cycles = m68k_testbus_step();
+        std::string why;
+        UINT32 sr_ignore = excuse && (excuse->what & EXCUSE_SR_BITS) ? excuse->sr_mask : 0;
+        if (compare(*fin, sr_ignore, &why)) {
+            res.passed++;
+            if (excuse) res.excused++;
+        } else {
+            res.failed++;
+            if (verbose && shown++ < 10) {
+                const Json *nm = tc.get("name");
+                std::printf("  FAIL %s:%s\n", nm ? nm->str.c_str() : "?", why.c_str());
+            }
+        }
+        res.cycles_compared++;
+        if ((UINT32)cycles == tc.u32("length")) res.cycles_agree++;
+    }
+    return res;
+}
+
+int main(int argc, char **argv)
+{
+    std::string folder, filter;
+    bool verbose = false;
+    for (int i = 1; i < argc; i++) {
+        if (!std::strcmp(argv[i], "-v")) verbose = true;
+        else if (!std::strcmp(argv[i], "-f") && i + 1 < argc) filter = argv[++i];
+        else folder = argv[i];
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "usage: m68000_suite FOLDER [-f SUBSTRING] [-v]\n");
+        return 2;
+    }
+    DIR *d = opendir(folder.c_str());
+    if (!d) {
+        std::printf("test data not found: %s (skipped)\n", folder.c_str());
+        return 77;
+    }
+    std::vector<std::string> names;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 8 && n.compare(n.size() - 8, 8, ".json.gz") == 0 &&
+            (filter.empty() || n.find(filter) != std::string::npos))
+            names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+
+    m68k_testbus_setup_cpu(1);
+    int passed = 0, failed = 0;
+    for (const std::string &n : names) {
+        std::string file = n.substr(0, n.size() - 8);
+        FileResult r = run_file(folder + "/" + n, file, verbose);
+        std::printf("%s: %d passed, %d failed\n", file.c_str(), r.passed, r.failed);
+        std::printf("  excused %d, without handler %d, cycles agree %d of %d\n", r.excused,
+                    r.no_handler, r.cycles_agree, r.cycles_compared);
+        passed += r.passed;
+        failed += r.failed;
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,310 @@
+// 68000 core in the CPU interface: slots, register ids, info texts, the
+// save-state items, and the bus adapter over the real memory system.
+#include "m68k_testbus.h"
+
+#include "cpu/m68000/m68kbus.h"
+#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68kzyla.h"
+#include "memory.h"
+#include "support/zyla_test.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class M68kAdapter : public ZylaTest {
+protected:
+    void SetUp() override
+    {
+        ZylaTest::SetUp();
+        m68k_testbus_setup_cpu(1);
+        for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, 0x10000 + 0x100 * v);
+        m68k_regs.stack_bank[4] = 0x2000;
+        m68k_set_sr(0x2700);
+        m68k_regs.dar[15] = 0x2000;
+    }
+};
+
+TEST_F(M68kAdapter, RowOfTheTypeTable)
+{
+    const CpuTypeRecord &t = m68000_cpu_type;
+    EXPECT_EQ(t.id, CPU_TYPE_M68000);
+    EXPECT_EQ(t.icount, &m68k_remaining_cycles);
+    EXPECT_EQ(t.irq_line_count, 8u);
+    EXPECT_EQ(t.default_irq_vector, -1);
+    EXPECT_EQ(t.databus_width, 16);
+    EXPECT_EQ(t.address_bits, 24u);
+    EXPECT_EQ(t.endianess, 1u);
+    EXPECT_EQ(t.align_unit, 2u);
+    EXPECT_EQ(t.max_inst_len, 10u);
+    EXPECT_EQ(t.burn_cycles, nullptr);
+    EXPECT_EQ(t.set_op_base, mem_set_opcode_base_a24d16be);
+}
+
+TEST_F(M68kAdapter, ContextCopies)
+{
+    EXPECT_EQ(m68000_cpu_get_context(nullptr), (int)sizeof(M68kRegisterFile));
+    std::vector<UINT8> a(sizeof(M68kRegisterFile));
+    m68k_regs.dar[2] = 0x1234;
+    EXPECT_EQ(m68000_cpu_get_context(a.data()), (int)a.size());
+    m68k_regs.dar[2] = 0;
+    m68000_cpu_set_context(nullptr);
+    EXPECT_EQ(m68k_regs.dar[2], 0u);
+    // A context brings its own callbacks with it.
+    m68k_set_interrupt_ack_callback([](int) { return 7; });
+    m68000_cpu_set_context(a.data());
+    EXPECT_EQ(m68k_regs.dar[2], 0x1234u);
+    EXPECT_EQ(m68k_regs.int_ack_callback, m68k_autovector_ack);
+    // set_context puts the memory system's adapter back in place.
+    EXPECT_EQ(m68k_live_adapter.read_byte, mem_read_byte_a24d16be);
+    EXPECT_EQ(m68k_live_adapter.read_long, m68k_read_long_a24d16be);
+}
+
+TEST_F(M68kAdapter, IrqLines)
+{
+    m68000_cpu_set_irq_line(IRQ_LINE_NMI, 1);   // level 7, taken whatever the mask
+    EXPECT_EQ(m68k_regs.pc, 0x10000u + 0x100 * 31);
+    m68k_set_interrupt_ack_callback([](int) { return -1; });
+    m68000_cpu_set_irq_line(5, 1);
+    EXPECT_EQ(m68k_regs.int_level, 0x500u);
+    m68000_cpu_set_irq_line(5, 0);
+    EXPECT_EQ(m68k_regs.int_level, 0u);
+    m68000_cpu_set_irq_line(3, 1);
+    m68000_cpu_set_irq_line(6, 0);   // any clear drops the one pending level
+    EXPECT_EQ(m68k_regs.int_level, 0u);
+    m68000_cpu_set_irq_ack_callback(nullptr);
+    EXPECT_EQ(m68k_regs.int_ack_callback, m68k_autovector_ack);
+}
+
+TEST_F(M68kAdapter, RegisterIds)
+{
+    m68k_regs.pc = 0x12345678;
+    m68k_regs.ppc = 0x1000;
+    m68k_regs.dar[3] = 3;
+    m68k_regs.dar[9] = 9;
+    EXPECT_EQ(m68000_cpu_get_reg(M68K_PC), 0x12345678u);
+    EXPECT_EQ(m68000_cpu_get_reg(REG_PC), 0x345678u);
+    EXPECT_EQ(m68000_cpu_get_reg(REG_PREVIOUSPC), 0x1000u);
+    EXPECT_EQ(m68000_cpu_get_reg(M68K_D0 + 3), 3u);
+    EXPECT_EQ(m68000_cpu_get_reg(M68K_A0 + 1), 9u);
+    EXPECT_EQ(m68000_cpu_get_reg(M68K_SR), 0x2700u);
+    EXPECT_EQ(m68000_cpu_get_reg(M68K_ISP), 0x2000u);
+    for (int id : {0, 5, 7, 11, 30, (int)REG_SP_CONTENTS}) EXPECT_EQ(m68000_cpu_get_reg(id), 0u) << id;
+    m68000_cpu_set_reg(REG_PREVIOUSPC, 5);
+    EXPECT_EQ(m68k_regs.ppc, 0x1000u);
+    m68000_cpu_set_reg(REG_PC, 0xAB123456);
+    EXPECT_EQ(m68k_regs.pc, 0x123456u);
+    m68000_cpu_set_reg(M68K_PREF_DATA, 5);
+    EXPECT_NE(m68k_regs.pref_data, 5u);
+}
+
+TEST_F(M68kAdapter, StackEntries)
+{
+    m68k_regs.dar[15] = 0x3000;
+    m68k_testbus_poke32(0x3004, 0xDEADBEEF);
+    m68k_testbus_poke32(0x3008, 0x01020304);
+    EXPECT_EQ(m68000_cpu_get_reg(-5), 0xDEADBEEFu);
+    EXPECT_EQ(m68000_cpu_get_reg(-6), 0x01020304u);
+    m68000_cpu_set_reg(-5, 0x12345678);   // only a word at the entry's address
+    EXPECT_EQ(m68000_cpu_get_reg(-5), 0x5678BEEFu);
+    m68k_regs.dar[15] = 0xFFFFFC;         // A7 + 4 is above the bound
+    EXPECT_EQ(m68000_cpu_get_reg(-5), 0u);
+    m68000_cpu_set_reg(-5, 0x1111);
+    EXPECT_EQ(m68k_testbus_peek16(0), 0u);
+}
+
+TEST_F(M68kAdapter, SrWriteSwapsStackAndTakesPendingInterrupt)
+{
+    m68k_regs.stack_bank[0] = 0x7000;
+    m68k_set_interrupt_ack_callback([](int) { return -1; });
+    m68k_set_interrupt_level(4);
+    m68000_cpu_set_reg(M68K_SR, 0x0300);
+    // User mode first (A7 = USP), then level 4 taken on the ISP.
+    EXPECT_EQ(m68k_regs.stack_bank[0], 0x7000u);
+    EXPECT_EQ(m68k_regs.dar[15], 0x2000u - 6);
+    EXPECT_EQ(m68k_testbus_peek16(0x2000 - 6), 0x0300u);
+    EXPECT_EQ(m68k_regs.pc, 0x10000u + 0x100 * 28);
+}
+
+TEST_F(M68kAdapter, InfoTexts)
+{
+    M68kRegisterFile ctx;
+    m68k_regs.stack_bank[4] = 0x4444;
+    m68k_regs.dar[15] = 0x1234;
+    m68k_regs.flag_S = 0;   // a user-mode context
+    m68000_cpu_get_context(&ctx);
+    EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_ISP), "ISP:00004444");
+    EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_USP), "USP:00001234");
+    EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_A0 + 7), "A7 :00001234");
+    EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_D0 + 2), "D2 :00000000");
+    m68k_regs.flag_S = 4;
+    m68k_set_sr(0x2704);
+    EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_FLAGS), "..S..III.....Z..");
+    m68k_set_sr(0xA711);
+    m68k_set_sr(0x8011 | 0x2000);
+    EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_FLAGS), "T.S........X...C");
+    EXPECT_STREQ(m68000_cpu_info(nullptr, M68K_SR), "SR :A011");
+    EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_NAME), "68000");
+    EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_FAMILY), "Motorola 68K");
+    EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_VERSION), "3.2");
+    EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_FILE), "src/cpu/m68000/m68kzyla");
+    EXPECT_STREQ(m68000_cpu_info(nullptr, 99), "");
+    const UINT8 *layout = (const UINT8 *)m68000_cpu_info(nullptr, CPU_INFO_REG_LAYOUT);
+    EXPECT_EQ(layout[0], 1);
+    EXPECT_EQ(layout[29], 0);
+    const UINT8 *win = (const UINT8 *)m68000_cpu_info(nullptr, CPU_INFO_WIN_LAYOUT);
+    EXPECT_EQ(win[0], 48);
+    EXPECT_EQ(win[18], 80);
+    // The last 32 texts stay valid.
+    const char *first = m68000_cpu_info(nullptr, M68K_D0);
+    for (int i = 0; i < 31; i++) m68000_cpu_info(nullptr, M68K_PC);
+    EXPECT_STREQ(first, "D0 :00000000");
+}
+
+TEST_F(M68kAdapter, DasmPrintsOpcodeWord)
+{
+    m68k_testbus_poke16(0x1000, 0x4E71);
+    char buf[16];
+    EXPECT_EQ(m68000_cpu_dasm(buf, 0x1000), 2);
+    EXPECT_STREQ(buf, "$4E71");
+}
+
+// A save-state system stand-in that records what is registered.
+struct Item {
+    std::string name;
+    char type;
+    unsigned count;
+    void *data;
+};
+std::vector<Item> items;
+std::vector<void (*)()> hooks;
+
+TEST_F(M68kAdapter, SaveStateItems)
+{
+    items.clear();
+    hooks.clear();
+    M68kStateSaveOps saved = m68k_state_save_ops;
+    m68k_state_save_ops = {
+        [](const char *m, int, const char *n, UINT16 *d, unsigned c) { EXPECT_STREQ(m, "m68000"); items.push_back({n, 'h', c, d}); },
+        [](const char *m, int, const char *n, UINT32 *d, unsigned c) { EXPECT_STREQ(m, "m68000"); items.push_back({n, 'w', c, d}); },
+        [](const char *m, int, const char *n, int *d) { EXPECT_STREQ(m, "m68000"); items.push_back({n, 'i', 1, d}); },
+        [](void (*h)()) { hooks.push_back(h); },
+        [](void (*h)()) { hooks.push_back(h); },
+    };
+    m68k_register_save_state("m68000");
+    m68k_state_save_ops = saved;
+    const char *names[] = {"D", "A", "PPC", "PC", "USP", "ISP", "MSP", "VBR", "SFC", "DFC",
+                           "CACR", "CAAR", "SR", "INT_LEVEL", "INT_CYCLES", "STOPPED", "HALTED",
+                           "PREF_ADDR", "PREF_DATA"};
+    ASSERT_EQ(items.size(), std::size(names));
+    for (size_t i = 0; i < items.size(); i++) EXPECT_EQ(items[i].name, names[i]);
+    EXPECT_EQ(items[0].count, 8u);
+    EXPECT_EQ(items[12].type, 'h');
+    EXPECT_EQ(items[15].type, 'i');
+    ASSERT_EQ(hooks.size(), 2u);
+    EXPECT_EQ(hooks[0], m68k_pack_state_for_save);
+    EXPECT_EQ(hooks[1], m68k_unpack_state_after_load);
+
+    // Stopped and halted loads back as stopped only; T0 and M never load on
+    // the 68000.
+    m68k_regs.stop_bits = 3;
+    m68k_set_ccr(0x1F);
+    m68k_pack_state_for_save();
+    EXPECT_EQ(*(int *)items[15].data, 1);
+    EXPECT_EQ(*(int *)items[16].data, 1);
+    *(UINT16 *)items[12].data = 0x7005;   // T0, M, S, ... as a hostile file holds
+    m68k_regs.dar[15] = 0x5555;
+    m68k_unpack_state_after_load();
+    EXPECT_EQ(m68k_regs.stop_bits, 1u);
+    EXPECT_EQ(m68k_get_sr(), 0x2005u);
+    EXPECT_EQ(m68k_regs.dar[15], 0x5555u);   // A7 came with "A"
+}
+
+// ---------------------------------------------------------------------------
+// The adapter over the real memory system
+// ---------------------------------------------------------------------------
+
+class M68kMemoryBus : public M68kAdapter {
+protected:
+    std::vector<UINT8> rom = std::vector<UINT8>(0x110000);
+    void SetUp() override
+    {
+        M68kAdapter::SetUp();
+        static const MemReadEntry reads[] = {
+            MEMORY_READ_MAP16,
+            {0x000000, 0x00FFFF, MemHandler(MH_ROM)},
+            {0x100000, 0x10FFFF, MemHandler(MH_RAM)},
+            MAP_END,
+        };
+        static const MemWriteEntry writes[] = {
+            MEMORY_WRITE_MAP16,
+            {0x100000, 0x10FFFF, MemHandler(MH_RAM)},
+            MAP_END,
+        };
+        MemoryMachineConfig cfg = {};
+        cfg.cpu_count = 1;
+        cfg.cpu[0].type_word = CPU_TYPE_M68000;
+        cfg.cpu[0].databus_width = 16;
+        cfg.cpu[0].memory_read = mem_read_byte_a24d16be;
+        cfg.cpu[0].memory_read_map = reads;
+        cfg.cpu[0].memory_write_map = writes;
+        cfg.cpu[0].region = rom.data();
+        cfg.cpu[0].region_length = (UINT32)rom.size();
+        ASSERT_EQ(memory_init_config(&cfg), 1);
+        memory_set_context(0);
+        m68k_live_adapter = m68k_bus_a24d16be;
+        m68k_opview_forget();
+        m68k_opview_sync(0);
+    }
+    void TearDown() override { memory_shutdown(); }
+
+    // Region words are kept in host order.
+    void rom_word(UINT32 a, UINT16 w) { std::memcpy(&rom[a], &w, 2); }
+};
+
+TEST_F(M68kMemoryBus, LongAccessIsTwoWordsHighFirst)
+{
+    m68k_bus_write32(0x100010, 0x11223344);
+    EXPECT_EQ(m68k_bus_read16(0x100010), 0x1122u);
+    EXPECT_EQ(m68k_bus_read16(0x100012), 0x3344u);
+    EXPECT_EQ(m68k_bus_read32(0x100010), 0x11223344u);
+    EXPECT_EQ(m68k_bus_read8(0x100011), 0x22u);
+    m68k_bus_write8(0x100013, 0xAA);
+    EXPECT_EQ(m68k_bus_read32(0x100010), 0x112233AAu);
+    // Addresses are masked to 24 bits before the bus.
+    EXPECT_EQ(m68k_bus_read32(0xFF100010), 0x112233AAu);
+}
+
+TEST_F(M68kMemoryBus, ResetAndFetchThroughTheOpcodeView)
+{
+    rom_word(0, 0x0010);
+    rom_word(2, 0x8000);
+    rom_word(4, 0x0000);
+    rom_word(6, 0x0400);
+    rom_word(0x400, 0x4AFC);
+    m68k_reset_core();
+    EXPECT_EQ(m68k_regs.dar[15], 0x108000u);
+    EXPECT_EQ(m68k_regs.pc, 0x400u);
+    EXPECT_EQ(m68k_fetch_imm16(), 0x4AFCu);
+    // The view ends with the region: past it a fetch reads 0xFFFF.
+    m68k_regs.pc = 0x10FFFE;
+    EXPECT_EQ(m68k_fetch_imm32(), 0x0000FFFFu);
+}
+
+TEST_F(M68kMemoryBus, ChangePcFollowsTheMemorySystem)
+{
+    m68k_bus_write16(0x100400, 0x4E75);
+    m68k_jump(0x100400);
+    EXPECT_EQ(m68k_fetch_imm16(), 0x4E75u);
+    m68k_jump(0x000400);
+    m68k_regs.pref_addr = 1;
+    rom_word(0x400, 0x1234);
+    EXPECT_EQ(m68k_fetch_imm16(), 0x1234u);
+    char buf[8];
+    m68000_cpu_dasm(buf, 0x100400);
+    EXPECT_STREQ(buf, "$4E75");
+}
+
+} // namespace
