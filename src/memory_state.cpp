@@ -151,6 +151,28 @@ bool backing_end(int cpu, UINT32 x, UINT32 *last)
     return true;
 }
 
+// The bytes from p to the end of the block of host memory (a RamBlock or a
+// CPU's region) that holds p; 0xFFFFFFFF when p lies in none of them (the
+// memory of a bank a driver set itself).
+UINT32 bytes_behind(const UINT8 *p)
+{
+    uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    int count;
+    const RamBlock *blocks = memory_ram_blocks(&count);
+    for (int i = 0; i < count; i++) {
+        uintptr_t lo = reinterpret_cast<uintptr_t>(blocks[i].data);
+        uintptr_t size = uintptr_t(blocks[i].end) - blocks[i].start + 1;
+        if (at >= lo && at - lo < size)
+            return UINT32(size - (at - lo));
+    }
+    for (int cpu = 0; const MemoryContext *c = memory_get_context(cpu); cpu++) {
+        uintptr_t lo = reinterpret_cast<uintptr_t>(c->ram_base);
+        if (c->ram_base && at >= lo && at - lo < c->ram_length)
+            return UINT32(c->ram_length - (at - lo));
+    }
+    return 0xFFFFFFFF;
+}
+
 void register_piece(int cpu, UINT32 a, UINT32 b)
 {
     char name[32];
@@ -271,9 +293,15 @@ void memory_state_register()
         if (!banks[bank].size)
             continue;
         int width = memory_cpu_config(banks[bank].cpu)->databus_width;
-        if (width != 8 && width != 16 && width != 32)
+        UINT8 *base = active_memory.bank_base[bank];
+        if ((width != 8 && width != 16 && width != 32) || !base)
             continue;
-        sink->add("bank", bank, "ram", active_memory.bank_base[bank], width / 8,
-                  banks[bank].size / UINT32(width / 8));
+        // A bank shared by CPUs with rows of different sizes holds the memory
+        // of the last one: register no more than that memory holds.
+        UINT32 size = banks[bank].size;
+        UINT32 behind = bytes_behind(base);
+        if (size > behind)
+            size = behind;
+        sink->add("bank", bank, "ram", base, width / 8, size / UINT32(width / 8));
     }
 }
