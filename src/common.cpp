@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "formats/png.h"
 #include "host/config.h"
+#include "host/display.h"
 #include "host/errorlog.h"
 #include "host/fileio.h"
 #include "host/guardalloc.h"
@@ -26,7 +27,6 @@ int tracked_count;
 int tracking_level;
 
 bitmap_installer_fn pixel_installer;
-void (*display_set_visible)(int min_x, int max_x, int min_y, int max_y);
 
 }  // namespace
 
@@ -177,11 +177,6 @@ void bitmap_delete(Bitmap *bitmap)
 // Visible area
 // ---------------------------------------------------------------------------
 
-void visible_area_set_display_hook(void (*fn)(int min_x, int max_x, int min_y, int max_y))
-{
-    display_set_visible = fn;
-}
-
 void visible_area_set(int min_x, int max_x, int min_y, int max_y)
 {
     Machine->visible_area = ClipRect{ min_x, max_x, min_y, max_y };
@@ -212,8 +207,7 @@ void visible_area_set(int min_x, int max_x, int min_y, int max_y)
         if (Machine->orientation & ORIENT_MIRROR_Y)
             area = ClipRect{ area.min_x, area.max_x, height - 1 - area.max_y, height - 1 - area.min_y };
     }
-    if (display_set_visible)
-        display_set_visible(area.min_x, area.max_x, area.min_y, area.max_y);
+    osd_display_set_visible(area.min_x, area.max_x, area.min_y, area.max_y);
     Machine->absolute_visible_area = area;
 }
 
@@ -537,7 +531,6 @@ void common_reset()
     free_tracked_blocks();
     tracked_count = 0;
     pixel_installer = nullptr;
-    display_set_visible = nullptr;
     color_source = SnapshotColorSource{};
     memset(coin_count, 0, sizeof coin_count);
     memset(coin_lastcoin, 0, sizeof coin_lastcoin);

@@ -83,9 +83,6 @@ void bitmap_set_pixel_installer(bitmap_installer_fn installer);
 // Sets Machine's visible area (game coordinates) and the orientated one,
 // and tells the display.
 void visible_area_set(int min_x, int max_x, int min_y, int max_y);
-// The display's "show this part of the screen bitmap" entry point, called by
-// visible_area_set with the orientated rectangle once it is installed.
-void visible_area_set_display_hook(void (*fn)(int min_x, int max_x, int min_y, int max_y));
 
 constexpr int COIN_COUNTERS = 4;
 extern int coin_count[COIN_COUNTERS];

@@ -311,25 +311,25 @@ static int load_row(const RomModule *row, UINT32 word, const char *name)
         return 1;
     }
 
-    UINT8 *dest = state.region_base + row->offset;
     if (mask == 0xff && skip == 0 && (groupsize == 1 || !reverse)) {
-        read_or_random(dest, (UINT32)length);
+        read_or_random(state.region_base + row->offset, (UINT32)length);
         return 0;
     }
 
     UINT32 chunk = (UINT32)(TEMP_SIZE / groupsize * groupsize);
     UINT32 stride = groupsize + skip;
-    UINT32 ingroup = 0;   // bytes of the current group already placed
+    UINT64 group = row->offset;   // region offset of the current group
+    UINT32 ingroup = 0;           // bytes of the current group already placed
     while (length > 0) {
         UINT32 want = length < chunk ? (UINT32)length : chunk;
         UINT32 got = read_or_random(state.temp_buffer, want);
         for (UINT32 i = 0; i < got; i++) {
-            UINT8 *d = reverse ? dest + (groupsize - 1 - ingroup) : dest + ingroup;
+            UINT8 *d = state.region_base + group + (reverse ? groupsize - 1 - ingroup : ingroup);
             UINT8 b = state.temp_buffer[i];
             *d = mask == 0xff ? b : (UINT8)((*d & ~mask) | ((b << shift) & mask));
             if (++ingroup == groupsize) {
                 ingroup = 0;
-                dest += stride;
+                group += stride;
             }
         }
         if (got < want)

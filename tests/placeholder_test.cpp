@@ -1,3 +1,0 @@
-#include "support/zyla_test.h"
-
-TEST(Build, Links) { SUCCEED(); }
