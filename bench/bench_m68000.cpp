@@ -136,6 +136,48 @@ void BM_m68000_test_suite(benchmark::State &state)
 
 BENCHMARK(BM_m68000_test_suite)->Unit(benchmark::kMillisecond);
 
+// The frame alone: fetch, dispatch and charge of one-word instructions
+// whose handler does nothing, through the real memory system's opcode view.
+// RAM from 0x400 holds such opcodes; the last word, another empty opcode,
+// jumps back to 0x400.
+constexpr UINT16 BENCH_EMPTY = 0x4E71, BENCH_WRAP = 0x4AFB;
+void bench_empty_handler() {}
+void bench_wrap_handler() { m68k_jump(0x400); }
+
+void BM_m68000_dispatch(benchmark::State &state)
+{
+    if (!setup_memory()) {
+        state.SkipWithError("memory system setup failed");
+        return;
+    }
+    for (UINT32 a = 0; a < RAM_SIZE; a += 2) std::memcpy(&ram[a], &BENCH_EMPTY, 2);
+    std::memcpy(&ram[RAM_SIZE - 2], &BENCH_WRAP, 2);
+    const UINT16 vectors[] = {0x0000, 0x3F0, 0x0000, 0x0400};
+    for (int i = 0; i < 4; i++) std::memcpy(&ram[2 * i], &vectors[i], 2);
+    const UINT16 ops[] = {BENCH_EMPTY, BENCH_WRAP};
+    const m68k_handler handlers[] = {bench_empty_handler, bench_wrap_handler};
+    m68k_handler saved[2];
+    UINT8 saved_cycles[2];
+    for (int i = 0; i < 2; i++) {
+        saved[i] = m68k_jump_table[ops[i]];
+        saved_cycles[i] = m68k_cycle_tables[0][ops[i]];
+        m68k_jump_table[ops[i]] = handlers[i];
+        m68k_cycle_tables[0][ops[i]] = 4;
+    }
+    m68k_reset_core();
+    INT64 cycles = 0;
+    for (auto _ : state) cycles += m68k_run_cycles(400000);
+    for (int i = 0; i < 2; i++) {
+        m68k_jump_table[ops[i]] = saved[i];
+        m68k_cycle_tables[0][ops[i]] = saved_cycles[i];
+    }
+    state.counters["instructions"] = benchmark::Counter((double)cycles / 4, benchmark::Counter::kIsRate);
+    state.counters["cycles"] = benchmark::Counter((double)cycles, benchmark::Counter::kIsRate);
+    memory_shutdown();
+}
+
+BENCHMARK(BM_m68000_dispatch)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
