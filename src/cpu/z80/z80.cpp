@@ -677,9 +677,9 @@ void op_ei()
     Z.IFF1 = Z.IFF2 = 1;
     Z.prev_pc = ZPC;
     Z.R++;
-    // A run of EIs executes as one; bounded by the slice and by one pass
-    // over the address space, so memory full of EIs cannot hang the host.
-    for (int n = 0; opcode_at(ZPC) == 0xFB && z80_cycles_left > 0 && n < 0x10000; n++) {
+    // A run of EIs executes as one; bounded by one pass over the address
+    // space, so memory full of EIs cannot hang the host.
+    for (int n = 0; opcode_at(ZPC) == 0xFB && n < 0x10000; n++) {
         z80_cycles_left -= CC_OP[0xFB];
         Z.prev_pc = ZPC;
         ZPC++;
