@@ -127,6 +127,10 @@ template <int S> inline void m68k_write(UINT32 a, UINT32 v)
     else m68k_bus_write32(a, v);
 }
 
+// PC-relative source operands ((d16,PC), (d8,PC,Xn)) read through the
+// same bus operations as every other operand.
+template <int S> inline UINT32 m68k_read_pcrel(UINT32 a) { return m68k_read<S>(a); }
+
 // Stack: A7 moves before the access.
 inline void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
 inline void m68k_push32(UINT32 v) { m68k_areg(7) -= 4; m68k_bus_write32(m68k_areg(7), v); }

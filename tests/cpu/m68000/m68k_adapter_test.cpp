@@ -112,7 +112,7 @@ TEST_F(M68kAdapter, StackEntries)
     m68k_regs.dar[15] = 0xFFFFFC;         // A7 + 4 is above the bound
     EXPECT_EQ(m68000_cpu_get_reg(-5), 0u);
     m68000_cpu_set_reg(-5, 0x1111);
-    EXPECT_EQ(m68k_testbus_peek16(0), 0u);
+    EXPECT_EQ(m68k_testbus_peek32(0), 0x10000u);   // nothing wrapped round to 0
 }
 
 TEST_F(M68kAdapter, SrWriteSwapsStackAndTakesPendingInterrupt)

@@ -595,6 +595,7 @@ TEST_F(M68kCore, FullFormatIndexWords)
     place(0x1000, {0x0132, 0x0000, 0x3000, 0x0008});
     m68k_testbus_poke32(0x3000 + 0x200 + 0x10, 0x00400000);
     m68k_regs.pc = 0x1000;
+    m68k_regs.pref_addr = 1;
     EXPECT_EQ(m68k_index_ea(0x200), 0x00400008u);
     EXPECT_EQ(m68k_regs.pc, 0x1008u);
     EXPECT_EQ(m68k_remaining_cycles, 100 - 13);
