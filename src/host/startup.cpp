@@ -22,11 +22,16 @@ char *game_directory;
 char map_file_name[MAP_FILE_NAME_SIZE];
 
 static bool gamename_taken;
-static const GameRecord *const *startup_games = GameList;
+
+// The driver's list (absent until a driver is in the build), or a test
+// program's own.
+extern const GameRecord *const GameList[] __attribute__((weak));
+static const GameRecord *const no_games[] = {nullptr};
+static const GameRecord *const *startup_games = GameList ? GameList : no_games;
 
 void startup_set_game_list(const GameRecord *const *list)
 {
-    startup_games = list ? list : GameList;
+    startup_games = list ? list : GameList ? GameList : no_games;
 }
 
 void startup_reset()
@@ -224,7 +229,7 @@ static void startup_configuration_commands(const char *program, const char *ini_
         exit(0);
     }
     if (showconfig_requested) {
-        size_t size = strlen(program) + sizeof(" running parameters");
+        size_t size = (size_t)snprintf(nullptr, 0, " %s running parameters", program) + 1;
         char *title = (char *)guarded_malloc(size);
         if (title)
             snprintf(title, size, " %s running parameters", program);

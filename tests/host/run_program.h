@@ -1,0 +1,24 @@
+// Runs a program of the build in a directory of its own and collects its
+// exit status, standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int status;          // exit status; 128 + signal when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` in `dir`; `env` entries ("NAME=value") are
+// added to the environment (a bare "NAME" removes it), `input` is fed to its standard input.
+ProgramResult run_program(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &dir, const std::vector<std::string> &env = {},
+                          const std::string &input = "");
+
+// A new empty directory under the system's temporary folder.
+std::string make_temp_dir();
+void write_file(const std::string &path, const std::string &text);
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
