@@ -189,10 +189,11 @@ void romlist_print_required(const RomModule *list, const char *gamename)
             UINT64 length = 0;
             for (const RomModule *p = romlist_file_first_piece(row); p; p = romlist_piece_after(p))
                 length += romrow_length(p);
+            const char *name = row->name ? row->name : "";
             if (row->crc)
-                printf("%-12s  %7d bytes  %08x\n", row->name, (int)length, (unsigned)row->crc);
+                printf("%-12s  %7d bytes  %08x\n", name, (int)length, (unsigned)row->crc);
             else
-                printf("%-12s  %7d bytes  NO GOOD DUMP KNOWN\n", row->name, (int)length);
+                printf("%-12s  %7d bytes  NO GOOD DUMP KNOWN\n", name, (int)length);
         }
 }
 

@@ -418,6 +418,8 @@ TEST_F(RomloadTest, DefinitionErrors)
           "Error in RomModule definition: a.bin has an invalid length\n" },
         { { rom_region(16, REGION_USER1), rom_load("a.bin", 0, 0x101, ca) },   // no exact encoding
           "Error in RomModule definition: a.bin has an invalid length\n" },
+        { { rom_region(16, REGION_USER1), RomModule{ nullptr, 0, romload_length_code(16), 0 } },
+          "Error in RomModule definition: ROM_LOAD without a file name\n" },
     };
     for (Case &c : cases) {
         c.rows.push_back(rom_end());
