@@ -95,14 +95,8 @@ INT64 count_instructions()
     restart();
     INT64 count = 0, cycles = 0;
     while (m68k_regs.pc != SUCCESS_PC && cycles <= CYCLE_CAP) {
-        M68kRegisterFile &r = m68k_regs;
         m68k_remaining_cycles = 0;
-        r.ppc = r.pc;
-        m68k_prefetch_refill();
-        r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
-        r.pc += 2;
-        m68k_jump_table[r.ir]();
-        m68k_remaining_cycles -= r.cycle_table[r.ir];
+        m68k_execute_one();
         cycles -= m68k_remaining_cycles;
         count++;
     }

@@ -281,14 +281,8 @@ int m68k_run_cycles(int budget)
     m68k_slice_budget = budget;
     m68k_remaining_cycles = budget - (INT32)r.int_cycles;
     r.int_cycles = 0;
-    do {
-        r.ppc = r.pc;
-        m68k_prefetch_refill();
-        r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
-        r.pc += 2;
-        m68k_jump_table[r.ir]();
-        m68k_remaining_cycles -= r.cycle_table[r.ir];
-    } while (m68k_remaining_cycles > 0);
+    do m68k_execute_one();
+    while (m68k_remaining_cycles > 0);
     r.ppc = r.pc;
     m68k_remaining_cycles -= (INT32)r.int_cycles;
     r.int_cycles = 0;

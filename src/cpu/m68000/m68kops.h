@@ -91,6 +91,19 @@ inline UINT32 m68k_fetch_imm32()
     return v;
 }
 
+// One instruction as the execute loop runs it: PPC, opcode fetch into IR,
+// the handler, then the opcode's table cycles for the current model.
+inline void m68k_execute_one()
+{
+    M68kRegisterFile &r = m68k_regs;
+    r.ppc = r.pc;
+    m68k_prefetch_refill();
+    r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
+    r.pc += 2;
+    m68k_jump_table[r.ir]();
+    m68k_remaining_cycles -= r.cycle_table[r.ir];
+}
+
 // ---------------------------------------------------------------------------
 // Bus access through the live adapter (address masked by the model)
 // ---------------------------------------------------------------------------

@@ -167,13 +167,7 @@ void m68k_testbus_setup_cpu(int model)
 
 int m68k_testbus_step()
 {
-    M68kRegisterFile &r = m68k_regs;
     m68k_remaining_cycles = 0;
-    r.ppc = r.pc;
-    m68k_prefetch_refill();
-    r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
-    r.pc += 2;
-    m68k_jump_table[r.ir]();
-    m68k_remaining_cycles -= r.cycle_table[r.ir];
+    m68k_execute_one();
     return -m68k_remaining_cycles;
 }
