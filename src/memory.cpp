@@ -370,17 +370,6 @@ int port_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 
 
 namespace {
 
-void log_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void log_line(const char *format, ...)
-{
-    char line[160];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    errorlog_printf("%s", line);
-}
-
 template <int N> UINT8 bank_read8(UINT32 offset) { return active_memory.bank_base[N][offset]; }
 template <int N> void bank_write8(UINT32 offset, UINT8 data) { active_memory.bank_base[N][offset] = data; }
 
@@ -418,17 +407,17 @@ template <typename T> void ramrom_write(UINT32 offset, T data, T mem_mask)
 
 void rom_write8(UINT32 offset, UINT8 data)
 {
-    log_line("cpu #%d (PC=%08X): byte write to ROM %08X = %02X\n", activecpu, active_pc(), offset,
+    errorlog_printf("cpu #%d (PC=%08X): byte write to ROM %08X = %02X\n", activecpu, active_pc(), offset,
              data);
 }
 void rom_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): word write to %08X = %04X & %04X\n", activecpu, active_pc(),
+    errorlog_printf("cpu #%d (PC=%08X): word write to %08X = %04X & %04X\n", activecpu, active_pc(),
              offset * 2, data, UINT16(~mem_mask));
 }
 void rom_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): dword write to %08X = %08X & %08X\n", activecpu, active_pc(),
+    errorlog_printf("cpu #%d (PC=%08X): dword write to %08X = %08X & %08X\n", activecpu, active_pc(),
              offset * 4, data, ~mem_mask);
 }
 
@@ -456,72 +445,72 @@ template <typename T> void unmapped_write(UINT32 address, T data, T mem_mask)
 
 UINT8 mem_unmapped_read8(UINT32 offset)
 {
-    log_line("cpu #%d (PC=%08X): unmapped memory byte read from %08X\n", activecpu, active_pc(),
+    errorlog_printf("cpu #%d (PC=%08X): unmapped memory byte read from %08X\n", activecpu, active_pc(),
              offset);
     return unmapped_read<UINT8>(offset);
 }
 UINT16 mem_unmapped_read16(UINT32 offset, UINT16 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped memory word read from %08X & %04X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped memory word read from %08X & %04X\n", activecpu,
              active_pc(), offset * 2, UINT16(~mem_mask));
     return unmapped_read<UINT16>(offset * 2);
 }
 UINT32 mem_unmapped_read32(UINT32 offset, UINT32 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped memory dword read from %08X & %08X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped memory dword read from %08X & %08X\n", activecpu,
              active_pc(), offset * 4, ~mem_mask);
     return unmapped_read<UINT32>(offset * 4);
 }
 void mem_unmapped_write8(UINT32 offset, UINT8 data)
 {
-    log_line("cpu #%d (PC=%08X): unmapped memory byte write to %08X = %02X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped memory byte write to %08X = %02X\n", activecpu,
              active_pc(), offset, data);
     unmapped_write<UINT8>(offset, data, 0);
 }
 void mem_unmapped_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped memory word write to %08X = %04X & %04X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped memory word write to %08X = %04X & %04X\n", activecpu,
              active_pc(), offset * 2, data, UINT16(~mem_mask));
     unmapped_write<UINT16>(offset * 2, data, mem_mask);
 }
 void mem_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped memory dword write to %08X = %08X & %08X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped memory dword write to %08X = %08X & %08X\n", activecpu,
              active_pc(), offset * 4, data, ~mem_mask);
     unmapped_write<UINT32>(offset * 4, data, mem_mask);
 }
 
 UINT8 port_unmapped_read8(UINT32 offset)
 {
-    log_line("cpu #%d (PC=%08X): unmapped port byte read from %08X\n", activecpu, active_pc(),
+    errorlog_printf("cpu #%d (PC=%08X): unmapped port byte read from %08X\n", activecpu, active_pc(),
              offset);
     return 0;
 }
 UINT16 port_unmapped_read16(UINT32 offset, UINT16 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped port word read from %08X & %04X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped port word read from %08X & %04X\n", activecpu,
              active_pc(), offset * 2, UINT16(~mem_mask));
     return 0;
 }
 UINT32 port_unmapped_read32(UINT32 offset, UINT32 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped port dword read from %08X & %08X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped port dword read from %08X & %08X\n", activecpu,
              active_pc(), offset * 4, ~mem_mask);
     return 0;
 }
 void port_unmapped_write8(UINT32 offset, UINT8 data)
 {
-    log_line("cpu #%d (PC=%08X): unmapped port byte write to %08X = %02X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped port byte write to %08X = %02X\n", activecpu,
              active_pc(), offset, data);
 }
 void port_unmapped_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped port word write to %08X = %04X & %04X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped port word write to %08X = %04X & %04X\n", activecpu,
              active_pc(), offset * 2, data, UINT16(~mem_mask));
 }
 void port_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
 {
-    log_line("cpu #%d (PC=%08X): unmapped port dword write to %08X = %08X & %08X\n", activecpu,
+    errorlog_printf("cpu #%d (PC=%08X): unmapped port dword write to %08X = %08X & %08X\n", activecpu,
              active_pc(), offset * 4, data, ~mem_mask);
 }
 
@@ -715,7 +704,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
-            log_line("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", activecpu,
+            errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", activecpu,
                      active_pc());
             return;
         }

@@ -2,16 +2,14 @@
 // the op-code base, run-time installers, logging and state registration.
 #include "memory.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core_test_cpu.h"
 #include "cpuintrf.h"
 #include "driver.h"
 #include "host/errorlog.h"
@@ -115,42 +113,7 @@ struct StdoutCapture {
     std::string text() { return testing::internal::GetCapturedStdout(); }
 };
 
-// Runs with the error log on, in a folder of its own; text() gives the log.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        char tmpl[] = "/tmp/memtestXXXXXX";
-        dir_ = mkdtemp(tmpl) ? tmpl : "/tmp";
-        if (!getcwd(old_, sizeof old_))
-            old_[0] = 0;
-        if (chdir(dir_.c_str()) != 0)
-            ADD_FAILURE() << "cannot enter " << dir_;
-        log_enabled = 1;
-        errorlog_open();
-    }
-    ~LogCapture()
-    {
-        errorlog_close();
-        log_enabled = 0;
-        unlink((dir_ + "/error.log").c_str());
-        if (old_[0] && chdir(old_) != 0)
-            ADD_FAILURE() << "cannot return to " << old_;
-        rmdir(dir_.c_str());
-    }
-    std::string text()
-    {
-        fflush(errorlog_file());
-        std::ifstream f(dir_ + "/error.log");
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string dir_;
-    char old_[1024];
-};
+using testcpu::LogCapture;   // the error log into a scratch folder, text() to read it
 
 // ---------------------------------------------------------------------------
 // A handler device: emulated bytes seen through handler functions of every
