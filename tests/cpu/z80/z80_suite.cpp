@@ -2,7 +2,7 @@
 // folder through the Z80 core on a flat 64 KB machine and compares
 // registers, flags, memory, port traffic and T-states. Prints
 // "FILE: N passed, M failed" per file and "N passed, M failed" last; the exit
-// status is 0 only when nothing failed.
+// status is 0 only when nothing failed, 77 (skipped) when the folder is absent.
 //
 // Where this core's own rules differ from the hardware the suite was taken
 // from, the difference is excused through the one table below.
@@ -369,8 +369,8 @@ int main(int argc, char **argv)
     std::string folder = argv[1];
     DIR *dir = opendir(folder.c_str());
     if (!dir) {
-        std::fprintf(stderr, "z80_suite: cannot open %s\n", folder.c_str());
-        return 2;
+        std::printf("z80_suite: independent test data not found: %s (skipped)\n", folder.c_str());
+        return 77;
     }
     std::vector<std::string> files;
     while (dirent *e = readdir(dir)) {
