@@ -91,6 +91,9 @@ static MemoryRegion *region_alloc(int n, UINT32 length, UINT32 flags)
         return nullptr;
     if (n < MAX_MEMORY_REGIONS) {
         r = &Machine->regions[n];
+        // A slot named twice gets a fresh block; the old one is not lost.
+        guarded_free(r->base);
+        r->base = nullptr;
         r->length = length;
     } else {
         for (MemoryRegion &slot : Machine->regions)

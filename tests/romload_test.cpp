@@ -480,7 +480,8 @@ TEST_F(RomloadTest, ReportStaysWithinItsBuffer)
 TEST_F(RomloadTest, RegionSlots)
 {
     // Slot numbers address the slot directly; type codes the first of that type.
-    ASSERT_EQ(region_new(3, 100, 0), 0);
+    ASSERT_EQ(region_new(3, 50, 0), 0);
+    ASSERT_EQ(region_new(3, 100, 0), 0);   // the first block is freed, not lost
     EXPECT_EQ(region_length(3), 100u);
     EXPECT_NE(region_data(3), nullptr);
     EXPECT_EQ(machine.regions[3].type, 0u);
