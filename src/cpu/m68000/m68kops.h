@@ -21,11 +21,18 @@
 //            M68K_ROWS_END
 //        };
 //    Every match must be 0 in the bits its mask leaves free.
-// 3. Add the family's expected row count to the table test
-//    (tests/cpu/m68000/m68k_table_test.cpp) and let the harness
-//    (m68000_suite) run its test files; excuse a case only in the
-//    harness's one table of excused cases, with the rule that makes it
-//    differ.
+// 3. The family's expected row count is already in the table test
+//    (tests/cpu/m68000/m68k_table_test.cpp, family_rows); it checks every
+//    non-empty set, that no two families claim one opcode within a mask
+//    group, and the whole table's shape once all 1962 rows are in.
+// 4. Rows of forms the core rejects (68020-only forms of any family,
+//    BKPT, coprocessor) are all in m68k_ops_rejected.cpp: do not repeat
+//    them. Line A, line F and ILLEGAL are in m68k_ops_control.cpp.
+// 5. Run the single-step suite on the family's files:
+//        m68000_suite ../shared/testdata/m68000 -f ADD -v
+//    Opcodes no row claims yet are counted "without handler", not failed.
+//    Excuse a case only in the harness's one table (suite_excuses in
+//    tests/cpu/m68000/m68000_suite.cpp), with the rule that makes it differ.
 //
 // Cycles: the loop charges the row's cycles after the handler; a handler
 // subtracts run-time extras from m68k_remaining_cycles. An exception that
