@@ -261,6 +261,29 @@ void lookup_table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 
 
 namespace {
 
+// A row bound to code 0 has neither memory nor a handler.
+int no_handler(const AddressSpace *space, UINT32 start, UINT32 end)
+{
+    console_printf("cpu #%d: no handler for %x-%x\n", space->cpu, start, end);
+    return 0;
+}
+
+// The dynamic code of a handler function installed at `start`; 0 with a
+// message when its kind does not suit the space or no slot is left.
+UINT8 function_code(AddressSpace *space, int direction, MemHandler handler, UINT32 start)
+{
+    if (handler.kind != array_kind(direction, space->data_bits)) {
+        console_printf("cpu #%d: handler of another bus width or direction in a %d-bit map\n",
+                       space->cpu, space->data_bits);
+        return 0;
+    }
+    LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
+    UINT8 code = dynamic_code(t->handlers, handler.fn, start);
+    if (!code)
+        console_printf("cpu #%d: ran out of handler slots\n", space->cpu);
+    return code;
+}
+
 // A bank standing for the RAM range starting at `start` of a CPU: the one it
 // already has, or the first unused one; 0 with a message when none is left.
 UINT8 sparse_bank(int cpu, UINT32 start)
@@ -296,6 +319,8 @@ int address_space_install(AddressSpace *space, int direction, UINT32 start, UINT
     UINT8 code;
     if (handler.is_code()) {
         code = handler.code;
+        if (code == MH_NONE)
+            return no_handler(space, start, end);
         if (direction == MEM_DIR_READ && (code == MH_ROM || code == MH_RAMROM))
             code = MH_RAM;
         bool ram_like = code == MH_RAM || (direction == MEM_DIR_WRITE && code == MH_RAMROM);
@@ -313,22 +338,10 @@ int address_space_install(AddressSpace *space, int direction, UINT32 start, UINT
                 return 0;
         }
     } else {
-        if (handler.kind != array_kind(direction, space->data_bits)) {
-            console_printf("cpu #%d: handler of another bus width or direction in a %d-bit map\n",
-                           cpu, space->data_bits);
-            return 0;
-        }
-        LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
-        code = dynamic_code(t->handlers, handler.fn, start);
-        if (!code) {
-            console_printf("cpu #%d: ran out of handler slots\n", cpu);
-            return 0;
-        }
+        code = function_code(space, direction, handler, start);
     }
-    if (code == MH_NONE) {
-        console_printf("cpu #%d: handler code 0 at %x-%x\n", cpu, start, end);
-        return 0;
-    }
+    if (code == MH_NONE)
+        return 0;   // its message is printed
     if (!table_fill(space, direction, start, end, code))
         return 0;
     if (is_bank(code))
@@ -342,26 +355,16 @@ int port_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 
     UINT8 code;
     if (handler.is_code()) {
         code = handler.code;
+        if (code == MH_NONE)
+            return no_handler(space, start, end);
         // The port read arrays have no ROM handler: such rows read as RAM.
         if (direction == MEM_DIR_READ && (code == MH_ROM || code == MH_RAMROM))
             code = MH_RAM;
     } else {
-        if (handler.kind != array_kind(direction, space->data_bits)) {
-            console_printf("cpu #%d: handler of another bus width or direction in a %d-bit map\n",
-                           space->cpu, space->data_bits);
-            return 0;
-        }
-        LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
-        code = dynamic_code(t->handlers, handler.fn, start);
-        if (!code) {
-            console_printf("cpu #%d: ran out of handler slots\n", space->cpu);
-            return 0;
-        }
+        code = function_code(space, direction, handler, start);
     }
-    if (code == MH_NONE) {
-        console_printf("cpu #%d: handler code 0 at %x-%x\n", space->cpu, start, end);
-        return 0;
-    }
+    if (code == MH_NONE)
+        return 0;   // its message is printed
     return table_fill(space, direction, start, end, code);
 }
 
@@ -856,20 +859,25 @@ template <typename Row> void mark_banks(const Row *map)
         }
 }
 
+// What a map's first marker must say, with the message for each mismatch.
+struct MarkerRule {
+    UINT32 space, direction;
+    const char *wrong_space, *wrong_direction;
+};
+
 // Checks a map's first marker: space, direction and width.
 template <typename Row>
-int check_marker(const Row *map, int cpu, int width, UINT32 space, UINT32 direction,
-                 const char *wrong_space, const char *wrong_direction, const char *wrong_width)
+int check_marker(const Row *map, int cpu, int width, const MarkerRule &rule, const char *wrong_width)
 {
     if (!map || !map_row_is_marker(map->start, map->end))
         return 1;
     UINT32 flags = map->end;
-    if ((flags & MAPMARK_SPACE_MASK) != space) {
-        console_printf(wrong_space, cpu);
+    if ((flags & MAPMARK_SPACE_MASK) != rule.space) {
+        console_printf(rule.wrong_space, cpu);
         return 0;
     }
-    if ((flags & MAPMARK_DIRECTION_MASK) != direction) {
-        console_printf(wrong_direction, cpu);
+    if ((flags & MAPMARK_DIRECTION_MASK) != rule.direction) {
+        console_printf(rule.wrong_direction, cpu);
         return 0;
     }
     if (int(flags & MAPMARK_WIDTH_MASK) != width_code(width)) {
@@ -879,30 +887,35 @@ int check_marker(const Row *map, int cpu, int width, UINT32 space, UINT32 direct
     return 1;
 }
 
+// Checks the width of a CPU and the markers of one pair of its maps.
+template <typename WriteRow>
+int check_maps(int cpu, const MemReadEntry *read_map, const WriteRow *write_map,
+               const MarkerRule rules[2], const char *wrong_width)
+{
+    int width = machine.cpu[cpu].databus_width;
+    if (!width_code(width)) {
+        console_printf("cpu #%d has invalid memory width!\n", cpu);
+        return 0;
+    }
+    return check_marker(read_map, cpu, width, rules[0], wrong_width) &&
+           check_marker(write_map, cpu, width, rules[1], wrong_width);
+}
+
 int memory_maps_verify()
 {
+    static const MarkerRule rules[2] = {
+        { MAPMARK_MEMORY, MAPMARK_READ, "cpu #%d has port handlers in place of memory read handlers!\n",
+          "cpu #%d has memory write handlers in place of memory read handlers!\n" },
+        { MAPMARK_MEMORY, MAPMARK_WRITE, "cpu #%d has port handlers in place of memory write handlers!\n",
+          "cpu #%d has memory read handlers in place of memory write handlers!\n" } };
     memset(banks, 0, sizeof banks);
     for (int i = 0; i < machine.cpu_count; i++) {
         const MemoryCpuConfig &cfg = machine.cpu[i];
-        int width = cfg.databus_width;
-        if (!width_code(width)) {
-            console_printf("cpu #%d has invalid memory width!\n", i);
-            return 0;
-        }
-        static const char wrong_width[] =
-            "cpu #%d uses wrong data width memory handlers! (width = %d, memory = %08x)\n";
-        if (!check_marker(cfg.memory_read_map, i, width, MAPMARK_MEMORY, MAPMARK_READ,
-                          "cpu #%d has port handlers in place of memory read handlers!\n",
-                          "cpu #%d has memory write handlers in place of memory read handlers!\n",
-                          wrong_width))
+        if (!check_maps(i, cfg.memory_read_map, cfg.memory_write_map, rules,
+                        "cpu #%d uses wrong data width memory handlers! (width = %d, memory = %08x)\n"))
             return 0;
         if (cfg.memory_read_map)
             mark_banks(cfg.memory_read_map);
-        if (!check_marker(cfg.memory_write_map, i, width, MAPMARK_MEMORY, MAPMARK_WRITE,
-                          "cpu #%d has port handlers in place of memory write handlers!\n",
-                          "cpu #%d has memory read handlers in place of memory write handlers!\n",
-                          wrong_width))
-            return 0;
         if (cfg.memory_write_map)
             mark_banks(cfg.memory_write_map);
     }
@@ -911,26 +924,15 @@ int memory_maps_verify()
 
 int port_maps_verify()
 {
-    for (int i = 0; i < machine.cpu_count; i++) {
-        const MemoryCpuConfig &cfg = machine.cpu[i];
-        int width = cfg.databus_width;
-        if (!width_code(width)) {
-            console_printf("cpu #%d has invalid memory width!\n", i);
+    static const MarkerRule rules[2] = {
+        { MAPMARK_PORT, MAPMARK_READ, "cpu #%d has memory handlers in place of I/O read handlers!\n",
+          "cpu #%d has port write handlers in place of port read handlers!\n" },
+        { MAPMARK_PORT, MAPMARK_WRITE, "cpu #%d has memory handlers in place of I/O write handlers!\n",
+          "cpu #%d has port read handlers in place of port write handlers!\n" } };
+    for (int i = 0; i < machine.cpu_count; i++)
+        if (!check_maps(i, machine.cpu[i].port_read_map, machine.cpu[i].port_write_map, rules,
+                        "cpu #%d uses wrong data width port handlers! (width = %d, memory = %08x)\n"))
             return 0;
-        }
-        static const char wrong_width[] =
-            "cpu #%d uses wrong data width port handlers! (width = %d, memory = %08x)\n";
-        if (!check_marker(cfg.port_read_map, i, width, MAPMARK_PORT, MAPMARK_READ,
-                          "cpu #%d has memory handlers in place of I/O read handlers!\n",
-                          "cpu #%d has port write handlers in place of port read handlers!\n",
-                          wrong_width))
-            return 0;
-        if (!check_marker(cfg.port_write_map, i, width, MAPMARK_PORT, MAPMARK_WRITE,
-                          "cpu #%d has memory handlers in place of I/O write handlers!\n",
-                          "cpu #%d has port read handlers in place of port write handlers!\n",
-                          wrong_width))
-            return 0;
-    }
     return 1;
 }
 
@@ -1211,58 +1213,27 @@ void install_port(const char *name, int data_bits, int direction, int cpu, UINT3
 
 } // namespace
 
-UINT8 *install_mem_read_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    return install_memory("install_mem_read_handler", 8, MEM_DIR_READ, cpu, start, end, handler);
-}
-UINT16 *install_mem_read16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    return reinterpret_cast<UINT16 *>(
-        install_memory("install_mem_read16_handler", 16, MEM_DIR_READ, cpu, start, end, handler));
-}
-UINT32 *install_mem_read32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    return reinterpret_cast<UINT32 *>(
-        install_memory("install_mem_read32_handler", 32, MEM_DIR_READ, cpu, start, end, handler));
-}
-UINT8 *install_mem_write_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    return install_memory("install_mem_write_handler", 8, MEM_DIR_WRITE, cpu, start, end, handler);
-}
-UINT16 *install_mem_write16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    return reinterpret_cast<UINT16 *>(install_memory("install_mem_write16_handler", 16,
-                                                     MEM_DIR_WRITE, cpu, start, end, handler));
-}
-UINT32 *install_mem_write32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    return reinterpret_cast<UINT32 *>(install_memory("install_mem_write32_handler", 32,
-                                                     MEM_DIR_WRITE, cpu, start, end, handler));
-}
-void install_port_read_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    install_port("install_port_read_handler", 8, MEM_DIR_READ, cpu, start, end, handler);
-}
-void install_port_read16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    install_port("install_port_read16_handler", 16, MEM_DIR_READ, cpu, start, end, handler);
-}
-void install_port_read32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    install_port("install_port_read32_handler", 32, MEM_DIR_READ, cpu, start, end, handler);
-}
-void install_port_write_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    install_port("install_port_write_handler", 8, MEM_DIR_WRITE, cpu, start, end, handler);
-}
-void install_port_write16_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    install_port("install_port_write16_handler", 16, MEM_DIR_WRITE, cpu, start, end, handler);
-}
-void install_port_write32_handler(int cpu, UINT32 start, UINT32 end, MemHandler handler)
-{
-    install_port("install_port_write32_handler", 32, MEM_DIR_WRITE, cpu, start, end, handler);
-}
+// The twelve installers: name, result type, data width, direction.
+#define MEM_INSTALLER(name, type, bits, dir) \
+    type *name(int cpu, UINT32 start, UINT32 end, MemHandler handler) \
+    { return reinterpret_cast<type *>(install_memory(#name, bits, dir, cpu, start, end, handler)); }
+#define PORT_INSTALLER(name, bits, dir) \
+    void name(int cpu, UINT32 start, UINT32 end, MemHandler handler) \
+    { install_port(#name, bits, dir, cpu, start, end, handler); }
+MEM_INSTALLER(install_mem_read_handler, UINT8, 8, MEM_DIR_READ)
+MEM_INSTALLER(install_mem_read16_handler, UINT16, 16, MEM_DIR_READ)
+MEM_INSTALLER(install_mem_read32_handler, UINT32, 32, MEM_DIR_READ)
+MEM_INSTALLER(install_mem_write_handler, UINT8, 8, MEM_DIR_WRITE)
+MEM_INSTALLER(install_mem_write16_handler, UINT16, 16, MEM_DIR_WRITE)
+MEM_INSTALLER(install_mem_write32_handler, UINT32, 32, MEM_DIR_WRITE)
+PORT_INSTALLER(install_port_read_handler, 8, MEM_DIR_READ)
+PORT_INSTALLER(install_port_read16_handler, 16, MEM_DIR_READ)
+PORT_INSTALLER(install_port_read32_handler, 32, MEM_DIR_READ)
+PORT_INSTALLER(install_port_write_handler, 8, MEM_DIR_WRITE)
+PORT_INSTALLER(install_port_write16_handler, 16, MEM_DIR_WRITE)
+PORT_INSTALLER(install_port_write32_handler, 32, MEM_DIR_WRITE)
+#undef MEM_INSTALLER
+#undef PORT_INSTALLER
 
 void memory_set_bank_read_handler(int bank, int offset, MemHandler handler)
 {

@@ -407,6 +407,18 @@ TEST_F(MemoryTables, RunningOutOfHandlerSlotsFailsTheBuild)
     EXPECT_EQ(out.text(), "cpu #0: ran out of handler slots\n");
 }
 
+TEST_F(MemoryTables, RowsWithoutAHandlerFailTheBuild)
+{
+    // Code 0, and a function whose kind does not suit the map.
+    static const MemReadEntry zero[] = { MEMORY_READ_MAP8, { 0x100, 0x1ff, MH_NONE }, MAP_END };
+    static const MemReadEntry wrong[] = { MEMORY_READ_MAP8, { 0x100, 0x1ff, h16_r }, MAP_END };
+    StdoutCapture out;
+    EXPECT_EQ(init_cpus({ { .mr = zero, .region = region, .region_length = 0x10000 } }), 0);
+    EXPECT_EQ(init_cpus({ { .mr = wrong, .region = region, .region_length = 0x10000 } }), 0);
+    EXPECT_EQ(out.text(), "cpu #0: no handler for 100-1ff\n"
+                          "cpu #0: handler of another bus width or direction in a 8-bit map\n");
+}
+
 TEST_F(MemoryTables, Z80WithoutWidePortsDecodesEightBits)
 {
     static UINT8 last;
