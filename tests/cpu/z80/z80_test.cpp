@@ -887,3 +887,54 @@ TEST_F(Z80Test, PortAddresses)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Two Z80s through the CPU interface: one live register file, swapped by the
+// context operations.
+
+namespace {
+
+UINT8 second_ram[0x10000];
+
+TEST(Z80Interface, TwoZ80sKeepTheirOwnRegisters)
+{
+    static const MemReadEntry read_map[] = {MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemWriteEntry write_map[] = {MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    MemoryMachineConfig config = {};
+    config.cpu_count = 2;
+    UINT8 *rams[2] = {z80t_bus.ram, second_ram};
+    for (int i = 0; i < 2; i++) {
+        MemoryCpuConfig &c = config.cpu[i];
+        c.type_word = CPU_TYPE_Z80;
+        c.databus_width = 8;
+        c.memory_read = mem_read_byte_a16d8;
+        c.memory_read_map = read_map;
+        c.memory_write_map = write_map;
+        c.region = rams[i];
+        c.region_length = 0x10000;
+        std::memset(rams[i], 0, 0x10000);
+    }
+    // CPU 0: INC B; JR back. CPU 1: INC C; JR back.
+    const UINT8 loop0[] = {0x04, 0x18, 0xFD}, loop1[] = {0x0C, 0x18, 0xFD};
+    std::memcpy(rams[0], loop0, sizeof loop0);
+    std::memcpy(rams[1], loop1, sizeof loop1);
+    ASSERT_TRUE(memory_init_config(&config));
+    cpuintrf_init();
+    ASSERT_EQ(cpunum_init(0, CPU_TYPE_Z80), 0);
+    ASSERT_EQ(cpunum_init(1, CPU_TYPE_Z80), 0);
+    cpunum_reset(0, nullptr, nullptr);
+    cpunum_reset(1, nullptr, nullptr);
+
+    EXPECT_EQ(cpunum_execute(0, 100), 100);
+    EXPECT_EQ(cpunum_execute(1, 100), 100);
+    EXPECT_EQ(cpunum_execute(0, 100), 108);
+    EXPECT_EQ(cpunum_get_reg(0, Z80_BC), 0x0D00u);
+    EXPECT_EQ(cpunum_get_reg(1, Z80_BC), 0x0007u);
+    EXPECT_EQ(cpunum_get_reg(1, REG_PC), 1u);
+    EXPECT_STREQ(cpunum_name(1), "Z80");
+    EXPECT_STREQ(cpunum_flags(0), "....3...");   // INC B to 0x0D
+    cpunum_exit(0);
+    cpunum_exit(1);
+}
+
+} // namespace
