@@ -281,8 +281,10 @@ static void startup_open_record(const GameRecord *game)
         exit(1);
     }
     core_options.record_file = file;
+    // The short name, NUL-padded (cut at 32 characters).
     char header[INPUT_LOG_HEADER_SIZE] = {};
-    strncpy(header, game->name, sizeof(header));
+    size_t len = strlen(game->name);
+    memcpy(header, game->name, len < sizeof(header) ? len : sizeof(header));
     osd_file_write(file, header, sizeof(header));
 }
 

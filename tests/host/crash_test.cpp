@@ -104,7 +104,7 @@ void crash_by_division()
     printf("%d\n", divide(1, zero));
 }
 
-void crash_by_null_read()
+__attribute__((no_sanitize_undefined)) void crash_by_null_read()
 {
     crash_install();
     volatile int *volatile nowhere = nullptr;

@@ -54,6 +54,8 @@ void reset_table(OptionDef *table)
 class RcTest : public ZylaTest {
 protected:
     rc_struct *rc = nullptr;
+    // The parser keeps pointers to the non-option arguments.
+    std::vector<std::vector<std::string>> kept_args;
 
     void SetUp() override
     {
@@ -78,8 +80,9 @@ protected:
     int parse(std::vector<std::string> args, std::string *err = nullptr)
     {
         args.insert(args.begin(), "prog");
+        kept_args.push_back(args);
         std::vector<char *> argv;
-        for (std::string &a : args)
+        for (std::string &a : kept_args.back())
             argv.push_back(a.data());
         testing::internal::CaptureStderr();
         int r = rc_parse_commadline(rc, (int)argv.size(), argv.data(), 2, nullptr);

@@ -52,6 +52,13 @@ static const GameRecord *const games[] = {&vulcan,   &gradius2, &grdius2a, &devi
                                           &hpuncher, &grdius2b, &vecgame,  nullptr};
 static const GameRecord *const two_games[] = {&gradius2, &grdius2a, nullptr};
 
+// A write to address 0, past the sanitizers' own checks.
+__attribute__((noinline, no_sanitize_undefined)) static void crash_here()
+{
+    volatile int *volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
 int main(int argc, char **argv)
 {
     startup_map_file_name(argc > 0 ? argv[0] : nullptr);
@@ -70,8 +77,7 @@ int main(int argc, char **argv)
            core_options.record_file != nullptr);
     if (getenv("HARNESS_CRASH")) {
         errorlog_printf("about to crash\n");
-        volatile int *volatile nowhere = nullptr;
-        *nowhere = 1;
+        crash_here();
     }
     startup_files_close();
     return 0;
