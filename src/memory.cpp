@@ -408,25 +408,40 @@ template <typename T> void ramrom_write(UINT32 offset, T data, T mem_mask)
     host_merge<T>(opcode_copy_of(p), data, mem_mask);
 }
 
-void rom_write8(UINT32 offset, UINT8 data)
+// The log lines of unmapped and ROM accesses. They start with the active CPU
+// and its PC; the address is the handler offset times the unit size, the
+// mask shown is that of the lanes accessed (NOT mem_mask).
+void log_access(const char *what, int bytes, bool write, UINT32 address, UINT32 data,
+                UINT32 lanes)
 {
-    errorlog_printf("cpu #%d (PC=%08X): byte write to ROM %08X = %02X\n", activecpu, active_pc(), offset,
-             data);
-}
-void rom_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): word write to %08X = %04X & %04X\n", activecpu, active_pc(),
-             offset * 2, data, UINT16(~mem_mask));
-}
-void rom_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): dword write to %08X = %08X & %08X\n", activecpu, active_pc(),
-             offset * 4, data, ~mem_mask);
+    static const char *const unit[] = { "", "byte", "word", "", "dword" };
+    char tail[48];
+    int digits = 2 * bytes;
+    if (bytes == 1)
+        snprintf(tail, sizeof tail, write ? " = %02X" : "", data & 0xFF);
+    else if (write)
+        snprintf(tail, sizeof tail, " = %0*X & %0*X", digits, data, digits, lanes);
+    else
+        snprintf(tail, sizeof tail, " & %0*X", digits, lanes);
+    errorlog_printf("cpu #%d (PC=%08X): %s%s %s %08X%s\n", activecpu, active_pc(), what,
+                    unit[bytes], write ? "write to" : "read from", address, tail);
 }
 
-// Unmapped accesses on CPUs of 20 or fewer address bits reach RAM at the same
-// place, as far as the CPU's memory goes; beyond it reads give 0 and writes
-// are dropped.
+// ROM: writes are logged and dropped.
+template <typename T> void rom_write(UINT32 offset, T data, T mem_mask)
+{
+    UINT32 address = offset * UINT32(sizeof(T));
+    if (sizeof(T) == 1)
+        errorlog_printf("cpu #%d (PC=%08X): byte write to ROM %08X = %02X\n", activecpu,
+                        active_pc(), address, UINT32(data) & 0xFF);
+    else
+        log_access("", sizeof(T), true, address, data, T(~mem_mask));
+}
+void rom_write8(UINT32 offset, UINT8 data) { rom_write<UINT8>(offset, data, 0); }
+
+// Unmapped accesses are logged. On CPUs of 20 or fewer address bits a memory
+// access then reaches RAM at the same place, as far as the CPU's memory
+// goes; beyond it, and above 20 bits, reads give 0 and writes are dropped.
 UINT8 *unmapped_ram(UINT32 address, UINT32 size)
 {
     int cpu = active_memory.context_cpu;
@@ -435,86 +450,29 @@ UINT8 *unmapped_ram(UINT32 address, UINT32 size)
     return ram_span(cpu, address, size);
 }
 
-template <typename T> T unmapped_read(UINT32 address)
+template <typename T, int SPACE> T unmapped_read(UINT32 offset, T mem_mask)
 {
-    const UINT8 *p = unmapped_ram(address, sizeof(T));
+    UINT32 address = offset * UINT32(sizeof(T));
+    log_access(SPACE == MEM_SPACE_MEMORY ? "unmapped memory " : "unmapped port ", sizeof(T),
+               false, address, 0, T(~mem_mask));
+    const UINT8 *p = SPACE == MEM_SPACE_MEMORY ? unmapped_ram(address, sizeof(T)) : nullptr;
     return p ? host_load<T>(p) : 0;
 }
-template <typename T> void unmapped_write(UINT32 address, T data, T mem_mask)
+template <typename T, int SPACE> void unmapped_write(UINT32 offset, T data, T mem_mask)
 {
-    if (UINT8 *p = unmapped_ram(address, sizeof(T)))
+    UINT32 address = offset * UINT32(sizeof(T));
+    log_access(SPACE == MEM_SPACE_MEMORY ? "unmapped memory " : "unmapped port ", sizeof(T),
+               true, address, data, T(~mem_mask));
+    if (UINT8 *p = SPACE == MEM_SPACE_MEMORY ? unmapped_ram(address, sizeof(T)) : nullptr)
         host_merge<T>(p, data, mem_mask);
 }
-
-UINT8 mem_unmapped_read8(UINT32 offset)
+template <int SPACE> UINT8 unmapped_read8(UINT32 offset)
 {
-    errorlog_printf("cpu #%d (PC=%08X): unmapped memory byte read from %08X\n", activecpu, active_pc(),
-             offset);
-    return unmapped_read<UINT8>(offset);
+    return unmapped_read<UINT8, SPACE>(offset, 0);
 }
-UINT16 mem_unmapped_read16(UINT32 offset, UINT16 mem_mask)
+template <int SPACE> void unmapped_write8(UINT32 offset, UINT8 data)
 {
-    errorlog_printf("cpu #%d (PC=%08X): unmapped memory word read from %08X & %04X\n", activecpu,
-             active_pc(), offset * 2, UINT16(~mem_mask));
-    return unmapped_read<UINT16>(offset * 2);
-}
-UINT32 mem_unmapped_read32(UINT32 offset, UINT32 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped memory dword read from %08X & %08X\n", activecpu,
-             active_pc(), offset * 4, ~mem_mask);
-    return unmapped_read<UINT32>(offset * 4);
-}
-void mem_unmapped_write8(UINT32 offset, UINT8 data)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped memory byte write to %08X = %02X\n", activecpu,
-             active_pc(), offset, data);
-    unmapped_write<UINT8>(offset, data, 0);
-}
-void mem_unmapped_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped memory word write to %08X = %04X & %04X\n", activecpu,
-             active_pc(), offset * 2, data, UINT16(~mem_mask));
-    unmapped_write<UINT16>(offset * 2, data, mem_mask);
-}
-void mem_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped memory dword write to %08X = %08X & %08X\n", activecpu,
-             active_pc(), offset * 4, data, ~mem_mask);
-    unmapped_write<UINT32>(offset * 4, data, mem_mask);
-}
-
-UINT8 port_unmapped_read8(UINT32 offset)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped port byte read from %08X\n", activecpu, active_pc(),
-             offset);
-    return 0;
-}
-UINT16 port_unmapped_read16(UINT32 offset, UINT16 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped port word read from %08X & %04X\n", activecpu,
-             active_pc(), offset * 2, UINT16(~mem_mask));
-    return 0;
-}
-UINT32 port_unmapped_read32(UINT32 offset, UINT32 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped port dword read from %08X & %08X\n", activecpu,
-             active_pc(), offset * 4, ~mem_mask);
-    return 0;
-}
-void port_unmapped_write8(UINT32 offset, UINT8 data)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped port byte write to %08X = %02X\n", activecpu,
-             active_pc(), offset, data);
-}
-void port_unmapped_write16(UINT32 offset, UINT16 data, UINT16 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped port word write to %08X = %04X & %04X\n", activecpu,
-             active_pc(), offset * 2, data, UINT16(~mem_mask));
-}
-void port_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
-{
-    errorlog_printf("cpu #%d (PC=%08X): unmapped port dword write to %08X = %08X & %08X\n", activecpu,
-             active_pc(), offset * 4, data, ~mem_mask);
+    unmapped_write<UINT8, SPACE>(offset, data, 0);
 }
 
 } // namespace
@@ -526,10 +484,10 @@ void port_unmapped_write32(UINT32 offset, UINT32 data, UINT32 mem_mask)
     kind<20>, kind<21>, kind<22>, kind<23>, kind<24>
 const mem_read8_handler static_read8_handlers[MEM_STATIC_CODES] = {
     nullptr, BANK_HANDLERS(bank_read8), ram_read8, nullptr, nullptr, nop_read8,
-    nullptr, nullptr, mem_unmapped_read8 };
+    nullptr, nullptr, unmapped_read8<MEM_SPACE_MEMORY> };
 const mem_write8_handler static_write8_handlers[MEM_STATIC_CODES] = {
     nullptr, BANK_HANDLERS(bank_write8), ram_write8, rom_write8, ramrom_write8, nop_write8,
-    nullptr, nullptr, mem_unmapped_write8 };
+    nullptr, nullptr, unmapped_write8<MEM_SPACE_MEMORY> };
 #undef BANK_HANDLERS
 
 namespace {
@@ -552,23 +510,23 @@ void static_handlers_init()
         r32[MH_NOP].handler.read32 = nop_read32;
         w16[MH_NOP].handler.write16 = nop_write16;
         w32[MH_NOP].handler.write32 = nop_write32;
-        w16[MH_ROM].handler.write16 = rom_write16;
-        w32[MH_ROM].handler.write32 = rom_write32;
+        w16[MH_ROM].handler.write16 = rom_write<UINT16>;
+        w32[MH_ROM].handler.write32 = rom_write<UINT32>;
         w16[MH_RAMROM].handler.write16 = ramrom_write<UINT16>;
         w32[MH_RAMROM].handler.write32 = ramrom_write<UINT32>;
     }
     HandlerEntry (*mem)[3][MEM_HANDLER_SLOTS] = handler_arrays[MEM_SPACE_MEMORY];
     HandlerEntry (*port)[3][MEM_HANDLER_SLOTS] = handler_arrays[MEM_SPACE_PORT];
-    mem[MEM_DIR_READ][1][MH_UNMAPPED].handler.read16 = mem_unmapped_read16;
-    mem[MEM_DIR_READ][2][MH_UNMAPPED].handler.read32 = mem_unmapped_read32;
-    mem[MEM_DIR_WRITE][1][MH_UNMAPPED].handler.write16 = mem_unmapped_write16;
-    mem[MEM_DIR_WRITE][2][MH_UNMAPPED].handler.write32 = mem_unmapped_write32;
-    port[MEM_DIR_READ][0][MH_UNMAPPED].handler.read8 = port_unmapped_read8;
-    port[MEM_DIR_READ][1][MH_UNMAPPED].handler.read16 = port_unmapped_read16;
-    port[MEM_DIR_READ][2][MH_UNMAPPED].handler.read32 = port_unmapped_read32;
-    port[MEM_DIR_WRITE][0][MH_UNMAPPED].handler.write8 = port_unmapped_write8;
-    port[MEM_DIR_WRITE][1][MH_UNMAPPED].handler.write16 = port_unmapped_write16;
-    port[MEM_DIR_WRITE][2][MH_UNMAPPED].handler.write32 = port_unmapped_write32;
+    mem[MEM_DIR_READ][1][MH_UNMAPPED].handler.read16 = unmapped_read<UINT16, MEM_SPACE_MEMORY>;
+    mem[MEM_DIR_READ][2][MH_UNMAPPED].handler.read32 = unmapped_read<UINT32, MEM_SPACE_MEMORY>;
+    mem[MEM_DIR_WRITE][1][MH_UNMAPPED].handler.write16 = unmapped_write<UINT16, MEM_SPACE_MEMORY>;
+    mem[MEM_DIR_WRITE][2][MH_UNMAPPED].handler.write32 = unmapped_write<UINT32, MEM_SPACE_MEMORY>;
+    port[MEM_DIR_READ][0][MH_UNMAPPED].handler.read8 = unmapped_read8<MEM_SPACE_PORT>;
+    port[MEM_DIR_READ][1][MH_UNMAPPED].handler.read16 = unmapped_read<UINT16, MEM_SPACE_PORT>;
+    port[MEM_DIR_READ][2][MH_UNMAPPED].handler.read32 = unmapped_read<UINT32, MEM_SPACE_PORT>;
+    port[MEM_DIR_WRITE][0][MH_UNMAPPED].handler.write8 = unmapped_write8<MEM_SPACE_PORT>;
+    port[MEM_DIR_WRITE][1][MH_UNMAPPED].handler.write16 = unmapped_write<UINT16, MEM_SPACE_PORT>;
+    port[MEM_DIR_WRITE][2][MH_UNMAPPED].handler.write32 = unmapped_write<UINT32, MEM_SPACE_PORT>;
 }
 
 } // namespace

@@ -1041,6 +1041,45 @@ TEST_F(MemoryInstall, RomAndUnmappedAccessesAreLoggedAndEmulationGoesOn)
               std::string::npos) << text;
 }
 
+TEST_F(MemoryInstall, EveryLoggerWritesItsLine)
+{
+    static const MemReadEntry mr[] = { MEMORY_READ_MAP16, MAP_END };
+    ASSERT_EQ(init_cpus({ { .address_bits = 24, .data_bits = 16, .big_endian = true, .mr = mr,
+                            .region = region, .region_length = 0x10000 } }), 1);
+    memory_set_context(0);
+    auto h = [](int space, int dir, int bits) { return memory_handler_array(space, dir, bits); };
+    LogCapture log;
+    const int M = MEM_SPACE_MEMORY, P = MEM_SPACE_PORT, R = MEM_DIR_READ, W = MEM_DIR_WRITE;
+    for (int space : { M, P }) {
+        h(space, R, 8)[MH_UNMAPPED].handler.read8(0x1234);
+        h(space, R, 16)[MH_UNMAPPED].handler.read16(0x1000, 0x00FF);
+        h(space, R, 32)[MH_UNMAPPED].handler.read32(0x400, 0x0000FFFF);
+        h(space, W, 8)[MH_UNMAPPED].handler.write8(0x1234, 0x56);
+        h(space, W, 16)[MH_UNMAPPED].handler.write16(0x1000, 0x1234, 0x00FF);
+        h(space, W, 32)[MH_UNMAPPED].handler.write32(0x400, 0x12345678, 0);
+    }
+    h(M, W, 8)[MH_ROM].handler.write8(0x1234, 0x56);
+    h(M, W, 16)[MH_ROM].handler.write16(0x1000, 0x1234, 0x00FF);
+    h(M, W, 32)[MH_ROM].handler.write32(0x400, 0x12345678, 0);
+    const char *lines[] = {
+        "unmapped memory byte read from 00001234", "unmapped memory word read from 00002000 & FF00",
+        "unmapped memory dword read from 00001000 & FFFF0000",
+        "unmapped memory byte write to 00001234 = 56",
+        "unmapped memory word write to 00002000 = 1234 & FF00",
+        "unmapped memory dword write to 00001000 = 12345678 & FFFFFFFF",
+        "unmapped port byte read from 00001234", "unmapped port word read from 00002000 & FF00",
+        "unmapped port dword read from 00001000 & FFFF0000",
+        "unmapped port byte write to 00001234 = 56",
+        "unmapped port word write to 00002000 = 1234 & FF00",
+        "unmapped port dword write to 00001000 = 12345678 & FFFFFFFF",
+        "byte write to ROM 00001234 = 56", "word write to 00002000 = 1234 & FF00",
+        "dword write to 00001000 = 12345678 & FFFFFFFF" };
+    std::string text = log.text();
+    for (const char *line : lines)
+        EXPECT_NE(text.find(std::string("cpu #-1 (PC=00000000): ") + line + "\n"), std::string::npos)
+            << line << "\n" << text;
+}
+
 TEST_F(MemoryInstall, UnmappedFallbackIsBoundedByTheRegion)
 {
     static UINT8 small[0x1000];
