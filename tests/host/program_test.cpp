@@ -354,7 +354,16 @@ TEST_F(ProgramTest, CrashReportNamesTheFault)
         << r.err;
     EXPECT_NE(r.err.find("\nRAX="), std::string::npos);
     EXPECT_NE(r.err.find("\nStack crawl:\nexception-> "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("(main+0x"), std::string::npos) << r.err;
+    // Each caller once, innermost first.
+    size_t at = r.err.find("\nexception-> ");
+    for (const char *caller : {"(crash_middle+0x", "(crash_outer+0x", "(main+0x"}) {
+        size_t found = r.err.find(caller, at + 1);
+        EXPECT_NE(found, std::string::npos) << caller << "\n" << r.err;
+        if (found != std::string::npos) {
+            EXPECT_EQ(r.err.find(caller, found + 1), std::string::npos) << r.err;
+            at = found;
+        }
+    }
     // The error log was closed, its buffered line written.
     EXPECT_EQ(read_file(path("error.log")), "about to crash\n");
 }

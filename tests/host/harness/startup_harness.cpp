@@ -52,11 +52,23 @@ static const GameRecord *const games[] = {&vulcan,   &gradius2, &grdius2a, &devi
                                           &hpuncher, &grdius2b, &vecgame,  nullptr};
 static const GameRecord *const two_games[] = {&gradius2, &grdius2a, nullptr};
 
-// A write to address 0, past the sanitizers' own checks.
-__attribute__((noinline, no_sanitize_undefined)) static void crash_here()
+// A write to address 0, past the sanitizers' own checks, two calls deep so
+// that the stack crawl has frames to find.
+extern "C" __attribute__((noinline, no_sanitize_undefined)) int crash_here(int n)
 {
     volatile int *volatile nowhere = nullptr;
-    *nowhere = 1;
+    *nowhere = n;
+    return n;
+}
+
+extern "C" __attribute__((noinline)) int crash_middle(int n)
+{
+    return crash_here(n + 1) * 3;
+}
+
+extern "C" __attribute__((noinline)) int crash_outer(int n)
+{
+    return crash_middle(n + 1) * 5;
 }
 
 int main(int argc, char **argv)
@@ -77,7 +89,7 @@ int main(int argc, char **argv)
            core_options.record_file != nullptr);
     if (getenv("HARNESS_CRASH")) {
         errorlog_printf("about to crash\n");
-        crash_here();
+        printf("%d\n", crash_outer(1));
     }
     startup_files_close();
     return 0;
