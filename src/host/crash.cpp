@@ -180,9 +180,16 @@ static UINT64 crash_readable_end(UINT64 addr)
     return end;
 }
 
-static UINT8 crash_byte(UINT64 addr)
+// Raw reads of code and stack memory, which holds the sanitizer's
+// red zones too: they are read as they are, unchecked.
+__attribute__((no_sanitize_address)) static UINT8 crash_byte(UINT64 addr)
 {
     return *(const volatile UINT8 *)(uintptr_t)addr;
+}
+
+__attribute__((no_sanitize_address)) static UINT64 crash_stack_word(UINT64 addr)
+{
+    return *(const volatile UINT64 *)(uintptr_t)addr;   // addr is 8-byte aligned
 }
 
 // Whether the code just before v is a call that returns to v: a direct
@@ -190,9 +197,10 @@ static UINT8 crash_byte(UINT64 addr)
 static bool crash_is_call_site(UINT64 v, UINT64 text_start, UINT64 last)
 {
     if (v - 5 >= text_start && crash_byte(v - 5) == 0xE8) {
-        INT32 disp;
-        memcpy(&disp, (const void *)(uintptr_t)(v - 4), sizeof(disp));
-        UINT64 target = v + (UINT64)(INT64)disp;
+        UINT32 disp = 0;
+        for (int i = 0; i < 4; i++)
+            disp |= (UINT32)crash_byte(v - 4 + i) << (8 * i);
+        UINT64 target = v + (UINT64)(INT64)(INT32)disp;
         if (last - 4096 <= target && target < last)
             return true;
     }
@@ -219,8 +227,7 @@ static void crash_stack_crawl(const PlatFaultInfo *info, UINT64 text_start, UINT
     if (end > readable)
         end = readable;
     for (UINT64 slot = info->sp & ~(UINT64)7; slot + 8 <= end; slot += 8) {
-        UINT64 v;
-        memcpy(&v, (const void *)(uintptr_t)slot, sizeof(v));
+        UINT64 v = crash_stack_word(slot);
         if (v < text_start + 7 || v >= text_end || !crash_is_call_site(v, text_start, last))
             continue;
         const char *symbol = map_symbol_lookup(v);
