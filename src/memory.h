@@ -275,7 +275,7 @@ UINT8 memory_lookup_code(int cpu, int space, int direction, UINT32 address);
 // Binds [start, end] to the code in one direction's table.
 void lookup_table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code);
 // Installs one memory row / port row (also at run time). Return 1 ok, 0 when
-// no code was left (its message is printed).
+// no code, memory or subtable could be had (its message is printed).
 int address_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 end,
                           MemHandler handler);
 int port_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 end,
