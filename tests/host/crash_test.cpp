@@ -91,10 +91,14 @@ TEST_F(MapFileTest, NearestSymbolAndCodeSection)
     EXPECT_STREQ(map_symbol_lookup(bias + 0x1000), "");
 }
 
-// The fault handler reports and ends the process by the signal.
-__attribute__((noinline, no_sanitize_undefined)) int divide(int a, int b)
+// The fault handler reports and ends the process by the signal. The
+// division is the processor's own, which the compiler cannot rewrite.
+int divide(int a, int b)
 {
-    return a / b;
+    int quotient = a;
+    int high = 0;
+    asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "+d"(high) : "r"(b) : "cc");
+    return quotient;
 }
 
 void crash_by_division()
