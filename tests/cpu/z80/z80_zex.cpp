@@ -47,6 +47,7 @@ int main(int argc, char **argv)
         size_t end = out.find('\n', start);
         if (end == std::string::npos) end = out.size();
         std::string line = out.substr(start, end - start);
+        line.erase(0, line.find_first_not_of('\r'));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find("ERROR") != std::string::npos) {
             std::string group = zex_group(line);
