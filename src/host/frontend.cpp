@@ -50,11 +50,13 @@ OptionDef frontend_opts[] = {
     OPTION_END};
 
 // Least form: the help request; listings, verification and identification
-// are not served yet.
+// are not served yet, but a request for one never runs the game.
 int frontend_command(const char *gamename)
 {
     if (!gamename && !list_mode && !verify_mode && !ident_mode)
         help_requested = 1;
+    if (list_mode || verify_mode || ident_mode)
+        return 0;
     if (help_requested) {
         printf("Usage: zyla [game] [options]\n"
                "  -list          list the supported games\n"

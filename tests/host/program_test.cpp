@@ -244,10 +244,12 @@ TEST_F(ProgramTest, GameLookup)
     EXPECT_EQ(chosen(r), "game=gradius2 index=1 dir=- samplerate=44100 debug=640x480 gamma=1 "
                          "frameskip=0");
 
-    r = harness({"roms/gradius2.zip", "-nosound", "-fs", "3"});
+    r = harness({"roms/gradius2.zip", "-nosound", "-fs", "3", "-rp", "a;b"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(chosen(r), "game=gradius2 index=1 dir=roms/ samplerate=0 debug=640x480 gamma=1 "
                          "frameskip=3");
+    // The game's directory is searched for its ROMs first.
+    EXPECT_NE(r.out.find("\nrom directories: roms/ a b\n"), std::string::npos) << r.out;
 
     r = harness({"gradius2", "GRADIUS2"});
     EXPECT_EQ(r.status, 1);
@@ -317,7 +319,8 @@ TEST_F(ProgramTest, PlaybackAndRecordHeaders)
               "Playing back previously recorded game grdius2a (Gradius II - GOFER no Yabou "
               "(Japan Old Ver.)) [press return]\n"
               "game=grdius2a index=2 dir=- samplerate=44100 debug=640x480 gamma=1 frameskip=0\n"
-              "playback=1 record=0\n");
+              "playback=1 record=0\n"
+              "rom directories: roms\n");
 
     // No header: the game comes from the command line.
     write_file(path("inp/raw.inp"), std::string("\0\1\2", 3));

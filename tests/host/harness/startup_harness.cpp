@@ -87,6 +87,13 @@ int main(int argc, char **argv)
            (double)gamma_value, video_options.frameskip);
     printf("playback=%d record=%d\n", core_options.playback_file != nullptr,
            core_options.record_file != nullptr);
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(FT_ROM, &paths, &extension);
+    printf("rom directories:");
+    for (int i = 0; i < count; i++)
+        printf(" %s", paths[i] ? paths[i] : "(current)");
+    printf("\n");
     if (getenv("HARNESS_CRASH")) {
         errorlog_printf("about to crash\n");
         printf("%d\n", crash_outer(1));
