@@ -14,6 +14,7 @@
 #include "core_hooks.h"
 #include "driver.h"
 #include "formats/png.h"
+#include "formats/wav.h"
 #include "host/config.h"
 #include "host/fileio.h"
 #include "host/guardalloc.h"
@@ -545,6 +546,28 @@ TEST_F(CommonTest, SampleReaderReadsSoxFiles)
     OsdFile *f = open("stereo.wav");
     EXPECT_EQ(readsample(f), nullptr);
     osd_file_close(f);
+    end_resource_tracking();
+}
+
+TEST_F(CommonTest, SampleReaderReadsTheWavWriter)
+{
+    const INT16 samples[] = { 0, 1000, -1000, 32767, -32768 };
+    WavFile *wav = wav_file_open((dir + "/rec.wav").c_str(), 44100, 1);
+    ASSERT_NE(wav, nullptr);
+    wav_write_16(wav, samples, 5);
+    wav_file_close(wav);
+    begin_resource_tracking();
+    OsdFile *f = open("rec.wav");
+    GameSample *s = readsample(f);
+    osd_file_close(f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->smpfreq, 44100u);
+    EXPECT_EQ(s->resolution, 16u);
+    ASSERT_EQ(s->length, sizeof samples);
+    for (int i = 0; i < 5; i++) {
+        const UINT8 *p = (const UINT8 *)s->data + 2 * i;
+        EXPECT_EQ((INT16)(p[0] | p[1] << 8), samples[i]) << i;
+    }
     end_resource_tracking();
 }
 
