@@ -293,7 +293,7 @@ template <int r, int X> Z80_INLINE UINT8 &r8()
     else if constexpr (r == 5) return xy<X>().b.l;
     else return Z.AF.b.h;
 }
-// Register pair by its encoding: 0 BC, 1 DE, 2 HL, 3 SP (AF when AFtoo).
+// Register pair by its encoding: 0 BC, 1 DE, 2 HL, 3 SP (AF for PUSH and POP).
 template <int p, int X, bool AF = false> Z80_INLINE Z80Pair &rp()
 {
     if constexpr (p == 0) return Z.BC;
@@ -453,6 +453,8 @@ template <int p> void idle_dec()
 void op_ei();
 void op_halt();
 
+// The six handler tables (defined at the end, once every family exists):
+// unprefixed, CB, ED, DD, FD and DD CB / FD CB.
 struct Tables {
     static const std::array<z80_handler, 256> op, cb, ed, dd, fd, xycb;
 };

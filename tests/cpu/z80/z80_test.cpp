@@ -938,3 +938,100 @@ TEST(Z80Interface, TwoZ80sKeepTheirOwnRegisters)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Data accesses as a memory handler sees them, and the four-device limit.
+
+namespace {
+
+std::string access_log;
+UINT8 logged_read(UINT32 offset)
+{
+    access_log += "r" + std::to_string(offset) + " ";
+    return 0x81;
+}
+void logged_write(UINT32 offset, UINT8 data)
+{
+    access_log += "w" + std::to_string(offset) + "=" + std::to_string(data) + " ";
+}
+
+TEST(Z80Bus, HandlersSeeEachAccessOnce)
+{
+    // RAM everywhere except 0x8000-0x80FF, which logs its accesses.
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0x80FF, mem_read8_handler(logged_read)},
+        {0x8100, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0x80FF, mem_write8_handler(logged_write)},
+        {0x8100, 0xFFFF, MH_RAM}, MAP_END};
+    MemoryMachineConfig config = {};
+    config.cpu_count = 1;
+    MemoryCpuConfig &c = config.cpu[0];
+    c.type_word = CPU_TYPE_Z80;
+    c.databus_width = 8;
+    c.memory_read = mem_read_byte_a16d8;
+    c.memory_read_map = read_map;
+    c.memory_write_map = write_map;
+    c.region = z80t_bus.ram;
+    c.region_length = 0x10000;
+    std::memset(z80t_bus.ram, 0, 0x10000);
+    ASSERT_TRUE(memory_init_config(&config));
+    memory_set_context(0);
+    mem_set_opcode_base_a16d8(0);
+    z80_cpu_init();
+
+    struct { std::vector<UINT8> program; const char *log; } cases[] = {
+        {{0x34}, "r16 w16=130 "},                          // INC (HL)
+        {{0xCB, 0x06}, "r16 w16=3 "},                      // RLC (HL)
+        {{0xCB, 0x46}, "r16 "},                            // BIT 0,(HL)
+        {{0xCB, 0xC6}, "r16 w16=129 "},                    // SET 0,(HL)
+        {{0xDD, 0x35, 0x01}, "r33 w33=128 "},              // DEC (IX+1)
+        {{0xDD, 0xCB, 0x01, 0x0E}, "r33 w33=192 "},        // RRC (IX+1)
+        {{0xE3}, "r48 r49 w48=16 w49=128 "},               // EX (SP),HL
+        {{0xED, 0x67}, "r16 w16=248 "},                    // RRD
+        {{0xED, 0xA0}, "r16 w64=129 "},                    // LDI
+        {{0xF5}, "w46=0 w47=255 "},                        // PUSH AF: low byte first
+    };
+    for (auto &t : cases) {
+        z80_cpu_reset(nullptr);
+        for (size_t i = 0; i < t.program.size(); i++) z80t_bus.ram[i] = t.program[i];
+        z80_cpu_set_reg(Z80_AF, 0xFF00);
+        z80_cpu_set_reg(Z80_HL, 0x8010);
+        z80_cpu_set_reg(Z80_IX, 0x8020);
+        z80_cpu_set_reg(Z80_SP, 0x8030);
+        z80_cpu_set_reg(Z80_DE, 0x8040);
+        z80_cpu_set_reg(Z80_BC, 1);
+        access_log.clear();
+        z80_cpu_execute(1);
+        EXPECT_EQ(access_log, t.log) << std::hex << (int)t.program[0];
+    }
+}
+
+int resets_seen;
+void count_reset(int param) { (void)param; resets_seen++; }
+int no_vector(int param) { return param; }
+void no_return(int param) { (void)param; }
+
+TEST(Z80Daisy, AtMostFourDevicesAreInstalled)
+{
+    ASSERT_TRUE(z80t_machine_start());
+    static const Z80DaisyDevice chain[] = {
+        {count_reset, no_vector, no_return, 0}, {nullptr, no_vector, no_return, 1},
+        {count_reset, no_vector, no_return, 2}, {count_reset, no_vector, no_return, 3},
+        {count_reset, no_vector, no_return, 4}, {nullptr, nullptr, nullptr, -1},
+    };
+    resets_seen = 0;
+    z80_cpu_reset(const_cast<Z80DaisyDevice *>(chain));
+    EXPECT_EQ(resets_seen, 3);
+    EXPECT_STREQ(z80_cpu_info(nullptr, Z80_DC3), "DC3:0");
+    Z80RegisterFile ctx;
+    z80_cpu_get_context(&ctx);
+    EXPECT_EQ(ctx.irq_max, 4);
+    // An empty list installs nothing.
+    static const Z80DaisyDevice empty[] = {{nullptr, nullptr, nullptr, -1}};
+    z80_cpu_reset(const_cast<Z80DaisyDevice *>(empty));
+    z80_cpu_get_context(&ctx);
+    EXPECT_EQ(ctx.irq_max, 0);
+}
+
+} // namespace
