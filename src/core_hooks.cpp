@@ -8,7 +8,6 @@
 #include "cpu/m68000/m68k.h"
 #include "driver.h"
 #include "host/fileio.h"
-#include "host/startup.h"
 #include "memory.h"
 #include "romload.h"
 #include "sndintrf.h"
@@ -22,6 +21,17 @@
 Bitmap *frame_bitmap;
 
 // ---- Stand-ins for modules not yet built -----------------------------------
+
+// Host layer start and stop: the start-up module's when the program has it
+// (a test program may not), else nothing to start.
+extern int osd_startup() __attribute__((weak));
+extern void osd_shutdown() __attribute__((weak));
+static int host_startup() { return osd_startup ? osd_startup() : 0; }
+static void host_shutdown()
+{
+    if (osd_shutdown)
+        osd_shutdown();
+}
 
 // Input codes, ports and settings files.
 static int least_code_init() { return 0; }
@@ -85,8 +95,8 @@ static int least_machine_update_screen()
 // ---- The record ------------------------------------------------------------
 
 const CoreServices core_services_default = {
-    osd_startup,
-    osd_shutdown,
+    host_startup,
+    host_shutdown,
 
     begin_resource_tracking,
     end_resource_tracking,
