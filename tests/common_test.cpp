@@ -448,7 +448,7 @@ Bytes make_wav(const WavSpec &s)
     put32(fmt, s.rate * s.channels * s.bits / 8);
     put16(fmt, s.channels * s.bits / 8);
     put16(fmt, s.bits);
-    fmt.resize(s.fmt_length < 16 ? s.fmt_length : s.fmt_length, 0);
+    fmt.resize(s.fmt_length, 0);
     b.insert(b.end(), fmt.begin(), fmt.end());
     put_id(b, "data");
     put32(b, s.data_length < 0 ? (UINT32)s.data.size() : (UINT32)s.data_length);
