@@ -1035,3 +1035,63 @@ TEST(Z80Daisy, AtMostFourDevicesAreInstalled)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Re-selection of the op-code base: only when a jump lands in a 16-byte block
+// that maps elsewhere.
+
+namespace {
+
+std::vector<UINT32> opbase_calls;
+UINT32 note_opbase(UINT32 pc)
+{
+    opbase_calls.push_back(pc);
+    return pc;
+}
+
+TEST(Z80Bus, OpcodeBaseReselectedOnlyAcrossMappings)
+{
+    // RAM below 0x8000, a bank above: two different lookup entries.
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    MemoryMachineConfig config = {};
+    config.cpu_count = 1;
+    MemoryCpuConfig &c = config.cpu[0];
+    c.type_word = CPU_TYPE_Z80;
+    c.databus_width = 8;
+    c.memory_read = mem_read_byte_a16d8;
+    c.memory_read_map = read_map;
+    c.memory_write_map = write_map;
+    c.region = z80t_bus.ram;
+    c.region_length = 0x10000;
+    std::memset(z80t_bus.ram, 0, 0x10000);
+    // 0x0000: JR +2 (same mapping); 0x0004: JP 0x8000 (the bank); there
+    // JP (IY) back to 0x0100.
+    const UINT8 rom[] = {0x18, 0x02, 0x00, 0x00, 0xC3, 0x00, 0x80};
+    std::memcpy(z80t_bus.ram, rom, sizeof rom);
+    z80t_bus.ram[0x8000] = 0xFD;
+    z80t_bus.ram[0x8001] = 0xE9;
+    ASSERT_TRUE(memory_init_config(&config));
+    memory_set_context(0);
+    mem_set_opcode_base_a16d8(0);
+    z80_cpu_init();
+    z80_cpu_reset(nullptr);
+    memory_set_opbase_handler(0, note_opbase);
+    z80_cpu_set_reg(Z80_IY, 0x0100);
+
+    z80_cpu_execute(1);                  // JR: same mapping
+    EXPECT_TRUE(opbase_calls.empty());
+    z80_cpu_execute(1);                  // JP into the bank
+    z80_cpu_execute(1);                  // JP (IY) back into RAM
+    EXPECT_EQ(opbase_calls, (std::vector<UINT32>{0x8000, 0x0100}));
+    z80_cpu_set_reg(Z80_PC, 0x9000);     // id 1 never re-selects
+    EXPECT_EQ(opbase_calls.size(), 2u);
+    z80_cpu_set_reg(Z80_PC, 0x0100);
+    z80_cpu_set_reg(REG_PC, 0x9000);     // id -2 does
+    EXPECT_EQ(opbase_calls.size(), 3u);
+    memory_set_opbase_handler(0, nullptr);
+}
+
+} // namespace
