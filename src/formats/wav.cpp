@@ -59,40 +59,44 @@ static INT16 wav_clip(INT32 value, int shift)
     return (INT16)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
-// Writes count 16-bit samples taken by index from a source, as one block.
-template <typename Sample>
-static void wav_write_block(WavFile *wav, int count, Sample sample)
+// Appends frames taken from one source (mono, or samples as they are) or
+// two interleaved ones, of 16-bit or of 32-bit (wide) values, as one block.
+static void wav_append(WavFile *wav, const void *first, const void *second, int frames, int wide, int shift)
 {
-    if (!wav || count <= 0)
+    if (!wav || frames <= 0)
         return;
-    UINT8 *block = (UINT8 *)malloc((size_t)count * 2);
+    int channels = second ? 2 : 1;
+    UINT8 *block = (UINT8 *)malloc((size_t)frames * channels * 2);
     if (!block)
         return;
-    for (int i = 0; i < count; i++)
-        put_le16(block + 2 * i, (UINT16)sample(i));
-    fwrite(block, 2, (size_t)count, wav->file);
+    UINT8 *out = block;
+    for (int f = 0; f < frames; f++) {
+        for (int c = 0; c < channels; c++, out += 2) {
+            const void *src = c ? second : first;
+            INT16 v = wide ? wav_clip(((const INT32 *)src)[f], shift) : ((const INT16 *)src)[f];
+            put_le16(out, (UINT16)v);
+        }
+    }
+    fwrite(block, 2, (size_t)frames * channels, wav->file);
     fflush(wav->file);
     free(block);
 }
 
-void wav_write_16(WavFile *wav, const INT16 *samples, int count)
-{
-    wav_write_block(wav, count, [&](int i) { return samples[i]; });
-}
+void wav_write_16(WavFile *wav, const INT16 *samples, int count) { wav_append(wav, samples, NULL, count, 0, 0); }
 
 void wav_write_32(WavFile *wav, const INT32 *samples, int count, int shift)
 {
-    wav_write_block(wav, count, [&](int i) { return wav_clip(samples[i], shift); });
+    wav_append(wav, samples, NULL, count, 1, shift);
 }
 
 void wav_write_stereo_16(WavFile *wav, const INT16 *left, const INT16 *right, int count)
 {
-    wav_write_block(wav, 2 * count, [&](int i) { return (i & 1 ? right : left)[i / 2]; });
+    wav_append(wav, left, right, count, 0, 0);
 }
 
 void wav_write_stereo_32(WavFile *wav, const INT32 *left, const INT32 *right, int count, int shift)
 {
-    wav_write_block(wav, 2 * count, [&](int i) { return wav_clip((i & 1 ? right : left)[i / 2], shift); });
+    wav_append(wav, left, right, count, 1, shift);
 }
 
 void wav_file_close(WavFile *wav)

@@ -327,10 +327,15 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
 }
 
 // The sizes of an entry must be possible for its method and the file's
-// length before they drive an allocation or a read; 0, -3 for sizes the
-// method cannot give, -1 for data that cannot lie inside the file (reported).
+// length before they drive an allocation or a read; 0, -2 for a method that
+// is not decoded, -3 for sizes the method cannot give, -1 for data that
+// cannot lie inside the file (reported).
 static int zip_check_sizes(ZipArchive *zip, const ZipEntry *entry)
 {
+    if (entry->compression_method != 0 && entry->compression_method != 8) {
+        zip_report_error("Compression method unsupported", TEXT_UNSUPPORTED, zip->path);
+        return -2;
+    }
     if (entry->compression_method == 0 && entry->compressed_size != entry->uncompressed_size) {
         zip_report_error("Wrong uncompressed size in store compression", TEXT_ZIP_CORRUPT, zip->path);
         return -3;

@@ -373,16 +373,9 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // inside an existing directory. The spelling found on disk is used.
 static FILE *fileio_open_plain(const char *path, const char *mode)
 {
-    OsdStat st;
-    char *actual = stat_resolve(path);
-    if (actual) {
-        stat_cached(path, &st);
-        FILE *f = NULL;
-        if (st.is_regular)
-            f = fopen(actual, mode);
-        free(actual);
-        return f;
-    }
+    const StatCacheEntry *entry = stat_cache_lookup(path);
+    if (entry->result == 0)
+        return entry->record.is_regular ? fopen(entry->actual ? entry->actual : path, mode) : NULL;
     if (mode[0] != 'w')
         return NULL;
     // a new file: the directory part is matched, the name used as given
@@ -453,13 +446,12 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                 path += extension;
             }
             if (flags & FILEFLAG_CRC) {
-                char *actual = stat_resolve(path.c_str());
-                if (actual && stat_cached(path.c_str(), &st) == 0 && st.is_regular &&
-                    file_load_with_crc(actual, &file.data, &file.length, &file.crc) == 0) {
+                const StatCacheEntry *entry = stat_cache_lookup(path.c_str());
+                if (entry->result == 0 && entry->record.is_regular &&
+                    file_load_with_crc(entry->actual, &file.data, &file.length, &file.crc) == 0) {
                     file.kind = OSD_KIND_MEMORY;
                     found = 1;
                 }
-                free(actual);
             } else {
                 const char *mode = fileio_mode(flags);
                 file.stream = fileio_open_plain(path.c_str(), mode);

@@ -89,18 +89,14 @@ struct RgbImage {
     std::vector<UINT8> rgb;
 };
 
-RgbImage libpng_decode(const std::string &path)
+// Reads an open file; false when libpng refuses it.
+bool libpng_decode_stream(FILE *fp, RgbImage &out)
 {
-    RgbImage out;
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp)
-        return out;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, NULL);
-        fclose(fp);
-        return RgbImage();
+        return false;
     }
     png_init_io(png, fp);
     png_read_info(png, info);
@@ -118,6 +114,17 @@ RgbImage libpng_decode(const std::string &path)
     png_read_image(png, rows.data());
     png_read_end(png, NULL);
     png_destroy_read_struct(&png, &info, NULL);
+    return true;
+}
+
+RgbImage libpng_decode(const std::string &path)
+{
+    RgbImage out;
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return out;
+    if (!libpng_decode_stream(fp, out))
+        out = RgbImage();
     fclose(fp);
     return out;
 }

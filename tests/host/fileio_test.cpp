@@ -295,11 +295,16 @@ TEST_F(FileioTest, StatCacheAnswersRepeatsIncludingMisses)
     EXPECT_EQ(st.size, 1u);
     // 64 other lookups push it out; it is asked afresh
     std::filesystem::remove(path("later"));
-    for (int i = 0; i < STAT_CACHE_SIZE - 1; i++)
-        stat_cached(("n" + std::to_string(i)).c_str(), NULL);
+    char name[16];
+    for (int i = 0; i < STAT_CACHE_SIZE - 1; i++) {
+        snprintf(name, sizeof name, "n%d", i);
+        stat_cached(name, NULL);
+    }
     EXPECT_EQ(stat_cached("later", NULL), 0);   // still the 64th entry
-    for (int i = 0; i < STAT_CACHE_SIZE; i++)
-        stat_cached(("m" + std::to_string(i)).c_str(), NULL);
+    for (int i = 0; i < STAT_CACHE_SIZE; i++) {
+        snprintf(name, sizeof name, "m%d", i);
+        stat_cached(name, NULL);
+    }
     EXPECT_NE(stat_cached("later", NULL), 0);
 }
 
