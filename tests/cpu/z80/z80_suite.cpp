@@ -24,79 +24,130 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Excused differences: files (space-separated shell patterns over the file
-// name without ".json.gz"), the compared field, and the rule of this core.
+// name without ".json.gz"), the compared fields, the rule of this core, and,
+// where the rule gives a number, the value it gives, which the core must then
+// show exactly.
+struct ExcuseCase {
+    std::string file;   // e.g. "dd_54"
+    long want;          // the suite's value
+    long initial;       // the field's value before the instruction, where known
+};
+constexpr long UNCHECKED = -1;     // the rule names no single value
+constexpr long NOT_EXCUSED = -2;   // the rule does not cover this case
+
 struct Excuse {
     const char *files;
-    const char *field;
+    const char *fields;
     const char *rule;
+    long (*core_value)(const ExcuseCase &c);
 };
 
-// DD/FD opcodes without an index form (an unprefixed instruction behind a
-// prefix): everything except the 86 index forms.
-#define XY_FALLBACK(p)                                                                  \
-    p "_0[0-8a-f] " p "_1[0-8a-f] " p "_2[0] " p "_2[78f] " p "_3[0-3] " p "_3[78a-f] " \
-    p "_4[0-3] " p "_4[7-9ab] " p "_4f " p "_5[0-3] " p "_5[7-9ab] " p "_5f " p "_76 "  \
-    p "_7[89ab] " p "_7f " p "_8[0-3] " p "_8[7-9ab] " p "_8f " p "_9[0-3] "            \
-    p "_9[7-9ab] " p "_9f " p "_a[0-3] " p "_a[7-9ab] " p "_af " p "_b[0-3] "           \
-    p "_b[7-9ab] " p "_bf " p "_c[0-9a] " p "_c[c-f] " p "_d? " p "_e0 " p "_e2 "        \
-    p "_e4 " p "_e[6-8] " p "_e[a-f] " p "_f[0-8] " p "_f[a-f]"
+// The byte after the prefix in a file name "dd_54".
+int file_opcode(const std::string &file) { return (int)std::strtol(file.c_str() + 3, nullptr, 16); }
+
+// The 86 opcodes that have an index form after DD or FD (DD CB included).
+bool index_form(int op)
+{
+    static const int plain[] = {0x09, 0x19, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x29, 0x2A,
+                                0x2B, 0x2C, 0x2D, 0x2E, 0x34, 0x35, 0x36, 0x39, 0xCB, 0xE1,
+                                0xE3, 0xE5, 0xE9, 0xF9};
+    for (int p : plain)
+        if (op == p) return true;
+    int y = (op >> 3) & 7, z = op & 7;
+    if (op >= 0x40 && op < 0x80 && op != 0x76)
+        return y == 4 || y == 5 || y == 6 || z == 4 || z == 5 || z == 6;
+    return op >= 0x80 && op < 0xC0 && (z == 4 || z == 5 || z == 6);
+}
+
+long unchecked(const ExcuseCase &) { return UNCHECKED; }
+long nine(const ExcuseCase &) { return 9; }
+long eight(const ExcuseCase &) { return 8; }
+long previous_pc(const ExcuseCase &c) { return (c.want - 1) & 0xFFFF; }
+long unchanged(const ExcuseCase &c) { return c.initial; }
+// Behind a prefix the unprefixed instruction's own base time is not charged.
+long fallback_cycles(const ExcuseCase &c)
+{
+    int op = file_opcode(c.file);
+    if (index_form(op)) return NOT_EXCUSED;
+    return c.want - static_cast<const UINT8 *>(z80_cpu_get_cycle_table(Z80_TABLE_OP))[op];
+}
+// One more refresh step than the hardware's, in the 7 counting bits.
+long index_refresh(const ExcuseCase &c)
+{
+    if (c.file.compare(3, 2, "cb") != 0 && !index_form(file_opcode(c.file))) return NOT_EXCUSED;
+    return ((c.want + 1) & 0x7F) | (c.want & 0x80);
+}
+
+#define XY_UNDOCUMENTED(p) \
+    p "_2[456cde] " p "_[45][45cd] " p "_6[0-57-9a-df] " p "_7[cd] " p "_[89ab][45cd]"
 
 const Excuse excuses[] = {
     // Cycle counts the core defines.
-    {XY_FALLBACK("dd") " " XY_FALLBACK("fd"), "tstates",
+    {"dd_?? fd_??", "tstates",
      "a DD/FD opcode without an index form costs 4 cycles in all plus only the extra "
-     "cycles the unprefixed instruction charges itself"},
-    {"dd_2[456cde] dd_[45][45cd] dd_6[0-57-9a-df] dd_7[cd] dd_[89ab][45cd] "
-     "fd_2[456cde] fd_[45][45cd] fd_6[0-57-9a-df] fd_7[cd] fd_[89ab][45cd]",
-     "tstates", "every undocumented form on IXh, IXl, IYh, IYl takes 9 cycles"},
-    {"ed_[4567][5d]", "tstates", "RETN and RETI (and their copies) take 8 cycles"},
+     "cycles the unprefixed instruction charges itself",
+     fallback_cycles},
+    {XY_UNDOCUMENTED("dd") " " XY_UNDOCUMENTED("fd"), "tstates",
+     "every undocumented form on IXh, IXl, IYh, IYl takes 9 cycles", nine},
+    {"ed_[4567][5d]", "tstates", "RETN and RETI (and their copies) take 8 cycles", eight},
     // R counts the core defines.
     {"dd_* fd_*", "r",
-     "an index form adds 1 to R beyond the prefix and opcode fetches (DD CB d op too)"},
+     "an index form adds 1 to R beyond the prefix and opcode fetches (DD CB d op too)",
+     index_refresh},
     // Flag rules the core defines; it keeps no MEMPTR and no Q register.
-    {"37 3f dd_37 dd_3f fd_37 fd_3f", "f53", "SCF and CCF take flag bits 5 and 3 from A"},
+    {"37 3f dd_37 dd_3f fd_37 fd_3f", "f53", "SCF and CCF take flag bits 5 and 3 from A",
+     unchecked},
     {"cb_[4-7]?", "f53",
      "BIT n,r and BIT n,(HL) take flag bits 5 and 3 from the tested bit alone: set only "
-     "for BIT 5 and BIT 3 with that bit set"},
+     "for BIT 5 and BIT 3 with that bit set",
+     unchecked},
     {"ed_a[23ab] ed_b[23ab]", "fpv",
      "block input and output take PV from the core's parity tables over C, the value "
-     "and B"},
+     "and B",
+     unchecked},
     {"ed_a[3b] ed_b[3b]", "fh fc",
-     "block output takes H and C from C + 1 (C - 1) plus the value, as block input does"},
+     "block output takes H and C from C + 1 (C - 1) plus the value, as block input does",
+     unchecked},
     {"ed_b[0-3] ed_b[8-9ab]", "f53 fh fpv",
-     "a repeating block instruction sets its flags as the single-step form does"},
+     "a repeating block instruction sets its flags as the single-step form does", unchecked},
     // Other rules of the core.
-    {"ed_[4567][5d]", "iff1", "RETI leaves IFF1 as it is; only RETN copies IFF2 into it"},
-    {"76 dd_76 fd_76", "pc", "a halted CPU keeps PC on the HALT opcode"},
+    {"ed_[4567]d", "iff1", "RETI leaves IFF1 as it is; only RETN copies IFF2 into it",
+     unchanged},
+    {"76 dd_76 fd_76", "pc", "a halted CPU keeps PC on the HALT opcode", previous_pc},
     {"fb dd_fb fd_fb", "pc r tstates",
-     "EI and the instruction after it run as one step (the interrupt delay)"},
+     "EI and the instruction after it run as one step (the interrupt delay)", unchecked},
 };
 
-bool field_excused(const std::string &file, const char *field)
+// Whether a word of a space-separated list matches: exactly, or as a shell
+// pattern.
+bool list_matches(const char *list, const std::string &word, bool patterns)
 {
-    for (const Excuse &e : excuses) {
-        // The field list is space-separated too.
-        bool field_match = false;
-        std::string fields = e.field;
-        size_t start = 0;
-        while (start < fields.size()) {
-            size_t end = fields.find(' ', start);
-            if (end == std::string::npos) end = fields.size();
-            if (fields.compare(start, end - start, field) == 0) field_match = true;
-            start = end + 1;
-        }
-        if (!field_match) continue;
-        std::string files = e.files;
-        start = 0;
-        while (start < files.size()) {
-            size_t end = files.find(' ', start);
-            if (end == std::string::npos) end = files.size();
-            std::string pattern = files.substr(start, end - start);
-            if (!pattern.empty() && fnmatch(pattern.c_str(), file.c_str(), 0) == 0) return true;
-            start = end + 1;
-        }
+    std::string items = list;
+    size_t start = 0;
+    while (start < items.size()) {
+        size_t end = items.find(' ', start);
+        if (end == std::string::npos) end = items.size();
+        std::string item = items.substr(start, end - start);
+        if (!item.empty() &&
+            (patterns ? fnmatch(item.c_str(), word.c_str(), 0) == 0 : item == word))
+            return true;
+        start = end + 1;
     }
     return false;
+}
+
+// The excuse for a difference in a field: its row, or null. *expect receives
+// the value the core's rule gives (or UNCHECKED).
+const Excuse *find_excuse(const ExcuseCase &c, const char *field, long *expect)
+{
+    for (const Excuse &e : excuses) {
+        if (!list_matches(e.fields, field, false) || !list_matches(e.files, c.file, true)) continue;
+        long v = e.core_value(c);
+        if (v == NOT_EXCUSED) continue;
+        *expect = v;
+        return &e;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,13 +340,19 @@ bool run_test(const std::string &file, const Json &test, std::string &why)
     int cycles = z80_cpu_execute(1);
 
     bool pass = true;
-    auto check = [&](const char *field, long got, long want) {
+    auto check = [&](const char *field, long got, long want, long initial = 0) {
         if (got == want) return;
-        bool excused = field_excused(file, field);
+        long expect = UNCHECKED;
+        const Excuse *e = find_excuse({file, want, initial}, field, &expect);
+        bool excused = e && (expect == UNCHECKED || expect == got);
         (excused ? excused_by_field : unexcused_by_field)[field]++;
         if (!excused) {
-            char text[96];
-            std::snprintf(text, sizeof text, " %s=%lX want %lX", field, got, want);
+            char text[128];
+            if (e)
+                std::snprintf(text, sizeof text, " %s=%lX want %lX, this core's rule %lX", field, got,
+                              want, expect);
+            else
+                std::snprintf(text, sizeof text, " %s=%lX want %lX", field, got, want);
             why += text;
             pass = false;
         }
@@ -328,7 +385,7 @@ bool run_test(const std::string &file, const Json &test, std::string &why)
     check("i", z80_cpu_get_reg(Z80_I), fin->value("i"));
     check("r", z80_cpu_get_reg(Z80_R), fin->value("r"));
     check("im", z80_cpu_get_reg(Z80_IM), fin->value("im"));
-    check("iff1", z80_cpu_get_reg(Z80_IFF1), fin->value("iff1"));
+    check("iff1", z80_cpu_get_reg(Z80_IFF1), fin->value("iff1"), init->value("iff1"));
     check("iff2", z80_cpu_get_reg(Z80_IFF2), fin->value("iff2"));
     check("tstates", cycles, test.value("tstates"));
     for (UINT32 a = 0; a < 0x10000; a++)
