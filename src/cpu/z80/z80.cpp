@@ -13,6 +13,7 @@
 #include "memory.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -22,6 +23,9 @@
 #else
 #define Z80_INLINE inline
 #endif
+
+// The byte views of Z80Pair put the low byte first.
+static_assert(std::endian::native == std::endian::little, "the Z80 register pairs need a little-endian host");
 
 int z80_cycles_left;
 
