@@ -110,22 +110,27 @@ static void encode_entry(UINT8 *p, const HdImageMapEntry *e)
     put_be32(p + 4, (UINT32)v);
 }
 
-// Reads the map block by block (a short file fails before the whole map is
-// allocated), then the end marker.
+// Reads the map block by block, growing it only as its bytes arrive, so that
+// a header claiming a huge disk in a short file fails on the short read
+// instead of allocating for the claim; then the end marker.
 static int hdimage_read_map(HdImage *image)
 {
     UINT32 total = image->header.total_hunks;
     UINT64 position = image->header.length;
     UINT8 raw[8 * MAP_BLOCK_ENTRIES];
+    UINT32 capacity = 0;
     image->end_of_data = 0;
     for (UINT32 done = 0; done < total;) {
         UINT32 n = total - done < (UINT32)MAP_BLOCK_ENTRIES ? total - done : (UINT32)MAP_BLOCK_ENTRIES;
         if (file_iface.read(image->file, position, 8 * n, raw) != 8 * n)
             return HDERR_READ_ERROR;
-        if (!image->map) {
-            image->map = (HdImageMapEntry *)calloc(total, sizeof(HdImageMapEntry));
-            if (!image->map)
+        if (done + n > capacity) {
+            UINT64 grown = (UINT64)capacity * 2 > (UINT64)done + n ? (UINT64)capacity * 2 : (UINT64)done + n;
+            capacity = grown < total ? (UINT32)grown : total;
+            HdImageMapEntry *map = (HdImageMapEntry *)realloc(image->map, (size_t)capacity * sizeof(HdImageMapEntry));
+            if (!map)
                 return HDERR_OUT_OF_MEMORY;
+            image->map = map;
         }
         for (UINT32 i = 0; i < n; i++) {
             UINT64 v = ((UINT64)be32(raw + 8 * i) << 32) | be32(raw + 8 * i + 4);

@@ -369,6 +369,11 @@ TEST_F(HdImageTest, ErrorCodes)
         EXPECT_EQ(open_error(0), HDERR_INVALID_PARAMETER);
     }
 
+    // a header claiming 2^32 - 1 hunks in a short file fails on the short
+    // read, without allocating for the claim
+    damaged(24, {0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 1, 0, 1, 0, 0, 0, 1});
+    EXPECT_EQ(open_error(0), HDERR_READ_ERROR);
+
     // bad headers for a new image
     HdImageHeader bad = h;
     bad.flags = HDFLAG_HAS_PARENT;
