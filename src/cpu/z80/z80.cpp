@@ -25,7 +25,8 @@
 #endif
 
 // The byte views of Z80Pair put the low byte first.
-static_assert(std::endian::native == std::endian::little, "the Z80 register pairs need a little-endian host");
+static_assert(std::endian::native == std::endian::little,
+              "the Z80 register pairs need a little-endian host");
 
 int z80_cycles_left;
 
