@@ -463,8 +463,6 @@ int png_unpack_pixels(PngInfo *info)
     }
     free(info->image);
     info->image = pixels;
-    info->bit_depth = 8;
-    info->row_bytes = info->width;
     return 1;
 }
 

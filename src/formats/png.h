@@ -37,7 +37,9 @@ int png_decode_stream(OsdFile *file, PngInfo *info);   // 1 with image set, 0 on
 int png_read_screen_location(OsdFile *file, PngInfo *info);   // 1 with a valid "Screen" text
 int png_inflate_rows(PngInfo *info);               // zlib_data -> filtered
 int png_undo_row_filters(PngInfo *info);           // filtered -> image
-int png_unpack_pixels(PngInfo *info);              // 1/2/4-bit pixels to a byte each
+// 1/2/4-bit pixels to a byte each in image; bit_depth and row_bytes keep
+// the file's values. 0 when out of memory.
+int png_unpack_pixels(PngInfo *info);
 void png_drop_unused_pens(PngInfo *info);
 
 // ---- writing -------------------------------------------------------------

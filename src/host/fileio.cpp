@@ -689,6 +689,8 @@ int osd_file_seek(OsdFile *file, INT64 offset, int whence)
 {
     switch (file->kind) {
     case OSD_KIND_PLAIN:
+        if (whence < 0 || whence > 2)
+            return -1;
         return fseek(file->stream, (long)offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
     case OSD_KIND_MEMORY:
     case OSD_KIND_ZIPPED: {
