@@ -11,6 +11,7 @@
 #include "cpuintrf.h"
 #include "host/errorlog.h"
 #include "memory.h"
+#include "state.h"
 
 #include <array>
 #include <bit>
@@ -1062,39 +1063,39 @@ const UINT8 win_layout[] = {
 };
 
 // ---------------------------------------------------------------------------
-// Save-state items, registered at init under the active CPU's number.
+// Save-state items, registered at init under the active CPU's number. The
+// state module saves them with that CPU's context live, so each Z80 saves
+// its own registers.
 
-enum { STATE_U8, STATE_S8, STATE_U16 };
-struct StateItem {
-    const char *name;
-    int kind;
-    void *data;
-    int count;
-};
-const StateItem state_items[] = {
-    {"AF", STATE_U16, &Z.AF.w.l, 1},   {"BC", STATE_U16, &Z.BC.w.l, 1},
-    {"DE", STATE_U16, &Z.DE.w.l, 1},   {"HL", STATE_U16, &Z.HL.w.l, 1},
-    {"IX", STATE_U16, &Z.IX.w.l, 1},   {"IY", STATE_U16, &Z.IY.w.l, 1},
-    {"PC", STATE_U16, &Z.PC.w.l, 1},   {"SP", STATE_U16, &Z.SP.w.l, 1},
-    {"AF2", STATE_U16, &Z.AF2.w.l, 1}, {"BC2", STATE_U16, &Z.BC2.w.l, 1},
-    {"DE2", STATE_U16, &Z.DE2.w.l, 1}, {"HL2", STATE_U16, &Z.HL2.w.l, 1},
-    {"R", STATE_U8, &Z.R, 1},          {"R2", STATE_U8, &Z.R2, 1},
-    {"IFF1", STATE_U8, &Z.IFF1, 1},    {"IFF2", STATE_U8, &Z.IFF2, 1},
-    {"HALT", STATE_U8, &Z.HALT, 1},    {"IM", STATE_U8, &Z.IM, 1},
-    {"I", STATE_U8, &Z.I, 1},          {"irq_max", STATE_U8, &Z.irq_max, 1},
-    {"request_irq", STATE_S8, &Z.request_irq, 1},
-    {"service_irq", STATE_S8, &Z.service_irq, 1},
-    {"int_state", STATE_U8, Z.int_state, 4},
-    {"nmi_state", STATE_U8, &Z.nmi_state, 1},
-    {"irq_state", STATE_U8, &Z.irq_state, 1},
-};
-
-// The save-state module is not part of the build yet: registration is kept
-// in this one place, over the item table above.
 void register_state(int instance)
 {
-    (void)instance;
-    (void)state_items;
+    if (instance < 0) return;   // no CPU of a machine: nothing to save
+    const char *m = "z80";
+    state_save_add_u16(m, instance, "AF", &Z.AF.w.l, 1);
+    state_save_add_u16(m, instance, "BC", &Z.BC.w.l, 1);
+    state_save_add_u16(m, instance, "DE", &Z.DE.w.l, 1);
+    state_save_add_u16(m, instance, "HL", &Z.HL.w.l, 1);
+    state_save_add_u16(m, instance, "IX", &Z.IX.w.l, 1);
+    state_save_add_u16(m, instance, "IY", &Z.IY.w.l, 1);
+    state_save_add_u16(m, instance, "PC", &Z.PC.w.l, 1);
+    state_save_add_u16(m, instance, "SP", &Z.SP.w.l, 1);
+    state_save_add_u16(m, instance, "AF2", &Z.AF2.w.l, 1);
+    state_save_add_u16(m, instance, "BC2", &Z.BC2.w.l, 1);
+    state_save_add_u16(m, instance, "DE2", &Z.DE2.w.l, 1);
+    state_save_add_u16(m, instance, "HL2", &Z.HL2.w.l, 1);
+    state_save_add_u8(m, instance, "R", &Z.R, 1);
+    state_save_add_u8(m, instance, "R2", &Z.R2, 1);
+    state_save_add_u8(m, instance, "IFF1", &Z.IFF1, 1);
+    state_save_add_u8(m, instance, "IFF2", &Z.IFF2, 1);
+    state_save_add_u8(m, instance, "HALT", &Z.HALT, 1);
+    state_save_add_u8(m, instance, "IM", &Z.IM, 1);
+    state_save_add_u8(m, instance, "I", &Z.I, 1);
+    state_save_add_u8(m, instance, "irq_max", &Z.irq_max, 1);
+    state_save_add_s8(m, instance, "request_irq", &Z.request_irq, 1);
+    state_save_add_s8(m, instance, "service_irq", &Z.service_irq, 1);
+    state_save_add_u8(m, instance, "int_state", Z.int_state, 4);
+    state_save_add_u8(m, instance, "nmi_state", &Z.nmi_state, 1);
+    state_save_add_u8(m, instance, "irq_state", &Z.irq_state, 1);
 }
 
 } // namespace
