@@ -964,21 +964,7 @@ TEST(Z80Bus, HandlersSeeEachAccessOnce)
     static const MemWriteEntry write_map[] = {
         MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0x80FF, mem_write8_handler(logged_write)},
         {0x8100, 0xFFFF, MH_RAM}, MAP_END};
-    MemoryMachineConfig config = {};
-    config.cpu_count = 1;
-    MemoryCpuConfig &c = config.cpu[0];
-    c.type_word = CPU_TYPE_Z80;
-    c.databus_width = 8;
-    c.memory_read = mem_read_byte_a16d8;
-    c.memory_read_map = read_map;
-    c.memory_write_map = write_map;
-    c.region = z80t_bus.ram;
-    c.region_length = 0x10000;
-    std::memset(z80t_bus.ram, 0, 0x10000);
-    ASSERT_TRUE(memory_init_config(&config));
-    memory_set_context(0);
-    mem_set_opcode_base_a16d8(0);
-    z80_cpu_init();
+    ASSERT_TRUE(z80t_machine_start_maps(read_map, write_map, nullptr, nullptr));
 
     struct { std::vector<UINT8> program; const char *log; } cases[] = {
         {{0x34}, "r16 w16=130 "},                          // INC (HL)
@@ -1056,28 +1042,13 @@ TEST(Z80Bus, OpcodeBaseReselectedOnlyAcrossMappings)
         MEMORY_READ_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
     static const MemWriteEntry write_map[] = {
         MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
-    MemoryMachineConfig config = {};
-    config.cpu_count = 1;
-    MemoryCpuConfig &c = config.cpu[0];
-    c.type_word = CPU_TYPE_Z80;
-    c.databus_width = 8;
-    c.memory_read = mem_read_byte_a16d8;
-    c.memory_read_map = read_map;
-    c.memory_write_map = write_map;
-    c.region = z80t_bus.ram;
-    c.region_length = 0x10000;
-    std::memset(z80t_bus.ram, 0, 0x10000);
+    ASSERT_TRUE(z80t_machine_start_maps(read_map, write_map, nullptr, nullptr));
     // 0x0000: JR +2 (same mapping); 0x0004: JP 0x8000 (the bank); there
     // JP (IY) back to 0x0100.
     const UINT8 rom[] = {0x18, 0x02, 0x00, 0x00, 0xC3, 0x00, 0x80};
     std::memcpy(z80t_bus.ram, rom, sizeof rom);
     z80t_bus.ram[0x8000] = 0xFD;
     z80t_bus.ram[0x8001] = 0xE9;
-    ASSERT_TRUE(memory_init_config(&config));
-    memory_set_context(0);
-    mem_set_opcode_base_a16d8(0);
-    z80_cpu_init();
-    z80_cpu_reset(nullptr);
     memory_set_opbase_handler(0, note_opbase);
     z80_cpu_set_reg(Z80_IY, 0x0100);
 

@@ -24,19 +24,14 @@ inline void z80t_port_write(UINT32 port, UINT8 data)
     if (z80t_bus.port_out) z80t_bus.port_out(port, data);
 }
 
-// Builds the memory system over the RAM (cleared) and resets the core with
-// the given daisy chain; false when the memory system refuses the maps.
-inline bool z80t_machine_start(const Z80DaisyDevice *chain = nullptr)
+// Builds the memory system for one Z80 over the RAM (cleared) with the given
+// maps (port maps may be null), and resets the core with the given daisy
+// chain; false when the memory system refuses the maps.
+inline bool z80t_machine_start_maps(const MemReadEntry *read_map, const MemWriteEntry *write_map,
+                                    const MemReadEntry *port_read_map,
+                                    const MemReadEntry *port_write_map,
+                                    const Z80DaisyDevice *chain = nullptr)
 {
-    static const MemReadEntry read_map[] = {
-        MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
-    static const MemWriteEntry write_map[] = {
-        MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
-    static const MemReadEntry port_read_map[] = {
-        PORT_READ_MAP8, {0x0000, 0xFFFF, mem_read8_handler(z80t_port_read)}, MAP_END};
-    static const MemReadEntry port_write_map[] = {
-        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(z80t_port_write)}, MAP_END};
-
     std::memset(z80t_bus.ram, 0, sizeof z80t_bus.ram);
     MemoryMachineConfig config = {};
     config.cpu_count = 1;
@@ -56,6 +51,20 @@ inline bool z80t_machine_start(const Z80DaisyDevice *chain = nullptr)
     z80_cpu_init();
     z80_cpu_reset(const_cast<Z80DaisyDevice *>(chain));
     return true;
+}
+
+// The flat machine: RAM over the whole space, ports through the hooks.
+inline bool z80t_machine_start(const Z80DaisyDevice *chain = nullptr)
+{
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemReadEntry port_read_map[] = {
+        PORT_READ_MAP8, {0x0000, 0xFFFF, mem_read8_handler(z80t_port_read)}, MAP_END};
+    static const MemReadEntry port_write_map[] = {
+        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(z80t_port_write)}, MAP_END};
+    return z80t_machine_start_maps(read_map, write_map, port_read_map, port_write_map, chain);
 }
 
 // Copies bytes into RAM at an address.
