@@ -302,10 +302,13 @@ static StatCacheEntry *stat_cache_lookup(const char *path)
     entry->path = strdup(path);
     if (entry->result == 0)
         entry->actual = strdup(actual.c_str());
-    if (entry->result == 0 && !entry->actual) {
-        // without the spelling the entry cannot serve; never found again
+    if (!entry->path || (entry->result == 0 && !entry->actual)) {
+        // out of memory: answered as not found, and never found again
         free(entry->path);
+        free(entry->actual);
         entry->path = NULL;
+        entry->actual = NULL;
+        entry->result = -1;
     }
     return entry;
 }
@@ -468,25 +471,18 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         if (found || (flags & FILEFLAG_OPENWRITE) || !filename)
             continue;
 
-        // zip member: dir/dirname.zip, member file
-        std::string zippath;
-        if (dir)
-            zippath = dir;
-        if (dir && dirname)
-            zippath += "/";
-        if (dirname)
-            zippath += dirname;
-        if (zippath.empty())
+        // zip member: dir/dirname.zip (the prefix, ".zip" added when its
+        // last component has no extension), member file
+        if (prefix.empty())
             continue;
-        const char *zlast = dirname ? dirname : dir;
-        const char *zslash = strrchr(zlast, '/');
-        if (!strchr(zslash ? zslash + 1 : zlast, '.'))
+        size_t last_slash = prefix.rfind('/');
+        std::string zippath = prefix;
+        if (prefix.find('.', last_slash == std::string::npos ? 0 : last_slash + 1) == std::string::npos)
             zippath += ".zip";
-        if (stat_cached(zippath.c_str(), &st) != 0 || !st.is_regular)
+        const StatCacheEntry *zip_entry = stat_cache_lookup(zippath.c_str());
+        if (zip_entry->result != 0 || !zip_entry->record.is_regular)
             continue;
-        char *actual = stat_resolve(zippath.c_str());
-        if (!actual)
-            continue;
+        const char *actual = zip_entry->actual;
         std::string member = filename;
         if (extension && !strchr(filename, '.')) {
             member += ".";
@@ -511,7 +507,6 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                 found = 1;
             }
         }
-        free(actual);
     }
     if (!found)
         return NULL;
