@@ -7,6 +7,7 @@
 // switch to a CPU whose registers are still live costs nothing.
 #include "cpuintrf.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -498,19 +499,26 @@ CPU_VALUES(ACTIVECPU_VALUE)
 CPU_VALUES(CPUNUM_VALUE)
 CPU_VALUES(CPUTYPE_VALUE)
 
+// Appends formatted text to the dump, cutting it at the buffer's end.
+static void dump_append(size_t *used, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void dump_append(size_t *used, const char *format, ...)
+{
+    const size_t size = sizeof(dump_buffer[0]);
+    if (*used + 1 >= size)
+        return;
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(dump_buffer[0] + *used, size - *used, format, args);
+    va_end(args);
+    if (n > 0)
+        *used += (size_t)n < size - *used ? (size_t)n : size - *used - 1;
+}
+
 const char *activecpu_dump_state()
 {
     ACTIVE_OR("");
-    char *out = dump_buffer[0];
-    const size_t size = sizeof(dump_buffer[0]);
     size_t used = 0;
-    auto append = [&](const char *format, auto... args) {
-        if (used < size) {
-            int n = snprintf(out + used, size - used, format, args...);
-            if (n > 0)
-                used += (size_t)n < size - used ? (size_t)n : size - used - 1;
-        }
-    };
+    auto append = [&](const char *format, auto... args) { dump_append(&used, format, args...); };
 
     append("CPU #%d [%s]\n", activecpu, info_text(&intf, CPU_INFO_NAME));
     const UINT8 *layout = (const UINT8 *)info_text(&intf, CPU_INFO_REG_LAYOUT);
@@ -541,7 +549,7 @@ const char *activecpu_dump_state()
     append("%s", dasm);
     append("\n\n");
     (void)inst;
-    return out;
+    return dump_buffer[0];
 }
 
 // ---- A CPU by number ---------------------------------------------------------
