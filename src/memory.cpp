@@ -114,13 +114,12 @@ int ram_block_add(int cpu, UINT32 start, UINT32 end)
         console_printf("cpu #%d: out of RAM blocks (lowest: %x - end: %x)\n", cpu, start, end);
         return 0;
     }
-    UINT64 size = UINT64(end) - start + 1;
+    UINT64 size = UINT64(end) - start + 1;   // the allocator zero-fills
     UINT8 *data = size <= 0xFFFFFFFFu ? static_cast<UINT8 *>(guarded_malloc(size)) : nullptr;
     if (!data) {
         console_printf("malloc(%d) failed (lowest: %x - end: %x)\n", int(size), start, end);
         return 0;
     }
-    memset(data, 0, size);
     ram_blocks[ram_block_count++] = { start, end, UINT8(0x81 + cpu), data };
     return 1;
 }

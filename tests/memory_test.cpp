@@ -933,6 +933,23 @@ TEST_F(MemoryInstall, HandlersChangeWhileRunning)
     EXPECT_EQ(mem_read_byte_a16d8(0x4005), 0);
 }
 
+TEST_F(MemoryInstall, ActiveTablesFollowATableThatGrows)
+{
+    static const MemReadEntry mr[] = { MEMORY_READ_MAP8, { 0x0000, 0xffff, MH_RAM }, MAP_END };
+    ASSERT_EQ(init_cpus({ { .mr = mr, .region = region, .region_length = 0x10000 } }), 1);
+    memory_set_context(0);
+    // Each one-byte range makes a subtable; room is made 8 at a time.
+    for (UINT32 i = 0; i < 20; i++)
+        install_mem_read_handler(0, 0x100 * i + 3, 0x100 * i + 3, MH_NOP);
+    const MemoryContext *c = memory_get_context(0);
+    EXPECT_EQ(c->memory.read.subtable_count, 20);
+    EXPECT_EQ(active_memory.memory_read_table, c->memory.read.table);
+    region[0x1302] = 0x21;
+    region[0x1303] = 0x22;
+    EXPECT_EQ(mem_read_byte_a16d8(0x1302), 0x21);
+    EXPECT_EQ(mem_read_byte_a16d8(0x1303), 0);
+}
+
 TEST_F(MemoryInstall, InstallerReturnsTheRamBlockBehindTheStart)
 {
     static const MemReadEntry mr[] = { MEMORY_READ_MAP16, { 0x000000, 0x00ffff, MH_ROM },
