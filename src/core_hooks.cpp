@@ -7,6 +7,7 @@
 #include "common.h"
 #include "cpu/m68000/m68k.h"
 #include "driver.h"
+#include "formats/hdimage.h"
 #include "host/fileio.h"
 #include "memory.h"
 #include "romload.h"
@@ -111,8 +112,8 @@ const CoreServices core_services_default = {
     readroms,
     region_free,
     least_nothing,          // generic video sprite RAM sizes
-    least_nothing,          // hard-disk image file callbacks
-    least_nothing,          // close every hard-disk image
+    hdimage_install_file_callbacks,
+    hdimage_close_all,
     least_settings_load_game,
     least_settings_save_game,
     memory_init,

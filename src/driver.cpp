@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core_hooks.h"
+#include "formats/hdimage.h"
 #include "host/errorlog.h"
 #include "host/fileio.h"
 #include "zyla.h"
@@ -107,14 +109,14 @@ void machine_desc_remove_sound(MachineDescription *desc, const char *tag)
 OsdFile *hdimage_file_open(const char *filename, const char *mode)
 {
     if (mode[0] == 'r' && !strchr(mode, '+')) {
-        OsdFile *file = osd_fopen(Machine->gamedrv->name, filename, FT_DISK_IMAGE, 0);
+        OsdFile *file = core_services.osd_fopen(Machine->gamedrv->name, filename, FT_DISK_IMAGE, 0);
         if (file)
             return file;
     }
-    return osd_fopen(nullptr, filename, FT_DISK_DIFF, 1);
+    return core_services.osd_fopen(nullptr, filename, FT_DISK_DIFF, 1);
 }
 
-void hdimage_file_close(OsdFile *file) { osd_file_close(file); }
+void hdimage_file_close(OsdFile *file) { core_services.osd_file_close(file); }
 
 UINT32 hdimage_file_read(OsdFile *file, UINT64 offset, UINT32 count, void *buffer)
 {
@@ -127,3 +129,24 @@ UINT32 hdimage_file_write(OsdFile *file, UINT64 offset, UINT32 count, const void
     osd_file_seek(file, (INT64)(UINT32)offset, 0);
     return osd_file_write(file, buffer, count);
 }
+
+// The image code holds its files as opaque handles.
+static void *hdimage_open_handle(const char *filename, const char *mode)
+{
+    return hdimage_file_open(filename, mode);
+}
+static void hdimage_close_handle(void *file) { hdimage_file_close(static_cast<OsdFile *>(file)); }
+static UINT32 hdimage_read_handle(void *file, UINT64 offset, UINT32 count, void *buffer)
+{
+    return hdimage_file_read(static_cast<OsdFile *>(file), offset, count, buffer);
+}
+static UINT32 hdimage_write_handle(void *file, UINT64 offset, UINT32 count, const void *data)
+{
+    return hdimage_file_write(static_cast<OsdFile *>(file), offset, count, data);
+}
+
+static const HdImageFileInterface hdimage_game_files = {
+    hdimage_open_handle, hdimage_close_handle, hdimage_read_handle, hdimage_write_handle,
+};
+
+void hdimage_install_file_callbacks() { hdimage_set_file_interface(&hdimage_game_files); }

@@ -132,8 +132,10 @@ SoundChipSlot *machine_desc_add_sound(MachineDescription *desc, const char *tag,
 SoundChipSlot *machine_desc_find_sound(MachineDescription *desc, const char *tag);
 void machine_desc_remove_sound(MachineDescription *desc, const char *tag);
 
-// The file callbacks of the hard-disk image code.
+// The file callbacks of the hard-disk image code, and their installation
+// (at machine initialisation).
 OsdFile *hdimage_file_open(const char *filename, const char *mode);
 void hdimage_file_close(OsdFile *file);
 UINT32 hdimage_file_read(OsdFile *file, UINT64 offset, UINT32 count, void *buffer);
 UINT32 hdimage_file_write(OsdFile *file, UINT64 offset, UINT32 count, const void *buffer);
+void hdimage_install_file_callbacks();

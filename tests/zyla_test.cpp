@@ -473,6 +473,20 @@ TEST_F(ZylaGameTest, HighScoresAreAllowedOnlyWithoutRecordingOrPlayback)
     EXPECT_EQ(highscores_allowed(), 0);
 }
 
+TEST_F(ZylaGameTest, HardDiskImagesOpenReadOnlyOrAsDifferenceFiles)
+{
+    Machine->gamedrv = &test_game;
+    answers.nvram_file = 0;  // the image is not found: a difference file is opened
+    hdimage_file_open("disk", "rb");
+    answers.nvram_file = 1;
+    hdimage_file_open("disk", "rb");
+    hdimage_file_open("disk", "rb+");
+    hdimage_file_open("disk", "wb");
+    EXPECT_EQ(calls(), (std::vector<std::string>{ "fopen testgame disk 3 0", "fopen - disk 5 1",
+                                                  "fopen testgame disk 3 0", "fopen - disk 5 1",
+                                                  "fopen - disk 5 1" }));
+}
+
 // ---- Machine-description builder helpers ------------------------------------------
 
 class MachineDescTest : public ZylaTest {
