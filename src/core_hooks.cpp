@@ -5,7 +5,6 @@
 #include "core_hooks.h"
 
 #include "common.h"
-#include "cpu/m68000/m68k.h"
 #include "driver.h"
 #include "formats/hdimage.h"
 #include "host/fileio.h"
@@ -22,6 +21,14 @@
 Bitmap *frame_bitmap;
 
 // ---- Stand-ins for modules not yet built -----------------------------------
+
+// The 68000 core's RESET-instruction callback, when the program has the core.
+extern void m68k_set_reset_callback(void (*callback)()) __attribute__((weak));
+static void m68k_reset_callback(void (*callback)())
+{
+    if (m68k_set_reset_callback)
+        m68k_set_reset_callback(callback);
+}
 
 // Host layer start and stop: the start-up module's when the program has it
 // (a test program may not), else nothing to start.
@@ -171,7 +178,7 @@ const CoreServices core_services_default = {
     mem_write_byte_a16d8,
     mem_set_opcode_base_a16d8,
 
-    m68k_set_reset_callback,
+    m68k_reset_callback,
 };
 
 CoreServices core_services = core_services_default;
