@@ -161,6 +161,15 @@ void input_port_analog_reset();
 INPUT_PORT_NUMBERS(INPUT_PORT_DECLARE_READERS)
 #undef INPUT_PORT_DECLARE_READERS
 
+// What the ports need of the run loop: the reset pulse of CPU 0 and the
+// frame-fraction scaling of an analog move. Tests may replace them; NULL
+// restores the run loop's own.
+struct InputPortHooks {
+    void (*pulse_reset)();
+    int (*scale_by_frame)(int value);
+};
+void input_port_set_hooks(const InputPortHooks *hooks);
+
 // Clears the module's per-run state (port values, per-row state, joystick
 // states); called at machine start.
 void input_port_reset_state();

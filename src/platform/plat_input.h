@@ -1,0 +1,51 @@
+// The platform's input devices as the input code system sees them: two
+// lists of the controls it knows (keyboard; joysticks and mice), the state
+// of each control, analog joystick positions and mouse movement.
+// plat_input_headless.cpp serves them without devices: tests and headless
+// runs press keys and move sticks through the plat_input_set_* calls.
+#pragma once
+
+#include "zytypes.h"
+
+struct InputPortDefault;
+
+// One control of a code list; a list ends with a row whose name is NULL.
+struct OsCodeEntry {
+    const char *name;
+    UINT32 os_code;
+    UINT32 standard_code;   // an InputCodeId 0-144, or 0x8001 for none
+};
+
+const OsCodeEntry *plat_keycode_table();
+const OsCodeEntry *plat_joycode_table();
+// Non-zero while the key / joystick or mouse control is active.
+int plat_keycode_down(UINT32 os_code);
+int plat_joycode_down(UINT32 os_code);
+// The player's (0-3) joystick axes 0 and 1, -128..128; 0, 0 without one.
+void plat_joystick_read_analog(int player, int *x, int *y);
+// The movement of the player's mouse since the last call.
+void plat_mouse_read_delta(int player, int *dx, int *dy);
+// Adjusts the default input assignment table before the settings load:
+// the first reserved row becomes "Toggle fullscreen" (left Alt + Enter).
+void plat_input_defaults_adjust(InputPortDefault *table);
+
+// OS codes of the headless lists. Keyboard: the PC scan code in bits 0-7.
+// Joystick and mouse: stick << 12 | kind << 8 | index, kinds below.
+enum {
+    PLAT_JOY_AXIS_MIN = 0, PLAT_JOY_AXIS_MAX = 1, PLAT_JOY_BUTTON = 6, PLAT_MOUSE_BUTTON = 7,
+};
+constexpr UINT32 plat_joy_os_code(int stick, int kind, int index)
+{
+    return UINT32(stick) << 12 | UINT32(kind) << 8 | UINT32(index);
+}
+// The OS code of the headless keyboard key with this standard code; 0 when
+// no key has it.
+UINT32 plat_input_key_for(UINT32 standard_code);
+
+// ---- Headless controls -------------------------------------------------------
+void plat_input_set_key(UINT32 os_code, int down);
+void plat_input_set_joy(UINT32 os_code, int down);
+void plat_input_set_analog(int player, int x, int y);
+void plat_input_set_mouse_delta(int player, int dx, int dy);
+// Releases every control and centres every stick.
+void plat_input_release_all();

@@ -1,0 +1,261 @@
+// Headless input back end: the PC keyboard and four joysticks with two axes
+// and eight buttons each, plus two mouse buttons, with no devices behind
+// them. Controls change only through the plat_input_set_* calls.
+#include <cstdio>
+#include <cstring>
+
+#include "inptport.h"
+#include "platform/plat_input.h"
+
+namespace {
+
+// Keyboard OS code: scan code | virtual key << 8 | ASCII << 16.
+#define KEY(name, scan, vk, ascii, standard) \
+    { name, UINT32(scan) | UINT32(vk) << 8 | UINT32(ascii) << 16, standard }
+
+const OsCodeEntry key_list[] = {
+    KEY("Esc", 1, 27, 27, 58),
+    KEY("1", 2, 49, 49, 27),
+    KEY("2", 3, 50, 50, 28),
+    KEY("3", 4, 51, 51, 29),
+    KEY("4", 5, 52, 52, 30),
+    KEY("5", 6, 53, 53, 31),
+    KEY("6", 7, 54, 54, 32),
+    KEY("7", 8, 55, 55, 33),
+    KEY("8", 9, 56, 56, 34),
+    KEY("9", 10, 57, 57, 35),
+    KEY("0", 11, 48, 48, 26),
+    KEY("Minus", 12, 189, 45, 60),
+    KEY("Equals", 13, 187, 61, 61),
+    KEY("Backspace", 14, 8, 8, 62),
+    KEY("Tab", 15, 9, 9, 63),
+    KEY("Q", 16, 81, 81, 16),
+    KEY("W", 17, 87, 87, 22),
+    KEY("E", 18, 69, 69, 4),
+    KEY("R", 19, 82, 82, 17),
+    KEY("T", 20, 84, 84, 19),
+    KEY("Y", 21, 89, 89, 24),
+    KEY("U", 22, 85, 85, 20),
+    KEY("I", 23, 73, 73, 8),
+    KEY("O", 24, 79, 79, 14),
+    KEY("P", 25, 80, 80, 15),
+    KEY("Open bracket", 26, 219, 91, 64),
+    KEY("Close bracket", 27, 221, 93, 65),
+    KEY("Enter", 28, 13, 13, 66),
+    KEY("Left Ctrl", 29, 17, 0, 95),
+    KEY("A", 30, 65, 65, 0),
+    KEY("S", 31, 83, 83, 18),
+    KEY("D", 32, 68, 68, 3),
+    KEY("F", 33, 70, 70, 5),
+    KEY("G", 34, 71, 71, 6),
+    KEY("H", 35, 72, 72, 7),
+    KEY("J", 36, 74, 74, 9),
+    KEY("K", 37, 75, 75, 10),
+    KEY("L", 38, 76, 76, 11),
+    KEY("Semicolon", 39, 186, 59, 67),
+    KEY("Apostrophe", 40, 222, 39, 68),
+    KEY("Grave accent", 41, 192, 96, 59),
+    KEY("Left Shift", 42, 16, 0, 93),
+    KEY("Backslash", 43, 220, 92, 69),
+    KEY("Z", 44, 90, 90, 25),
+    KEY("X", 45, 88, 88, 23),
+    KEY("C", 46, 67, 67, 2),
+    KEY("V", 47, 86, 86, 21),
+    KEY("B", 48, 66, 66, 1),
+    KEY("N", 49, 78, 78, 13),
+    KEY("M", 50, 77, 77, 12),
+    KEY("Comma", 51, 188, 44, 71),
+    KEY("Period", 52, 190, 46, 72),
+    KEY("Slash", 53, 191, 47, 73),
+    KEY("Right Shift", 54, 16, 0, 94),
+    KEY("Keypad *", 55, 106, 42, 86),
+    KEY("Left Alt", 56, 18, 0, 97),
+    KEY("Space", 57, 32, 32, 74),
+    KEY("Caps Lock", 58, 20, 0, 101),
+    KEY("F1", 59, 112, 0, 46),
+    KEY("F2", 60, 113, 0, 47),
+    KEY("F3", 61, 114, 0, 48),
+    KEY("F4", 62, 115, 0, 49),
+    KEY("F5", 63, 116, 0, 50),
+    KEY("F6", 64, 117, 0, 51),
+    KEY("F7", 65, 118, 0, 52),
+    KEY("F8", 66, 119, 0, 53),
+    KEY("F9", 67, 120, 0, 54),
+    KEY("F10", 68, 121, 0, 55),
+    KEY("Num Lock", 69, 144, 0, 100),
+    KEY("Scroll Lock", 70, 145, 0, 99),
+    KEY("Keypad 7", 71, 103, 0, 43),
+    KEY("Keypad 8", 72, 104, 0, 44),
+    KEY("Keypad 9", 73, 105, 0, 45),
+    KEY("Keypad -", 74, 109, 0, 87),
+    KEY("Keypad 4", 75, 100, 0, 40),
+    KEY("Keypad 5", 76, 101, 0, 41),
+    KEY("Keypad 6", 77, 102, 0, 42),
+    KEY("Keypad +", 78, 107, 0, 88),
+    KEY("Keypad 1", 79, 97, 0, 37),
+    KEY("Keypad 2", 80, 98, 0, 38),
+    KEY("Keypad 3", 81, 99, 0, 39),
+    KEY("Keypad 0", 82, 96, 0, 36),
+    KEY("Keypad .", 83, 110, 0, 89),
+    KEY("F11", 87, 122, 0, 56),
+    KEY("F12", 88, 123, 0, 57),
+    KEY("F13", 100, 124, 0, 0x8001),
+    KEY("F14", 101, 125, 0, 0x8001),
+    KEY("F15", 102, 126, 0, 0x8001),
+    KEY("Keypad Enter", 156, 13, 0, 90),
+    KEY("Right Ctrl", 157, 17, 0, 96),
+    KEY("Keypad /", 181, 111, 0, 85),
+    KEY("SysRq", 183, 0, 0, 91),
+    KEY("Right Alt", 184, 18, 0, 98),
+    KEY("Home", 199, 36, 0, 77),
+    KEY("Up", 200, 38, 0, 83),
+    KEY("Page Up", 201, 33, 0, 79),
+    KEY("Left", 203, 37, 0, 81),
+    KEY("Right", 205, 39, 0, 82),
+    KEY("End", 207, 35, 0, 78),
+    KEY("Down", 208, 40, 0, 84),
+    KEY("Page Down", 209, 34, 0, 80),
+    KEY("Insert", 210, 45, 0, 75),
+    KEY("Delete", 211, 46, 0, 76),
+    KEY("Left Windows", 219, 91, 0, 102),
+    KEY("Right Windows", 220, 92, 0, 103),
+    KEY("Menu", 221, 93, 0, 104),
+    { nullptr, 0, 0 },
+};
+#undef KEY
+
+enum { STICKS = 4, STICK_BUTTONS = 8, STANDARD_BUTTONS = 6, MOUSE_BUTTONS = 2, PLAYERS = 4 };
+enum { JOY_ROWS = STICKS * (4 + STICK_BUTTONS) + MOUSE_BUTTONS + 1 };
+
+OsCodeEntry joy_list[JOY_ROWS];
+char joy_names[JOY_ROWS][24];
+
+UINT8 key_state[256];
+UINT8 joy_state[STICKS][8][16];   // [stick][kind][index]
+UINT8 mouse_state[MOUSE_BUTTONS];
+int analog_x[PLAYERS], analog_y[PLAYERS];
+int mouse_dx[PLAYERS], mouse_dy[PLAYERS];
+
+void joy_list_build()
+{
+    if (joy_list[0].name)
+        return;
+    int n = 0;
+    auto add = [&](UINT32 code, UINT32 standard, const char *fmt, int a, const char *b) {
+        snprintf(joy_names[n], sizeof joy_names[n], fmt, a, b);
+        joy_list[n] = { joy_names[n], code, standard };
+        n++;
+    };
+    for (int m = 0; m < MOUSE_BUTTONS; m++)
+        add(plat_joy_os_code(0, PLAT_MOUSE_BUTTON, m), 0x8001, "Mouse B%d%s", m + 1, "");
+    static const char *const axis_names[4] = { "X -", "X +", "Y -", "Y +" };
+    for (int s = 0; s < STICKS; s++) {
+        UINT32 base = UINT32(105 + 10 * s);
+        for (int d = 0; d < 4; d++)
+            add(plat_joy_os_code(s, d & 1, d >> 1), base + UINT32(d), "J%d %s", s + 1, axis_names[d]);
+        for (int b = 0; b < STICK_BUTTONS; b++) {
+            UINT32 standard = b < STANDARD_BUTTONS ? base + 4 + UINT32(b) : 0x8001;
+            char label[8];
+            snprintf(label, sizeof label, "%d", b + 1);
+            add(plat_joy_os_code(s, PLAT_JOY_BUTTON, b), standard, "J%d Button %s", s + 1, label);
+        }
+    }
+    joy_list[n] = { nullptr, 0, 0 };
+}
+
+UINT8 *joy_slot(UINT32 os_code)
+{
+    UINT32 stick = (os_code >> 12) & 0xF, kind = (os_code >> 8) & 0xF, index = os_code & 0xFF;
+    if (kind == PLAT_MOUSE_BUTTON)
+        return index < MOUSE_BUTTONS && stick == 0 ? &mouse_state[index] : nullptr;
+    if (stick >= STICKS || kind >= 8 || index >= 16)
+        return nullptr;
+    return &joy_state[stick][kind][index];
+}
+
+bool player_ok(int player) { return player >= 0 && player < PLAYERS; }
+
+} // namespace
+
+const OsCodeEntry *plat_keycode_table() { return key_list; }
+
+const OsCodeEntry *plat_joycode_table()
+{
+    joy_list_build();
+    return joy_list;
+}
+
+int plat_keycode_down(UINT32 os_code) { return key_state[os_code & 0xFF]; }
+
+int plat_joycode_down(UINT32 os_code)
+{
+    const UINT8 *slot = joy_slot(os_code);
+    return slot ? *slot : 0;
+}
+
+void plat_joystick_read_analog(int player, int *x, int *y)
+{
+    *x = player_ok(player) ? analog_x[player] : 0;
+    *y = player_ok(player) ? analog_y[player] : 0;
+}
+
+void plat_mouse_read_delta(int player, int *dx, int *dy)
+{
+    *dx = player_ok(player) ? mouse_dx[player] : 0;
+    *dy = player_ok(player) ? mouse_dy[player] : 0;
+}
+
+void plat_input_defaults_adjust(InputPortDefault *table)
+{
+    for (InputPortDefault *row = table; row->type != IPT_LIST_END; row++) {
+        if (row->type == IPT_OSD_RESERVED) {
+            row->type = IPT_OSD_1;
+            row->name = "Toggle fullscreen";
+            seq_from_code_pair(&row->seq, KEYCODE_LALT, KEYCODE_ENTER);
+            return;
+        }
+    }
+}
+
+UINT32 plat_input_key_for(UINT32 standard_code)
+{
+    for (const OsCodeEntry *e = key_list; e->name; e++)
+        if (e->standard_code == standard_code)
+            return e->os_code;
+    return 0;
+}
+
+void plat_input_set_key(UINT32 os_code, int down) { key_state[os_code & 0xFF] = down != 0; }
+
+void plat_input_set_joy(UINT32 os_code, int down)
+{
+    if (UINT8 *slot = joy_slot(os_code))
+        *slot = down != 0;
+}
+
+void plat_input_set_analog(int player, int x, int y)
+{
+    if (!player_ok(player))
+        return;
+    analog_x[player] = x < -128 ? -128 : x > 128 ? 128 : x;
+    analog_y[player] = y < -128 ? -128 : y > 128 ? 128 : y;
+}
+
+void plat_input_set_mouse_delta(int player, int dx, int dy)
+{
+    if (!player_ok(player))
+        return;
+    mouse_dx[player] = dx;
+    mouse_dy[player] = dy;
+}
+
+void plat_input_release_all()
+{
+    memset(key_state, 0, sizeof key_state);
+    memset(joy_state, 0, sizeof joy_state);
+    memset(mouse_state, 0, sizeof mouse_state);
+    memset(analog_x, 0, sizeof analog_x);
+    memset(analog_y, 0, sizeof analog_y);
+    memset(mouse_dx, 0, sizeof mouse_dx);
+    memset(mouse_dy, 0, sizeof mouse_dy);
+}
