@@ -409,3 +409,63 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 #define M68K_ROW(handler, mask, match, c000, c010, c020) \
     { handler, mask, match, { c000, c010, c020 }, 0 }
 #define M68K_ROWS_END { nullptr, 0, 0, { 0, 0, 0 }, 0 }
+
+// ---------------------------------------------------------------------------
+// Two-operand instruction shapes, shared by the families whose operation is
+// a function of (source, destination). Op::run<S>(src, dst) sets the flags
+// and returns the result; Op::stores is false for the compares, which
+// write nothing back.
+// ---------------------------------------------------------------------------
+
+// <ea>,Dn: source from the effective address, destination the low S bits
+// of Dn (bits 9-11).
+template <class Op, int S, int M> inline void m68k_op_ea_dn()
+{
+    UINT32 src = m68k_ea_read<M, S>(m68k_ir_ry());
+    int dn = m68k_ir_rx();
+    UINT32 res = Op::template run<S>(src, m68k_mask<S>(m68k_dreg(dn)));
+    if constexpr (Op::stores) m68k_dreg_store<S>(dn, res);
+}
+
+// Dn,<ea>: source Dn (bits 9-11), destination read once and written once.
+template <class Op, int S, int M> inline void m68k_op_dn_ea()
+{
+    UINT32 src = m68k_mask<S>(m68k_dreg(m68k_ir_rx()));
+    M68kOperand<M, S> dst = m68k_ea_operand<M, S>(m68k_ir_ry());
+    UINT32 res = Op::template run<S>(src, dst.read());
+    if constexpr (Op::stores) dst.write(res);
+}
+
+// #imm,<ea>: the immediate first, then the destination's extension words.
+template <class Op, int S, int M> inline void m68k_op_imm_ea()
+{
+    UINT32 src = m68k_fetch_imm<S>();
+    M68kOperand<M, S> dst = m68k_ea_operand<M, S>(m68k_ir_ry());
+    UINT32 res = Op::template run<S>(src, dst.read());
+    if constexpr (Op::stores) dst.write(res);
+}
+
+// Memory to memory (-(Ay),-(Ax) or (Ay)+,(Ax)+): the source is addressed
+// and read before the destination is addressed.
+template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
+{
+    UINT32 src = m68k_read<S>(m68k_ea_address<MY, S>(m68k_ir_ry()));
+    UINT32 a = m68k_ea_address<MX, S>(m68k_ir_rx());
+    UINT32 res = Op::template run<S>(src, m68k_read<S>(a));
+    if constexpr (Op::stores) m68k_write<S>(a, res);
+}
+
+// CCR of the split flags (bits 4-0 of SR).
+inline UINT32 m68k_get_ccr() { return m68k_get_sr() & 0x1F; }
+
+// A relative branch: PC takes the target unmasked. The opcode view is
+// re-selected only when the target lies outside the memory it covers, so
+// that fetches there still come from the memory behind the address.
+inline void m68k_branch(UINT32 target)
+{
+    m68k_regs.pc = target;
+    UINT32 off = ((target & m68k_regs.address_mask) ^ m68k_live_adapter.opcode_address_xor) &
+                 m68k_opview.mask;
+    if (off - m68k_opview.lo > m68k_opview.hi - m68k_opview.lo - 2)
+        m68k_live_adapter.change_pc(target & m68k_regs.address_mask);
+}

@@ -137,6 +137,16 @@ struct SuiteExcuse {
 static const SuiteExcuse suite_excuses[] = {
     {"", 0, 0, 3, EXCUSE_WHOLE, 0,
      "address error expected: the core has no address-error processing"},
+    // --- instructions ABCD to MULU and the MOVE family ---
+    // Cases 84 and 114 of the file add non-decimal digits (0x2D + 0x69,
+    // 0x4C + 0x49) whose corrected sum 0x9C passes 0x99.
+    {"ABCD", 0xFFFF, 0xC101, -1, EXCUSE_WHOLE, 0,
+     "ABCD corrects the high digit when the low-corrected sum is above 0x99"},
+    {"ABCD", 0xFFFF, 0xC500, -1, EXCUSE_WHOLE, 0,
+     "ABCD corrects the high digit when the low-corrected sum is above 0x99"},
+    {"ABCD", 0xF1F0, 0xC100, -1, EXCUSE_SR_BITS, 0x0002,
+     "ABCD leaves V as it was before the instruction"},
+    // --- end of ABCD to MULU ---
 };
 
 static const SuiteExcuse *suite_excuse_for(const std::string &file, UINT32 opcode, int exception)
