@@ -209,20 +209,25 @@ int init_machine()
     timer_init();
     cpu_init_refresh_timer();
     if (cpu_init())
-        goto failed;
+        goto failed_loaded;
 
     s.hdimage_install_file_callbacks();
     settings_loaded = s.settings_load_game();
 
     if (!s.memory_init()) {
         errorlog_printf("memory_init failed\n");
-        goto failed;
+        goto failed_loaded;
     }
 
     if (game->game_init)
         game->game_init();
     return 0;
 
+// A failed start runs no shutdown: what was built is released here.
+failed_loaded:
+    cpu_exit();
+    for (int i = 0; i < MAX_MEMORY_REGIONS; i++)
+        s.region_free(i);
 failed:
     zyla_free_input_ports();
     s.code_table_free();
