@@ -5,7 +5,8 @@ namespace {
 
 // R = D - S; all five flags, X = C.
 struct M68kOpSub {
-    template <int S> static UINT32 apply(UINT32 src, UINT32 dst)
+    static constexpr bool stores = true;
+    template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
         UINT32 res = dst - src;
         m68k_flags_sub<S>(src, dst, res);
@@ -19,13 +20,13 @@ void m68k_op_subq_an() { m68k_areg(m68k_ir_ry()) -= m68k_quick_data(); }
 } // namespace
 
 #define ER(S, M, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_shape_to_dn<M68kOpSub, S, M68K_EA_##M>), mask, match, c0, c1, c2)
+    M68K_ROW((m68k_op_ea_dn<M68kOpSub, S, M68K_EA_##M>), mask, match, c0, c1, c2)
 #define RE(S, M, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_shape_to_ea<M68kOpSub, M68K_SRC_DN, S, M68K_EA_##M>), mask, match, c0, c1, c2)
+    M68K_ROW((m68k_op_dn_ea<M68kOpSub, S, M68K_EA_##M>), mask, match, c0, c1, c2)
 #define IMM(S, M, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_shape_to_ea<M68kOpSub, M68K_SRC_IMM, S, M68K_EA_##M>), mask, match, c0, c1, c2)
+    M68K_ROW((m68k_op_imm_ea<M68kOpSub, S, M68K_EA_##M>), mask, match, c0, c1, c2)
 #define QUICK(S, M, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_shape_to_ea<M68kOpSub, M68K_SRC_QUICK, S, M68K_EA_##M>), mask, match, c0, c1, c2)
+    M68K_ROW((m68k_op_quick_ea<M68kOpSub, S, M68K_EA_##M>), mask, match, c0, c1, c2)
 #define QUICK_AN(S, M, mask, match, c0, c1, c2) M68K_ROW(m68k_op_subq_an, mask, match, c0, c1, c2)
 
 // Rows of this family; the builder applies them in mask-group order.

@@ -1,5 +1,5 @@
 // 68000 core: SUBA and SUBX.
-#include "cpu/m68000/m68kshapes.h"
+#include "cpu/m68000/m68kops.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ template <int S, int M> void m68k_op_suba()
 
 // R = D - S - X; Z only ever cleared, X = C.
 struct M68kOpSubx {
-    template <int S> static UINT32 apply(UINT32 src, UINT32 dst)
+    static constexpr bool stores = true;
+    template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
         UINT32 res = dst - src - m68k_x_bit();
         m68k_flags_subx<S>(src, dst, res);
@@ -25,9 +26,9 @@ struct M68kOpSubx {
 #define SUBA(S, M, mask, match, c0, c1, c2) \
     M68K_ROW((m68k_op_suba<S, M68K_EA_##M>), mask, match, c0, c1, c2)
 #define SUBX_DN(S, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_shape_pair_dn<M68kOpSubx, S>), mask, match, c0, c1, c2)
+    M68K_ROW((m68k_op_ea_dn<M68kOpSubx, S, M68K_EA_DN>), mask, match, c0, c1, c2)
 #define SUBX_PD(S, MY, MX, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_shape_pair_pd<M68kOpSubx, S, M68K_EA_##MY, M68K_EA_##MX>), mask, match, c0, c1, c2)
+    M68K_ROW((m68k_op_mem_mem<M68kOpSubx, S, M68K_EA_##MY, M68K_EA_##MX>), mask, match, c0, c1, c2)
 
 // Rows of this family; the builder applies them in mask-group order, so
 // the byte rows with A7 in a register field replace the general ones.
