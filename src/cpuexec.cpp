@@ -382,6 +382,8 @@ static void cpu_resetcallback(int param)
 {
     int cpu = param & 0xff;
     int state = param >> 8;
+    if (cpu >= cpu_count)
+        return;
     if (state == ASSERT_LINE) {
         timer_suspendcpu(cpu, 1, SUSPEND_REASON_RESET);
         return;
@@ -399,6 +401,8 @@ static void cpu_haltcallback(int param)
 {
     int cpu = param & 0xff;
     int state = param >> 8;
+    if (cpu >= cpu_count)
+        return;
     if (state == ASSERT_LINE)
         timer_suspendcpu(cpu, 1, SUSPEND_REASON_HALT);
     else if (state == CLEAR_LINE)

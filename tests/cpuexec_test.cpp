@@ -402,6 +402,13 @@ TEST_F(CpuExecTest, ResetAndHaltLinesActBetweenSlices)
     cpu_set_halt_line(1, CLEAR_LINE);
     run_for(0.001);
     EXPECT_EQ(cpu_getstatus(1), 1);
+
+    // A CPU number the machine does not have is ignored.
+    cpu_set_reset_line(5, ASSERT_LINE);
+    cpu_set_halt_line(200, ASSERT_LINE);
+    run_for(0.001);
+    EXPECT_EQ(cpu_getstatus(0), 1);
+    EXPECT_EQ(cpu_getstatus(5), 0);
 }
 
 TEST_F(CpuExecTest, AHoldRequestStaysAssertedUntilTheCoreAcknowledgesIt)
