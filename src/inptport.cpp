@@ -27,7 +27,7 @@ namespace {
 
 // ---- The default input assignment table ------------------------------------
 
-enum { DEFAULT_ROWS = 179 };
+enum { DEFAULT_ROWS = INPUT_PORT_DEFAULT_ROWS };
 
 InputPortDefault builtin[DEFAULT_ROWS + 1];
 InputPortDefault live[DEFAULT_ROWS + 1];

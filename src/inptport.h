@@ -122,6 +122,8 @@ struct InputPortDefault {
     CodeSequence seq;
 };
 
+enum { INPUT_PORT_DEFAULT_ROWS = 179 };
+
 // The live default table (ends with an IPT_LIST_END row) and its row count
 // without the end row. The platform layer adjusts it once before the
 // settings are loaded; the user interface edits its sequences.
