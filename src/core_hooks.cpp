@@ -7,20 +7,23 @@
 #include "common.h"
 #include "driver.h"
 #include "formats/hdimage.h"
+#include "host/display.h"
 #include "host/fileio.h"
+#include "inptport.h"
+#include "input.h"
 #include "memory.h"
 #include "romload.h"
 #include "sndintrf.h"
+#include "state.h"
 #include "ui/cheat.h"
 #include "ui/hiscore.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
-#include "host/display.h"
 #include "zyla.h"
 
 Bitmap *frame_bitmap;
 
-// ---- Stand-ins for modules not yet built -----------------------------------
+// ---- Modules a program may leave out ----------------------------------------
 
 // The 68000 core's RESET-instruction callback, when the program has the core.
 extern void m68k_set_reset_callback(void (*callback)()) __attribute__((weak));
@@ -41,27 +44,16 @@ static void host_shutdown()
         osd_shutdown();
 }
 
-// Input codes, ports and settings files.
-static int least_code_init() { return 0; }
-static void least_code_table_free() {}
-static InputPort *least_input_port_expand(const InputPortDef *) { return nullptr; }
-static void least_input_port_release(InputPort *) {}
+// ---- Stand-ins for modules not yet built -----------------------------------
+
+// Input settings files.
 static int least_settings_load_game() { return 0; }
 static void least_settings_save_game() {}
-static void least_input_port_frame_update() {}
-static void least_input_port_vblank_restore() {}
 
-// Generic video, hard-disk images, alpha tables, tile maps and artwork.
+// Generic video, alpha tables, tile maps and artwork.
 static void least_nothing() {}
 static int least_succeed() { return 0; }
 static Bitmap *least_artwork_bitmap() { return nullptr; }
-
-// Save states: nothing is registered, so there is nothing to store.
-static void least_state_file(OsdFile *) {}
-static void least_state_tag(int) {}
-static int least_state_check_file(OsdFile *) { return 1; }
-static void least_state_add_u8(const char *, int, const char *, UINT8 *, unsigned) {}
-static void least_state_add_s32(const char *, int, const char *, INT32 *, unsigned) {}
 
 // Video open and the per-frame screen update.
 static int least_vh_open()
@@ -112,10 +104,10 @@ const CoreServices core_services_default = {
 
     uisting_init,
     uisting_free,
-    least_code_init,
-    least_code_table_free,
-    least_input_port_expand,
-    least_input_port_release,
+    code_init,
+    code_table_free,
+    input_port_expand,
+    input_port_release,
     readroms,
     region_free,
     least_nothing,          // generic video sprite RAM sizes
@@ -125,7 +117,7 @@ const CoreServices core_services_default = {
     least_settings_save_game,
     memory_init,
     memory_shutdown,
-    least_nothing,          // state registry
+    state_save_clear_registry,
     least_nothing,          // alpha tables
 
     least_vh_open,
@@ -151,8 +143,8 @@ const CoreServices core_services_default = {
 
     least_machine_update_screen,
     least_nothing,          // vh_partial_lines_reset
-    least_input_port_frame_update,
-    least_input_port_vblank_restore,
+    input_port_frame_update,
+    input_port_vblank_restore,
 
     sound_chips_update,
     osd_frame_will_skip,
@@ -163,15 +155,15 @@ const CoreServices core_services_default = {
     osd_fopen,
     osd_file_close,
 
-    least_state_file,       // save begin
-    least_state_tag,        // select tag
-    least_nothing,          // store tag
-    least_nothing,          // write file
-    least_state_check_file,
-    least_nothing,          // restore tag
-    least_nothing,          // release
-    least_state_add_u8,
-    least_state_add_s32,
+    state_save_save_begin,
+    state_save_select_tag,
+    state_save_store_tag,
+    state_save_write_file,
+    state_save_check_file,
+    state_save_restore_tag,
+    state_save_release,
+    state_save_add_u8,
+    state_save_add_s32,
 
     memory_set_context,
     mem_read_byte_a16d8,
