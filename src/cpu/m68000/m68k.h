@@ -92,6 +92,7 @@ void m68k_select_model(int model);   // 1 68000, 2 68010, 3 68EC020, 4 68020
 UINT32 m68k_get_sr();
 UINT32 m68k_get_sr_of(const M68kRegisterFile *r);
 void m68k_set_sr(UINT32 value);      // stack swap, then pending-interrupt service
+void m68k_set_sr_no_service(UINT32 value);   // the same without the service
 void m68k_set_ccr(UINT32 value);
 bool m68k_condition_true(int cc);
 void m68k_set_supervisor(UINT32 s, UINT32 m);   // S 0/4, M 0/2: swaps A7
@@ -124,6 +125,7 @@ void m68k_raise_illegal_instruction();
 void m68k_raise_privilege_violation();
 void m68k_raise_line_a();
 void m68k_raise_line_f();
+void m68k_raise_format_error();   // vector 14, in place of the instruction (RTE)
 void m68k_raise_trap(int vector);
 int m68k_slice_cycles_used();
 int m68k_slice_cycles_left();

@@ -109,7 +109,7 @@ void m68k_set_supervisor(UINT32 s, UINT32 m)
     r.dar[15] = r.stack_bank[m68k_bank_slot(s, m)];
 }
 
-void m68k_set_sr(UINT32 value)
+void m68k_set_sr_no_service(UINT32 value)
 {
     M68kRegisterFile &r = m68k_regs;
     value &= r.sr_mask;
@@ -118,6 +118,11 @@ void m68k_set_sr(UINT32 value)
     r.int_mask = value & 0x700;
     m68k_set_ccr(value);
     m68k_set_supervisor((value >> 11) & 4, (value >> 11) & 2);
+}
+
+void m68k_set_sr(UINT32 value)
+{
+    m68k_set_sr_no_service(value);
     m68k_service_pending_interrupt();
 }
 
@@ -352,6 +357,7 @@ void m68k_raise_illegal_instruction() { m68k_raise_replacing(4, m68k_regs.ppc); 
 void m68k_raise_privilege_violation() { m68k_raise_replacing(8, m68k_regs.ppc); }
 void m68k_raise_line_a() { m68k_raise_replacing(10, m68k_regs.pc - 2); }
 void m68k_raise_line_f() { m68k_raise_replacing(11, m68k_regs.pc - 2); }
+void m68k_raise_format_error() { m68k_raise_replacing(14, m68k_regs.ppc); }
 
 void m68k_raise_trap(int vector)
 {

@@ -66,7 +66,9 @@ void m68k_unpack_state_after_load()
     m68k_set_ccr(value);
     r.flag_S = (value >> 11) & 4;
     r.flag_M = (value >> 11) & 2;
-    r.stop_bits = m68k_saved_stopped ? (UINT32)M68K_STOP_STOPPED : m68k_saved_halted ? (UINT32)M68K_STOP_HALTED : 0u;
+    // Both bits are kept: a CPU may be stopped and halted at once.
+    r.stop_bits = (m68k_saved_stopped ? (UINT32)M68K_STOP_STOPPED : 0u) |
+                  (m68k_saved_halted ? (UINT32)M68K_STOP_HALTED : 0u);
     m68k_live_adapter.change_pc(r.pc & r.address_mask);
 }
 
