@@ -293,3 +293,26 @@ TEST_F(CpuIntrfTest, A68000ResetCallbackOnAnotherTypeEndsTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+// The Z80 core's own row through the layer (its type is 1 in the table).
+TEST_F(CpuIntrfTest, TheZ80CoreAnswersThroughItsRow)
+{
+    cpuintrf_set_type_record(CPU_TYPE_Z80, nullptr);
+    ASSERT_EQ(cpuintrf_init(), 0);
+    EXPECT_EQ(cputype_record(CPU_TYPE_Z80), &z80_cpu_type);
+    EXPECT_STREQ(cputype_name(0x8001), "Z80");
+    EXPECT_EQ(cputype_address_mask(CPU_TYPE_Z80), 0x0000ffffu);
+    EXPECT_EQ(cputype_default_irq_vector(CPU_TYPE_Z80), 255);
+    EXPECT_EQ(cputype_max_inst_len(CPU_TYPE_Z80), 4u);
+    ASSERT_EQ(cpunum_init(0, CPU_TYPE_Z80), 0);
+    cpu_push_context(0);
+    EXPECT_EQ(activecpu_address_mask(), 0x0000ffffu);
+    EXPECT_STREQ(activecpu_name(), "Z80");
+    activecpu_set_reg(REG_SP, 0x1234);
+    cpu_pop_context();
+    EXPECT_EQ(cpunum_get_reg(0, REG_SP), 0x1234u);
+}
+
+} // namespace
