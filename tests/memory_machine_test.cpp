@@ -24,11 +24,17 @@ const MemReadEntry readmem[] = { MEMORY_READ_MAP8, { 0x0000, 0x7fff, MH_ROM },
 const MemWriteEntry writemem[] = { MEMORY_WRITE_MAP8, { 0x0000, 0x7fff, MH_ROM },
                                    { 0x8000, 0x87ff, MH_RAM }, MAP_END };
 
+void discard_registration(const char *, int, const char *, void *, int, UINT32) {}
+const MemoryStateSink discard_sink = { discard_registration };
+
 class MemoryMachine : public ZylaTest {
 protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
+        // This machine's memory goes when the test ends: keep it out of the
+        // save-state module.
+        memory_state_set_sink(&discard_sink);
         testcpu::install();
         // Type 1 with the 16-address-bit, 8-bit bus of the memory system.
         static CpuTypeRecord record = Core::record(1, 16, 0);
@@ -51,6 +57,7 @@ protected:
     void TearDown() override
     {
         memory_shutdown();
+        memory_state_set_sink(nullptr);
         cpunum_exit(0);
         testcpu::uninstall();
         core_services = core_services_default;

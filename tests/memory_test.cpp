@@ -24,6 +24,20 @@ void memory_test_reset()
 }
 ZYLA_TEST_RESET_HOOK(memory_test_reset);
 
+// The tests' machines come and go: their memory is kept out of the
+// save-state module, whose registrations outlive a test.
+void discard_registration(const char *, int, const char *, void *, int, UINT32) {}
+const MemoryStateSink discard_sink = { discard_registration };
+
+class MemoryFixture : public ZylaTest {
+protected:
+    void SetUp() override
+    {
+        ZylaTest::SetUp();
+        memory_state_set_sink(&discard_sink);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Helpers.
 
@@ -219,7 +233,7 @@ TEST(MemoryGeometryDeath, UnknownReaderEndsTheProgram)
 // ---------------------------------------------------------------------------
 // Tables.
 
-class MemoryTables : public ZylaTest {
+class MemoryTables : public MemoryFixture {
 protected:
     UINT8 region[0x10000] = {};
 };
@@ -746,7 +760,7 @@ void check_set(const AccessorSet &set, bool port)
     }
 }
 
-class MemoryAccessors : public ZylaTest {};
+class MemoryAccessors : public MemoryFixture {};
 
 TEST_F(MemoryAccessors, EveryMemorySetMatchesTheModel)
 {
@@ -787,7 +801,7 @@ TEST_F(MemoryAccessors, LaneRulesOfThePart)
 // ---------------------------------------------------------------------------
 // The op-code base.
 
-class MemoryOpcodeBase : public ZylaTest {
+class MemoryOpcodeBase : public MemoryFixture {
 protected:
     UINT8 region[0x10000] = {};
 };
@@ -905,7 +919,7 @@ TEST_F(MemoryOpcodeBase, ContextSwitchKeepsEachCpusBases)
 // ---------------------------------------------------------------------------
 // Run-time installation and built-in handlers.
 
-class MemoryInstall : public ZylaTest {
+class MemoryInstall : public MemoryFixture {
 protected:
     UINT8 region[0x10000] = {};
 };
@@ -1147,11 +1161,11 @@ void record_registration(const char *module, int instance, const char *name, voi
 }
 const MemoryStateSink recording_sink = { record_registration };
 
-class MemoryState : public ZylaTest {
+class MemoryState : public MemoryFixture {
 protected:
     void SetUp() override
     {
-        ZylaTest::SetUp();
+        MemoryFixture::SetUp();
         registrations.clear();
         memory_state_set_sink(&recording_sink);
     }
