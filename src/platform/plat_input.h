@@ -47,5 +47,8 @@ void plat_input_set_key(UINT32 os_code, int down);
 void plat_input_set_joy(UINT32 os_code, int down);
 void plat_input_set_analog(int player, int x, int y);
 void plat_input_set_mouse_delta(int player, int dx, int dy);
+// Presses or releases the first control of either list with this standard
+// code.
+void plat_input_press(UINT32 standard_code, int down);
 // Releases every control and centres every stick.
 void plat_input_release_all();

@@ -233,6 +233,16 @@ void plat_input_set_joy(UINT32 os_code, int down)
         *slot = down != 0;
 }
 
+void plat_input_press(UINT32 standard_code, int down)
+{
+    for (const OsCodeEntry *e = key_list; e->name; e++)
+        if (e->standard_code == standard_code)
+            return plat_input_set_key(e->os_code, down);
+    for (const OsCodeEntry *e = plat_joycode_table(); e->name; e++)
+        if (e->standard_code == standard_code)
+            return plat_input_set_joy(e->os_code, down);
+}
+
 void plat_input_set_analog(int player, int x, int y)
 {
     if (!player_ok(player))
