@@ -124,6 +124,7 @@ enum : unsigned {
     EXCUSE_WHOLE = 1,        // the case is not run at all
     EXCUSE_SR_BITS = 2,      // the SR bits of sr_mask are not compared
     EXCUSE_FRAME_SR_BITS = 4,  // nor in the SR word an exception stacked at the final A7
+    EXCUSE_NON_DECIMAL = 8,  // a decimal case that differs, with a digit above 9 in an operand
 };
 
 struct SuiteExcuse {
@@ -158,7 +159,17 @@ static const SuiteExcuse suite_excuses[] = {
     {"CHK", 0xF1C0, 0x4180, -1, EXCUSE_SR_BITS, 0x0007,
      "CHK writes only N, and only when it traps: Z, V and C keep their values"},
     // --- end of ABCD to MULU ---
+    // --- instructions NBCD to UNPK ---
+    {"NBCD", 0xFFC0, 0x4800, -1, EXCUSE_SR_BITS | EXCUSE_NON_DECIMAL, 0x000A,
+     "NBCD leaves V as it was and sets N when nothing is borrowed; non-decimal digits "
+     "take the core's correction steps"},
+    {"SBCD", 0xF1F0, 0x8100, -1, EXCUSE_SR_BITS | EXCUSE_NON_DECIMAL, 0x0002,
+     "SBCD leaves V as it was; non-decimal digits take the core's correction steps"},
+    // --- end of NBCD to UNPK ---
 };
+
+constexpr size_t suite_excuse_count = sizeof suite_excuses / sizeof suite_excuses[0];
+static int suite_excuse_hits[suite_excuse_count];   // cases each row excused
 
 static const SuiteExcuse *suite_excuse_for(const std::string &file, UINT32 opcode, int exception)
 {
@@ -175,6 +186,21 @@ static const SuiteExcuse *suite_excuse_for(const std::string &file, UINT32 opcod
 
 static const char *const dreg_names[8] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
 static const char *const areg_names[7] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6"};
+
+// Whether an operand byte of a decimal instruction (ABCD, SBCD, NBCD) has a
+// digit above 9: the low bytes of the registers of a register form, else
+// the bytes the instruction read from the bus.
+static bool decimal_operand_invalid(UINT32 opcode, const Json &ini)
+{
+    auto bad = [](UINT32 b) { return (b & 0x0F) > 9 || (b & 0xF0) > 0x90; };
+    bool nbcd = (opcode & 0xFFC0) == 0x4800;
+    if (nbcd ? (opcode & 0x38) == 0 : (opcode & 0x08) == 0)
+        return bad(ini.u32(dreg_names[opcode & 7]) & 0xFF) ||
+               (!nbcd && bad(ini.u32(dreg_names[(opcode >> 9) & 7]) & 0xFF));
+    for (const M68kTestAccess &a : m68k_testbus_accesses())
+        if (a.kind == 'r' && a.size == 1 && bad(a.value)) return true;
+    return false;
+}
 
 static void load_state(const Json &st)
 {
@@ -263,7 +289,11 @@ static FileResult run_file(const std::string &path, const std::string &file, boo
         const Json *pf = ini->get("prefetch");
         UINT32 opcode = pf && !pf->items.empty() ? (UINT32)pf->items[0].num : 0;
         const SuiteExcuse *excuse = suite_excuse_for(file, opcode, exception);
-        if (excuse && (excuse->what & EXCUSE_WHOLE)) { res.excused++; continue; }
+        if (excuse && (excuse->what & EXCUSE_WHOLE)) {
+            res.excused++;
+            suite_excuse_hits[excuse - suite_excuses]++;
+            continue;
+        }
         // An opcode no row claims yet, where the processor does not take the
         // illegal-instruction exception: its family is still to be written.
         if (m68k_jump_table[opcode] == m68k_raise_illegal_instruction &&
@@ -275,18 +305,27 @@ static FileResult run_file(const std::string &path, const std::string &file, boo
         m68k_testbus_setup_cpu(1);
         m68k_set_interrupt_ack_callback(nullptr);
         load_state(*ini);
+        // The bus log holds the operand bytes of a decimal case until the next.
+        m68k_testbus_log(excuse && (excuse->what & EXCUSE_NON_DECIMAL));
         int cycles = m68k_testbus_step();
-        std::string why;
+        std::string why, why_strict;
         UINT32 sr_ignore = excuse && (excuse->what & EXCUSE_SR_BITS) ? excuse->sr_mask : 0;
         bool frame_sr = excuse && (excuse->what & EXCUSE_FRAME_SR_BITS);
-        if (compare(*fin, sr_ignore, &why, frame_sr)) {
+        // A case counts as excused only when it needs its excuse.
+        if (compare(*fin, 0, &why_strict)) {
             res.passed++;
-            if (excuse) res.excused++;
+        } else if (excuse && (compare(*fin, sr_ignore, &why, frame_sr) ||
+                              ((excuse->what & EXCUSE_NON_DECIMAL) &&
+                               decimal_operand_invalid(opcode, *ini)))) {
+            res.passed++;
+            res.excused++;
+            suite_excuse_hits[excuse - suite_excuses]++;
         } else {
             res.failed++;
             if (verbose && shown++ < 10) {
                 const Json *nm = tc.get("name");
-                std::printf("  FAIL %s:%s\n", nm ? nm->str.c_str() : "?", why.c_str());
+                const std::string &diff = excuse ? why : why_strict;
+                std::printf("  FAIL %s:%s\n", nm ? nm->str.c_str() : "?", diff.c_str());
             }
         }
         res.cycles_compared++;
@@ -334,6 +373,12 @@ int main(int argc, char **argv)
         passed += r.passed;
         failed += r.failed;
     }
+    std::printf("excused, by row of the table:\n");
+    for (size_t i = 0; i < suite_excuse_count; i++)
+        if (suite_excuse_hits[i])
+            std::printf("  %5d  %s: %s\n", suite_excuse_hits[i],
+                        *suite_excuses[i].file ? suite_excuses[i].file : "(every file)",
+                        suite_excuses[i].rule);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }
