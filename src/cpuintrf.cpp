@@ -84,10 +84,9 @@ static const CpuTypeRecord missing_type[CPU_TYPE_COUNT] = {
     nocpu_record(0), nocpu_record(1), nocpu_record(2), nocpu_record(3),
 };
 
-// Weak references: a program without a core links, and its row stays empty.
-extern const CpuTypeRecord z80_cpu_type __attribute__((weak));
+// The Konami core is optional: a program without it links, and its row
+// stays empty.
 extern const CpuTypeRecord konami_cpu_type __attribute__((weak));
-extern const CpuTypeRecord m68000_cpu_type __attribute__((weak));
 
 static const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
 

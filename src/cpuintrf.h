@@ -90,8 +90,9 @@ struct CpuTypeRecord {
     UINT32 max_inst_len;
 };
 
-// The rows the cores define (src/cpu/...). A core that is not linked in
-// leaves its row an empty placeholder that cannot be initialised.
+// The rows the cores define (src/cpu/...). The Konami core is optional: a
+// program without it leaves its row an empty placeholder that cannot be
+// initialised.
 extern const CpuTypeRecord z80_cpu_type;
 extern const CpuTypeRecord konami_cpu_type;
 extern const CpuTypeRecord m68000_cpu_type;

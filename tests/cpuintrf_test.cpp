@@ -296,10 +296,11 @@ TEST_F(CpuIntrfTest, A68000ResetCallbackOnAnotherTypeEndsTheProgram)
 
 namespace {
 
-// The Z80 core's own row through the layer (its type is 1 in the table).
-TEST_F(CpuIntrfTest, TheZ80CoreAnswersThroughItsRow)
+// The cores' own rows through the layer.
+TEST_F(CpuIntrfTest, TheZ80And68000CoresAnswerThroughTheirRows)
 {
     cpuintrf_set_type_record(CPU_TYPE_Z80, nullptr);
+    cpuintrf_set_type_record(CPU_TYPE_M68000, nullptr);
     ASSERT_EQ(cpuintrf_init(), 0);
     EXPECT_EQ(cputype_record(CPU_TYPE_Z80), &z80_cpu_type);
     EXPECT_STREQ(cputype_name(0x8001), "Z80");
@@ -313,6 +314,21 @@ TEST_F(CpuIntrfTest, TheZ80CoreAnswersThroughItsRow)
     activecpu_set_reg(REG_SP, 0x1234);
     cpu_pop_context();
     EXPECT_EQ(cpunum_get_reg(0, REG_SP), 0x1234u);
+
+    EXPECT_EQ(cputype_record(CPU_TYPE_M68000), &m68000_cpu_type);
+    EXPECT_STREQ(cputype_name(CPU_TYPE_M68000), "68000");
+    EXPECT_EQ(cputype_address_mask(CPU_TYPE_M68000), 0x00ffffffu);
+    EXPECT_EQ(cputype_default_irq_vector(CPU_TYPE_M68000), -1);
+    ASSERT_EQ(cpunum_init(1, CPU_TYPE_M68000), 0);
+    ASSERT_EQ(cpunum_init(2, CPU_TYPE_M68000), 0);
+    cpunum_set_reg(1, REG_SP, 0x1000);
+    cpunum_set_reg(2, REG_SP, 0x2000);
+    EXPECT_EQ(cpunum_get_reg(1, REG_SP), 0x1000u);
+    EXPECT_EQ(cpunum_get_reg(2, REG_SP), 0x2000u);
+    EXPECT_EQ(cpunum_get_reg(0, REG_SP), 0x1234u) << "the Z80 between them kept its registers";
+    cpu_push_context(1);
+    EXPECT_EQ(activecpu_address_mask(), 0x00ffffffu);
+    cpu_pop_context();
 }
 
 } // namespace
