@@ -8,22 +8,16 @@
 #include "memory.h"
 #include "state.h"
 
-// Until the save-state module is linked in everywhere, its registration
-// functions are referenced weakly: where it is absent nothing is registered.
-void state_save_add_u8(const char *, int, const char *, UINT8 *, unsigned) __attribute__((weak));
-void state_save_add_u16(const char *, int, const char *, UINT16 *, unsigned) __attribute__((weak));
-void state_save_add_u32(const char *, int, const char *, UINT32 *, unsigned) __attribute__((weak));
-
 namespace {
 
 void default_add(const char *module, int instance, const char *name, void *data, int unit_bytes,
                  UINT32 count)
 {
-    if (unit_bytes == 1 && state_save_add_u8)
+    if (unit_bytes == 1)
         state_save_add_u8(module, instance, name, static_cast<UINT8 *>(data), count);
-    else if (unit_bytes == 2 && state_save_add_u16)
+    else if (unit_bytes == 2)
         state_save_add_u16(module, instance, name, static_cast<UINT16 *>(data), count);
-    else if (unit_bytes == 4 && state_save_add_u32)
+    else if (unit_bytes == 4)
         state_save_add_u32(module, instance, name, static_cast<UINT32 *>(data), count);
 }
 
