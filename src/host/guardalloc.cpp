@@ -7,7 +7,6 @@
 // 16-byte boundary at or after its last byte, so it starts 16-byte aligned.
 #include "host/guardalloc.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,29 +15,10 @@
 
 // One live block; a free record is all zero.
 struct GuardBlock {
-    UINT32 size;     // the size the caller asked for
-    uintptr_t user;  // key of the address handed to the caller
-    uintptr_t base;  // key of the reservation (of the heap block on malloc)
+    UINT32 size;  // the size the caller asked for
+    UINT8 *user;  // the address handed to the caller
+    UINT8 *base;  // start of the reservation (of the heap block on malloc)
 };
-
-// The table keeps addresses as keys. On the heap they are complemented, so
-// that a leak checker does not count the table as a reference and still
-// reports every block that is never freed.
-#ifdef ZYLA_ALLOC_ON_MALLOC
-static const uintptr_t GUARD_KEY_MASK = ~static_cast<uintptr_t>(0);
-#else
-static const uintptr_t GUARD_KEY_MASK = 0;
-#endif
-
-static uintptr_t guard_key(const void *p)
-{
-    return reinterpret_cast<uintptr_t>(p) ^ GUARD_KEY_MASK;
-}
-
-static UINT8 *guard_addr(uintptr_t key)
-{
-    return reinterpret_cast<UINT8 *>(key ^ GUARD_KEY_MASK);
-}
 
 static GuardBlock guard_block_table[GUARD_BLOCK_COUNT];
 
@@ -139,8 +119,8 @@ static void *guard_alloc(size_t n)
 
     GuardBlock &b = guard_block_table[i];
     b.size = static_cast<UINT32>(n);
-    b.user = guard_key(user);
-    b.base = guard_key(base);
+    b.user = user;
+    b.base = base;
     guard_first_free = i + 1;
     if (guard_used_end <= i)
         guard_used_end = i + 1;
@@ -150,7 +130,7 @@ static void *guard_alloc(size_t n)
 static GuardBlock *guard_find(const void *user)
 {
     for (UINT32 i = 0; i < guard_used_end; i++)
-        if (guard_block_table[i].user == guard_key(user))
+        if (guard_block_table[i].user == user)
             return &guard_block_table[i];
     return nullptr;
 }
@@ -202,7 +182,7 @@ void guarded_free(void *block)
         return;
     }
 
-    guard_backing_put(guard_addr(b->base), b->size);
+    guard_backing_put(b->base, b->size);
     *b = GuardBlock{};
     UINT32 i = static_cast<UINT32>(b - guard_block_table);
     if (i < guard_first_free)

@@ -269,9 +269,6 @@ int arena_commit(void *, size_t) { return 0; }
 int arena_release(void *, size_t) { return 0; }
 const GuardPageOps arena_ops = {arena_reserve, arena_commit, arena_release};
 
-// Held here so that a leak checker at the exit does not report them.
-void *table_blocks[GUARD_BLOCK_COUNT];
-
 void fill_the_table()
 {
     const size_t per_block = 3 * 4096;
@@ -282,7 +279,7 @@ void fill_the_table()
     arena_next = static_cast<UINT8 *>(arena);
     guardalloc_set_page_ops(&arena_ops);
     for (int i = 0; i < GUARD_BLOCK_COUNT; i++)
-        if (!(table_blocks[i] = guarded_malloc(1)))
+        if (!guarded_malloc(1))
             _exit(3);
     fputs("table full\n", stderr);
     guarded_malloc(1);
