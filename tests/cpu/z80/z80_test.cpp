@@ -3,6 +3,7 @@
 // the daisy chain, idle-loop skipping and the instruction rules the core
 // defines beyond the Zilog documentation.
 #include "z80_testbus.h"
+#include "state.h"
 #include "support/zyla_test.h"
 
 #include <cstring>
@@ -896,13 +897,16 @@ namespace {
 
 UINT8 second_ram[0x10000];
 
-TEST(Z80Interface, TwoZ80sKeepTheirOwnRegisters)
+// Two Z80s with RAM of their own, set up as the run loop does: each one
+// initialised under its save-state tag, then reset.
+void start_two_z80s(const UINT8 *program0, const UINT8 *program1, size_t size)
 {
     static const MemReadEntry read_map[] = {MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
     static const MemWriteEntry write_map[] = {MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
     MemoryMachineConfig config = {};
     config.cpu_count = 2;
     UINT8 *rams[2] = {z80t_bus.ram, second_ram};
+    const UINT8 *programs[2] = {program0, program1};
     for (int i = 0; i < 2; i++) {
         MemoryCpuConfig &c = config.cpu[i];
         c.type_word = CPU_TYPE_Z80;
@@ -913,17 +917,34 @@ TEST(Z80Interface, TwoZ80sKeepTheirOwnRegisters)
         c.region = rams[i];
         c.region_length = 0x10000;
         std::memset(rams[i], 0, 0x10000);
+        std::memcpy(rams[i], programs[i], size);
     }
-    // CPU 0: INC B; JR back. CPU 1: INC C; JR back.
-    const UINT8 loop0[] = {0x04, 0x18, 0xFD}, loop1[] = {0x0C, 0x18, 0xFD};
-    std::memcpy(rams[0], loop0, sizeof loop0);
-    std::memcpy(rams[1], loop1, sizeof loop1);
+    state_save_clear_registry();
     ASSERT_TRUE(memory_init_config(&config));
     cpuintrf_init();
-    ASSERT_EQ(cpunum_init(0, CPU_TYPE_Z80), 0);
-    ASSERT_EQ(cpunum_init(1, CPU_TYPE_Z80), 0);
+    for (int cpu = 0; cpu < 2; cpu++) {
+        state_save_select_tag(cpu + 1);
+        ASSERT_EQ(cpunum_init(cpu, CPU_TYPE_Z80), 0);
+    }
+    state_save_select_tag(0);
     cpunum_reset(0, nullptr, nullptr);
     cpunum_reset(1, nullptr, nullptr);
+}
+
+void stop_two_z80s()
+{
+    cpunum_exit(0);
+    cpunum_exit(1);
+    state_save_release();
+    memory_shutdown();
+    state_save_clear_registry();
+}
+
+TEST(Z80Interface, TwoZ80sKeepTheirOwnRegisters)
+{
+    // CPU 0: INC B; JR back. CPU 1: INC C; JR back.
+    const UINT8 loop0[] = {0x04, 0x18, 0xFD}, loop1[] = {0x0C, 0x18, 0xFD};
+    start_two_z80s(loop0, loop1, sizeof loop0);
 
     EXPECT_EQ(cpunum_execute(0, 100), 100);
     EXPECT_EQ(cpunum_execute(1, 100), 100);
@@ -933,8 +954,52 @@ TEST(Z80Interface, TwoZ80sKeepTheirOwnRegisters)
     EXPECT_EQ(cpunum_get_reg(1, REG_PC), 1u);
     EXPECT_STREQ(cpunum_name(1), "Z80");
     EXPECT_STREQ(cpunum_flags(0), "....3...");   // INC B to 0x0D
-    cpunum_exit(0);
-    cpunum_exit(1);
+    stop_two_z80s();
+}
+
+// Stores or restores every CPU's items with its context live, as the run
+// loop does.
+void each_cpu_state(void (*step)())
+{
+    for (int cpu = 0; cpu < 2; cpu++) {
+        cpu_push_context(cpu);
+        state_save_select_tag(cpu + 1);
+        step();
+        cpu_pop_context();
+    }
+    state_save_select_tag(0);
+}
+
+TEST(Z80State, EachZ80SavesItsOwnRegisters)
+{
+    const UINT8 loop0[] = {0x04, 0x18, 0xFD}, loop1[] = {0x0C, 0x18, 0xFD};
+    start_two_z80s(loop0, loop1, sizeof loop0);
+    cpunum_set_reg(0, Z80_IX, 0x1234);
+    cpunum_set_reg(0, Z80_R, 0x85);
+    cpunum_set_reg(1, Z80_HL2, 0xBEEF);
+    cpunum_set_reg(1, Z80_IM, 2);
+    cpunum_execute(0, 50);
+    cpunum_execute(1, 70);
+    UINT32 bc0 = cpunum_get_reg(0, Z80_BC), bc1 = cpunum_get_reg(1, Z80_BC);
+    UINT32 pc1 = cpunum_get_reg(1, Z80_PC), r0 = cpunum_get_reg(0, Z80_R);
+
+    state_save_save_begin(nullptr);
+    each_cpu_state(state_save_store_tag);
+    cpunum_execute(0, 500);
+    cpunum_execute(1, 300);
+    cpunum_set_reg(0, Z80_IX, 0);
+    cpunum_set_reg(1, Z80_HL2, 0);
+    cpunum_set_reg(1, Z80_IM, 0);
+    each_cpu_state(state_save_restore_tag);
+
+    EXPECT_EQ(cpunum_get_reg(0, Z80_BC), bc0);
+    EXPECT_EQ(cpunum_get_reg(1, Z80_BC), bc1);
+    EXPECT_EQ(cpunum_get_reg(0, Z80_IX), 0x1234u);
+    EXPECT_EQ(cpunum_get_reg(0, Z80_R), r0);
+    EXPECT_EQ(cpunum_get_reg(1, Z80_HL2), 0xBEEFu);
+    EXPECT_EQ(cpunum_get_reg(1, Z80_IM), 2u);
+    EXPECT_EQ(cpunum_get_reg(1, Z80_PC), pc1);
+    stop_two_z80s();
 }
 
 } // namespace
