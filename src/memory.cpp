@@ -780,6 +780,8 @@ int width_code(int data_bits)
 int memory_contexts_init()
 {
     memset(contexts, 0, sizeof contexts);
+    memset(encrypted_range_start, 0, sizeof encrypted_range_start);
+    memset(encrypted_range_end, 0, sizeof encrypted_range_end);
     for (int i = 0; i < machine.cpu_count; i++) {
         const MemoryCpuConfig &cfg = machine.cpu[i];
         MemoryContext &c = contexts[i];
@@ -787,7 +789,6 @@ int memory_contexts_init()
         c.ram_length = cfg.region ? cfg.region_length : 0;
         c.last_opcode_entry = MH_ROM;
         c.opbase_handler = nullptr;
-        encrypted_range_start[i] = encrypted_range_end[i] = 0;
         int width = cfg.databus_width;
         if (!width_code(width)) {
             console_printf("cpu #%d has invalid memory width!\n", i);
