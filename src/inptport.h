@@ -8,7 +8,7 @@
 #include "input.h"
 #include "zytypes.h"
 
-// Input type codes (bits 0-7 of a type word).
+// Input type codes (bits 0-7 of a type word), then the other fields.
 enum : UINT32 {
     IPT_UNUSED = 0,
     IPT_LIST_END = 1,
@@ -41,10 +41,8 @@ enum : UINT32 {
     IPT_UI_DELETE_CHEAT, IPT_UI_SAVE_CHEAT, IPT_UI_WATCH_VALUE,
     // The label added to an analog type for its second default-table row.
     IPT_EXTENSION = 59,
-};
 
-// Type word fields and flags.
-enum : UINT32 {
+    // Type word fields and flags (one enumeration, so they combine freely).
     IPT_TYPE_MASK = 0x000000FF,
     IPT_PARAM_MASK = 0x0000FF00,
     IPF_PLAYERMASK = 0x00030000,
@@ -111,7 +109,7 @@ constexpr InputPortDef ipd_analog(UINT16 mask, UINT16 rest, UINT32 type)
 constexpr InputPortDef ipd_analog_range(UINT16 min, UINT16 max, int sensitivity, int step)
 {
     return { min, max, IPT_KEY_OVERRIDE | UINT32(sensitivity & 0xFF) << 8 | UINT32(step & 0xFF) << 16,
-             nullptr };
+             IP_NAME_DEFAULT };
 }
 constexpr InputPortDef ipd_end() { return { 0, 0, IPT_LIST_END, nullptr }; }
 

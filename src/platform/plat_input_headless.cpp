@@ -201,8 +201,12 @@ void plat_joystick_read_analog(int player, int *x, int *y)
 
 void plat_mouse_read_delta(int player, int *dx, int *dy)
 {
-    *dx = player_ok(player) ? mouse_dx[player] : 0;
-    *dy = player_ok(player) ? mouse_dy[player] : 0;
+    *dx = *dy = 0;
+    if (!player_ok(player))
+        return;
+    *dx = mouse_dx[player];
+    *dy = mouse_dy[player];
+    mouse_dx[player] = mouse_dy[player] = 0;   // movement since the last call
 }
 
 void plat_input_defaults_adjust(InputPortDefault *table)
@@ -251,6 +255,7 @@ void plat_input_set_analog(int player, int x, int y)
     analog_y[player] = y < -128 ? -128 : y > 128 ? 128 : y;
 }
 
+// The movement the next plat_mouse_read_delta reports.
 void plat_input_set_mouse_delta(int player, int dx, int dy)
 {
     if (!player_ok(player))
