@@ -12,7 +12,10 @@ namespace {
 UINT16 latch16;
 UINT8 latch8;
 UINT16 dev_r16(UINT32 offset, UINT16) { return UINT16(latch16 + offset); }
-void dev_w16(UINT32, UINT16 data, UINT16 mem_mask) { latch16 = UINT16((latch16 & mem_mask) | (data & ~mem_mask)); }
+void dev_w16(UINT32, UINT16 data, UINT16 mem_mask)
+{
+    latch16 = UINT16((latch16 & mem_mask) | (data & ~mem_mask));
+}
 UINT8 dev_r8(UINT32 offset) { return UINT8(latch8 + offset); }
 void dev_w8(UINT32, UINT8 data) { latch8 = data; }
 
@@ -25,7 +28,8 @@ const MemWriteEntry m68k_write[] = { MEMORY_WRITE_MAP16, { 0x000000, 0x03ffff, M
 const MemReadEntry z80_read[] = { MEMORY_READ_MAP8, { 0x0000, 0x7fff, MH_ROM },
                                   { 0x8000, 0x8fff, MH_RAM }, { 0xa000, 0xafff, dev_r8 }, MAP_END };
 const MemWriteEntry z80_write[] = { MEMORY_WRITE_MAP8, { 0x0000, 0x7fff, MH_ROM },
-                                    { 0x8000, 0x8fff, MH_RAM }, { 0xa000, 0xafff, dev_w8 }, MAP_END };
+                                    { 0x8000, 0x8fff, MH_RAM }, { 0xa000, 0xafff, dev_w8 },
+                                    MAP_END };
 
 std::vector<UINT8> region68(0x40000), regionz80(0x10000);
 

@@ -373,7 +373,10 @@ int port_space_install(AddressSpace *space, int direction, UINT32 start, UINT32 
 namespace {
 
 template <int N> UINT8 bank_read8(UINT32 offset) { return active_memory.bank_base[N][offset]; }
-template <int N> void bank_write8(UINT32 offset, UINT8 data) { active_memory.bank_base[N][offset] = data; }
+template <int N> void bank_write8(UINT32 offset, UINT8 data)
+{
+    active_memory.bank_base[N][offset] = data;
+}
 
 UINT8 ram_read8(UINT32 offset) { return ram_here()[offset]; }
 void ram_write8(UINT32 offset, UINT8 data) { ram_here()[offset] = data; }
@@ -664,8 +667,8 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
-            errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", activecpu,
-                     active_pc());
+            errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n",
+                            activecpu, active_pc());
             return;
         }
         // Pointer arithmetic through integers: the bases may point before
@@ -797,8 +800,8 @@ int memory_contexts_init()
         if (!address_space_init(&c.memory, i, MEM_SPACE_MEMORY,
                                 memory_address_bits(i, cfg.memory_read), width))
             return 0;
-        if (!address_space_init(&c.ports, i, MEM_SPACE_PORT, port_address_bits(cpu_type_of(cfg.type_word)),
-                                width))
+        int port_bits = port_address_bits(cpu_type_of(cfg.type_word));
+        if (!address_space_init(&c.ports, i, MEM_SPACE_PORT, port_bits, width))
             return 0;
         if (cpu_type_of(cfg.type_word) == CPU_TYPE_Z80 && !(cfg.type_word & CPUFLAG_WIDE_PORTS))
             c.ports.address_mask = 0xFF;
@@ -825,7 +828,8 @@ struct MarkerRule {
 
 // Checks a map's first marker: space, direction and width.
 template <typename Row>
-int check_marker(const Row *map, int cpu, int width, const MarkerRule &rule, const char *wrong_width)
+int check_marker(const Row *map, int cpu, int width, const MarkerRule &rule,
+                 const char *wrong_width)
 {
     if (!map || !map_row_is_marker(map->start, map->end))
         return 1;
@@ -862,15 +866,18 @@ int check_maps(int cpu, const MemReadEntry *read_map, const WriteRow *write_map,
 int memory_maps_verify()
 {
     static const MarkerRule rules[2] = {
-        { MAPMARK_MEMORY, MAPMARK_READ, "cpu #%d has port handlers in place of memory read handlers!\n",
+        { MAPMARK_MEMORY, MAPMARK_READ,
+          "cpu #%d has port handlers in place of memory read handlers!\n",
           "cpu #%d has memory write handlers in place of memory read handlers!\n" },
-        { MAPMARK_MEMORY, MAPMARK_WRITE, "cpu #%d has port handlers in place of memory write handlers!\n",
+        { MAPMARK_MEMORY, MAPMARK_WRITE,
+          "cpu #%d has port handlers in place of memory write handlers!\n",
           "cpu #%d has memory read handlers in place of memory write handlers!\n" } };
+    static const char wrong_width[] =
+        "cpu #%d uses wrong data width memory handlers! (width = %d, memory = %08x)\n";
     memset(banks, 0, sizeof banks);
     for (int i = 0; i < machine.cpu_count; i++) {
         const MemoryCpuConfig &cfg = machine.cpu[i];
-        if (!check_maps(i, cfg.memory_read_map, cfg.memory_write_map, rules,
-                        "cpu #%d uses wrong data width memory handlers! (width = %d, memory = %08x)\n"))
+        if (!check_maps(i, cfg.memory_read_map, cfg.memory_write_map, rules, wrong_width))
             return 0;
         if (cfg.memory_read_map)
             mark_banks(cfg.memory_read_map);
@@ -883,13 +890,17 @@ int memory_maps_verify()
 int port_maps_verify()
 {
     static const MarkerRule rules[2] = {
-        { MAPMARK_PORT, MAPMARK_READ, "cpu #%d has memory handlers in place of I/O read handlers!\n",
+        { MAPMARK_PORT, MAPMARK_READ,
+          "cpu #%d has memory handlers in place of I/O read handlers!\n",
           "cpu #%d has port write handlers in place of port read handlers!\n" },
-        { MAPMARK_PORT, MAPMARK_WRITE, "cpu #%d has memory handlers in place of I/O write handlers!\n",
+        { MAPMARK_PORT, MAPMARK_WRITE,
+          "cpu #%d has memory handlers in place of I/O write handlers!\n",
           "cpu #%d has port read handlers in place of port write handlers!\n" } };
+    static const char wrong_width[] =
+        "cpu #%d uses wrong data width port handlers! (width = %d, memory = %08x)\n";
     for (int i = 0; i < machine.cpu_count; i++)
         if (!check_maps(i, machine.cpu[i].port_read_map, machine.cpu[i].port_write_map, rules,
-                        "cpu #%d uses wrong data width port handlers! (width = %d, memory = %08x)\n"))
+                        wrong_width))
             return 0;
     return 1;
 }
@@ -961,14 +972,6 @@ template <typename Row> void apply_addrbits(const Row *map, AddressSpace *space)
         }
 }
 
-template <typename Row> const Row *map_last_row(const Row *map)
-{
-    const Row *r = map;
-    while (!map_row_is_end(r->start, r->end))
-        r++;
-    return r;   // the end row
-}
-
 // The host pointer variable a write row names.
 void store_base_out(void *base_out, UINT8 *pointer)
 {
@@ -982,14 +985,16 @@ int memory_tables_populate()
         AddressSpace *space = &contexts[i].memory;
         if (const MemReadEntry *map = cfg.memory_read_map) {
             apply_addrbits(map, space);
-            for (const MemReadEntry *r = map_last_row(map); r-- != map;)
-                if (!map_row_is_marker(r->start, r->end) &&
-                    !address_space_install(space, MEM_DIR_READ, r->start, r->end, r->handler))
+            for (int k = map_row_count(map); k-- > 0;)
+                if (!map_row_is_marker(map[k].start, map[k].end) &&
+                    !address_space_install(space, MEM_DIR_READ, map[k].start, map[k].end,
+                                           map[k].handler))
                     return 0;
         }
         if (const MemWriteEntry *map = cfg.memory_write_map) {
             apply_addrbits(map, space);
-            for (const MemWriteEntry *w = map_last_row(map); w-- != map;) {
+            for (int k = map_row_count(map); k-- > 0;) {
+                const MemWriteEntry *w = &map[k];
                 if (map_row_is_marker(w->start, w->end))
                     continue;
                 if (!address_space_install(space, MEM_DIR_WRITE, w->start, w->end, w->handler))
@@ -1015,9 +1020,9 @@ int port_tables_populate()
             if (!map)
                 continue;
             apply_addrbits(map, space);
-            for (const MemReadEntry *r = map_last_row(map); r-- != map;)
-                if (!map_row_is_marker(r->start, r->end) &&
-                    !port_space_install(space, dir, r->start, r->end, r->handler))
+            for (int k = map_row_count(map); k-- > 0;)
+                if (!map_row_is_marker(map[k].start, map[k].end) &&
+                    !port_space_install(space, dir, map[k].start, map[k].end, map[k].handler))
                     return 0;
         }
     }

@@ -133,6 +133,14 @@ inline bool map_row_is_marker(UINT32 start, UINT32 end)
 {
     return start == MAPMARK_START && end != 0 && end != 0xFFFFFFFF;
 }
+// The rows of a map before its end row (markers included); 0 for none.
+template <typename Row> int map_row_count(const Row *map)
+{
+    int n = 0;
+    while (map && !map_row_is_end(map[n].start, map[n].end))
+        n++;
+    return n;
+}
 
 // ---------------------------------------------------------------------------
 // Records of the memory system.

@@ -206,13 +206,12 @@ void memory_state_register()
     BankRecord banks[MEM_BANK_COUNT + 1] = {};
     for (int cpu = 0; const MemoryCpuConfig *cfg = memory_cpu_config(cpu); cpu++) {
         const MemoryContext *c = memory_get_context(cpu);
-        int rows = 1;
-        for (const MemReadEntry *r = cfg->memory_read_map; r && !map_row_is_end(r->start, r->end); r++)
-            rows++;
-        for (const MemWriteEntry *w = cfg->memory_write_map; w && !map_row_is_end(w->start, w->end); w++)
-            rows++;
+        int rows =
+            1 + map_row_count(cfg->memory_read_map) + map_row_count(cfg->memory_write_map);
+        // Every range starts at some row's start or one past some row's end.
         RangeList list = { nullptr, 0, 2 * rows + 2 };
-        list.r = static_cast<StateRange *>(guarded_malloc(sizeof(StateRange) * size_t(list.capacity)));
+        list.r = static_cast<StateRange *>(
+            guarded_malloc(sizeof(StateRange) * size_t(list.capacity)));
         if (!list.r)
             return;
 
@@ -229,37 +228,28 @@ void memory_state_register()
                 banks[bank].size = end - start + 1;
             banks[bank].cpu = cpu;
         };
-        if (const MemReadEntry *map = cfg->memory_read_map) {
-            const MemReadEntry *r = map;
-            while (!map_row_is_end(r->start, r->end))
-                r++;
-            while (r-- != map) {
-                if (map_row_is_marker(r->start, r->end))
-                    continue;
-                int bank;
-                UINT32 kind = read_kind(r->handler, &bank);
-                note_bank(bank, r->start, r->end);
-                if (r->start <= r->end)
-                    state_range_add(&list, r->start, r->end, kind);
-            }
+        // Rows from the last to the first: the first row has the final say.
+        const MemReadEntry *mr = cfg->memory_read_map;
+        for (int k = map_row_count(mr); k-- > 0;) {
+            const MemReadEntry &r = mr[k];
+            if (map_row_is_marker(r.start, r.end) || r.start > r.end)
+                continue;
+            int bank;
+            UINT32 kind = read_kind(r.handler, &bank);
+            note_bank(bank, r.start, r.end);
+            state_range_add(&list, r.start, r.end, kind);
         }
-        if (const MemWriteEntry *map = cfg->memory_write_map) {
-            const MemWriteEntry *w = map;
-            while (!map_row_is_end(w->start, w->end))
-                w++;
-            while (w-- != map) {
-                if (map_row_is_marker(w->start, w->end))
-                    continue;
-                int bank = 0;
-                UINT32 kind;
-                if (!w->handler.is_code())
-                    kind = w->base_out ? KIND_SAVED : KIND_NOT_SAVED;
-                else
-                    kind = read_kind(w->handler, &bank);
-                note_bank(bank, w->start, w->end);
-                if (w->start <= w->end)
-                    state_range_add(&list, w->start, w->end, kind << 8);
-            }
+        const MemWriteEntry *mw = cfg->memory_write_map;
+        for (int k = map_row_count(mw); k-- > 0;) {
+            const MemWriteEntry &w = mw[k];
+            if (map_row_is_marker(w.start, w.end) || w.start > w.end)
+                continue;
+            int bank = 0;
+            UINT32 kind = w.base_out ? UINT32(KIND_SAVED) : UINT32(KIND_NOT_SAVED);
+            if (w.handler.is_code())
+                kind = read_kind(w.handler, &bank);
+            note_bank(bank, w.start, w.end);
+            state_range_add(&list, w.start, w.end, kind << 8);
         }
 
         // Runs of touching ranges with a saved kind in either direction.
