@@ -169,6 +169,8 @@ protected:
             end_resource_tracking();
         zyla_set_game_list(nullptr);
         core_options = saved_options;
+        record_file = playback_file = nullptr;  // the input ports read these
+        debug_enabled = 0;
         core_services = core_services_default;
         testcpu::uninstall();
     }
