@@ -1198,51 +1198,45 @@ PORT_INSTALLER(install_port_write32_handler, 32, MEM_DIR_WRITE)
 #undef MEM_INSTALLER
 #undef PORT_INSTALLER
 
-void memory_set_bank_read_handler(int bank, int offset, MemHandler handler)
+namespace {
+
+// Gives entry `bank` of the 8-bit memory handler array of a direction another
+// handler, seeing what it would see in its own place moved by `offset`.
+void set_bank_handler(int direction, int bank, int offset, MemHandler handler)
 {
     if (!is_bank(UINT32(bank)))
         return;
-    HandlerEntry &e = handler_arrays[MEM_SPACE_MEMORY][MEM_DIR_READ][0][bank];
+    HandlerEntry &e = handler_arrays[MEM_SPACE_MEMORY][direction][0][bank];
+    auto start_of = [direction](int n) {
+        return direction == MEM_DIR_READ ? banks[n].read_start : banks[n].write_start;
+    };
     UINT32 moved = UINT32(offset);
-    if (handler.is_code()) {
-        UINT8 code = handler.code;
-        if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM) {
-            e.offset = 0u - moved;
-            code = MH_RAM;
-        } else if (is_bank(code))
-            e.offset = banks[code].read_start - moved;
-        else
-            e.offset = banks[bank].read_start - moved;
-        e.handler.read8 = code < MEM_STATIC_CODES ? static_read8_handlers[code] : nullptr;
+    if (!handler.is_code()) {
+        if (handler.kind != array_kind(direction, 8))
+            return;
+        e.offset = start_of(bank) - moved;
+        e.handler = handler.fn;
         return;
     }
-    if (handler.kind != MemHandler::READ8)
-        return;
-    e.offset = banks[bank].read_start - moved;
-    e.handler.read8 = handler.fn.read8;
+    UINT8 code = handler.code < MEM_STATIC_CODES ? handler.code : UINT8(MH_NONE);
+    bool ram = code == MH_RAM || code == MH_ROM || code == MH_RAMROM;
+    e.offset = ram ? 0u - moved : start_of(is_bank(code) ? code : bank) - moved;
+    if (direction == MEM_DIR_READ)
+        e.handler.read8 = static_read8_handlers[ram ? UINT8(MH_RAM) : code];
+    else
+        e.handler.write8 = static_write8_handlers[code];
+}
+
+} // namespace
+
+void memory_set_bank_read_handler(int bank, int offset, MemHandler handler)
+{
+    set_bank_handler(MEM_DIR_READ, bank, offset, handler);
 }
 
 void memory_set_bank_write_handler(int bank, int offset, MemHandler handler)
 {
-    if (!is_bank(UINT32(bank)))
-        return;
-    HandlerEntry &e = handler_arrays[MEM_SPACE_MEMORY][MEM_DIR_WRITE][0][bank];
-    UINT32 moved = UINT32(offset);
-    if (handler.is_code()) {
-        UINT8 code = handler.code;
-        if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM)
-            e.offset = 0u - moved;
-        else if (is_bank(code))
-            e.offset = banks[code].write_start - moved;
-        else
-            e.offset = banks[bank].write_start - moved;
-        e.handler.write8 = code < MEM_STATIC_CODES ? static_write8_handlers[code] : nullptr;
-        return;
-    }
-    if (handler.kind != MemHandler::WRITE8)
-        return;
-    e.offset = banks[bank].write_start - moved;
-    e.handler.write8 = handler.fn.write8;
+    set_bank_handler(MEM_DIR_WRITE, bank, offset, handler);
 }
 
 opbase_handler_fn memory_set_opbase_handler(int cpu, opbase_handler_fn hook)
