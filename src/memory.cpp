@@ -683,38 +683,25 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
 
 } // namespace
 
-#define MEM_DEFINE_D8(sfx, abits, dbits, be) \
-    UINT8 mem_read_byte_##sfx(UINT32 address) \
-    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read<UINT8>(address); } \
-    void mem_write_byte_##sfx(UINT32 address, UINT8 data) \
-    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write<UINT8>(address, data); } \
+// One read and one write accessor of a unit: prefix_read_unit_sfx and
+// prefix_write_unit_sfx, e.g. mem_read_word_a24d16be.
+#define BUS_PAIR(space, prefix, unit, T, sfx, abits, dbits, be) \
+    T prefix##_read_##unit##_##sfx(UINT32 address) \
+    { return Bus<abits, dbits, be, space>::read<T>(address); } \
+    void prefix##_write_##unit##_##sfx(UINT32 address, T data) \
+    { Bus<abits, dbits, be, space>::write<T>(address, data); }
+#define MEM_DEFINE_D8(sfx, ...) BUS_PAIR(MEM_SPACE_MEMORY, mem, byte, UINT8, sfx, __VA_ARGS__) \
     void mem_set_opcode_base_##sfx(UINT32 pc) \
-    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::set_opcode_base(pc); }
-#define MEM_DEFINE_D16(sfx, abits, dbits, be) MEM_DEFINE_D8(sfx, abits, dbits, be) \
-    UINT16 mem_read_word_##sfx(UINT32 address) \
-    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read<UINT16>(address); } \
-    void mem_write_word_##sfx(UINT32 address, UINT16 data) \
-    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write<UINT16>(address, data); }
-#define MEM_DEFINE_D32(sfx, abits, dbits, be) MEM_DEFINE_D16(sfx, abits, dbits, be) \
-    UINT32 mem_read_dword_##sfx(UINT32 address) \
-    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read<UINT32>(address); } \
-    void mem_write_dword_##sfx(UINT32 address, UINT32 data) \
-    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write<UINT32>(address, data); }
-#define PORT_DEFINE_D8(sfx, abits, dbits, be) \
-    UINT8 port_read_byte_##sfx(UINT32 port) \
-    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<UINT8>(port); } \
-    void port_write_byte_##sfx(UINT32 port, UINT8 data) \
-    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<UINT8>(port, data); }
-#define PORT_DEFINE_D16(sfx, abits, dbits, be) PORT_DEFINE_D8(sfx, abits, dbits, be) \
-    UINT16 port_read_word_##sfx(UINT32 port) \
-    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<UINT16>(port); } \
-    void port_write_word_##sfx(UINT32 port, UINT16 data) \
-    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<UINT16>(port, data); }
-#define PORT_DEFINE_D32(sfx, abits, dbits, be) PORT_DEFINE_D16(sfx, abits, dbits, be) \
-    UINT32 port_read_dword_##sfx(UINT32 port) \
-    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<UINT32>(port); } \
-    void port_write_dword_##sfx(UINT32 port, UINT32 data) \
-    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<UINT32>(port, data); }
+    { Bus<__VA_ARGS__, MEM_SPACE_MEMORY>::set_opcode_base(pc); }
+#define MEM_DEFINE_D16(sfx, ...) MEM_DEFINE_D8(sfx, __VA_ARGS__) \
+    BUS_PAIR(MEM_SPACE_MEMORY, mem, word, UINT16, sfx, __VA_ARGS__)
+#define MEM_DEFINE_D32(sfx, ...) MEM_DEFINE_D16(sfx, __VA_ARGS__) \
+    BUS_PAIR(MEM_SPACE_MEMORY, mem, dword, UINT32, sfx, __VA_ARGS__)
+#define PORT_DEFINE_D8(sfx, ...) BUS_PAIR(MEM_SPACE_PORT, port, byte, UINT8, sfx, __VA_ARGS__)
+#define PORT_DEFINE_D16(sfx, ...) PORT_DEFINE_D8(sfx, __VA_ARGS__) \
+    BUS_PAIR(MEM_SPACE_PORT, port, word, UINT16, sfx, __VA_ARGS__)
+#define PORT_DEFINE_D32(sfx, ...) PORT_DEFINE_D16(sfx, __VA_ARGS__) \
+    BUS_PAIR(MEM_SPACE_PORT, port, dword, UINT32, sfx, __VA_ARGS__)
 
 MEM_SETS_D8(MEM_DEFINE_D8)
 MEM_SETS_D16(MEM_DEFINE_D16)
