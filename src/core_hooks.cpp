@@ -13,6 +13,7 @@
 #include "input.h"
 #include "memory.h"
 #include "romload.h"
+#include "settings.h"
 #include "sndintrf.h"
 #include "state.h"
 #include "ui/cheat.h"
@@ -45,10 +46,6 @@ static void host_shutdown()
 }
 
 // ---- Stand-ins for modules not yet built -----------------------------------
-
-// Input settings files.
-static int least_settings_load_game() { return 0; }
-static void least_settings_save_game() {}
 
 // Generic video, alpha tables, tile maps and artwork.
 static void least_nothing() {}
@@ -113,8 +110,8 @@ const CoreServices core_services_default = {
     least_nothing,          // generic video sprite RAM sizes
     hdimage_install_file_callbacks,
     hdimage_close_all,
-    least_settings_load_game,
-    least_settings_save_game,
+    settings_load_game,
+    settings_save_game,
     memory_init,
     memory_shutdown,
     state_save_clear_registry,
