@@ -207,8 +207,8 @@ TEST_F(M68kAdapter, SaveStateItems)
     EXPECT_EQ(hooks[0], m68k_pack_state_for_save);
     EXPECT_EQ(hooks[1], m68k_unpack_state_after_load);
 
-    // Stopped and halted loads back as stopped only; T0 and M never load on
-    // the 68000.
+    // Stopped and halted loads back as both; T0 and M never load on the
+    // 68000.
     m68k_regs.stop_bits = 3;
     m68k_set_ccr(0x1F);
     m68k_pack_state_for_save();
@@ -217,7 +217,7 @@ TEST_F(M68kAdapter, SaveStateItems)
     *(UINT16 *)items[12].data = 0x7005;   // T0, M, S, ... as a hostile file holds
     m68k_regs.dar[15] = 0x5555;
     m68k_unpack_state_after_load();
-    EXPECT_EQ(m68k_regs.stop_bits, 1u);
+    EXPECT_EQ(m68k_regs.stop_bits, 3u);
     EXPECT_EQ(m68k_get_sr(), 0x2005u);
     EXPECT_EQ(m68k_regs.dar[15], 0x5555u);   // A7 came with "A"
 }
