@@ -1,6 +1,9 @@
 // 68000 core speed: the MicroCore Labs opcode test program (mcl68/
 // Test_Suite.bin) run again and again through the core, with a flat RAM map
 // of the real memory system. Reports instructions and cycles per second.
+// The checks that this core's rules define otherwise are patched out as in
+// the whole-program test, so that every run goes to the end.
+#include "../tests/cpu/m68000/m68k_mcl68_patches.h"
 #include "cpu/m68000/m68kbus.h"
 #include "cpu/m68000/m68kops.h"
 #include "memory.h"
@@ -15,7 +18,7 @@
 namespace {
 
 constexpr UINT32 RAM_SIZE = 0x100000;
-constexpr UINT32 SUCCESS_PC = 0x00F000;
+constexpr UINT32 SUCCESS_PC = MCL68_DONE;
 constexpr INT64 CYCLE_CAP = 200000000;   // a run that never ends is cut here
 
 std::vector<UINT8> program;   // the file, bytes in memory order
@@ -31,7 +34,7 @@ bool load_program()
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) program.insert(program.end(), buf, buf + n);
     std::fclose(f);
-    return !program.empty() && program.size() <= RAM_SIZE;
+    return !program.empty() && program.size() <= RAM_SIZE && mcl68_apply_patches(&program);
 }
 
 bool setup_memory()
