@@ -287,6 +287,8 @@ void settings_write_row(OsdFile *file, const InputPort *row)
 
 void settings_load_defaults()
 {
+    // Start from the built-in table so that every run adjusts it once.
+    input_port_default_table_reset();
     InputPortDefault *table = input_port_default_table();
     int rows = input_port_default_count() + 1;
     plat_input_defaults_adjust(table);

@@ -238,6 +238,22 @@ TEST_F(Settings, DefaultFileKeepsUserChangesAgainstTheirBuiltIns)
     EXPECT_EQ(default_seq_for_type(IPT_UI_PAUSE)->code[0], KEYCODE_P);
 }
 
+TEST_F(Settings, EveryRunAdjustsTheTableOnce)
+{
+    for (int run = 0; run < 3; run++) {
+        settings_load_game();
+        settings_save_game();
+    }
+    settings_load_game();
+    int platform_rows = 0;
+    for (int i = 0; i < input_port_default_count(); i++)
+        platform_rows += input_port_default_table()[i].type == IPT_OSD_1;
+    EXPECT_EQ(platform_rows, 1);
+    const CodeSequence *s = default_seq_for_type(IPT_OSD_1);
+    EXPECT_EQ(s->code[0], KEYCODE_LALT);
+    EXPECT_EQ(s->code[1], KEYCODE_ENTER);
+}
+
 TEST_F(Settings, OlderDefaultFileForms)
 {
     // Version 4 (k = 1): type, built-in (kb, joy), user's (kb, joy).
@@ -331,6 +347,30 @@ protected:
         return osd_fopen("probe", nullptr, FT_CONFIG, 0);
     }
 };
+
+TEST_F(SettingsFile, VersionSixFormReadsTwoCodesPerList)
+{
+    Bytes b;
+    put16(b, 0xFF01 + KEYCODE_F11);
+    put16(b, 0xFF01 + KEYCODE_LSHIFT);
+    put16(b, 0xFF01 + 9);   // joystick 1 button 6
+    put16(b, 0);
+    put16(b, 0xFFFF);       // use default, then a joystick code that replaces it
+    put16(b, 0);
+    put16(b, 0xFF02);
+    put16(b, 0xFF03);
+    OsdFile *f = open(b);
+    ASSERT_NE(f, nullptr);
+    CodeSequence s;
+    ASSERT_EQ(seq_read_ver(f, &s, 6), 0);
+    CodeSequence want = make_seq({ KEYCODE_F11, KEYCODE_LSHIFT, CODE_OR, joycode_button(1, 6) });
+    EXPECT_EQ(seq_differs(&s, &want), 0);
+    ASSERT_EQ(seq_read_ver(f, &s, 6), 0);
+    want = make_seq({ joycode(1, JOYCODE_RIGHT), joycode(1, JOYCODE_UP) });
+    EXPECT_EQ(seq_differs(&s, &want), 0);
+    EXPECT_EQ(seq_read_ver(f, &s, 6), -1);   // end of the file
+    osd_file_close(f);
+}
 
 TEST_F(SettingsFile, SequenceCountsBeyondSixteenAreRefused)
 {
