@@ -18,21 +18,8 @@ protected:
         standard(1);
     }
 
-    // Supervisor mode, mask 7, ISP 0x2000, USP 0x3000, MSP 0x4000, VBR 0;
-    // every vector n points at 0x10000 + 0x100 * n; code at 0x1000.
-    void standard(int model)
-    {
-        m68k_testbus_setup_cpu(model);
-        for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, 0x10000 + 0x100 * v);
-        m68k_regs.stack_bank[0] = 0x3000;
-        m68k_regs.stack_bank[4] = 0x2000;
-        m68k_regs.stack_bank[6] = 0x4000;
-        m68k_regs.flag_S = 4;
-        m68k_regs.dar[15] = 0x2000;
-        m68k_set_sr(0x2700);
-        m68k_regs.pc = 0x1000;
-        m68k_regs.pref_addr = 1;
-    }
+    // ISP 0x2000, USP 0x3000, MSP 0x4000, vector n at 0x10000 + 0x100 * n.
+    static void standard(int model) { m68k_testbus_setup_standard(model); }
 
     // Code words; the prefetch is emptied so that the next fetch sees them.
     static void place(UINT32 a, std::initializer_list<UINT16> words)

@@ -165,6 +165,20 @@ void m68k_testbus_setup_cpu(int model)
     m68k_test_logging = false;
 }
 
+void m68k_testbus_setup_standard(int model)
+{
+    m68k_testbus_setup_cpu(model);
+    for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, 0x10000 + 0x100 * v);
+    m68k_regs.stack_bank[0] = 0x3000;
+    m68k_regs.stack_bank[4] = 0x2000;
+    m68k_regs.stack_bank[6] = 0x4000;
+    m68k_regs.flag_S = 4;
+    m68k_regs.dar[15] = 0x2000;
+    m68k_set_sr(0x2700);
+    m68k_regs.pc = 0x1000;
+    m68k_regs.pref_addr = 1;
+}
+
 int m68k_testbus_step()
 {
     m68k_remaining_cycles = 0;

@@ -41,3 +41,8 @@ int m68k_testbus_step();
 // Sets up a 68000 of the given model on the test bus: core tables built,
 // register file zeroed, default callbacks, model selected.
 void m68k_testbus_setup_cpu(int model);
+
+// As m68k_testbus_setup_cpu, then the usual test state: supervisor mode with
+// mask 7 on the interrupt stack at 0x2000, USP 0x3000, MSP 0x4000, VBR 0,
+// every vector n pointing at 0x10000 + 0x100 * n, PC 0x1000.
+void m68k_testbus_setup_standard(int model);
