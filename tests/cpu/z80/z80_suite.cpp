@@ -306,7 +306,9 @@ void load_state(const Json &s)
     z80_cpu_set_reg(REG_PC, (UINT32)s.value("pc"));
 }
 
-std::map<std::string, long> unexcused_by_field, excused_by_field;
+std::map<std::string, long> unexcused_by_field;
+std::map<const Excuse *, long> excused_by_row;
+long tests_excused;   // passed tests that needed at least one excuse
 
 // Runs one test; true when every difference is excused.
 bool run_test(const std::string &file, const Json &test, std::string &why)
@@ -339,13 +341,15 @@ bool run_test(const std::string &file, const Json &test, std::string &why)
     load_state(*init);
     int cycles = z80_cpu_execute(1);
 
-    bool pass = true;
+    bool pass = true, needed_excuse = false;
     auto check = [&](const char *field, long got, long want, long initial = 0) {
         if (got == want) return;
         long expect = UNCHECKED;
         const Excuse *e = find_excuse({file, want, initial}, field, &expect);
         bool excused = e && (expect == UNCHECKED || expect == got);
-        (excused ? excused_by_field : unexcused_by_field)[field]++;
+        if (excused) excused_by_row[e]++;
+        else unexcused_by_field[field]++;
+        needed_excuse = needed_excuse || excused;
         if (!excused) {
             char text[128];
             if (e)
@@ -411,6 +415,7 @@ bool run_test(const std::string &file, const Json &test, std::string &why)
             ports_ok = ports_ok && listed;
         }
     check("ports", ports_ok ? 1 : 0, 1);
+    if (pass && needed_excuse) tests_excused++;
     return pass;
 }
 
@@ -477,8 +482,11 @@ int main(int argc, char **argv)
         total_pass += pass;
         total_fail += fail;
     }
-    for (const auto &e : excused_by_field)
-        std::fprintf(stderr, "excused: %s differs in %ld tests\n", e.first.c_str(), e.second);
+    std::fprintf(stderr, "%ld passed tests needed an excuse\n", tests_excused);
+    for (const Excuse &e : excuses)
+        if (excused_by_row.count(&e))
+            std::fprintf(stderr, "excused %ld differences in %s: %s\n", excused_by_row[&e], e.fields,
+                         e.rule);
     for (const auto &e : unexcused_by_field)
         std::fprintf(stderr, "failed: %s differs in %ld tests\n", e.first.c_str(), e.second);
     std::printf("%ld passed, %ld failed\n", total_pass, total_fail);
