@@ -114,7 +114,7 @@ void build_builtin()
 
     // Player controls: names "P<n> ...", keys per player.
     static const char *const dir_names[4] = { "Up", "Down", "Left", "Right" };
-    static char names[4][22][24];
+    static char names[4][22][40];
     auto name = [](int p, int i, const char *fmt, const char *what) {
         snprintf(names[p][i], sizeof names[p][i], fmt, p + 1, what);
         return names[p][i];
@@ -151,7 +151,7 @@ void build_builtin()
         }
         int buttons = k.sticks ? 10 : 4;
         for (int b = 0; b < buttons; b++) {
-            char label[12];
+            char label[20];
             snprintf(label, sizeof label, "Button %d", b + 1);
             const char *n = name(p, ni++, "P%d %s", label);
             InputCodeId key = k.button[b];

@@ -438,8 +438,10 @@ Bytes game_file(const InputPort *untouched, const std::vector<InputPort> &rows, 
 
 TEST_F(Settings, RecordsMustMatchTheirDefinitionRows)
 {
-    const InputPort *defs = machine.input_ports_default;
-    std::vector<InputPort> rows(defs, defs + GAME_ROWS);
+    // A copy: every restart builds new lists.
+    const std::vector<InputPort> untouched(machine.input_ports_default, machine.input_ports_default + GAME_ROWS);
+    const InputPort *defs = untouched.data();
+    std::vector<InputPort> rows = untouched;
     rows[1].seq = make_seq({ KEYCODE_B });      // allowed
     rows[2].type = IPT_SERVICE1;                // a coin turned into a service key
     rows[3].seq = make_seq({ KEYCODE_C });
