@@ -444,14 +444,18 @@ TEST_F(M68kOps, MovecOnThe68010)
     EXPECT_EQ(m68k_regs.dar[15], 0x4444u);
 
     // Codes not served (CACR, MSP): one illegal instruction at the opcode.
-    for (UINT16 code : {0x0002, 0x0803}) {
-        standard(2);
-        m68k_regs.dar[1] = 0x55;
-        EXPECT_EQ(run({0x4E7A, (UINT16)(0x1000 | code)}), 38);
-        EXPECT_EQ(m68k_regs.pc, vector_pc(4));
-        EXPECT_EQ(m68k_testbus_peek32(SSP - 6), CODE);
-        EXPECT_EQ(m68k_regs.dar[1], 0x55u);
-    }
+    for (int model : {2, 4})
+        for (UINT16 op : {0x4E7A, 0x4E7B})
+            for (UINT16 code : {0x0002, 0x0803}) {
+                SCOPED_TRACE(code);
+                standard(model);
+                m68k_regs.dar[1] = 0x55;
+                EXPECT_EQ(run({op, (UINT16)(0x1000 | code)}), model == 2 ? 38 : 20);
+                EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+                EXPECT_EQ(m68k_testbus_peek32(SSP - 6), CODE);
+                EXPECT_EQ(m68k_testbus_peek16(SSP - 2), 0x0010u);
+                EXPECT_EQ(m68k_regs.dar[1], 0x55u);
+            }
 }
 
 TEST_F(M68kOps, MovesOnThe68010)
