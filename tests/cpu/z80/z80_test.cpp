@@ -6,8 +6,15 @@
 #include "state.h"
 #include "support/zyla_test.h"
 
+#include "host/errorlog.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1128,6 +1135,63 @@ TEST(Z80Bus, OpcodeBaseReselectedOnlyAcrossMappings)
     z80_cpu_set_reg(REG_PC, 0x9000);     // id -2 does
     EXPECT_EQ(opbase_calls.size(), 3u);
     memory_set_opbase_handler(0, nullptr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Opcodes a program should not use: one error-log line each, then they run.
+
+namespace {
+
+class Z80LogTest : public Z80Test {
+protected:
+    void SetUp() override
+    {
+        Z80Test::SetUp();
+        char folder[] = "/tmp/zyla-z80-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir = folder;
+        old_cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        log_enabled = 1;
+        errorlog_open();
+    }
+    void TearDown() override
+    {
+        errorlog_close();
+        log_enabled = 0;
+        std::filesystem::current_path(old_cwd);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string log_text()
+    {
+        std::fflush(errorlog_file());
+        std::ifstream in(dir + "/error.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir;
+    std::filesystem::path old_cwd;
+};
+
+TEST_F(Z80LogTest, IllegalOpcodesLogOneLineEach)
+{
+    code(0, {0xED, 0x00,                  // undefined ED
+             0xDD, 0x00,                  // DD NOP: the byte after it is 0xDD
+             0xDD, 0xDD, 0x21, 0x34, 0x12,
+             0xFD, 0xED, 0xB0,            // LDIR behind FD
+             0xDD, 0xCB, 0x01, 0x06});    // an index form: nothing logged
+    set(Z80_BC, 1);
+    step(5);
+    char cpu[16];
+    std::snprintf(cpu, sizeof cpu, "Z80 #%d", cpu_getactivecpu());
+    std::string c = cpu;
+    EXPECT_EQ(log_text(), c + " ill. opcode $ed $00\n" + c + " ill. opcode $00 $dd\n" + c +
+                              " ill. opcode $dd $21\n" + c + " ill. opcode $ed $b0\n");
+    EXPECT_EQ(reg(Z80_IX), 0x1234u);
+    EXPECT_EQ(reg(Z80_BC), 0u);          // the LDIR ran
+    EXPECT_EQ(reg(Z80_PC), 0x10u);
 }
 
 } // namespace
