@@ -131,6 +131,8 @@ int input_port_default_count();
 void input_port_default_table_reset();
 
 // ---- Runtime lists ---------------------------------------------------------
+// Runtime lists come only from input_port_expand: a hidden row before the
+// first one marks the list's start for the "same as previous" walk.
 InputPort *input_port_expand(const InputPortDef *defs);   // NULL when out of memory
 void input_port_release(InputPort *ports);
 int input_port_count(const InputPort *ports);             // rows before IPT_LIST_END
