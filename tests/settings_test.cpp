@@ -183,6 +183,11 @@ TEST_F(Settings, GameFileRoundTripsByteForByte)
     EXPECT_EQ(first[tail + 15], 4);
     EXPECT_EQ(first[tail + 19], 12);
 
+    // Mixer levels of our own in the file's last 32 bytes.
+    for (size_t i = 0; i < 32; i++)
+        first[first.size() - 32 + i] = UINT8(0x40 + i);
+    write_file("gradius2.cfg", first);
+
     coin_count[0] = coin_count[3] = dispensed_tickets = 0;
     EXPECT_EQ(restart(), 1);
     p = live();
