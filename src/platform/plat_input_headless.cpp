@@ -128,7 +128,7 @@ enum { STICKS = 4, STICK_BUTTONS = 8, STANDARD_BUTTONS = 6, MOUSE_BUTTONS = 2, P
 enum { JOY_ROWS = STICKS * (4 + STICK_BUTTONS) + MOUSE_BUTTONS + 1 };
 
 OsCodeEntry joy_list[JOY_ROWS];
-char joy_names[JOY_ROWS][24];
+char joy_names[JOY_ROWS][40];
 
 UINT8 key_state[256];
 UINT8 joy_state[STICKS][8][16];   // [stick][kind][index]
@@ -155,7 +155,7 @@ void joy_list_build()
             add(plat_joy_os_code(s, d & 1, d >> 1), base + UINT32(d), "J%d %s", s + 1, axis_names[d]);
         for (int b = 0; b < STICK_BUTTONS; b++) {
             UINT32 standard = b < STANDARD_BUTTONS ? base + 4 + UINT32(b) : 0x8001;
-            char label[8];
+            char label[12];
             snprintf(label, sizeof label, "%d", b + 1);
             add(plat_joy_os_code(s, PLAT_JOY_BUTTON, b), standard, "J%d Button %s", s + 1, label);
         }
