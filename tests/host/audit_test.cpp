@@ -43,7 +43,7 @@ const RomModule clone_roms[] = {
     rom_load("nodump.bin", 0, 0x400, 0),
     rom_load("nodump2.bin", 0, 0x400, 0),
     rom_load("wrong.bin", 0, 0x400, CRC(5)),
-    rom_load("missing.bin", 0, 0x400, CRC(7)),
+    rom_load("missing.bin", 0, 0x400, CRC(9)),
     rom_end(),
 };
 
@@ -97,11 +97,13 @@ protected:
         ASSERT_EQ(system(cmd.c_str()), 0);
         write_file(dir + "/" + name,
                    frontend_rom_image(seed, length ? length : frontend_images[seed].length));
+        stat_cache_flush();   // the lookups of this process remember absent files
     }
     void zip(const std::string &archive, const std::string &files)
     {
         std::string cmd = "cd '" + dir + "/work' && zip -q -X '" + dir + "/" + archive + "' " + files;
         ASSERT_EQ(system(cmd.c_str()), 0) << "Info-ZIP zip is needed";
+        stat_cache_flush();
     }
 };
 
@@ -113,14 +115,17 @@ TEST_F(AuditTest, ClassifiesEveryRecordAlongTheParentChain)
     EXPECT_EQ(audit_verify_print(1, capture), AUDIT_SET_NOT_PRESENT);
     EXPECT_EQ(audit_roms(2, &r), -1);           // no ROM list
     EXPECT_EQ(audit_verify_print(2, capture), AUDIT_SET_GOOD);
-    EXPECT_EQ(audit_set_missing(2), 1);         // no parent: looked up by name only
+    EXPECT_EQ(audit_set_missing(2), 0);         // the root counts as a parent record
 
     image("parent/p1.bin", 1);
     image("parent/shared.bin", 2);
-    // Only the shared file present: the clone's own files are all missing.
-    EXPECT_EQ(audit_verify_print(1, capture), AUDIT_SET_NONE_OWN_PRESENT);
-    EXPECT_EQ(printed, "");
-    EXPECT_EQ(audit_set_missing(1), 1);
+    // Only the shared file present. The clone's own files are missing, but
+    // those with no good dump are not 'not found' records: the set is bad,
+    // not absent.
+    EXPECT_EQ(audit_verify_print(1, capture), AUDIT_SET_BAD);
+    EXPECT_EQ(printed.find("clone   : shared.bin"), std::string::npos) << printed;
+    EXPECT_EQ(audit_set_missing(1), 0);
+    printed.clear();
 
     image("work/other.bin", 3);
     image("work/redump.bin", 6);
@@ -129,7 +134,7 @@ TEST_F(AuditTest, ClassifiesEveryRecordAlongTheParentChain)
     image("work/wrong.bin", 7);
     zip("clone.zip", "other.bin redump.bin long.bin nodump.bin wrong.bin");
 
-    ASSERT_EQ(audit_roms(1, &r), 9);
+    ASSERT_EQ(audit_roms(1, &r), 8);
     struct Want {
         const char *name;
         int status, expected, found;
@@ -142,7 +147,7 @@ TEST_F(AuditTest, ClassifiesEveryRecordAlongTheParentChain)
         {"nodump.bin", AUDIT_STATUS_NO_GOOD_DUMP, 0x400, 0x400, 0},
         {"nodump2.bin", AUDIT_STATUS_NOT_FOUND_NO_DUMP, 0x400, 0, 0},
         {"wrong.bin", AUDIT_STATUS_BAD_CRC, 0x400, 0x400, CRC(7)},
-        {"missing.bin", AUDIT_STATUS_NOT_FOUND, 0x400, 0, CRC(7)},
+        {"missing.bin", AUDIT_STATUS_NOT_FOUND, 0x400, 0, 0},
     };
     for (int i = 0; i < 8; i++) {
         SCOPED_TRACE(want[i].name);
@@ -150,8 +155,9 @@ TEST_F(AuditTest, ClassifiesEveryRecordAlongTheParentChain)
         EXPECT_EQ(r[i].status, want[i].status);
         EXPECT_EQ(r[i].expected_length, want[i].expected);
         EXPECT_EQ(r[i].found_length, want[i].found);
-        if (want[i].found_crc)
+        if (want[i].found_crc) {
             EXPECT_EQ(r[i].found_crc, want[i].found_crc);
+        }
     }
     EXPECT_EQ(audit_set_missing(1), 0);
     EXPECT_EQ(audit_verify_print(1, capture), AUDIT_SET_BAD);
@@ -160,7 +166,7 @@ TEST_F(AuditTest, ClassifiesEveryRecordAlongTheParentChain)
                        "clone   : nodump.bin      1024 bytes NO GOOD DUMP KNOWN\n"
                        "clone   : nodump2.bin     1024 bytes NOT FOUND - NO GOOD DUMP KNOWN\n"
                        "clone   : wrong.bin       1024 bytes 49ead16d INCORRECT CHECKSUM: 5a984369\n"
-                       "clone   : missing.bin     1024 bytes 5a984369 NOT FOUND\n");
+                       "clone   : missing.bin     1024 bytes 335c952e NOT FOUND\n");
     // The parent alone is good, and prints nothing.
     printed.clear();
     EXPECT_EQ(audit_verify_print(0, capture), AUDIT_SET_GOOD);

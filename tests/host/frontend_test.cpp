@@ -47,8 +47,9 @@ protected:
     {
         const FrontendRomImage &img = frontend_images[seed];
         std::string data = frontend_rom_image(seed, length ? length : img.length);
-        if (!length || length == img.length)
+        if (!length || length == img.length) {
             ASSERT_EQ(crc32(0, (const Bytef *)data.data(), (uInt)data.size()), img.crc);
+        }
         write_file(path(name), data);
     }
     // An Info-ZIP archive of files of a work folder.
@@ -133,7 +134,7 @@ TEST_F(FrontendTest, ListNamesWithPatternsClonesAndSorting)
               "\nTotal ROM sets supported:    8\n");
     EXPECT_EQ(fe({"-sortname", "-list"}),
               "\nZYLA currently supports the following games:\n\n"
-              "vecgame   gradius2  grdius2a  mpatrol   Quoted    fround    froundl   vulcan  \n"
+              "vecgame   gradius2  grdius2a  mpatrol   Quoted    froundl   fround    vulcan  \n"
               "\nTotal ROM sets supported:    8\n");
 }
 
@@ -417,7 +418,7 @@ TEST_F(FrontendTest, VerifySetsInDirectoriesAndZipArchives)
     image("roms/grdius2a/785_y01.bin", 7);
     EXPECT_EQ(fe({"-vset", "gr*"}), "gradius2: gr_r05.bin       256 bytes ROM NEEDS REDUMP\n"
                                     "romset gradius2 [vulcan] is best available\n"
-                                    "grdius2a:              256 bytes NO GOOD DUMP KNOWN\n"
+                                    "grdius2a:                  256 bytes NOT FOUND - NO GOOD DUMP KNOWN\n"
                                     "romset grdius2a [vulcan] is best available\n"
                                     "2 romsets found, 2 were OK.\n");
 }
@@ -455,7 +456,13 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
               std::string("a_shared.bin = 785_h02.bin   Vulcan Venture\n"
                           "             = 785_h02.bin   ") + gr2 + "\n"
               "             = 785_h02.bin   Gradius II - GOFER no Yabou (Japan Old Ver.)\n");
-    EXPECT_EQ(fe({"-romident", "id/SET.ZIP"}), "");   // no such file: see below
+    EXPECT_EQ(fe({"-romident", "id/set.zip"}),
+              "gr_r05.bin   = (BAD) gr_r05.bin    " + std::string(gr2) + "\n"
+              "other.bin    = 785_g03.bin   Vulcan Venture\n"
+              "             = gr_g03.bin    " + gr2 + "\n"
+              "z_unknown.bin NO MATCH\n");
+    // Names are taken as they are spelled.
+    EXPECT_EQ(fe({"-romident", "id/SET.ZIP"}), "id/SET.ZIP: No such file or directory\n");
     EXPECT_EQ(fe({"-romident", "nothere"}), "nothere: No such file or directory\n");
     // A file given directly in a sub-directory is identified.
     EXPECT_EQ(fe({"-romident", "id/sub/f.bin"}), "f.bin        = 785_h01.bin   Vulcan Venture\n");

@@ -44,7 +44,7 @@ static void tall(MachineDescription *d)
     d->visible_rect = {0, 223, 0, 255};
     d->total_colors = 32;
     d->video_flags = 0x02010000;   // aspect bytes 2:1
-    d->sounds[0].sound_type = 1;
+    d->sounds[0].sound_type = 99;   // a type no table row has
 }
 
 static void vector(MachineDescription *d)
