@@ -1,0 +1,48 @@
+// A flat Konami CPU machine for the tests and the benchmark: 64 KB of RAM
+// over the whole address space of the real memory system.
+#pragma once
+
+#include "cpu/konami/konami.h"
+#include "cpuintrf.h"
+#include "memory.h"
+
+#include <cstring>
+
+inline UINT8 kont_ram[0x10000];
+
+// Builds the memory system for one Konami CPU over the RAM (cleared) with
+// the given maps, clears the register file, stores the reset vector and
+// resets the core; false when the memory system refuses the maps.
+inline bool kont_machine_start_maps(const MemReadEntry *read_map, const MemWriteEntry *write_map,
+                                    UINT16 reset_pc)
+{
+    std::memset(kont_ram, 0, sizeof kont_ram);
+    kont_ram[0xFFFE] = (UINT8)(reset_pc >> 8);
+    kont_ram[0xFFFF] = (UINT8)reset_pc;
+    MemoryMachineConfig config = {};
+    config.cpu_count = 1;
+    MemoryCpuConfig &cpu = config.cpu[0];
+    cpu.type_word = CPU_TYPE_KONAMI;
+    cpu.databus_width = 8;
+    cpu.memory_read = mem_read_byte_a16d8;
+    cpu.memory_read_map = read_map;
+    cpu.memory_write_map = write_map;
+    cpu.region = kont_ram;
+    cpu.region_length = sizeof kont_ram;
+    if (!memory_init_config(&config)) return false;
+    memory_set_context(0);
+    mem_set_opcode_base_a16d8(0);
+    konami_cpu_init();
+    KonamiRegisterFile cleared = {};
+    konami_cpu_set_context(&cleared);
+    konami_cpu_reset(nullptr);
+    return true;
+}
+
+// The flat machine: RAM over the whole space.
+inline bool kont_machine_start(UINT16 reset_pc)
+{
+    static const MemReadEntry read_map[] = {MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    static const MemWriteEntry write_map[] = {MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
+    return kont_machine_start_maps(read_map, write_map, reset_pc);
+}
