@@ -1,23 +1,31 @@
-// The sound-chip interface. The chip table grows with the chip emulations;
-// the streams and the mixer join it with the sound system.
+// The sound-chip interface: dispatch through the type table, the frame
+// road's sound step, and the sound latches.
 #include "sndintrf.h"
 
 #include "driver.h"
 #include "host/errorlog.h"
-#include "host/fileio.h"
+#include "sndchips/k007232.h"
+#include "sndchips/mixer.h"
+#include "sndchips/streams.h"
+#include "sndchips/timebase.h"
+#include "sndchips/upd7759.h"
+#include "sndchips/ym2151intf.h"
+#include "timer.h"
 #include "zyla.h"
 
-static const SoundChipType sound_chip_types[SOUND_COUNT] = {
-    { SOUND_DUMMY, "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+static const SoundChipType sound_chip_types[SOUND_TYPE_COUNT] = {
+    { SOUND_TYPE_NONE, "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+    { SOUND_TYPE_YM2151, "YM2151", YM2151_chip_count, YM2151_input_clock, YM2151_sound_start,
+      YM2151_sound_stop, nullptr, YM2151_sound_reset },
+    { SOUND_TYPE_UPD7759, "uPD7759", nullptr, nullptr, UPD7759_sound_start, nullptr, nullptr,
+      nullptr },
+    { SOUND_TYPE_007232, "007232", K007232_chip_count, nullptr, K007232_sound_start, nullptr,
+      nullptr, nullptr },
 };
-
-// Current mixing levels (0xff = not set).
-static UINT8 mixer_default_levels[16];
-static UINT8 mixer_levels[16];
 
 static const SoundChipType *sound_type_of(const SoundChipSlot *slot)
 {
-    if (slot->sound_type < 0 || slot->sound_type >= SOUND_COUNT)
+    if (slot->sound_type < 0 || slot->sound_type >= SOUND_TYPE_COUNT)
         return nullptr;
     return &sound_chip_types[slot->sound_type];
 }
@@ -37,14 +45,21 @@ template <typename Fn> static int sound_for_each_chip(Fn fn)
 
 int sound_chips_start()
 {
-    for (int i = 0; i < SOUND_COUNT; i++) {
-        if (sound_chip_types[i].sound_type != i) {
-            errorlog_printf("Sound #%d wrong ID %d: check enum SOUND_... in src/sndintrf.h!\n", i,
-                            sound_chip_types[i].sound_type);
+    for (int i = 0; i < SOUND_TYPE_COUNT; i++) {
+        if (sound_chip_types[i].id != i) {
+            errorlog_printf("Sound #%d wrong ID %d: check enum SOUND_... in src/sndintrf!\n", i,
+                            sound_chip_types[i].id);
+            for (int j = 0; j < i; j++)
+                errorlog_printf("ID %2d: %s\n", j, sound_chip_types[j].name);
             return 1;
         }
     }
     Machine->samples = nullptr;
+    sound_frame_setup();
+    if (mixer_start() != 0)
+        return 1;
+    if (streams_init() != 0)
+        return 1;
     return sound_for_each_chip([](const SoundChipSlot *slot, const SoundChipType *type) {
         return type->start ? type->start(slot) != 0 : 0;
     });
@@ -57,6 +72,8 @@ void sound_chips_stop()
             type->stop();
         return 0;
     });
+    streams_stop();
+    mixer_stop();
     Machine->samples = nullptr;
 }
 
@@ -67,6 +84,9 @@ void sound_chips_update()
             type->update();
         return 0;
     });
+    streams_frame_end();
+    mixer_frame_end();
+    sound_frame_restart();
 }
 
 void sound_chips_reset()
@@ -87,29 +107,89 @@ const char *sound_chip_name(const SoundChipSlot *slot)
 int sound_chip_count(const SoundChipSlot *slot)
 {
     const SoundChipType *type = sound_type_of(slot);
-    return type && type->chips_num ? type->chips_num(slot) : 0;
+    return type && type->chip_count ? type->chip_count(slot) : 0;
 }
 
 int sound_chip_clock(const SoundChipSlot *slot)
 {
     const SoundChipType *type = sound_type_of(slot);
-    return type && type->chips_clock ? type->chips_clock(slot) : 0;
+    return type && type->clock ? type->clock(slot) : 0;
 }
 
-void mixer_load_levels(OsdFile *file)
+// ---- Sound latches ----------------------------------------------------------
+
+struct SoundLatch {
+    INT32 value;
+    INT32 read;     // 1 = read since the last delivery
+    UINT16 shadow;  // last value a 16-bit write produced
+};
+
+static SoundLatch sound_latches[4];
+static INT32 sound_latch_cleared_value;
+
+void sound_latches_reset_state()
 {
-    UINT8 levels[32];
-    UINT32 got = osd_file_read(file, levels, sizeof(levels));
-    for (UINT32 i = got; i < sizeof(levels); i++)
-        levels[i] = 0xff;
-    for (int i = 0; i < 16; i++) {
-        mixer_default_levels[i] = levels[i];
-        mixer_levels[i] = levels[16 + i];
+    for (SoundLatch &l : sound_latches)
+        l = SoundLatch{};
+    sound_latch_cleared_value = 0;
+}
+
+void sound_latch_set_cleared_value(int value) { sound_latch_cleared_value = value; }
+
+// The operations of latch N (0-3); the named handlers below forward to them.
+template <int N> static void sound_latch_deliver(int param)
+{
+    SoundLatch *l = &sound_latches[N];
+    if (l->read == 0 && param != l->value) {
+        if (N == 0)
+            errorlog_printf("Warning: sound latch written before being read. Previous: %02x, new: %02x\n",
+                            l->value, param);
+        else
+            errorlog_printf("Warning: sound latch %d written before being read. Previous: %02x, new: %02x\n",
+                            N + 1, l->value, param);
     }
+    l->value = param;
+    l->read = 0;
 }
 
-void mixer_save_levels(OsdFile *file)
+template <int N> static void sound_latch_w(UINT8 data)
 {
-    osd_file_write(file, mixer_default_levels, sizeof(mixer_default_levels));
-    osd_file_write(file, mixer_levels, sizeof(mixer_levels));
+    timer_oneshot(0.0, data & 0xff, sound_latch_deliver<N>);
 }
+
+template <int N> static void sound_latch_word_w(UINT16 data, UINT16 mask)
+{
+    SoundLatch *l = &sound_latches[N];
+    l->shadow = UINT16((l->shadow & mask) | (data & ~mask));
+    timer_oneshot(0.0, l->shadow, sound_latch_deliver<N>);
+}
+
+template <int N> static UINT8 sound_latch_r()
+{
+    sound_latches[N].read = 1;
+    return UINT8(sound_latches[N].value & 0xff);
+}
+
+template <int N> static UINT16 sound_latch_word_r()
+{
+    sound_latches[N].read = 1;
+    return UINT16(sound_latches[N].value & 0xffff);
+}
+
+template <int N> static void sound_latch_clear() { sound_latches[N].value = sound_latch_cleared_value; }
+
+#define SOUND_LATCH_HANDLERS(n)                                                                   \
+    UINT8 sound_latch##n##_r(UINT32) { return sound_latch_r<n - 1>(); }                          \
+    void sound_latch##n##_w(UINT32, UINT8 data) { sound_latch_w<n - 1>(data); }                  \
+    UINT16 sound_latch##n##_word_r(UINT32, UINT16) { return sound_latch_word_r<n - 1>(); }       \
+    void sound_latch##n##_word_w(UINT32, UINT16 data, UINT16 mem_mask)                           \
+    {                                                                                             \
+        sound_latch_word_w<n - 1>(data, mem_mask);                                                \
+    }                                                                                             \
+    void sound_latch##n##_clear_w(UINT32, UINT8) { sound_latch_clear<n - 1>(); }                 \
+    void sound_latch##n##_deliver(int param) { sound_latch_deliver<n - 1>(param); }
+
+SOUND_LATCH_HANDLERS(1)
+SOUND_LATCH_HANDLERS(2)
+SOUND_LATCH_HANDLERS(3)
+SOUND_LATCH_HANDLERS(4)

@@ -1,0 +1,191 @@
+// Konami 007232: two PCM channels rendered into a two-output stream at the
+// machine's output rate.
+#include "sndchips/k007232.h"
+
+#include <cstdio>
+
+#include "driver.h"
+#include "romload.h"
+#include "sndchips/streams.h"
+#include "sndintrf.h"
+#include "zyla.h"
+
+enum { K007232_MAX_CHIPS = 3 };
+
+struct K007232Chip {
+    UINT8 vol[2][2];        // vol[channel][output]
+    UINT32 addr[2];         // position in 1/4096 samples from the start
+    UINT32 start[2];
+    UINT32 step[2];
+    INT32 play[2];
+    INT32 loop[2];
+    UINT8 wreg[16];
+    const UINT8 *pcmbuf[2];
+    UINT32 pcmlimit[2];     // bytes readable from pcmbuf (0 = unknown)
+};
+
+static const K007232Params *k7_params;
+static K007232Chip k7_chips[K007232_MAX_CHIPS];
+static int k7_stream[K007232_MAX_CHIPS] = { -1, -1, -1 };
+static float fncode[512];
+
+int K007232_chip_count(const SoundChipSlot *slot)
+{
+    return static_cast<const K007232Params *>(slot->interface)->num;
+}
+
+int K007232_sound_start(const SoundChipSlot *slot)
+{
+    k7_params = static_cast<const K007232Params *>(slot->interface);
+    int num = k7_params->num;
+    if (num > K007232_MAX_CHIPS)
+        num = K007232_MAX_CHIPS;
+    for (int i = 0; i < num; i++) {
+        K007232Chip *c = &k7_chips[i];
+        const UINT8 *rom = region_data(k7_params->bank[i]);
+        UINT32 size = rom ? region_length(k7_params->bank[i]) : 0;
+        for (int ch = 0; ch < 2; ch++) {
+            c->pcmbuf[ch] = rom;
+            c->pcmlimit[ch] = size;
+            c->start[ch] = c->step[ch] = 0;
+            c->play[ch] = c->loop[ch] = 0;
+        }
+        c->vol[0][0] = 255;
+        c->vol[0][1] = 0;
+        c->vol[1][0] = 0;
+        c->vol[1][1] = 255;
+        for (UINT8 &r : c->wreg)
+            r = 0;
+        char name[2][40];
+        const char *names[2] = { name[0], name[1] };
+        for (int j = 0; j < 2; j++)
+            std::snprintf(name[j], sizeof(name[j]), "007232 #%d Ch %c", i, 'A' + j);
+        int words[2] = { k7_params->mixing_level[i] & 0xffff, k7_params->mixing_level[i] >> 16 };
+        k7_stream[i] = stream_init_multi(2, names, words, Machine->sample_rate, i, K007232_stream_fill);
+    }
+    for (int i = 0; i < 512; i++)
+        fncode[i] = float(28160 / (512 - i));
+    return 0;
+}
+
+static void k7_key_on(K007232Chip *c, int ch)
+{
+    if (c->start[ch] <= 0x1ffff) {
+        c->play[ch] = 1;
+        c->addr[ch] = 0;
+    }
+}
+
+void K007232_write_reg(int r, int v, int chip)
+{
+    if (Machine->sample_rate == 0 || chip < 0 || chip >= K007232_MAX_CHIPS || r < 0 || r > 15)
+        return;
+    K007232Chip *c = &k7_chips[chip];
+    stream_update(k7_stream[chip], 0);
+    c->wreg[r] = UINT8(v);
+    if (r == 5 || r == 11) {
+        k7_key_on(c, r == 5 ? 0 : 1);
+        return;
+    }
+    if (r == 13) {
+        c->loop[0] = v & 1;
+        c->loop[1] = v & 2;
+        return;
+    }
+    if (r == 12) {
+        if (k7_params && k7_params->port_write_handler[chip])
+            k7_params->port_write_handler[chip](v);
+        return;
+    }
+    int ch = r <= 5 ? 0 : 1;
+    int base = ch * 6, k = r - base;
+    if (k == 0 || k == 1) {
+        int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
+        const double f = double(0.895f);
+        c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(fncode[index]) / 220.0) * f * 4096.0);
+    } else if (k >= 2 && k <= 4) {
+        c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
+    }
+}
+
+void K007232_stream_fill(int chip, INT16 **buffers, int length)
+{
+    for (int j = 0; j < length; j++)
+        buffers[0][j] = buffers[1][j] = 0;
+    if (chip < 0 || chip >= K007232_MAX_CHIPS)
+        return;
+    K007232Chip *c = &k7_chips[chip];
+    for (int ch = 0; ch < 2; ch++) {
+        if (!c->play[ch])
+            continue;
+        const UINT8 *rom = c->pcmbuf[ch];
+        const UINT32 limit = c->pcmlimit[ch];
+        if (!rom) {
+            c->play[ch] = 0;
+            continue;
+        }
+        // Bytes past the sample ROM read as end markers.
+        auto rom_at = [rom, limit](UINT32 a) -> UINT8 { return limit && a >= limit ? 0x80 : rom[a]; };
+        UINT32 address = c->start[ch] + (c->addr[ch] >> 12);
+        const int ga = c->vol[ch][0] * 2, gb = c->vol[ch][1] * 2;
+        for (int j = 0; j < length; j++) {
+            UINT32 previous = address;
+            address = c->start[ch] + (c->addr[ch] >> 12);
+            if (previous <= address) {
+                for (UINT32 a = previous; a <= address; a++) {
+                    if (rom_at(a) & 0x80) {
+                        if (c->loop[ch]) {
+                            address = c->start[ch];
+                            c->addr[ch] = 0;
+                        } else {
+                            c->play[ch] = 0;
+                        }
+                        break;
+                    }
+                }
+            }
+            if (!c->play[ch])
+                break;
+            c->addr[ch] += c->step[ch];
+            int value = (rom_at(address) & 0x7f) - 0x40;
+            buffers[0][j] = INT16(UINT16(buffers[0][j] + value * ga));
+            buffers[1][j] = INT16(UINT16(buffers[1][j] + value * gb));
+        }
+    }
+}
+
+void K007232_set_channel_levels(int chip, int channel, int level0, int level1)
+{
+    if (chip < 0 || chip >= K007232_MAX_CHIPS || channel < 0 || channel > 1)
+        return;
+    k7_chips[chip].vol[channel][0] = UINT8(level0);
+    k7_chips[chip].vol[channel][1] = UINT8(level1);
+}
+
+void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
+{
+    if (chip < 0 || chip >= K007232_MAX_CHIPS)
+        return;
+    // A banked view has no known size: the driver keeps it within its ROM.
+    k7_chips[chip].pcmbuf[0] = rom_a;
+    k7_chips[chip].pcmbuf[1] = rom_b;
+    k7_chips[chip].pcmlimit[0] = k7_chips[chip].pcmlimit[1] = 0;
+}
+
+static UINT8 k7_read(int chip, UINT32 offset)
+{
+    if (offset == 5 || offset == 11)
+        k7_key_on(&k7_chips[chip], offset == 5 ? 0 : 1);
+    return 0;
+}
+
+#define K007232_HANDLERS(n)                                                                       \
+    void K007232_chip##n##_w(UINT32 offset, UINT8 data) { K007232_write_reg(int(offset), data, n); } \
+    UINT8 K007232_chip##n##_r(UINT32 offset) { return k7_read(n, offset); }
+
+K007232_HANDLERS(0)
+K007232_HANDLERS(1)
+K007232_HANDLERS(2)
+
+int K007232_channel_playing(int chip, int channel) { return k7_chips[chip].play[channel]; }
+UINT32 K007232_channel_step(int chip, int channel) { return k7_chips[chip].step[channel]; }

@@ -1,0 +1,529 @@
+// The mixer. Channels are handed out in order and never freed during a run;
+// each one mixes into ring accumulators at (accum_base + samples_available).
+#include "sndchips/mixer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/config.h"
+#include "host/errorlog.h"
+#include "host/fileio.h"
+#include "host/sound.h"
+#include "sndchips/filter.h"
+#include "sndchips/timebase.h"
+#include "zyla.h"
+
+static MixerChannel mixer_channels[MIXER_MAX_CHANNELS];
+static int mixer_allocated;
+static int config_invalid;
+static int is_stereo;
+static int accum_base;
+static INT32 left_accum[MIXER_ACCUM_SIZE];
+static INT32 right_accum[MIXER_ACCUM_SIZE];
+static INT16 mix_buffer[MIXER_ACCUM_SIZE * 2];
+static int samples_this_frame;
+static int mixer_sound_enabled;
+static const INT8 flush_zeros[31] = {};
+static UINT8 saved_levels[MIXER_MAX_CHANNELS];
+static UINT8 saved_default_levels[MIXER_MAX_CHANNELS];
+
+static void mixer_channels_clear()
+{
+    for (MixerChannel &ch : mixer_channels) {
+        ch = MixerChannel{};
+        ch.mixing_level = ch.default_mixing_level = 255;
+    }
+}
+
+// Before any run the channels read as "level not set" (a settings file
+// saved then holds 0xFF bytes).
+static int mixer_initial_state()
+{
+    mixer_channels_clear();
+    std::memset(saved_levels, 0xff, sizeof(saved_levels));
+    std::memset(saved_default_levels, 0xff, sizeof(saved_default_levels));
+    return 0;
+}
+static const int mixer_initialised = mixer_initial_state();
+
+// ---- Resampling -------------------------------------------------------------
+
+// Sample scaling of the two source widths: 16-bit samples carry 8 bits of
+// fraction in the volume factor, 8-bit ones none.
+static inline int mixer_scale(INT16 s, int v) { return (s * v) >> 8; }
+static inline int mixer_scale(INT8 s, int v) { return s * v; }
+static inline int mixer_filter_input(INT16 s, int v) { return int(double(s) * v / 256.0); }
+static inline int mixer_filter_input(INT8 s, int v) { return s * v; }
+
+static void mixer_channel_resample_set(MixerChannel *ch, UINT32 from, UINT32 lowpass, int restart)
+{
+    UINT32 to = UINT32(Machine->sample_rate);
+    if (restart) {
+        ch->pivot = 0;
+        ch->frac = 0;
+    }
+    if (from != ch->from_frequency || to != ch->to_frequency || lowpass != ch->lowpass_frequency) {
+        fir_free(ch->filter);
+        ch->filter = nullptr;
+        if (core_options.resample_filter && from && to && (from != to || lowpass)) {
+            UINT32 cut = from < to ? from / 2 : to / 2;
+            if (lowpass && lowpass < cut)
+                cut = lowpass;
+            double cutoff = double(cut) / double(from < to ? to : from);
+            ch->filter = fir_lowpass_design(cutoff, FIR_MAX_ORDER);
+        }
+    }
+    ch->lowpass_frequency = lowpass;
+    ch->from_frequency = from;
+    ch->to_frequency = to;
+    ch->step = to ? INT32(double(from) * 65536.0 / double(to)) : 0;
+    if (ch->filter && ch->state_dirty) {
+        ch->state_dirty = 0;
+        fir_state_reset(ch->filter, ch->left_state);
+        fir_state_reset(ch->filter, ch->right_state);
+    }
+}
+
+// Mixes up to src_len samples of *src into one accumulator, producing at most
+// dst_len output samples from the channel's current ring position; advances
+// *src and returns the output samples produced.
+template <typename T>
+static UINT32 mixer_channel_resample(MixerChannel *ch, FirState *state, int v, INT32 *accum,
+                                     UINT32 dst_len, const T **src, UINT32 src_len)
+{
+    const UINT32 start = (UINT32(accum_base) + ch->samples_available) & MIXER_ACCUM_MASK;
+    UINT32 pos = start;
+    const T *s = *src;
+    UINT32 i = 0;
+    const FirFilter *f = ch->filter;
+
+    if (!f && ch->from_frequency == ch->to_frequency) {
+        // Copy, in runs that end at the ring's end.
+        UINT32 left = src_len < dst_len ? src_len : dst_len;
+        while (left) {
+            UINT32 run = MIXER_ACCUM_SIZE - pos;
+            if (run > left)
+                run = left;
+            INT32 *out = accum + pos;
+            for (UINT32 k = 0; k < run; k++)
+                out[k] += mixer_scale(s[i + k], v);
+            i += run;
+            left -= run;
+            pos = (pos + run) & MIXER_ACCUM_MASK;
+        }
+    } else if (!f) {
+        // Stepping: positions in 16.16, kept as a source index.
+        UINT32 frac = UINT32(ch->frac);
+        UINT64 idx = frac >> 16;
+        frac &= 0xffff;
+        UINT32 produced = 0;
+        while (idx < src_len && produced < dst_len) {
+            accum[pos] += mixer_scale(s[idx], v);
+            frac += UINT32(ch->step);
+            pos = (pos + 1) & MIXER_ACCUM_MASK;
+            produced++;
+            idx += frac >> 16;
+            frac &= 0xffff;
+        }
+        if (idx > src_len) {
+            frac += UINT32(idx - src_len) << 16;
+            idx = src_len;
+        }
+        ch->frac = INT32(frac);
+        i = UINT32(idx);
+    } else if (ch->from_frequency == 0) {
+        pos = (pos + dst_len) & MIXER_ACCUM_MASK;
+    } else if (ch->from_frequency < ch->to_frequency) {
+        INT32 pivot = ch->pivot;
+        UINT32 produced = 0;
+        while (i < src_len && produced < dst_len) {
+            fir_insert(f, state, mixer_filter_input(s[i], v));
+            pivot += INT32(ch->from_frequency);
+            if (pivot > 0) {
+                pivot -= INT32(ch->to_frequency);
+                i++;
+            }
+            accum[pos] += fir_compute(f, state);
+            pos = (pos + 1) & MIXER_ACCUM_MASK;
+            produced++;
+        }
+        ch->pivot = pivot;
+    } else {
+        INT32 pivot = ch->pivot;
+        UINT32 produced = 0;
+        while (i < src_len && produced < dst_len) {
+            fir_insert(f, state, mixer_filter_input(s[i], v));
+            i++;
+            pivot -= INT32(ch->to_frequency);
+            if (pivot < 0) {
+                pivot += INT32(ch->from_frequency);
+                accum[pos] += fir_compute(f, state);
+                pos = (pos + 1) & MIXER_ACCUM_MASK;
+                produced++;
+            }
+        }
+        ch->pivot = pivot;
+    }
+    *src = s + i;
+    return (pos - start) & MIXER_ACCUM_MASK;
+}
+
+static int mixer_volume_factor(const MixerChannel *ch, int volume)
+{
+    if (!mixer_sound_enabled)
+        return 0;
+    return int((UINT32(ch->mixing_level * volume) << (8 + ch->gain)) / 10000u);
+}
+
+// Mixes one source run into the channel's accumulator(s) by its pan; the
+// count of the first (left-hand) mix is returned, the source position after
+// the last mix is stored in *src.
+template <typename T>
+static UINT32 mixer_mix_panned(MixerChannel *ch, int lv, int rv, UINT32 dst_len, const T **src,
+                               UINT32 src_len)
+{
+    if (!is_stereo || ch->pan == MIXER_PAN_LEFT)
+        return mixer_channel_resample(ch, ch->left_state, lv, left_accum, dst_len, src, src_len);
+    if (ch->pan == MIXER_PAN_RIGHT)
+        return mixer_channel_resample(ch, ch->right_state, rv, right_accum, dst_len, src, src_len);
+    INT32 pivot = ch->pivot, frac = ch->frac;
+    const T *again = *src;
+    UINT32 n = mixer_channel_resample(ch, ch->left_state, lv, left_accum, dst_len, src, src_len);
+    ch->pivot = pivot;
+    ch->frac = frac;
+    mixer_channel_resample(ch, ch->right_state, rv, right_accum, dst_len, &again, src_len);
+    *src = again;
+    return n;
+}
+
+// Adds the filter's remaining output after a one-shot sample has stopped.
+static void mixer_channel_flush(MixerChannel *ch)
+{
+    ch->state_dirty = 1;
+    const INT8 *src = flush_zeros;
+    mixer_mix_panned(ch, 0, 0, MIXER_ACCUM_MASK, &src, UINT32(sizeof(flush_zeros)));
+}
+
+template <typename T> static void mixer_mix_sample(MixerChannel *ch, int wanted)
+{
+    int lv = mixer_volume_factor(ch, ch->left_volume);
+    int rv = mixer_volume_factor(ch, ch->right_volume);
+    const T *cur = reinterpret_cast<const T *>(ch->data_current);
+    const T *start = reinterpret_cast<const T *>(ch->data_start);
+    const T *end = reinterpret_cast<const T *>(ch->data_end);
+    while (wanted > 0) {
+        UINT32 n = mixer_mix_panned(ch, lv, rv, UINT32(wanted), &cur, UINT32(end - cur));
+        ch->samples_available += n;
+        wanted -= int(n);
+        if (cur >= end) {
+            // An empty sample cannot loop: it would never produce a sample.
+            if (!ch->is_looping || end == start) {
+                ch->is_playing = 0;
+                break;
+            }
+            cur -= end - start;
+        } else if (n == 0) {
+            break;
+        }
+    }
+    ch->data_current = reinterpret_cast<const UINT8 *>(cur);
+}
+
+static void mixer_mix_sample_any(MixerChannel *ch, int wanted)
+{
+    if (ch->is_16bit)
+        mixer_mix_sample<INT16>(ch, wanted);
+    else
+        mixer_mix_sample<INT8>(ch, wanted);
+}
+
+// Brings a playing one-shot sample up to the current emulated time.
+static void mixer_update_channel(MixerChannel *ch)
+{
+    if (ch->is_stream || !ch->is_playing)
+        return;
+    int due = sound_frame_position(samples_this_frame) - int(ch->samples_available);
+    if (due <= 0)
+        return;
+    mixer_mix_sample_any(ch, due);
+    if (!ch->is_playing)
+        mixer_channel_flush(ch);
+}
+
+// ---- Life cycle -------------------------------------------------------------
+
+int mixer_start()
+{
+    mixer_channels_clear();
+    for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
+        MixerChannel *ch = &mixer_channels[i];
+        ch->config_mixing_level = saved_levels[i];
+        ch->config_default_mixing_level = saved_default_levels[i];
+        ch->left_state = fir_state_alloc();
+        ch->right_state = fir_state_alloc();
+    }
+    mixer_allocated = 0;
+    is_stereo = (Machine->drv->sound_flags & 1) != 0;
+    accum_base = 0;
+    std::memset(left_accum, 0, sizeof(left_accum));
+    std::memset(right_accum, 0, sizeof(right_accum));
+    samples_this_frame = osd_audio_open();
+    if (samples_this_frame < 0)
+        samples_this_frame = 0;
+    if (samples_this_frame > MIXER_ACCUM_MASK)
+        samples_this_frame = MIXER_ACCUM_MASK;
+    mixer_sound_enabled = 1;
+    return 0;
+}
+
+void mixer_stop()
+{
+    osd_audio_close();
+    for (MixerChannel &ch : mixer_channels) {
+        fir_free(ch.filter);
+        fir_state_free(ch.left_state);
+        fir_state_free(ch.right_state);
+        ch.filter = nullptr;
+        ch.left_state = ch.right_state = nullptr;
+        // The next run designs its filters afresh.
+        ch.from_frequency = ch.to_frequency = ch.lowpass_frequency = 0;
+    }
+}
+
+static inline INT16 mixer_clip(INT32 v)
+{
+    return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+void mixer_frame_end()
+{
+    for (int i = 0; i < mixer_allocated; i++) {
+        MixerChannel *ch = &mixer_channels[i];
+        if (ch->is_stream || !ch->is_playing)
+            continue;
+        int left = samples_this_frame - int(ch->samples_available);
+        if (left > 0)
+            mixer_mix_sample_any(ch, left);
+        if (!ch->is_playing)
+            mixer_channel_flush(ch);
+    }
+    const UINT32 spf = UINT32(samples_this_frame);
+    for (MixerChannel &ch : mixer_channels)
+        ch.samples_available = ch.samples_available > spf ? ch.samples_available - spf : 0;
+
+    int p = accum_base;
+    for (int i = 0; i < samples_this_frame; i++) {
+        if (is_stereo) {
+            mix_buffer[2 * i] = mixer_clip(left_accum[p]);
+            mix_buffer[2 * i + 1] = mixer_clip(right_accum[p]);
+        } else {
+            mix_buffer[i] = mixer_clip(left_accum[p]);
+        }
+        left_accum[p] = right_accum[p] = 0;
+        p = (p + 1) & MIXER_ACCUM_MASK;
+    }
+    // The ring holds at most 8191 samples of one frame.
+    int next = osd_audio_push_frame(mix_buffer);
+    samples_this_frame = next < 0 ? 0 : next > MIXER_ACCUM_MASK ? MIXER_ACCUM_MASK : next;
+    accum_base = p;
+}
+
+// ---- Channels ---------------------------------------------------------------
+
+int mixer_allocate_channels(int count, const int *level_words)
+{
+    if (mixer_allocated + count > MIXER_MAX_CHANNELS) {
+        errorlog_printf("Too many mixer channels (requested %d, available %d)\n",
+                        mixer_allocated + count, MIXER_MAX_CHANNELS);
+        std::exit(1);
+    }
+    for (int i = 0; i < count; i++) {
+        int chn = mixer_allocated + i;
+        MixerChannel *ch = &mixer_channels[chn];
+        int word = level_words[i];
+        ch->default_mixing_level = word & 0xff;
+        ch->pan = (word >> 8) & 3;
+        ch->gain = (word >> 10) & 3;
+        ch->left_volume = ch->right_volume = 100;
+        if (ch->default_mixing_level > 100)
+            ch->default_mixing_level = ch->default_mixing_level * 25 / 255;
+        ch->mixing_level = ch->default_mixing_level;
+        if (!config_invalid) {
+            if (ch->default_mixing_level == ch->config_default_mixing_level) {
+                ch->mixing_level = ch->config_mixing_level;
+            } else {
+                config_invalid = 1;
+                for (int j = 0; j < chn; j++)
+                    mixer_change_channel_level(j, mixer_channels[j].default_mixing_level);
+            }
+        }
+        mixer_set_name(chn, nullptr);
+    }
+    int first = mixer_allocated;
+    mixer_allocated += count;
+    return first;
+}
+
+int mixer_allocate_channel(int level_word) { return mixer_allocate_channels(1, &level_word); }
+
+void mixer_set_name(int chn, const char *name)
+{
+    MixerChannel *ch = &mixer_channels[chn];
+    const char *suffix = ch->pan == MIXER_PAN_LEFT ? " (Lt)" : ch->pan == MIXER_PAN_RIGHT ? " (Rt)" : "";
+    char base[MIXER_NAME_SIZE];
+    if (name)
+        std::snprintf(base, sizeof(base), "%s", name);
+    else
+        std::snprintf(base, sizeof(base), "<channel #%d>", chn);
+    // Keep the suffix whole: cut the name itself when the two do not fit.
+    int room = MIXER_NAME_SIZE - 1 - int(std::strlen(suffix));
+    std::snprintf(ch->name, sizeof(ch->name), "%.*s%s", room, base, suffix);
+}
+
+UINT32 mixer_need_samples_this_frame(int chn, int rate)
+{
+    const MixerChannel *ch = &mixer_channels[chn];
+    UINT32 spf = UINT32(samples_this_frame);
+    UINT32 left = spf > ch->samples_available ? spf - ch->samples_available : 0;
+    if (Machine->sample_rate <= 0)
+        return 1;
+    return UINT32(UINT64(left) * UINT32(rate) / UINT32(Machine->sample_rate)) + 1;
+}
+
+void mixer_play_streamed_sample_16(int chn, const INT16 *data, int byte_length, int rate)
+{
+    if (!Machine->sample_rate)
+        return;
+    MixerChannel *ch = &mixer_channels[chn];
+    ch->is_stream = 1;
+    int lv = mixer_volume_factor(ch, ch->left_volume);
+    int rv = mixer_volume_factor(ch, ch->right_volume);
+    mixer_channel_resample_set(ch, UINT32(rate), ch->requested_lowpass, 0);
+    UINT32 samples = byte_length > 0 ? UINT32(byte_length / 2) : 0;
+    ch->samples_available += mixer_mix_panned(ch, lv, rv, MIXER_ACCUM_MASK, &data, samples);
+}
+
+int mixer_samples_this_frame() { return samples_this_frame; }
+
+// ---- Levels -----------------------------------------------------------------
+
+const char *mixer_channel_name(int chn)
+{
+    return mixer_channels[chn].name[0] ? mixer_channels[chn].name : nullptr;
+}
+
+void mixer_change_channel_level(int chn, int level)
+{
+    mixer_update_channel(&mixer_channels[chn]);
+    mixer_channels[chn].mixing_level = level;
+}
+
+int mixer_channel_level(int chn) { return mixer_channels[chn].mixing_level; }
+int mixer_channel_default_level(int chn) { return mixer_channels[chn].default_mixing_level; }
+
+void mixer_set_volume(int chn, int volume) { mixer_set_stereo_volume(chn, volume, volume); }
+
+void mixer_set_stereo_volume(int chn, int left, int right)
+{
+    MixerChannel *ch = &mixer_channels[chn];
+    mixer_update_channel(ch);
+    ch->left_volume = left;
+    ch->right_volume = right;
+}
+
+void mixer_set_lowpass_frequency(int chn, int hz) { mixer_channels[chn].requested_lowpass = UINT32(hz); }
+
+void mixer_sound_enable_global_w(int enable)
+{
+    for (int i = 0; i < mixer_allocated; i++)
+        mixer_update_channel(&mixer_channels[i]);
+    mixer_sound_enabled = enable;
+}
+
+void mixer_load_levels(OsdFile *file)
+{
+    UINT8 defaults[MIXER_MAX_CHANNELS], levels[MIXER_MAX_CHANNELS];
+    std::memset(defaults, 0xff, sizeof(defaults));
+    std::memset(levels, 0xff, sizeof(levels));
+    UINT32 got = osd_file_read(file, defaults, sizeof(defaults));
+    if (got == sizeof(defaults))
+        osd_file_read(file, levels, sizeof(levels));
+    std::memcpy(saved_default_levels, defaults, sizeof(defaults));
+    std::memcpy(saved_levels, levels, sizeof(levels));
+    config_invalid = 0;
+}
+
+void mixer_save_levels(OsdFile *file)
+{
+    UINT8 defaults[MIXER_MAX_CHANNELS], levels[MIXER_MAX_CHANNELS];
+    for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
+        defaults[i] = UINT8(mixer_channels[i].default_mixing_level);
+        levels[i] = UINT8(mixer_channels[i].mixing_level);
+    }
+    osd_file_write(file, defaults, sizeof(defaults));
+    osd_file_write(file, levels, sizeof(levels));
+}
+
+// ---- One-shot samples -------------------------------------------------------
+
+static void mixer_start_sample(int chn, const void *data, int byte_length, int rate, int loop,
+                               int is_16bit)
+{
+    MixerChannel *ch = &mixer_channels[chn];
+    if (!Machine->sample_rate || ch->is_stream)
+        return;
+    mixer_update_channel(ch);
+    mixer_channel_resample_set(ch, UINT32(rate), ch->requested_lowpass, 1);
+    if (byte_length < 0)
+        byte_length = 0;
+    if (is_16bit)
+        byte_length &= ~1;
+    ch->data_start = ch->data_current = static_cast<const UINT8 *>(data);
+    ch->data_end = ch->data_start + byte_length;
+    ch->is_playing = 1;
+    ch->is_looping = loop;
+    ch->is_16bit = is_16bit;
+}
+
+void mixer_play_sample(int chn, const INT8 *data, int byte_length, int rate, int loop)
+{
+    mixer_start_sample(chn, data, byte_length, rate, loop, 0);
+}
+
+void mixer_play_sample_16(int chn, const INT16 *data, int byte_length, int rate, int loop)
+{
+    mixer_start_sample(chn, data, byte_length, rate, loop, 1);
+}
+
+void mixer_stop_sample(int chn)
+{
+    MixerChannel *ch = &mixer_channels[chn];
+    mixer_update_channel(ch);
+    if (ch->is_playing) {
+        ch->is_playing = 0;
+        mixer_channel_flush(ch);
+    }
+}
+
+int mixer_is_sample_playing(int chn)
+{
+    mixer_update_channel(&mixer_channels[chn]);
+    return mixer_channels[chn].is_playing;
+}
+
+void mixer_set_sample_frequency(int chn, int rate)
+{
+    MixerChannel *ch = &mixer_channels[chn];
+    if (!ch->is_playing)
+        return;
+    mixer_update_channel(ch);
+    mixer_channel_resample_set(ch, UINT32(rate), ch->requested_lowpass, 0);
+}
+
+// ---- Views ------------------------------------------------------------------
+
+const MixerChannel *mixer_channel(int chn) { return &mixer_channels[chn]; }
+const INT32 *mixer_accumulator(int right) { return right ? right_accum : left_accum; }
+int mixer_accum_base() { return accum_base; }
+const INT16 *mixer_last_output() { return mix_buffer; }

@@ -1,0 +1,194 @@
+// Sound streams, one entry per mixer channel; a stream of several outputs
+// occupies consecutive entries and is rendered through its first one.
+#include "sndchips/streams.h"
+
+#include <cmath>
+
+#include "host/guardalloc.h"
+#include "sndchips/mixer.h"
+#include "sndchips/timebase.h"
+#include "zyla.h"
+
+struct SoundStream {
+    int outputs;
+    INT16 *buffer;
+    int sample_rate;
+    int position;
+    int sample_period_us;
+    int param;
+    stream_callback callback;
+    stream_callback_multi callback_multi;
+    INT32 filter_memory;
+    int R1, R2, R3, cap;
+};
+
+static SoundStream streams[MIXER_MAX_CHANNELS];
+
+int streams_init()
+{
+    for (SoundStream &s : streams) {
+        s = SoundStream{};
+        s.outputs = 1;
+    }
+    return 0;
+}
+
+void streams_stop()
+{
+    for (SoundStream &s : streams) {
+        guarded_free(s.buffer);
+        s.buffer = nullptr;
+    }
+}
+
+static int stream_setup_output(int ch, int sample_rate)
+{
+    SoundStream *s = &streams[ch];
+    s->buffer = static_cast<INT16 *>(guarded_malloc(STREAM_BUFFER_SAMPLES * sizeof(INT16)));
+    if (!s->buffer)
+        return -1;
+    s->sample_rate = sample_rate;
+    s->position = 0;
+    s->sample_period_us = sample_rate > 0 ? 1000000 / sample_rate : 0;
+    return 0;
+}
+
+int stream_init(const char *name, int level_word, int sample_rate, int param,
+                stream_callback callback)
+{
+    int ch = mixer_allocate_channel(level_word);
+    streams[ch].outputs = 1;
+    mixer_set_name(ch, name);
+    if (stream_setup_output(ch, sample_rate))
+        return -1;
+    SoundStream *s = &streams[ch];
+    s->param = param;
+    s->callback = callback;
+    s->R1 = s->R2 = s->R3 = s->cap = 0;
+    return ch;
+}
+
+int stream_init_multi(int count, const char *const *names, const int *level_words,
+                      int sample_rate, int param, stream_callback_multi callback)
+{
+    int first = mixer_allocate_channels(count, level_words);
+    streams[first].outputs = count;
+    for (int i = 0; i < count; i++) {
+        mixer_set_name(first + i, names[i]);
+        if (stream_setup_output(first + i, sample_rate))
+            return -1;
+    }
+    SoundStream *s = &streams[first];
+    s->param = param;
+    s->callback_multi = callback;
+    s->R1 = s->R2 = s->R3 = s->cap = 0;
+    return first;
+}
+
+// Renders `length` samples from the stream's current position on.
+static void stream_render(int ch, int length)
+{
+    SoundStream *s = &streams[ch];
+    // The buffer holds one frame of at most 16384 samples.
+    if (length > STREAM_BUFFER_SAMPLES - s->position)
+        length = STREAM_BUFFER_SAMPLES - s->position;
+    if (length <= 0)
+        return;
+    if (s->outputs <= 1) {
+        if (s->callback)
+            s->callback(s->param, s->buffer + s->position, length);
+        s->position += length;
+        return;
+    }
+    INT16 *buffers[MIXER_MAX_CHANNELS];
+    for (int i = 0; i < s->outputs; i++)
+        buffers[i] = streams[ch + i].buffer + streams[ch + i].position;
+    if (s->callback_multi)
+        s->callback_multi(s->param, buffers, length);
+    for (int i = 0; i < s->outputs; i++)
+        streams[ch + i].position += length;
+}
+
+static bool stream_valid(int ch)
+{
+    return ch >= 0 && ch < MIXER_MAX_CHANNELS && streams[ch].buffer;
+}
+
+void stream_update(int ch, int min_interval_us)
+{
+    if (Machine->sample_rate == 0 || !stream_valid(ch))
+        return;
+    SoundStream *s = &streams[ch];
+    int due = sound_frame_position(int(mixer_need_samples_this_frame(ch, s->sample_rate)));
+    int length = due - s->position;
+    if (INT64(length) * s->sample_period_us > min_interval_us)
+        stream_render(ch, length);
+}
+
+void stream_set_RC_filter(int ch, int R1, int R2, int R3, int cap)
+{
+    if (ch < 0 || ch >= MIXER_MAX_CHANNELS)
+        return;
+    streams[ch].R1 = R1;
+    streams[ch].R2 = R2;
+    streams[ch].R3 = R3;
+    streams[ch].cap = cap;
+}
+
+void stream_apply_RC_filter(int ch, INT16 *y, int n, int sample_rate)
+{
+    SoundStream *s = &streams[ch];
+    if (s->cap == 0 || n < 1 || sample_rate <= 0)
+        return;
+    float cf = float(s->cap * 1e-12);
+    double sum = double(s->R1) + s->R2 + s->R3;
+    double req = sum != 0.0 ? double(s->R1) * (double(s->R2) + s->R3) / sum : 0.0;
+    double k = req > 0.0 ? 65536.0 * std::exp(-1.0 / (req * double(cf)) / sample_rate) : 0.0;
+    INT64 K = INT64(k);
+    INT64 prev = s->filter_memory;
+    for (int i = 0; i < n; i++) {
+        INT64 v = y[i];
+        v += (prev - v) * K / 65536;
+        y[i] = INT16(UINT16(UINT64(v)));
+        prev = y[i];
+    }
+    s->filter_memory = y[n - 1];
+}
+
+void streams_frame_end()
+{
+    if (Machine->sample_rate == 0)
+        return;
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch += streams[ch].outputs) {
+        SoundStream *s = &streams[ch];
+        if (!s->buffer)
+            continue;
+        int newpos = int(mixer_need_samples_this_frame(ch, s->sample_rate));
+        int length = newpos - s->position;
+        if (length > 0)
+            stream_render(ch, length);
+        for (int i = 0; i < s->outputs; i++)
+            streams[ch + i].position = 0;
+        if (length > 0)
+            for (int i = 0; i < s->outputs; i++) {
+                SoundStream *o = &streams[ch + i];
+                stream_apply_RC_filter(ch + i, o->buffer,
+                                       length < STREAM_BUFFER_SAMPLES ? length : STREAM_BUFFER_SAMPLES,
+                                       o->sample_rate);
+            }
+    }
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch += streams[ch].outputs) {
+        if (!streams[ch].buffer)
+            continue;
+        for (int i = 0; i < streams[ch].outputs; i++) {
+            SoundStream *o = &streams[ch + i];
+            UINT32 need = mixer_need_samples_this_frame(ch + i, o->sample_rate);
+            if (need > STREAM_BUFFER_SAMPLES)
+                need = STREAM_BUFFER_SAMPLES;
+            mixer_play_streamed_sample_16(ch + i, o->buffer, int(2 * need), o->sample_rate);
+        }
+    }
+}
+
+const INT16 *stream_buffer(int ch) { return stream_valid(ch) ? streams[ch].buffer : nullptr; }
+int stream_position(int ch) { return ch >= 0 && ch < MIXER_MAX_CHANNELS ? streams[ch].position : 0; }
