@@ -2,6 +2,7 @@
 // chain, plain files and zip members, a ROM list longer than any fixed
 // table, and the set results.
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,9 +179,11 @@ TEST_F(AuditTest, TableFollowsTheLengthOfTheRomList)
     many_names.clear();
     many_roms.clear();
     many_roms.push_back(rom_region(0x10000, REGION_CPU1));
-    for (int i = 0; i < 150; i++)
-        many_names.push_back(i == 149 ? "a_rom_name_far_longer_than_nineteen.bin"
-                                      : "m" + std::to_string(i) + ".bin");
+    for (int i = 0; i < 150; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "m%d.bin", i);
+        many_names.push_back(i == 149 ? "a_rom_name_far_longer_than_nineteen.bin" : name);
+    }
     for (int i = 0; i < 150; i++)
         many_roms.push_back(rom_load(many_names[i].c_str(), i * 0x100, 0x100, 0x1000 + i));
     many_roms.push_back(rom_end());
