@@ -146,6 +146,10 @@ void romident_path(const char *path, int descend)
             romident_directory(path);
         return;
     }
+    // A pipe or device would block the read or never end: only regular
+    // files are identified.
+    if (!st.is_file)
+        return;
     size_t len = strlen(path);
     if (len >= 4 && !strcasecmp(path + len - 4, ".zip"))
         romident_zip(path);

@@ -439,6 +439,8 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
     write_file(path("work/empty.bin"), "");
     write_file(path("work/z_unknown.bin"), std::string(4096, 'y'));
     zip("id/set.zip", "work", "gr_r05.bin other.bin empty.bin z_unknown.bin");
+    // A named pipe is passed over, not read.
+    ASSERT_EQ(system(("mkfifo '" + path("id/pipe.bin") + "'").c_str()), 0);
 
     const char *gr2 = "Gradius II - GOFER no Yabou (Japan New Ver.)";
     EXPECT_EQ(fe({"-romident", "id"}),
@@ -473,6 +475,7 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
     EXPECT_EQ(fe({"-isknown", "id/d_unknown.bin"}), "UNKNOWN   id/d_unknown.bin\n");
     EXPECT_EQ(fe({"-isknown", "id/c_odd.bin"}), "ERROR     id/c_odd.bin\n");
     EXPECT_EQ(fe({"-isknown", "id/sub"}), "KNOWN     id/sub\n");
+    EXPECT_EQ(fe({"-isknown", "id/pipe.bin"}), "ERROR     id/pipe.bin\n");
 }
 
 } // namespace
