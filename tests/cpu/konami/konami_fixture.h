@@ -40,9 +40,9 @@ protected:
         dir = folder;
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
-        log_enabled = 1;
-        errorlog_open();
         ASSERT_TRUE(start());
+        log_enabled = 1;        // after the machine start, whose own notes are not ours
+        errorlog_open();
         kont_ack_lines.clear();
         kont_output_values.clear();
         konami_output_line_callback = nullptr;
