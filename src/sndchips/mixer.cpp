@@ -24,6 +24,7 @@ static INT32 right_accum[MIXER_ACCUM_SIZE];
 static INT16 mix_buffer[MIXER_ACCUM_SIZE * 2];
 static int samples_this_frame;
 static int mixer_sound_enabled;
+static int mixer_running;          // between mixer_start and mixer_stop
 static const INT8 flush_zeros[31] = {};
 static UINT8 saved_levels[MIXER_MAX_CHANNELS];
 static UINT8 saved_default_levels[MIXER_MAX_CHANNELS];
@@ -274,11 +275,13 @@ int mixer_start()
     if (samples_this_frame > MIXER_ACCUM_MASK)
         samples_this_frame = MIXER_ACCUM_MASK;
     mixer_sound_enabled = 1;
+    mixer_running = 1;
     return 0;
 }
 
 void mixer_stop()
 {
+    mixer_running = 0;
     osd_audio_close();
     for (MixerChannel &ch : mixer_channels) {
         fir_free(ch.filter);
@@ -351,7 +354,9 @@ int mixer_allocate_channels(int count, const int *level_words)
         ch->mixing_level = ch->default_mixing_level;
         if (!config_invalid) {
             if (ch->default_mixing_level == ch->config_default_mixing_level) {
-                ch->mixing_level = ch->config_mixing_level;
+                // A current level the file lacks (0xFF) is no level: keep the default.
+                if (ch->config_mixing_level <= 100)
+                    ch->mixing_level = ch->config_mixing_level;
             } else {
                 config_invalid = 1;
                 for (int j = 0; j < chn; j++)
@@ -452,6 +457,13 @@ void mixer_load_levels(OsdFile *file)
     std::memcpy(saved_default_levels, defaults, sizeof(defaults));
     std::memcpy(saved_levels, levels, sizeof(levels));
     config_invalid = 0;
+    // Outside a run the channels carry the file's levels, so that a save
+    // made before the sound starts gives the user's levels back unchanged.
+    if (!mixer_running)
+        for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
+            mixer_channels[i].default_mixing_level = defaults[i];
+            mixer_channels[i].mixing_level = levels[i];
+        }
 }
 
 void mixer_save_levels(OsdFile *file)
