@@ -7,6 +7,7 @@
 #include "core_hooks.h"
 #include "core_test_cpu.h"
 #include "cpuintrf.h"
+#include "state.h"
 #include "support/zyla_test.h"
 
 using testcpu::LogCapture;
@@ -319,8 +320,13 @@ TEST_F(CpuIntrfTest, TheZ80And68000CoresAnswerThroughTheirRows)
     EXPECT_STREQ(cputype_name(CPU_TYPE_M68000), "68000");
     EXPECT_EQ(cputype_address_mask(CPU_TYPE_M68000), 0x00ffffffu);
     EXPECT_EQ(cputype_default_irq_vector(CPU_TYPE_M68000), -1);
-    ASSERT_EQ(cpunum_init(1, CPU_TYPE_M68000), 0);
-    ASSERT_EQ(cpunum_init(2, CPU_TYPE_M68000), 0);
+    // Each 68000 registers its save-state items under its own tag, as the
+    // run loop initialises them.
+    for (int cpu = 1; cpu <= 2; cpu++) {
+        state_save_select_tag(cpu + 1);
+        ASSERT_EQ(cpunum_init(cpu, CPU_TYPE_M68000), 0);
+    }
+    state_save_select_tag(0);
     cpunum_set_reg(1, REG_SP, 0x1000);
     cpunum_set_reg(2, REG_SP, 0x2000);
     EXPECT_EQ(cpunum_get_reg(1, REG_SP), 0x1000u);

@@ -5,10 +5,14 @@
 #include "cpu/m68000/m68kbus.h"
 #include "cpu/m68000/m68kops.h"
 #include "memory.h"
+#include "state.h"
 
 #include <cstdio>
 
-M68kStateSaveOps m68k_state_save_ops;
+M68kStateSaveOps m68k_state_save_ops = {
+    state_save_add_u16, state_save_add_u32, state_save_add_int,
+    state_save_add_save_hook, state_save_add_load_hook,
+};
 
 // ---------------------------------------------------------------------------
 // Save state

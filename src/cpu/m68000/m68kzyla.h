@@ -25,8 +25,9 @@ enum {
     M68K_PREF_ADDR = 12, M68K_PREF_DATA = 13, M68K_D0 = 14, M68K_A0 = 22,
 };
 
-// The save-state services the core registers its items with. Filled by
-// whoever links the save-state system in; a null slot registers nothing.
+// The save-state services the core registers its items with: the
+// save-state module's own functions; a test may put a recorder in their
+// place. A null slot registers nothing.
 struct M68kStateSaveOps {
     void (*add_u16)(const char *module, int instance, const char *name, UINT16 *data, unsigned count);
     void (*add_u32)(const char *module, int instance, const char *name, UINT32 *data, unsigned count);

@@ -5,7 +5,9 @@
 #include "cpu/m68000/m68kbus.h"
 #include "cpu/m68000/m68kops.h"
 #include "cpu/m68000/m68kzyla.h"
+#include "cpuintrf.h"
 #include "memory.h"
+#include "state.h"
 #include "support/zyla_test.h"
 
 #include <cstring>
@@ -305,6 +307,57 @@ TEST_F(M68kMemoryBus, ChangePcFollowsTheMemorySystem)
     char buf[8];
     m68000_cpu_dasm(buf, 0x100400);
     EXPECT_STREQ(buf, "$4E75");
+}
+
+// One 68000 through the CPU interface and the real save-state module: it is
+// initialised under its tag as the run loop does, stopped by STOP, saved,
+// disturbed, and restored with its context live.
+TEST_F(M68kMemoryBus, SavesAndRestoresThroughTheSaveStateModule)
+{
+    rom_word(0, 0x0010);
+    rom_word(2, 0x8000);
+    rom_word(4, 0x0000);
+    rom_word(6, 0x0400);
+    rom_word(0x400, 0x7205);   // MOVEQ #5,D1
+    rom_word(0x402, 0x4E72);   // STOP #$2704
+    rom_word(0x404, 0x2704);
+    state_save_clear_registry();
+    ASSERT_EQ(cpuintrf_init(), 0);
+    state_save_select_tag(1);
+    ASSERT_EQ(cpunum_init(0, CPU_TYPE_M68000), 0);
+    state_save_select_tag(0);
+    cpunum_reset(0, nullptr, nullptr);
+    cpunum_set_reg(0, M68K_A0 + 3, 0xCAFEBABE);
+    cpunum_execute(0, 200);
+    ASSERT_EQ(cpunum_get_reg(0, M68K_SR), 0x2704u);
+    const UINT32 pc = cpunum_get_reg(0, M68K_PC);
+
+    state_save_save_begin(nullptr);
+    cpu_push_context(0);
+    state_save_select_tag(1);
+    state_save_store_tag();
+    cpu_pop_context();
+
+    cpunum_set_reg(0, M68K_D0 + 1, 0);
+    cpunum_set_reg(0, M68K_A0 + 3, 0);
+    cpunum_set_reg(0, M68K_SR, 0x2000);
+    cpunum_set_reg(0, M68K_PC, 0x500);
+
+    cpu_push_context(0);
+    state_save_restore_tag();
+    cpu_pop_context();
+    state_save_select_tag(0);
+    state_save_release();
+
+    EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 5u);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_A0 + 3), 0xCAFEBABEu);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_SR), 0x2704u);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_PC), pc);
+    // Still stopped: running on does not move the PC.
+    cpunum_execute(0, 100);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_PC), pc);
+    cpunum_exit(0);
+    state_save_clear_registry();
 }
 
 } // namespace
