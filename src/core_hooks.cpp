@@ -105,6 +105,7 @@ const CoreServices core_services_default = {
     code_table_free,
     input_port_expand,
     input_port_release,
+    input_port_reset_state,
     readroms,
     region_free,
     least_nothing,          // generic video sprite RAM sizes
@@ -159,6 +160,9 @@ const CoreServices core_services_default = {
     state_save_check_file,
     state_save_restore_tag,
     state_save_release,
+    state_save_open_failed,
+    state_save_write_failed,
+    state_save_on_machine_reset,
     state_save_add_u8,
     state_save_add_s32,
 

@@ -29,6 +29,7 @@ struct CoreServices {
     void (*code_table_free)();
     InputPort *(*input_port_expand)(const InputPortDef *defs);  // NULL = failed
     void (*input_port_release)(InputPort *ports);
+    void (*input_port_reset_state)();             // per-run port state cleared
     int (*readroms)();                            // 0 = loaded
     void (*region_free)(int region);
     void (*generic_video_clear_sizes)();          // spriteram sizes to 0
@@ -90,6 +91,9 @@ struct CoreServices {
     int (*state_save_check_file)(OsdFile *file);  // 0 = may be loaded
     void (*state_save_restore_tag)();
     void (*state_save_release)();
+    void (*state_save_open_failed)(const char *game, const char *name);
+    int (*state_save_write_failed)();             // 1 = the last write failed
+    void (*state_save_on_machine_reset)();
     void (*state_save_add_u8)(const char *module, int instance, const char *name, UINT8 *data,
                               unsigned count);
     void (*state_save_add_s32)(const char *module, int instance, const char *name, INT32 *data,

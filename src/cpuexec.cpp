@@ -213,6 +213,7 @@ void machine_reset()
 {
     errorlog_printf("Machine reset\n");
     core_services.begin_resource_tracking();
+    core_services.state_save_on_machine_reset();
 
     core_services.hiscore_parse_dat(Machine->gamedrv ? Machine->gamedrv->name : "");
     core_services.hiscore_arm();
@@ -303,7 +304,9 @@ static void machine_serve_state_request()
 
     if (state_request == 1) {
         OsdFile *file = s.osd_fopen(game, name, FT_STATE, 1);
-        if (file) {
+        if (!file) {
+            s.state_save_open_failed(game, name);
+        } else {
             s.state_save_save_begin(file);
             s.state_save_select_tag(0);
             s.state_save_store_tag();
@@ -315,6 +318,8 @@ static void machine_serve_state_request()
                 });
             }
             s.state_save_write_file();
+            if (s.state_save_write_failed())
+                errorlog_printf("state save %s-%s failed\n", game, name);
             s.osd_file_close(file);
         }
     } else if (state_request == 2) {

@@ -182,6 +182,7 @@ int init_machine()
 
     memset(Machine->regions, 0, sizeof(Machine->regions));
 
+    s.input_port_reset_state();
     if (game->input_port_defs) {
         Machine->input_ports = s.input_port_expand(game->input_port_defs);
         if (!Machine->input_ports) {

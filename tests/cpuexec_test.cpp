@@ -29,6 +29,8 @@ void (*on_frame)(int frame);
 // The state file the tests' file layer hands out; NULL = cannot open.
 OsdFile *state_file;
 OsdFile fake_file;
+// The save-state module's answer after a write: 1 = the write failed.
+int state_write_fails;
 
 void vblank0() { note("vblank0 iloops %d", cpu_getiloops()); }
 void vblank1() { note("vblank1 iloops %d", cpu_getiloops()); }
@@ -71,7 +73,13 @@ protected:
         s.state_save_check_file = [](OsdFile *) { return 0; };
         s.state_save_restore_tag = [] { note("restore"); };
         s.state_save_release = [] { note("release"); };
+        s.state_save_open_failed = [](const char *game, const char *name) {
+            note("open failed %s %s", game, name);
+        };
+        s.state_save_write_failed = [] { return state_write_fails; };
+        s.state_save_on_machine_reset = [] { note("state reset"); };
         frames_seen = 0;
+        state_write_fails = 0;
         quit_after = 1 << 30;
         skip_frame = 0;
         on_frame = nullptr;
@@ -295,6 +303,7 @@ TEST_F(CpuExecTest, APendingStateSaveIsServedAtTheTopOfTheInnerLoop)
 
 TEST_F(CpuExecTest, AStateLoadRestoresEveryTagAndASaveThatCannotOpenIsDropped)
 {
+    LogCapture log;
     cpu(1, 100000, vblank0, 1);
     start();
     on_frame = [](int frame) {
@@ -304,12 +313,36 @@ TEST_F(CpuExecTest, AStateLoadRestoresEveryTagAndASaveThatCannotOpenIsDropped)
             state_file = nullptr;
             machine_request_state_io(1, 'b');
         }
+        if (frame == 3) {
+            state_file = &fake_file;
+            state_write_fails = 1;
+            machine_request_state_io(1, 'c');
+        }
     };
-    quit_after = 3;
+    quit_after = 4;
     cpu_run();
-    EXPECT_EQ(events({ "fopen", "save", "tag", "restore", "release", "fclose" }),
-              (std::vector<std::string>{ "fopen testgame a 13 0", "tag 0", "restore", "tag 1", "restore",
-                                         "release", "fclose", "fopen testgame b 13 1" }));
+    EXPECT_EQ(events({ "fopen", "open failed", "restore", "release", "write", "fclose" }),
+              (std::vector<std::string>{ "fopen testgame a 13 0", "restore", "restore", "release", "fclose",
+                                         "fopen testgame b 13 1", "open failed testgame b",
+                                         "fopen testgame c 13 1", "write file", "fclose" }));
+    // The save-state module told the user; the run loop logs the failure.
+    EXPECT_TRUE(log.has("state save testgame-c failed\n"));
+    EXPECT_FALSE(log.has("testgame-b failed"));
+}
+
+TEST_F(CpuExecTest, EveryMachineResetTellsTheSaveStateModule)
+{
+    desc.on_reset = [] { note("on_reset"); };
+    cpu(1, 100000, vblank0, 1);
+    start();
+    on_frame = [](int frame) {
+        if (frame == 1)
+            machine_request_reset();
+    };
+    quit_after = 2;
+    cpu_run();
+    EXPECT_EQ(events({ "state reset", "on_reset" }),
+              (std::vector<std::string>{ "state reset", "on_reset", "state reset", "on_reset" }));
 }
 
 TEST_F(CpuExecTest, ASoundCpuStaysSuspendedWithoutSound)

@@ -120,6 +120,7 @@ protected:
             return reinterpret_cast<InputPort *>(port_block[port_expand_calls & 1]);
         };
         NOTE_VOID(input_port_release);
+        NOTE_VOID(input_port_reset_state);
         NOTE_INT(readroms, answers.readroms);
         s.region_free = [](int region) {
             if (region == 0 || Machine->regions[region].base)
@@ -207,7 +208,8 @@ TEST_F(ZylaGameTest, AGameStartsRunsAndStopsInOrder)
     std::vector<std::string> expected = {
         "begin_tracking", "osd_startup", "begin_tracking",
         // machine initialisation
-        "uisting_init", "code_init", "input_port_expand", "input_port_expand", "readroms",
+        "uisting_init", "code_init", "input_port_reset_state", "input_port_expand", "input_port_expand",
+        "readroms",
         "generic_video_clear_sizes", "hdimage_install_file_callbacks", "settings_load_game", "memory_init",
         "game_init",
         // video and sound, start-up screens
@@ -296,7 +298,7 @@ TEST_F(ZylaGameTest, AFailedInputPortCopyFreesTheFirstAndTheCodeTable)
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(log.has("could not allocate Machine->input_ports_default\n"));
     std::vector<std::string> got = calls();
-    std::vector<std::string> tail(got.begin() + 5, got.begin() + 9);
+    std::vector<std::string> tail(got.begin() + 6, got.begin() + 10);
     EXPECT_EQ(tail, (std::vector<std::string>{ "input_port_expand", "input_port_expand", "input_port_release",
                                                "code_table_free" }));
     EXPECT_EQ(Machine->input_ports, nullptr);
