@@ -138,6 +138,7 @@ const CoreServices core_services_default = {
     hiscore_arm,
     hiscore_poll,
     hiscore_write_close,
+    fileio_set_highscores_allowed,
 
     least_machine_update_screen,
     least_nothing,          // vh_partial_lines_reset

@@ -65,6 +65,7 @@ struct CoreServices {
     void (*hiscore_arm)();
     void (*hiscore_poll)();
     void (*hiscore_write_close)();
+    void (*fileio_set_highscores_allowed)(int (*allowed)());
 
     // The frame road.
     int (*machine_update_screen)();               // 1 = quit

@@ -112,6 +112,9 @@ int emulate_game(int index)
     record_file = core_options.record_file;
     playback_file = core_options.playback_file;
     debug_enabled = core_options.debug_enabled;
+    // The file layer refuses high-score files once a recording, a playback
+    // or a cheat makes this run's scores untrustworthy.
+    s.fileio_set_highscores_allowed(highscores_allowed);
 
     Machine->gamedrv = games[index];
     machine_desc_build(Machine->gamedrv->machine_builder, &machine_description);

@@ -67,6 +67,8 @@ const InputPortDef *some_ports = reinterpret_cast<const InputPortDef *>(&port_bl
 
 GameRecord test_game;
 const GameRecord *test_list[2] = { &test_game, nullptr };
+// The rule the game run hands the file layer for high-score files.
+int (*highscore_rule)();
 
 #define NOTE_VOID(field) s.field = [](auto...) { note(#field); }
 #define NOTE_INT(field, value) s.field = [](auto...) -> int { note(#field); return value; }
@@ -156,6 +158,8 @@ protected:
         NOTE_INT(ui_frame_update, 1);  // quit in the first frame
         NOTE_VOID(vh_show_frame);
         s.memory_set_context = [](int) {};
+        s.fileio_set_highscores_allowed = [](int (*allowed)()) { highscore_rule = allowed; };
+        highscore_rule = nullptr;
         s.osd_fopen = [](const char *game, const char *name, int type, int write) -> OsdFile * {
             note("fopen %s %s %d %d", game ? game : "-", name, type, write);
             return answers.nvram_file ? &nvram_file : nullptr;
@@ -471,6 +475,7 @@ TEST_F(ZylaGameTest, HighScoresAreAllowedOnlyWithoutRecordingOrPlayback)
     OsdFile file{};
     answers.osd_startup = 1;
     run();
+    EXPECT_EQ(highscore_rule, highscores_allowed) << "the file layer asks the game run";
     EXPECT_EQ(highscores_allowed(), 1);
     core_options.playback_file = &file;
     run();
