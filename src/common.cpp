@@ -2,6 +2,7 @@
 // visible area, coin counters, the generic NVRAM handlers, snapshots and the
 // sample reader.
 #include "common.h"
+#include "graphics/pixel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,8 @@ Bitmap *osd_alloc_bitmap(int width, int height, int depth, int tracked_alloc)
     bitmap->rowbytes = (int)rowbytes;
     if (pixel_installer)
         pixel_installer(bitmap);
+    else
+        bitmap_install_pixel_functions(bitmap);
     return bitmap;
 }
 
