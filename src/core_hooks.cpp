@@ -7,6 +7,8 @@
 #include "common.h"
 #include "driver.h"
 #include "formats/hdimage.h"
+#include "graphics/generic.h"
+#include "graphics/gfx.h"
 #include "host/display.h"
 #include "host/fileio.h"
 #include "inptport.h"
@@ -20,6 +22,7 @@
 #include "ui/hiscore.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
+#include "video.h"
 #include "zyla.h"
 
 Bitmap *frame_bitmap;
@@ -47,47 +50,10 @@ static void host_shutdown()
 
 // ---- Stand-ins for modules not yet built -----------------------------------
 
-// Generic video, alpha tables, tile maps and artwork.
+// Tile maps and artwork.
 static void least_nothing() {}
 static int least_succeed() { return 0; }
 static Bitmap *least_artwork_bitmap() { return nullptr; }
-
-// Video open and the per-frame screen update.
-static int least_vh_open()
-{
-    const MachineDescription *drv = Machine->drv;
-    Machine->visible_area = drv->visible_rect;
-    Machine->absolute_visible_area = drv->visible_rect;
-    return 0;
-}
-
-static void least_vh_draw_frame()
-{
-    const MachineDescription *drv = Machine->drv;
-    if (drv->update_screen)
-        drv->update_screen(Machine->scrbitmap, &Machine->visible_area);
-}
-
-static void least_vh_show_frame()
-{
-    osd_frame_handoff(frame_bitmap, Machine->debug_bitmap, 0);
-}
-
-// Sound for the frame, the screen unless the frame is skipped, the UI (which
-// may end the run before the hand-off), the display, the driver's end of frame.
-static int least_machine_update_screen()
-{
-    const CoreServices &s = core_services;
-    s.sound_chips_update();
-    if (!s.osd_frame_will_skip())
-        s.vh_draw_frame();
-    if (s.ui_frame_update(frame_bitmap))
-        return 1;
-    s.vh_show_frame();
-    if (Machine->drv->end_of_frame)
-        Machine->drv->end_of_frame();
-    return 0;
-}
 
 // ---- The record ------------------------------------------------------------
 
@@ -108,7 +74,7 @@ const CoreServices core_services_default = {
     input_port_reset_state,
     readroms,
     region_free,
-    least_nothing,          // generic video sprite RAM sizes
+    generic_video_clear_sizes,
     hdimage_install_file_callbacks,
     hdimage_close_all,
     settings_load_game,
@@ -116,10 +82,10 @@ const CoreServices core_services_default = {
     memory_init,
     memory_shutdown,
     state_save_clear_registry,
-    least_nothing,          // alpha tables
+    alpha_tables_init,
 
-    least_vh_open,
-    least_nothing,          // vh_close
+    vh_open,
+    vh_close,
     least_succeed,          // tile-map system start
     least_nothing,          // tile-map system stop
     least_artwork_bitmap,
@@ -140,16 +106,16 @@ const CoreServices core_services_default = {
     hiscore_write_close,
     fileio_set_highscores_allowed,
 
-    least_machine_update_screen,
-    least_nothing,          // vh_partial_lines_reset
+    machine_update_screen,
+    vh_partial_lines_reset,
     input_port_frame_update,
     input_port_vblank_restore,
 
     sound_chips_update,
     osd_frame_will_skip,
-    least_vh_draw_frame,
+    vh_draw_frame,
     ui_frame_update,
-    least_vh_show_frame,
+    vh_show_frame,
 
     osd_fopen,
     osd_file_close,
