@@ -118,15 +118,19 @@ OsdFile *hdimage_file_open(const char *filename, const char *mode)
 
 void hdimage_file_close(OsdFile *file) { core_services.osd_file_close(file); }
 
+// Offsets are passed whole: an image may be larger than 4 GB. A position
+// the file cannot seek to transfers nothing.
 UINT32 hdimage_file_read(OsdFile *file, UINT64 offset, UINT32 count, void *buffer)
 {
-    osd_file_seek(file, (INT64)(UINT32)offset, 0);
+    if (osd_file_seek(file, (INT64)offset, 0) != 0)
+        return 0;
     return osd_file_read(file, buffer, count);
 }
 
 UINT32 hdimage_file_write(OsdFile *file, UINT64 offset, UINT32 count, const void *buffer)
 {
-    osd_file_seek(file, (INT64)(UINT32)offset, 0);
+    if (osd_file_seek(file, (INT64)offset, 0) != 0)
+        return 0;
     return osd_file_write(file, buffer, count);
 }
 

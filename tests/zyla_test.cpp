@@ -496,6 +496,24 @@ TEST_F(ZylaGameTest, HardDiskImagesOpenReadOnlyOrAsDifferenceFiles)
                                                   "fopen - disk 5 1" }));
 }
 
+TEST_F(ZylaGameTest, HardDiskImageOffsetsPastFourGigabytesAreNotCut)
+{
+    UINT8 data[16];
+    for (int i = 0; i < 16; i++)
+        data[i] = UINT8(i);
+    OsdFile file{};
+    file.data = data;
+    file.length = sizeof data;
+    file.kind = OSD_KIND_MEMORY;
+    UINT8 got[4] = {};
+    EXPECT_EQ(hdimage_file_read(&file, 4, 4, got), 4u);
+    EXPECT_EQ(got[0], 4);
+    // 4 GB + 4 lies past the end: nothing is read from offset 4.
+    got[0] = 0xAA;
+    EXPECT_EQ(hdimage_file_read(&file, (UINT64(1) << 32) + 4, 4, got), 0u);
+    EXPECT_EQ(got[0], 0xAA);
+}
+
 // ---- Machine-description builder helpers ------------------------------------------
 
 class MachineDescTest : public ZylaTest {
