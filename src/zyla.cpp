@@ -12,6 +12,8 @@
 #include "host/config.h"
 #include "host/errorlog.h"
 #include "host/fileio.h"
+#include "input.h"
+#include "romload.h"
 #include "timer.h"
 #include "ui/cheat.h"
 
@@ -33,6 +35,9 @@ extern const GameRecord *const GameList[] __attribute__((weak));
 static const GameRecord *const *game_list_override;
 
 void zyla_set_game_list(const GameRecord *const *list) { game_list_override = list; }
+
+// The ROM loader's warnings prompt reads the keyboard through the input codes.
+static const RomloadKeys input_code_keys = { code_first_new_press, code_down };
 
 // Prints a fatal start-up line unless a deeper level already printed one.
 static void zyla_fatal(const char *message)
@@ -173,6 +178,7 @@ int init_machine()
 {
     const CoreServices &s = core_services;
     const GameRecord *game = Machine->gamedrv;
+    int roms_failed;
 
     if (s.uisting_init(core_options.language_file)) {
         errorlog_printf("uisting_init failed\n");
@@ -203,7 +209,11 @@ int init_machine()
         }
     }
 
-    if (s.readroms()) {
+    // The code table built above serves the loader's prompt while it loads.
+    romload_set_keys(&input_code_keys);
+    roms_failed = s.readroms();
+    romload_set_keys(nullptr);
+    if (roms_failed) {
         errorlog_printf("readroms failed\n");
         goto failed;
     }

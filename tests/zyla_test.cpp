@@ -12,6 +12,9 @@
 #include "driver.h"
 #include "host/config.h"
 #include "host/fileio.h"
+#include "input.h"
+#include "platform/plat_input.h"
+#include "romload.h"
 #include "support/zyla_test.h"
 #include "zyla.h"
 
@@ -512,6 +515,37 @@ TEST_F(ZylaGameTest, HardDiskImageOffsetsPastFourGigabytesAreNotCut)
     got[0] = 0xAA;
     EXPECT_EQ(hdimage_file_read(&file, (UINT64(1) << 32) + 4, 4, got), 0u);
     EXPECT_EQ(got[0], 0xAA);
+}
+
+// The loader's warnings prompt, with the real input codes and ROM loader:
+// a key goes on, left Control + C aborts the start.
+TEST_F(ZylaGameTest, TheRomWarningsPromptReadsTheInputCodes)
+{
+    static const RomModule roms[] = {
+        rom_region(16, REGION_USER1),
+        rom_load("gone.bin", 0, 16, 0x1234, ROMLOAD_MAY_BE_MISSING),
+        rom_end(),
+    };
+    test_game.rom_list = roms;
+    core_options.warnings_no_wait = 0;
+    CoreServices &s = core_services;
+    s.code_init = code_init;
+    s.code_table_free = code_table_free;
+    s.readroms = readroms;
+    s.region_free = region_free;
+
+    plat_input_press(KEYCODE_SPACE, 1);
+    auto [status, printed] = run();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(printed.find("Press any key to continue\n"), std::string::npos) << printed;
+    plat_input_release_all();
+
+    plat_input_press(KEYCODE_LCONTROL, 1);
+    plat_input_press(KEYCODE_C, 1);
+    std::tie(status, printed) = run();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(printed.find("Press any key to continue\n"), std::string::npos) << printed;
+    plat_input_release_all();
 }
 
 // ---- Machine-description builder helpers ------------------------------------------
