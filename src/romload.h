@@ -184,9 +184,10 @@ const RomModule *romlist_piece_after(const RomModule *piece);
 void romlist_print_required(const RomModule *list, const char *gamename);
 void print_legal_notice();
 
-// The warnings prompt reads the keyboard through the input-code module,
-// which installs its two functions here; without them the prompt does not
-// wait. first_new_press returns an input code or 0x8000 (none).
+// The warnings prompt reads the keyboard through the input-code module's two
+// functions, which the game run installs here while it loads the ROMs;
+// without them the prompt does not wait. first_new_press returns an input
+// code or 0x8000 (none).
 struct RomloadKeys {
     UINT32 (*first_new_press)();
     int (*down)(UINT32 code);
