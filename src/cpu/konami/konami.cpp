@@ -248,7 +248,7 @@ template <int r, int op, int s> void alu()
         UINT32 o = get<r>(), c = R.cc & CC_C;
         UINT32 res = op == ADD ? o + m : op == ADC ? o + m + c : op == SBC ? o - m - c : o - m;
         flags_arith<bits>(o, m, res);
-        if constexpr (op == ADD || op == ADC) flags_half(o, m, res);
+        if constexpr (bits == 8 && (op == ADD || op == ADC)) flags_half(o, m, res);
         if constexpr (op != CMP) put<r>(res);
     }
 }
