@@ -1,0 +1,362 @@
+// The Twin 16 picture. Back to front: an opaque tile layer, the sprites, a
+// transparent tile layer, the sprites that stay above it, the text layer.
+// Tiles and sprites are drawn straight from 16-bit words of four 4-bit
+// pixels (leftmost in bits 12-15); only the text layer uses drawgfx.
+#include "boardvideo/twin16.h"
+
+#include <cstring>
+
+#include "common.h"
+#include "drivers/twin16.h"
+#include "graphics/generic.h"
+#include "graphics/gfx.h"
+#include "graphics/palette.h"
+#include "host/errorlog.h"
+#include "zyla.h"
+
+UINT16 *twin16_palette_ram;
+UINT16 *twin16_text_ram;
+UINT16 *twin16_tile_ram;
+UINT16 *twin16_tile_gfx_ram;
+UINT16 *twin16_sprite_gfx_ram;
+
+static UINT16 videoreg[TWIN16_VIDEO_REGISTERS];
+static UINT16 tile_bank;
+static int sprite_list_due;
+
+// Pen bases of the layers and sprites.
+constexpr int SPRITE_PENS = 256;
+constexpr int LAYER_A_PENS = 512;
+constexpr int LAYER_B_PENS = 640;
+
+constexpr UINT32 SLOT_WORDS = 0x1800;         // first slot word in spriteram
+constexpr UINT32 TILE_GFX_RAM_BYTES = 0x40000;
+constexpr UINT32 SPRITE_GFX_RAM_BYTES = 0x20000;
+
+void twin16_video_reset_state()
+{
+    twin16_palette_ram = twin16_text_ram = twin16_tile_ram = nullptr;
+    twin16_tile_gfx_ram = twin16_sprite_gfx_ram = nullptr;
+    memset(videoreg, 0, sizeof videoreg);
+    tile_bank = 0;
+    sprite_list_due = 0;
+}
+
+UINT16 twin16_videoreg_get(int n) { return n >= 0 && n < TWIN16_VIDEO_REGISTERS ? videoreg[n] : 0; }
+UINT16 twin16_tile_bank_get() { return tile_bank; }
+int twin16_sprite_list_due() { return sprite_list_due; }
+
+int twin16_video_begin() { return 0; }
+
+static UINT16 merge16(UINT16 old, UINT16 data, UINT16 mem_mask)
+{
+    return UINT16((old & mem_mask) | (data & ~mem_mask));
+}
+
+// ---------------------------------------------------------------------------
+// Registers and palette
+// ---------------------------------------------------------------------------
+
+void twin16_videoreg_w(UINT32 offset, UINT16 data, UINT16 mem_mask)
+{
+    if (offset >= TWIN16_VIDEO_REGISTERS) {
+        errorlog_printf("unknown video_register write:%d\n", (int)data);
+        return;
+    }
+    videoreg[offset] = merge16(videoreg[offset], data, mem_mask);
+}
+
+void twin16_tile_bank_w(UINT32, UINT16 data, UINT16 mem_mask)
+{
+    tile_bank = merge16(tile_bank, data, mem_mask);
+}
+
+// Two words per colour: the low bytes of the pair form xBBBBBGGGGGRRRRR.
+void twin16_palette_w(UINT32 offset, UINT16 data, UINT16 mem_mask)
+{
+    twin16_palette_ram[offset] = merge16(twin16_palette_ram[offset], data, mem_mask);
+    UINT32 n = offset >> 1;
+    UINT32 c = (UINT32)(twin16_palette_ram[2 * n] & 0xff) << 8 | (twin16_palette_ram[2 * n + 1] & 0xff);
+    auto widen = [](UINT32 v) { return UINT8((v << 3) | (v >> 2)); };
+    palette_set_color(n, widen(c & 31), widen((c >> 5) & 31), widen((c >> 10) & 31));
+}
+
+// ---------------------------------------------------------------------------
+// Sprite slots
+// ---------------------------------------------------------------------------
+
+int twin16_sprite_build_allowed() { return (twin16_main_control_get() & 0x40) ? 0 : 1; }
+
+// Each enabled 40-word record fills the slot its word 0 names; positions are
+// 32-bit values whose bits 8-23 are the screen coordinate.
+void twin16_build_sprite_list()
+{
+    UINT16 *ram = spriteram16;
+    if (ram) {
+        memset(ram + SLOT_WORDS, 0, 256 * 4 * sizeof(UINT16));
+        for (UINT32 r = 0; r < SLOT_WORDS; r += 40) {
+            const UINT16 *rec = ram + r;
+            if (!(rec[0] & 0x8000))
+                continue;
+            UINT16 *slot = ram + SLOT_WORDS + 4 * (rec[0] & 0xff);
+            slot[0] = rec[3];
+            slot[1] = UINT16((((UINT32)rec[4] << 8) | (rec[5] >> 8)) - videoreg[TWIN16_SPRITE_SCROLL_X]);
+            slot[2] = UINT16((((UINT32)rec[6] << 8) | (rec[7] >> 8)) - videoreg[TWIN16_SPRITE_SCROLL_Y]);
+            slot[3] = UINT16((rec[2] & 0x3ff) | ((rec[0] & 0x200) ? 0x4000 : 0) | 0x8000);
+        }
+    }
+    sprite_list_due = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Row writers
+// ---------------------------------------------------------------------------
+
+static inline UINT32 nibble(UINT16 word, int n) { return (word >> (12 - 4 * n)) & 15; }
+
+// One 8-pixel tile row from two source words, for one pixel size, mirroring
+// and opacity.
+template <typename Pixel, bool Mirror, bool Opaque>
+static void tile_row(Pixel *dest, const UINT16 *src, const UINT32 *pens)
+{
+    for (int j = 0; j < 8; j++) {
+        UINT32 pix = nibble(src[j >> 2], j & 3);
+        if (Opaque || pix)
+            dest[Mirror ? 7 - j : j] = Pixel(pens[pix]);
+    }
+}
+
+template <typename Pixel, bool Mirror, bool Opaque>
+static void tile_draw(Bitmap *bitmap, const UINT16 *src, const UINT32 *pens, int x, int y,
+                      bool reverse_rows)
+{
+    for (int k = 0; k < 8; k++) {
+        int line = reverse_rows ? y + 7 - k : y + k;
+        tile_row<Pixel, Mirror, Opaque>((Pixel *)bitmap->line[line] + x, src + 2 * k, pens);
+    }
+}
+
+typedef void (*tile_draw_fn)(Bitmap *, const UINT16 *, const UINT32 *, int, int, bool);
+
+// Indexed by pixel size (0 8-bit, 1 16-bit, 2 32-bit), mirroring, opacity.
+#define TWIN16_TILE_DRAWERS(P)                                                                   \
+    { { tile_draw<P, false, false>, tile_draw<P, false, true> },                                 \
+      { tile_draw<P, true, false>, tile_draw<P, true, true> } }
+static const tile_draw_fn tile_drawers[3][2][2] = {
+    TWIN16_TILE_DRAWERS(UINT8), TWIN16_TILE_DRAWERS(UINT16), TWIN16_TILE_DRAWERS(UINT32),
+};
+#undef TWIN16_TILE_DRAWERS
+
+static int pixel_size_index(const Bitmap *bitmap)
+{
+    return bitmap->depth == 8 ? 0 : bitmap->depth == 32 ? 2 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Tile layers
+// ---------------------------------------------------------------------------
+
+void twin16_draw_tile_layer(Bitmap *bitmap, int opaque)
+{
+    if (!twin16_tile_ram || !Machine->pens)
+        return;
+    UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
+    bool layer_a = ((control >> 3) & 1) == (opaque ? 1 : 0);
+    const UINT16 *tiles = twin16_tile_ram + (layer_a ? 0 : 4096);
+    int scroll_x = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_X : TWIN16_LAYER_B_SCROLL_X];
+    int scroll_y = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_Y : TWIN16_LAYER_B_SCROLL_Y];
+    const UINT32 *pens = Machine->pens + (layer_a ? LAYER_A_PENS : LAYER_B_PENS);
+
+    const UINT8 *source;
+    UINT32 source_bytes;
+    UINT32 bank[4];
+    if (twin16_single_board) {
+        source = twin16_gfx_rom;
+        source_bytes = twin16_gfx_rom_length;
+        for (int i = 0; i < 4; i++)
+            bank[i] = (tile_bank >> (4 * i)) & 15;
+    } else {
+        source = (const UINT8 *)twin16_tile_gfx_ram;
+        source_bytes = TILE_GFX_RAM_BYTES;
+        for (int i = 0; i < 4; i++)
+            bank[i] = (UINT32)i;
+    }
+    if (!source)
+        return;
+
+    bool flip_x = (control & 0x02) != 0;
+    bool flip_y = (control & 0x01) != 0;
+    if (flip_x)
+        scroll_x = 192 - scroll_x;
+    if (flip_y)
+        scroll_y = 256 - scroll_y;
+    bool reverse_rows = ((control >> 5) & 1) != (control & 1);
+    tile_draw_fn draw = tile_drawers[pixel_size_index(bitmap)][flip_x][opaque ? 1 : 0];
+
+    for (int p = 0; p < 4096; p++) {
+        int col = p & 63, row = p >> 6;
+        int x = flip_x ? 504 - 8 * col : 8 * col;
+        int y = flip_y ? 504 - 8 * row : 8 * row;
+        x = (x - scroll_x) & 0x1ff;
+        if (x > 319)
+            x -= 512;
+        y = (y - scroll_y) & 0x1ff;
+        if (y > 255)
+            y -= 512;
+        if (x <= -8 || x > 319 || y <= 8 || y > 239)
+            continue;
+        UINT16 w = tiles[p];
+        UINT32 offset = bank[(w >> 11) & 3] * 0x10000 + (w & 0x7ff) * 32u;
+        if (offset + 32 > source_bytes)
+            continue;
+        draw(bitmap, (const UINT16 *)(source + offset), pens + 16 * (w >> 13), x, y, reverse_rows);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sprites
+// ---------------------------------------------------------------------------
+
+template <typename Pixel>
+static void sprite_draw(Bitmap *bitmap, const UINT16 *source, const UINT32 *pens, int x, int y,
+                        int width, int height, int flipx, int flipy)
+{
+    int words = width / 4;
+    for (int i = 0; i < height; i++, source += words) {
+        int line = flipy ? y + height - 1 - i : y + i;
+        if (line < 16 || line > 239)
+            continue;
+        Pixel *dest = (Pixel *)bitmap->line[line];
+        for (int j = 0; j < width; j++) {
+            int col = flipx ? x + width - 1 - j : x + j;
+            if (col < 0 || col > 319)
+                continue;
+            UINT32 pix = nibble(source[j >> 2], j & 3);
+            if (pix)
+                dest[col] = Pixel(pens[pix]);
+        }
+    }
+}
+
+void twin16_draw_sprite(Bitmap *bitmap, const UINT16 *source, const UINT32 *pens, int x, int y,
+                        int width, int height, int flipx, int flipy)
+{
+    if (x + width < 0 || x > 319 || y + height <= 16 || y > 239)
+        return;
+    switch (pixel_size_index(bitmap)) {
+    case 0: sprite_draw<UINT8>(bitmap, source, pens, x, y, width, height, flipx, flipy); break;
+    case 1: sprite_draw<UINT16>(bitmap, source, pens, x, y, width, height, flipx, flipy); break;
+    default: sprite_draw<UINT32>(bitmap, source, pens, x, y, width, height, flipx, flipy); break;
+    }
+}
+
+// Codes the boards show from a neighbouring element.
+static UINT16 remap_code(UINT16 code)
+{
+    switch (code) {
+    case 0x21c8: return 0x21c0;
+    case 0x516: return 0x510;
+    case 0x51e: return 0x518;
+    case 0x526: return 0x520;
+    case 0x52e: return 0x528;
+    case 0x536: return 0x530;
+    default: return code;
+    }
+}
+
+// The words of a sprite's pixels, or NULL when they would run past the end
+// of their memory (such a sprite is not drawn).
+static const UINT16 *sprite_source(UINT16 code, UINT32 bytes)
+{
+    const UINT8 *base;
+    UINT32 length, offset;
+    if (twin16_single_board) {
+        base = twin16_gfx_rom;
+        length = twin16_gfx_rom_length;
+        offset = 0x100000 + code * 128u;
+    } else if (((code >> 12) & 3) == 3) {
+        base = (const UINT8 *)twin16_sprite_gfx_ram;
+        length = SPRITE_GFX_RAM_BYTES;
+        offset = (code & 0xfffu) * 128u;
+    } else {
+        static const UINT32 rom_base[4] = { 0, 0x80000, 0x100000, 0 };
+        base = twin16_gfx_rom;
+        length = twin16_gfx_rom_length;
+        UINT32 start = rom_base[(code >> 12) & 3];
+        if (((code >> 12) & 3) == 2 && (code & 0x4000))
+            start = 0x180000;
+        offset = start + (code & 0xfffu) * 128u;
+    }
+    if (!base || (UINT64)offset + bytes > length)
+        return nullptr;
+    return (const UINT16 *)(base + offset);
+}
+
+void twin16_draw_sprites(Bitmap *bitmap, int pass)
+{
+    if (!spriteram16 || !Machine->pens)
+        return;
+    UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
+    for (int n = 0; n < 512; n++) {
+        const UINT16 *slot = spriteram16 + SLOT_WORDS + 4 * n;
+        UINT16 code = remap_code(slot[0]);
+        if (code == 0xffff)
+            continue;
+        UINT16 attr = slot[3];
+        bool draw = pass == 1 ? (attr & 0x8000) != 0
+                              : (attr & 0xc000) == 0x8000 && (code & 0xff00) == 0x1800;
+        if (!draw)
+            continue;
+        int x = slot[1] > 0xefff ? slot[1] - 0x10000 : slot[1];
+        int y = slot[2] > 0xefff ? slot[2] - 0x10000 : slot[2];
+        int width = 16 << ((attr >> 4) & 3);
+        int height = 16 << ((attr >> 6) & 3);
+        int flipx = (attr >> 8) & 1;
+        int flipy = (attr >> 9) & 1;
+        if (control & 0x01) {
+            y = 256 - height - y;
+            flipy ^= 1;
+        }
+        if (control & 0x02) {
+            x = 320 - width - x;
+            flipx ^= 1;
+        }
+        const UINT16 *source = sprite_source(code, (UINT32)(width / 2 * height));
+        if (!source)
+            continue;
+        twin16_draw_sprite(bitmap, source, Machine->pens + SPRITE_PENS + 16 * (attr & 15), x, y,
+                           width, height, flipx, flipy);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text layer and the screen update
+// ---------------------------------------------------------------------------
+
+void twin16_draw_text_layer(Bitmap *bitmap)
+{
+    if (!twin16_text_ram || !Machine->gfx[0])
+        return;
+    UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
+    int flipx = (control >> 1) & 1;
+    int flipy = control & 1;
+    for (int i = 0; i < 64 * 31; i++) {
+        UINT16 w = twin16_text_ram[i];
+        int x = flipx ? 312 - 8 * (i & 63) : 8 * (i & 63);
+        int y = flipy ? 248 - 8 * (i >> 6) : 8 * (i >> 6);
+        drawgfx(bitmap, Machine->gfx[0], w & 0x1ff, (w >> 9) & 15, flipx, flipy, x, y,
+                &Machine->visible_area, PEN_MODE_PEN, 0);
+    }
+}
+
+void twin16_draw_screen(Bitmap *bitmap, const ClipRect *)
+{
+    if (twin16_sprite_build_allowed() && sprite_list_due)
+        twin16_build_sprite_list();
+    sprite_list_due = 1;
+    twin16_draw_tile_layer(bitmap, 1);
+    twin16_draw_sprites(bitmap, 1);
+    twin16_draw_tile_layer(bitmap, 0);
+    twin16_draw_sprites(bitmap, 0);
+    twin16_draw_text_layer(bitmap);
+}
