@@ -7,8 +7,10 @@
 #include "common.h"
 #include "driver.h"
 #include "formats/hdimage.h"
+#include "graphics/artwork.h"
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
+#include "graphics/tilemap.h"
 #include "host/display.h"
 #include "host/fileio.h"
 #include "inptport.h"
@@ -48,13 +50,6 @@ static void host_shutdown()
         osd_shutdown();
 }
 
-// ---- Stand-ins for modules not yet built -----------------------------------
-
-// Tile maps and artwork.
-static void least_nothing() {}
-static int least_succeed() { return 0; }
-static Bitmap *least_artwork_bitmap() { return nullptr; }
-
 // ---- The record ------------------------------------------------------------
 
 const CoreServices core_services_default = {
@@ -86,10 +81,10 @@ const CoreServices core_services_default = {
 
     vh_open,
     vh_close,
-    least_succeed,          // tile-map system start
-    least_nothing,          // tile-map system stop
-    least_artwork_bitmap,
-    least_nothing,          // artwork close
+    tilemap_system_start,
+    tilemap_system_stop,
+    artwork_bitmap,
+    artwork_close,
     sound_chips_start,
     sound_chips_stop,
     sound_chips_reset,
