@@ -3,8 +3,9 @@
 //
 //   m68000_suite FOLDER [-f SUBSTRING] [-v]
 //
-// Prints "FILE: N passed, M failed" per file (with the excused cases and
-// the cycle agreement on a second line), last "N passed, M failed". Exit 0
+// Prints "FILE: N passed, M failed" per file (with the excused cases, the
+// failed cases whose opcode has no handler and the cycle agreement on a
+// second line), last "N passed, M failed". Exit 0
 // when nothing failed, 1 otherwise, 77 when the folder is absent.
 #include "m68k_testbus.h"
 
@@ -139,6 +140,8 @@ struct SuiteExcuse {
 static const SuiteExcuse suite_excuses[] = {
     {"", 0, 0, 3, EXCUSE_WHOLE, 0,
      "address error expected: the core has no address-error processing"},
+    {"", 0xF0FF, 0x60FF, -1, EXCUSE_WHOLE, 0,
+     "a branch displacement of 0xFF is the 68020 long form, rejected on every model"},
     // --- instructions ABCD to MULU and the MOVE family ---
     // Cases 84 and 114 of the file add non-decimal digits (0x2D + 0x69,
     // 0x4C + 0x49) whose corrected sum 0x9C passes 0x99.
@@ -294,11 +297,17 @@ static FileResult run_file(const std::string &path, const std::string &file, boo
             suite_excuse_hits[excuse - suite_excuses]++;
             continue;
         }
-        // An opcode no row claims yet, where the processor does not take the
-        // illegal-instruction exception: its family is still to be written.
+        // An opcode no row claims, where the processor does not take the
+        // illegal-instruction exception: every family is in, so the table
+        // misses a row.
         if (m68k_jump_table[opcode] == m68k_raise_illegal_instruction &&
             m68k_cycle_tables[0][opcode] == 0 && exception != 4) {
             res.no_handler++;
+            res.failed++;
+            if (verbose && shown++ < 10) {
+                const Json *nm = tc.get("name");
+                std::printf("  FAIL %s: no handler for %04X\n", nm ? nm->str.c_str() : "?", opcode);
+            }
             continue;
         }
 
