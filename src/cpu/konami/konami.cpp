@@ -641,6 +641,19 @@ template <int r, int op> constexpr void op_alu16_pair(OpcodeTables &t, int first
     op_plain(t, first, cycles, alu<r, op, IMM>);
     op_memory<alu<r, op, MEM>>(t, first + 1, cycles);
 }
+// A single-operand operation on A, B and a memory byte.
+template <int op> constexpr void op_unary8_row(OpcodeTables &t, int first)
+{
+    op_plain(t, first, 2, unary<op, RA>);
+    op_plain(t, first + 1, 2, unary<op, RB>);
+    op_memory<unary<op, RMEM8>>(t, first + 2, 2);
+}
+// A 16-bit single-operand operation on D and a memory word.
+template <int op> constexpr void op_unary16_pair(OpcodeTables &t, int first)
+{
+    op_plain(t, first, 3, unary<op, RD>);
+    op_memory<unary<op, RMEM16>>(t, first + 1, 3);
+}
 template <int op> constexpr void op_shift_d_pair(OpcodeTables &t, int first)
 {
     op_plain(t, first, 3, shift_d<op, IMM>);
@@ -715,43 +728,19 @@ constexpr OpcodeTables make_opcode_tables()
     op_branch_row<false>(t, std::make_integer_sequence<int, 8>());
     op_branch_row<true>(t, std::make_integer_sequence<int, 8>());
 
-    op_plain(t, 0x80, 2, unary<CLR, RA>);
-    op_plain(t, 0x81, 2, unary<CLR, RB>);
-    op_memory<unary<CLR, RMEM8>>(t, 0x82, 2);
-    op_plain(t, 0x83, 2, unary<COM, RA>);
-    op_plain(t, 0x84, 2, unary<COM, RB>);
-    op_memory<unary<COM, RMEM8>>(t, 0x85, 2);
-    op_plain(t, 0x86, 2, unary<NEG, RA>);
-    op_plain(t, 0x87, 2, unary<NEG, RB>);
-    op_memory<unary<NEG, RMEM8>>(t, 0x88, 2);
-    op_plain(t, 0x89, 2, unary<INC, RA>);
-    op_plain(t, 0x8A, 2, unary<INC, RB>);
-    op_memory<unary<INC, RMEM8>>(t, 0x8B, 2);
-    op_plain(t, 0x8C, 2, unary<DEC, RA>);
-    op_plain(t, 0x8D, 2, unary<DEC, RB>);
-    op_memory<unary<DEC, RMEM8>>(t, 0x8E, 2);
+    op_unary8_row<CLR>(t, 0x80);
+    op_unary8_row<COM>(t, 0x83);
+    op_unary8_row<NEG>(t, 0x86);
+    op_unary8_row<INC>(t, 0x89);
+    op_unary8_row<DEC>(t, 0x8C);
     op_plain(t, 0x8F, 5, rts);
-
-    op_plain(t, 0x90, 2, unary<TST, RA>);
-    op_plain(t, 0x91, 2, unary<TST, RB>);
-    op_memory<unary<TST, RMEM8>>(t, 0x92, 2);
-    op_plain(t, 0x93, 2, unary<LSR, RA>);
-    op_plain(t, 0x94, 2, unary<LSR, RB>);
-    op_memory<unary<LSR, RMEM8>>(t, 0x95, 2);
-    op_plain(t, 0x96, 2, unary<ROR, RA>);
-    op_plain(t, 0x97, 2, unary<ROR, RB>);
-    op_memory<unary<ROR, RMEM8>>(t, 0x98, 2);
-    op_plain(t, 0x99, 2, unary<ASR, RA>);
-    op_plain(t, 0x9A, 2, unary<ASR, RB>);
-    op_memory<unary<ASR, RMEM8>>(t, 0x9B, 2);
-    op_plain(t, 0x9C, 2, unary<ASL, RA>);
-    op_plain(t, 0x9D, 2, unary<ASL, RB>);
-    op_memory<unary<ASL, RMEM8>>(t, 0x9E, 2);
+    op_unary8_row<TST>(t, 0x90);
+    op_unary8_row<LSR>(t, 0x93);
+    op_unary8_row<ROR>(t, 0x96);
+    op_unary8_row<ASR>(t, 0x99);
+    op_unary8_row<ASL>(t, 0x9C);
     op_plain(t, 0x9F, 6, rti);
-
-    op_plain(t, 0xA0, 2, unary<ROL, RA>);
-    op_plain(t, 0xA1, 2, unary<ROL, RB>);
-    op_memory<unary<ROL, RMEM8>>(t, 0xA2, 2);
+    op_unary8_row<ROL>(t, 0xA0);
     op_memory<unary<LSR, RMEM16>>(t, 0xA3, 4);
     op_memory<unary<ROR, RMEM16>>(t, 0xA4, 4);
     op_memory<unary<ASR, RMEM16>>(t, 0xA5, 4);
@@ -779,16 +768,11 @@ constexpr OpcodeTables make_opcode_tables()
     op_shift_d_pair<ASL>(t, 0xBE);
 
     op_shift_d_pair<ROLD>(t, 0xC0);
-    op_plain(t, 0xC2, 3, unary<CLR, RD>);
-    op_memory<unary<CLR, RMEM16>>(t, 0xC3, 3);
-    op_plain(t, 0xC4, 3, unary<NEG, RD>);
-    op_memory<unary<NEG, RMEM16>>(t, 0xC5, 3);
-    op_plain(t, 0xC6, 3, unary<INC, RD>);
-    op_memory<unary<INC, RMEM16>>(t, 0xC7, 3);
-    op_plain(t, 0xC8, 3, unary<DEC, RD>);
-    op_memory<unary<DEC, RMEM16>>(t, 0xC9, 3);
-    op_plain(t, 0xCA, 3, unary<TST, RD>);
-    op_memory<unary<TST, RMEM16>>(t, 0xCB, 3);
+    op_unary16_pair<CLR>(t, 0xC2);
+    op_unary16_pair<NEG>(t, 0xC4);
+    op_unary16_pair<INC>(t, 0xC6);
+    op_unary16_pair<DEC>(t, 0xC8);
+    op_unary16_pair<TST>(t, 0xCA);
     op_plain(t, 0xCC, 2, abs_op<RA>);
     op_plain(t, 0xCD, 2, abs_op<RB>);
     op_plain(t, 0xCE, 3, abs_op<RD>);

@@ -176,7 +176,9 @@ TEST_F(KonamiTest, PostbyteModes)
         ram[c.ea] = 0xA5;
         EXPECT_EQ(step(), 2 + c.extra);
         EXPECT_EQ(reg(KONAMI_A), 0xA5u);
-        if (c.changed) EXPECT_EQ(reg(c.changed), c.changed_value);
+        if (c.changed) {
+            EXPECT_EQ(reg(c.changed), c.changed_value);
+        }
         UINT32 pc = c.pc_after ? c.pc_after : 0x4002 + (UINT32)c.tail.size();
         EXPECT_EQ(reg(KONAMI_PC), pc);
     }

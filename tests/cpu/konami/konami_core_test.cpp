@@ -3,6 +3,8 @@
 // and register access, info texts and the op-code base re-selection.
 #include "konami_fixture.h"
 
+#include "core_hooks.h"
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -422,6 +424,57 @@ TEST_F(KonamiTest, OperandsComeFromTheOperandBase)
     step();
     EXPECT_EQ(reg(KONAMI_A), 0x5Au);
     EXPECT_EQ(reg(KONAMI_PC), 0x1004u);
+}
+
+// ---------------------------------------------------------------------------
+// Two Konami CPUs through the CPU interface layer: each keeps its own
+// register file across the context swaps.
+
+int interface_ack(int line) { return line; }
+
+class KonamiInterfaceTest : public ZylaTest {
+protected:
+    void SetUp() override
+    {
+        ZylaTest::SetUp();
+        core_services = core_services_default;
+        cpuintrf_set_type_record(CPU_TYPE_KONAMI, nullptr);
+        ASSERT_TRUE(kont_machine_start(0x2000, 2));
+        ASSERT_EQ(cpuintrf_init(), 0);
+        ASSERT_EQ(cpunum_init(0, CPU_TYPE_KONAMI), 0);
+        ASSERT_EQ(cpunum_init(1, CPU_TYPE_KONAMI), 0);
+    }
+    void TearDown() override
+    {
+        for (int cpu = 0; cpu < cpu_count; cpu++) cpunum_exit(cpu);
+    }
+};
+
+TEST_F(KonamiInterfaceTest, TwoCpusKeepTheirOwnRegisters)
+{
+    EXPECT_EQ(cputype_record(CPU_TYPE_KONAMI), &konami_cpu_type);
+    EXPECT_STREQ(cpunum_name(0), "KONAMI");
+    EXPECT_EQ(cpunum_address_mask(0), 0xFFFFu);
+    EXPECT_EQ(cpunum_databus_width(1), 8);
+    EXPECT_EQ(cpunum_endianess(1), 1u);
+    cpunum_reset(0, nullptr, interface_ack);
+    cpunum_reset(1, nullptr, interface_ack);
+    EXPECT_EQ(cpunum_get_reg(0, KONAMI_PC), 0x2000u);
+    // CPU 0 counts A up, CPU 1 counts B down, each in its own loop.
+    const UINT8 loop[] = {0x89, 0x8D, 0x60, 0xFC};   // INCA; DECB; BRA -4
+    std::memcpy(kont_ram + 0x2000, loop, sizeof loop);
+    cpunum_set_reg(0, KONAMI_A, 0x10);
+    cpunum_set_reg(1, KONAMI_A, 0x80);
+    cpunum_set_reg(1, KONAMI_X, 0x2222);
+    EXPECT_EQ(cpunum_execute(0, 7), 7);              // INCA, DECB, BRA
+    EXPECT_EQ(cpunum_execute(1, 14), 14);            // twice round
+    EXPECT_EQ(cpunum_get_reg(0, KONAMI_A), 0x11u);
+    EXPECT_EQ(cpunum_get_reg(1, KONAMI_A), 0x82u);
+    EXPECT_EQ(cpunum_get_reg(0, KONAMI_X), 0u);
+    EXPECT_EQ(cpunum_get_reg(1, KONAMI_X), 0x2222u);
+    EXPECT_STREQ(cpunum_flags(1), ".F.IN...");       // DECB of 0xFF left N
+    // The reset set I and F; the register layout comes from the record.
+    EXPECT_EQ(std::memcmp(cpunum_reg_layout(0), "\x01\x02\x03", 3), 0);
 }
 
 } // namespace

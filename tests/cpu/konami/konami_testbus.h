@@ -10,25 +10,28 @@
 
 inline UINT8 kont_ram[0x10000];
 
-// Builds the memory system for one Konami CPU over the RAM (cleared) with
-// the given maps, clears the register file, stores the reset vector and
-// resets the core; false when the memory system refuses the maps.
+// Builds the memory system for count Konami CPUs, all over the RAM
+// (cleared) with the given maps, clears the live register file, stores the
+// reset vector and resets the core; false when the memory system refuses the
+// maps.
 inline bool kont_machine_start_maps(const MemReadEntry *read_map, const MemWriteEntry *write_map,
-                                    UINT16 reset_pc)
+                                    UINT16 reset_pc, int count = 1)
 {
     std::memset(kont_ram, 0, sizeof kont_ram);
     kont_ram[0xFFFE] = (UINT8)(reset_pc >> 8);
     kont_ram[0xFFFF] = (UINT8)reset_pc;
     MemoryMachineConfig config = {};
-    config.cpu_count = 1;
-    MemoryCpuConfig &cpu = config.cpu[0];
-    cpu.type_word = CPU_TYPE_KONAMI;
-    cpu.databus_width = 8;
-    cpu.memory_read = mem_read_byte_a16d8;
-    cpu.memory_read_map = read_map;
-    cpu.memory_write_map = write_map;
-    cpu.region = kont_ram;
-    cpu.region_length = sizeof kont_ram;
+    config.cpu_count = count;
+    for (int i = 0; i < count; i++) {
+        MemoryCpuConfig &cpu = config.cpu[i];
+        cpu.type_word = CPU_TYPE_KONAMI;
+        cpu.databus_width = 8;
+        cpu.memory_read = mem_read_byte_a16d8;
+        cpu.memory_read_map = read_map;
+        cpu.memory_write_map = write_map;
+        cpu.region = kont_ram;
+        cpu.region_length = sizeof kont_ram;
+    }
     if (!memory_init_config(&config)) return false;
     memory_set_context(0);
     mem_set_opcode_base_a16d8(0);
@@ -40,9 +43,9 @@ inline bool kont_machine_start_maps(const MemReadEntry *read_map, const MemWrite
 }
 
 // The flat machine: RAM over the whole space.
-inline bool kont_machine_start(UINT16 reset_pc)
+inline bool kont_machine_start(UINT16 reset_pc, int count = 1)
 {
     static const MemReadEntry read_map[] = {MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
     static const MemWriteEntry write_map[] = {MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
-    return kont_machine_start_maps(read_map, write_map, reset_pc);
+    return kont_machine_start_maps(read_map, write_map, reset_pc, count);
 }
