@@ -95,9 +95,12 @@ protected:
     // Lets `seconds` of emulated time pass, firing the timers due meanwhile.
     static void advance(double seconds)
     {
-        timer_oneshot(seconds, 0, [](int) {});
+        static int reached;
+        reached = 0;
+        timer_oneshot(seconds, 0, [](int) { reached = 1; });
         int cpu, cycles;
-        timer_schedule_cpu(&cpu, &cycles);
+        while (!reached)
+            timer_schedule_cpu(&cpu, &cycles);
     }
     void add_sound(int type, const void *params)
     {

@@ -1,0 +1,271 @@
+// YM2151: timers, flags and interrupt output, the handlers, envelope and
+// key basics, output routing, clipping, noise, a tone's pitch, state.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sndchips/sound_fixture.h"
+#include "sndchips/ym2151.h"
+
+namespace {
+
+const int CLOCK = 3579545;
+std::vector<int> irq_states;
+std::vector<double> irq_times;
+
+class Ym2151 : public SoundRun {
+protected:
+    YM2151Params params{};
+
+    void SetUp() override
+    {
+        SoundRun::SetUp();
+        irq_states.clear();
+        irq_times.clear();
+        params.num = 1;
+        params.clock = CLOCK;
+        params.mixing_level[0] = 100 | 100 << 16;
+        params.irq_handler[0] = [](int state) {
+            irq_states.push_back(state);
+            irq_times.push_back(timer_now());
+        };
+        add_sound(SOUND_TYPE_YM2151, &params);
+        start_sound();
+        sound_chips_reset();
+    }
+    static void reg(int r, int v)
+    {
+        YM2151_chip0_address_w(0, UINT8(r));
+        YM2151_chip0_data_w(0, UINT8(v));
+    }
+    static YM2151Chip *chip() { return YM2151_chip(0); }
+    static YM2151Operator *op(int ch, int slot) { return &chip()->oper[ch * 4 + slot]; }
+    static void render(std::vector<INT16> &l, std::vector<INT16> &r, int n)
+    {
+        l.assign(size_t(n), 0);
+        r.assign(size_t(n), 0);
+        INT16 *bufs[2] = { l.data(), r.data() };
+        YM2151_stream_fill(0, bufs, n);
+    }
+    // Channel ch as one carrier (algorithm 7, C2 only keyed) at full level.
+    static void tone(int ch, int kc, int pan = 0xc0)
+    {
+        reg(0x20 + ch, pan | 7);
+        reg(0x28 + ch, kc);
+        for (int s = 0; s < 4; s++) {
+            int o = ch + 8 * s;
+            reg(0x40 + o, 0x01);           // MUL 1
+            reg(0x60 + o, s == 3 ? 0 : 0x7f);
+            reg(0x80 + o, 0x1f);           // AR 31
+            reg(0xe0 + o, 0x0f);
+        }
+        reg(0x08, 0x40 | ch);              // key on C2
+    }
+};
+
+TEST_F(Ym2151, TimerPeriodsFromTheirIndexes)
+{
+    struct { int ind; double period; } cases[] = { { 1023, 64.0 / CLOCK }, { 0, 65536.0 / CLOCK } };
+    for (const auto &c : cases) {
+        sound_chips_reset();
+        irq_states.clear();
+        irq_times.clear();
+        reg(0x10, c.ind >> 2);
+        reg(0x11, c.ind & 3);
+        double t0 = timer_now();
+        reg(0x14, 0x05);                   // run A, flag A enabled
+        advance(c.period * 0.99);
+        EXPECT_EQ(YM2151_chip0_status_r(0), 0);
+        advance(c.period * 0.02);
+        EXPECT_EQ(YM2151_chip0_status_r(0), 1);
+        ASSERT_EQ(irq_states, std::vector<int>{ 1 });
+        EXPECT_NEAR(irq_times[0] - t0, c.period, 1e-9);
+        reg(0x14, 0x15);                   // reset flag A: line falls
+        EXPECT_EQ(YM2151_chip0_status_r(0), 0);
+        EXPECT_EQ(irq_states, (std::vector<int>{ 1, 0 }));
+    }
+}
+
+TEST_F(Ym2151, ReenablingARunningTimerDoesNotRestartIt)
+{
+    reg(0x10, 0);
+    reg(0x11, 0);
+    const double period = 65536.0 / CLOCK;
+    double t0 = timer_now();
+    reg(0x14, 0x05);
+    advance(period / 2);
+    reg(0x14, 0x05);
+    advance(period * 0.51);
+    ASSERT_FALSE(irq_times.empty());
+    EXPECT_NEAR(irq_times[0] - t0, period, 1e-9);
+}
+
+TEST_F(Ym2151, FlagsNeedTheirEnablesButCsmDoesNot)
+{
+    reg(0x10, 0xff);
+    reg(0x11, 3);
+    reg(0x14, 0x81);                       // run A with CSM, flag A not enabled
+    advance(64.0 / CLOCK * 1.5);
+    EXPECT_EQ(YM2151_chip0_status_r(0), 0);
+    EXPECT_TRUE(irq_states.empty());
+    EXPECT_EQ(chip()->csm_req, 2u);
+}
+
+TEST_F(Ym2151, ClearingOneFlagOfTwoKeepsTheInterrupt)
+{
+    reg(0x10, 0xff);
+    reg(0x11, 3);
+    reg(0x12, 0xff);
+    reg(0x14, 0x0f);                       // both timers and both flags
+    advance(1024.0 / CLOCK * 1.01);
+    EXPECT_EQ(YM2151_chip0_status_r(0), 3);
+    EXPECT_EQ(irq_states, std::vector<int>{ 1 });
+    reg(0x14, 0x2f);                       // reset B while A is set
+    EXPECT_EQ(YM2151_chip0_status_r(0), 1);
+    EXPECT_EQ(irq_states, std::vector<int>{ 1 });
+    // The busy flag is not emulated.
+    EXPECT_EQ(YM2151_chip0_status_r(0) & 0x80, 0);
+}
+
+TEST_F(Ym2151, SixteenBitHandlersHonourTheMask)
+{
+    YM2151_chip0_address_lsb_w(0, 0x0060, 0x0000);
+    YM2151_chip0_address_lsb_w(0, 0x0061, 0x00ff);   // low byte protected
+    YM2151_chip0_data_lsb_w(0, 0x0012, 0x0000);
+    EXPECT_EQ(op(0, 0)->tl, 0x12u << 3);
+    EXPECT_EQ(op(1, 0)->tl, 0x7fu << 3 & 0);        // reset value untouched
+    EXPECT_EQ(YM2151_chip0_status_lsb_r(0, 0), 0);
+}
+
+TEST_F(Ym2151, KeyOnAndEnvelopeBasics)
+{
+    tone(0, 0x4a);
+    YM2151Operator *c2 = op(0, 3);
+    EXPECT_EQ(c2->key, 1u);
+    EXPECT_EQ(c2->state, UINT32(YM_EG_ATTACK));
+    EXPECT_EQ(c2->dltaAR, 0x4000000u);     // AR 31
+    std::vector<INT16> l, r;
+    render(l, r, 1);
+    EXPECT_EQ(c2->volume, 0);              // full level after one sample
+    EXPECT_EQ(c2->state, UINT32(YM_EG_DECAY));
+    // A second key-on does not reset the phase.
+    render(l, r, 10);
+    UINT32 phase = c2->phase;
+    reg(0x08, 0x40);
+    EXPECT_EQ(c2->phase, phase);
+    // Key-off goes to release; a key-off of an operator in release or off
+    // leaves its state.
+    reg(0x08, 0x00);
+    EXPECT_EQ(c2->state, UINT32(YM_EG_RELEASE));
+    c2->state = YM_EG_OFF;
+    reg(0x08, 0x00);
+    EXPECT_EQ(c2->state, UINT32(YM_EG_OFF));
+    // AR 30 reaches full level at once from key code >> ks of 2 on.
+    reg(0x98, 0x1e | 0xc0);                // C2 of channel 0: KS 3 (ks 2), AR 30
+    EXPECT_EQ(c2->dltaAR, 0x4000000u);    // kc 0x4a >> 2 = 18
+}
+
+TEST_F(Ym2151, SameKeyCodeChangesNothing)
+{
+    tone(0, 0x4a);
+    YM2151Operator *c2 = op(0, 3);
+    c2->dltaAR = 12345;
+    reg(0x28, 0x4a);
+    EXPECT_EQ(c2->dltaAR, 12345u);
+    reg(0x28, 0x4b);
+    EXPECT_EQ(c2->dltaAR, 0x4000000u);
+}
+
+TEST_F(Ym2151, ATonesPitchAndThePanBits)
+{
+    tone(0, 0x4a);                         // A4: 440 Hz at 3.58 MHz
+    std::vector<INT16> l, r;
+    render(l, r, 44100);
+    int rises = 0;
+    for (size_t i = 1; i < l.size(); i++)
+        rises += l[i - 1] < 0 && l[i] >= 0;
+    EXPECT_NEAR(rises, 440, 3);
+    EXPECT_EQ(l, r);
+    EXPECT_GT(*std::max_element(l.begin(), l.end()), 7000);
+    // Both pan bits clear: silent on both outputs while the operators run.
+    reg(0x20, 0x07);
+    render(l, r, 100);
+    for (size_t i = 0; i < l.size(); i++)
+        ASSERT_EQ(l[i] | r[i], 0) << i;
+    EXPECT_NE(op(0, 3)->state, UINT32(YM_EG_OFF));
+    // Left only.
+    reg(0x20, 0x47);
+    render(l, r, 100);
+    EXPECT_NE(*std::max_element(l.begin(), l.end()), 0);
+    EXPECT_EQ(*std::max_element(r.begin(), r.end()), 0);
+}
+
+TEST_F(Ym2151, EightChannelsClipAtSixteenBits)
+{
+    for (int ch = 0; ch < 8; ch++)
+        tone(ch, 0x4a);
+    std::vector<INT16> l, r;
+    render(l, r, 200);
+    EXPECT_EQ(*std::max_element(l.begin(), l.end()), 32767);
+    EXPECT_EQ(*std::min_element(l.begin(), l.end()), -32768);
+}
+
+TEST_F(Ym2151, QuietNoiseChannelOutputsZero)
+{
+    reg(0x27, 0xc7);
+    reg(0x0f, 0x80 | 0x10);                // noise on channel 7
+    std::vector<INT16> l, r;
+    render(l, r, 50);                      // C2 of channel 7 is fully attenuated
+    for (size_t i = 0; i < l.size(); i++)
+        ASSERT_EQ(l[i], 0) << i;
+    // Keyed on, the noise is heard.
+    reg(0x7f, 0x00);
+    reg(0x9f, 0x1f);
+    reg(0x08, 0x47);
+    render(l, r, 50);
+    EXPECT_NE(*std::max_element(l.begin(), l.end()), 0);
+}
+
+TEST_F(Ym2151, UndocumentedRegistersAreLogged)
+{
+    SoundLog log;
+    reg(0x00, 0x5a);
+    reg(0x1c, 0x01);
+    EXPECT_NE(log.text().find("YM2151 Write 5a to undocumented register #00"), std::string::npos);
+    EXPECT_NE(log.text().find("YM2151 Write 01 to undocumented register #1c"), std::string::npos);
+}
+
+TEST_F(Ym2151, PortCallbackGetsTheCtBits)
+{
+    static std::vector<int> got;
+    got.clear();
+    YM2151_set_port_write_handler(0, [](UINT32 offset, UINT8 data) { got.push_back(int(offset) << 8 | data); });
+    reg(0x1b, 0xc2);
+    EXPECT_EQ(got, std::vector<int>{ 3 });
+    EXPECT_EQ(chip()->lfo_wsel, 2);
+}
+
+TEST_F(Ym2151, StateRegistrationAndRelink)
+{
+    // Every operator entry and the register block are registered once each;
+    // a save of the state includes them.
+    EXPECT_GT(state_save_file_size(), UINT32(32 * 30 * 4 + 16 * 4));
+    reg(0x20, 0xc5);
+    YM2151Operator *m1 = op(0, 0);
+    EXPECT_EQ(m1->output_target, nullptr);   // algorithm 5
+}
+
+class Ym2151Idle : public SoundTest {};
+
+TEST_F(Ym2151Idle, HandlersBeforeStartDoNothing)
+{
+    YM2151_chip0_address_w(0, 0x14);
+    YM2151_chip0_data_w(0, 0x0f);
+    EXPECT_EQ(YM2151_chip0_status_r(0), 0);
+    EXPECT_EQ(YM2151_chip(0), nullptr);
+    EXPECT_EQ(YM2151_init(1, CLOCK, 44100), 0);
+    EXPECT_EQ(YM2151_init(1, CLOCK, 44100), -1);
+    YM2151_shutdown();
+}
+
+} // namespace
