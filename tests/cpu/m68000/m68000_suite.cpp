@@ -10,8 +10,7 @@
 #include "m68k_testbus.h"
 
 #include "cpu/m68000/m68kops.h"
-
-#include <zlib.h>
+#include "support/json_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,99 +20,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// ---------------------------------------------------------------------------
-// A small JSON reader: numbers, strings, arrays and objects.
-// ---------------------------------------------------------------------------
-
-struct Json {
-    enum Kind { NUL, NUM, STR, ARR, OBJ } kind = NUL;
-    double num = 0;
-    std::string str;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> fields;
-
-    const Json *get(const char *key) const
-    {
-        for (const auto &f : fields)
-            if (f.first == key) return &f.second;
-        return nullptr;
-    }
-    UINT32 u32(const char *key) const
-    {
-        const Json *j = get(key);
-        return j ? (UINT32)(INT64)j->num : 0;
-    }
-};
-
-struct JsonReader {
-    const char *p;
-    const char *end;
-    bool ok = true;
-
-    void ws() { while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) p++; }
-    bool eat(char c) { ws(); if (p < end && *p == c) { p++; return true; } return false; }
-
-    std::string string()
-    {
-        std::string s;
-        if (!eat('"')) { ok = false; return s; }
-        while (p < end && *p != '"') {
-            if (*p == '\\' && p + 1 < end) { p++; }
-            s += *p++;
-        }
-        if (p < end) p++; else ok = false;
-        return s;
-    }
-
-    Json value()
-    {
-        Json j;
-        ws();
-        if (p >= end) { ok = false; return j; }
-        if (*p == '{') {
-            p++;
-            j.kind = Json::OBJ;
-            if (eat('}')) return j;
-            do {
-                std::string k = string();
-                if (!eat(':')) { ok = false; return j; }
-                j.fields.emplace_back(std::move(k), value());
-            } while (ok && eat(','));
-            if (!eat('}')) ok = false;
-        } else if (*p == '[') {
-            p++;
-            j.kind = Json::ARR;
-            if (eat(']')) return j;
-            do j.items.push_back(value()); while (ok && eat(','));
-            if (!eat(']')) ok = false;
-        } else if (*p == '"') {
-            j.kind = Json::STR;
-            j.str = string();
-        } else if (*p == 'n' && end - p >= 4) {
-            p += 4;
-        } else {
-            char *e = nullptr;
-            std::string tmp(p, (size_t)std::min<ptrdiff_t>(end - p, 32));
-            j.num = std::strtod(tmp.c_str(), &e);
-            if (e == tmp.c_str()) { ok = false; return j; }
-            j.kind = Json::NUM;
-            p += e - tmp.c_str();
-        }
-        return j;
-    }
-};
-
-static bool read_gz(const std::string &path, std::string *out)
-{
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[1 << 16];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) out->append(buf, (size_t)n);
-    gzclose(f);
-    return n == 0;
-}
 
 // ---------------------------------------------------------------------------
 // Cases this core is allowed to differ on. One table: each row names the
@@ -270,14 +176,13 @@ static FileResult run_file(const std::string &path, const std::string &file, boo
 {
     FileResult res;
     std::string text;
-    if (!read_gz(path, &text)) {
+    if (!json_read_gzip(path, &text)) {
         std::printf("%s: cannot read\n", file.c_str());
         res.failed = 1;
         return res;
     }
-    JsonReader rd{text.data(), text.data() + text.size()};
-    Json all = rd.value();
-    if (!rd.ok || all.kind != Json::ARR) {
+    Json all;
+    if (!json_parse(text.data(), text.size(), &all) || all.kind != Json::ARR) {
         std::printf("%s: malformed\n", file.c_str());
         res.failed = 1;
         return res;

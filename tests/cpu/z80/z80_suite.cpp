@@ -6,9 +6,8 @@
 //
 // Where this core's own rules differ from the hardware the suite was taken
 // from, the difference is excused through the one table below.
+#include "support/json_reader.h"
 #include "z80_testbus.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,114 +147,6 @@ const Excuse *find_excuse(const ExcuseCase &c, const char *field, long *expect)
         return &e;
     }
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// A small JSON reader: enough for the suite's arrays, objects, numbers and
-// strings.
-struct Json {
-    enum Kind { NUL, NUM, STR, ARR, OBJ } kind = NUL;
-    long num = 0;
-    std::string str;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json *get(const char *key) const
-    {
-        for (const auto &m : members)
-            if (m.first == key) return &m.second;
-        return nullptr;
-    }
-    long value(const char *key) const
-    {
-        const Json *j = get(key);
-        return j ? j->num : 0;
-    }
-};
-
-struct JsonReader {
-    const char *p, *end;
-    bool ok = true;
-
-    void space()
-    {
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) p++;
-    }
-    bool take(char c)
-    {
-        space();
-        if (p < end && *p == c) {
-            p++;
-            return true;
-        }
-        return false;
-    }
-    std::string string()
-    {
-        std::string s;
-        if (!take('"')) {
-            ok = false;
-            return s;
-        }
-        while (p < end && *p != '"') {
-            if (*p == '\\' && p + 1 < end) p++;
-            s += *p++;
-        }
-        if (p < end) p++;
-        else ok = false;
-        return s;
-    }
-    Json parse(int depth = 0)
-    {
-        Json j;
-        space();
-        if (p >= end || depth > 16) {
-            ok = false;
-            return j;
-        }
-        if (*p == '[') {
-            p++;
-            j.kind = Json::ARR;
-            if (take(']')) return j;
-            do j.items.push_back(parse(depth + 1));
-            while (ok && take(','));
-            if (!take(']')) ok = false;
-        } else if (*p == '{') {
-            p++;
-            j.kind = Json::OBJ;
-            if (take('}')) return j;
-            do {
-                std::string key = string();
-                if (!take(':')) ok = false;
-                j.members.emplace_back(key, parse(depth + 1));
-            } while (ok && take(','));
-            if (!take('}')) ok = false;
-        } else if (*p == '"') {
-            j.kind = Json::STR;
-            j.str = string();
-        } else if (*p == 'n' && end - p >= 4) {
-            p += 4;
-        } else {
-            char *after;
-            j.kind = Json::NUM;
-            j.num = std::strtol(p, &after, 10);
-            if (after == p) ok = false;
-            p = after;
-        }
-        return j;
-    }
-};
-
-bool read_gzip(const std::string &path, std::string &out)
-{
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-    bool ok = n == 0;
-    gzclose(f);
-    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -454,14 +345,13 @@ int main(int argc, char **argv)
         std::string text;
         std::string stem = name.substr(0, name.size() - 8);
         long pass = 0, fail = 0;
-        if (!read_gzip(folder + "/" + name, text)) {
+        if (!json_read_gzip(folder + "/" + name, &text)) {
             std::printf("%s: unreadable\n", name.c_str());
             total_fail++;
             continue;
         }
-        JsonReader reader{text.data(), text.data() + text.size()};
-        Json tests = reader.parse();
-        if (!reader.ok || tests.kind != Json::ARR) {
+        Json tests;
+        if (!json_parse(text.data(), text.size(), &tests) || tests.kind != Json::ARR) {
             std::printf("%s: malformed\n", name.c_str());
             total_fail++;
             continue;
