@@ -133,7 +133,7 @@ TEST_F(Ym2151, SixteenBitHandlersHonourTheMask)
     YM2151_chip0_address_lsb_w(0, 0x0061, 0x00ff);   // low byte protected
     YM2151_chip0_data_lsb_w(0, 0x0012, 0x0000);
     EXPECT_EQ(op(0, 0)->tl, 0x12u << 3);
-    EXPECT_EQ(op(1, 0)->tl, 0x7fu << 3 & 0);        // reset value untouched
+    EXPECT_EQ(op(1, 0)->tl, 0u);                    // register 0x61 was not latched
     EXPECT_EQ(YM2151_chip0_status_lsb_r(0, 0), 0);
 }
 
