@@ -274,6 +274,7 @@ TEST_F(PaletteRamTest, ThreeColourPromsGiveFourBitChannels)
     ASSERT_EQ(palette_create(), 0);
     const UINT8 prom[6] = {1, 2, 4, 8, 15, 0};
     palette_init_prom_rgb4(nullptr, nullptr, prom);
+    machine.uifont = nullptr;
     EXPECT_EQ(at(0), (std::vector<int>{14, 67, 255}));
     EXPECT_EQ(at(1), (std::vector<int>{31, 143, 0}));
 }
