@@ -188,6 +188,16 @@ inline void acknowledge(int line)
     if (R.ack_callback) R.ack_callback(line);
 }
 
+// IRQ and NMI entry: E set, the entire state on S, 19 cycles.
+inline void enter_with_entire_state(UINT8 mask_bits, UINT32 vector)
+{
+    R.cc |= CC_E;
+    push_entire_state();
+    R.pending_cycles += 19;
+    R.cc |= mask_bits;
+    take_vector(vector);
+}
+
 // Takes at most one pending unmasked interrupt; FIRQ before IRQ.
 void check_irq_lines()
 {
@@ -200,11 +210,7 @@ void check_irq_lines()
         take_vector(0xFFF6);
         acknowledge(KONAMI_FIRQ_LINE);
     } else if (R.line_state[KONAMI_IRQ_LINE] && !(R.cc & CC_I)) {
-        R.cc |= CC_E;
-        push_entire_state();
-        R.pending_cycles += 19;
-        R.cc |= CC_I;
-        take_vector(0xFFF8);
+        enter_with_entire_state(CC_I, 0xFFF8);
         acknowledge(KONAMI_IRQ_LINE);
     }
 }
@@ -213,12 +219,7 @@ void set_nmi_line(int state)
 {
     if ((UINT8)state == R.nmi_line) return;
     R.nmi_line = (UINT8)state;
-    if (!state || !(R.int_flags & KONAMI_NMI_ARMED)) return;
-    R.cc |= CC_E;
-    push_entire_state();
-    R.pending_cycles += 19;
-    R.cc |= CC_F | CC_I;
-    take_vector(0xFFFC);
+    if (state && (R.int_flags & KONAMI_NMI_ARMED)) enter_with_entire_state(CC_F | CC_I, 0xFFFC);
 }
 
 // ---------------------------------------------------------------------------
@@ -538,8 +539,8 @@ void divxb()
     set_cc(CC_Z | CC_C, (q ? 0 : CC_Z) | ((q >> 7) & 1));
 }
 
-// Block operations, U the count. One step of each: a copy or fill of one
-// unit, its cost.
+// Block operations with U as the count; block_step moves one byte (one word
+// for FILLD) and counts U down, block_loop repeats it until U is 0.
 enum BlockOp { COPY, FILL8, FILL16 };
 template <int op> inline void block_step()
 {
