@@ -239,6 +239,14 @@ TEST_F(KonamiTest, RtiUndoesEitherFrame)
     EXPECT_EQ(reg(KONAMI_X), 0x789Au);
 }
 
+TEST_F(KonamiTest, NoAcknowledgeCallbackIsSkipped)
+{
+    konami_cpu_set_irq_ack_callback(nullptr);
+    cpu.set_irq_line(KONAMI_FIRQ_LINE, 1);
+    EXPECT_EQ(reg(KONAMI_PC), 0x5000u);
+    EXPECT_TRUE(kont_ack_lines.empty());
+}
+
 TEST_F(KonamiTest, InterruptBetweenSlicesChargesTheNextSlice)
 {
     set(KONAMI_S, 0x8000);
