@@ -660,7 +660,6 @@ struct Run {
     ptrdiff_t start, step;
     int skip;
     UINT32 count;
-    int bx, by;  // bitmap column and row of the first pixel
 };
 
 bool place_run(const Bitmap *b, int o, int x, int y, UINT32 length, Run *run)
@@ -702,8 +701,6 @@ bool place_run(const Bitmap *b, int o, int x, int y, UINT32 length, Run *run)
     run->step = step;
     run->skip = skip;
     run->count = (UINT32)(last - first + 1);
-    run->bx = px;
-    run->by = py;
     return true;
 }
 
@@ -759,11 +756,10 @@ void scanline_draw(Bitmap *b, int x, int y, UINT32 length, const V *v, const UIN
     UINT8 *q = nullptr;
     ptrdiff_t qstep = 0;
     if (with_pri) {
-        if (!priority_bitmap || r.bx >= priority_bitmap->width ||
-            r.by >= priority_bitmap->height)
-            return;
+        // The priority bitmap must hold the same run.
         Run pr;
-        if (!place_run(priority_bitmap, o, x, y, length, &pr) || pr.count != r.count)
+        if (!priority_bitmap || !place_run(priority_bitmap, o, x, y, length, &pr) ||
+            pr.count != r.count || pr.skip != r.skip)
             return;
         q = (UINT8 *)priority_bitmap->line[0] + pr.start;
         qstep = pr.step;

@@ -91,6 +91,7 @@ protected:
         memcpy(saved_table, pen_drawmode_table, 256);
         saved_mark = priority_mark_value;
         saved_nomark = shadow_nomark;
+        desc.refresh_rate_hz = 60;  // messages last two seconds
         Machine->drv = &desc;
         Machine->orientation = 0;
         alpha_tables_init();
