@@ -52,3 +52,15 @@ void plat_input_set_mouse_delta(int player, int dx, int dy);
 void plat_input_press(UINT32 standard_code, int down);
 // Releases every control and centres every stick.
 void plat_input_release_all();
+
+// ---- Host hooks ----------------------------------------------------------------
+// The host layer's rules over the back end's raw states: the key filter gets
+// a key's raw state and returns what the core sees; the defaults hook
+// replaces the built-in adjustment. NULL members are skipped.
+struct PlatInputHooks {
+    int (*key_filter)(UINT32 os_code, int down);
+    void (*defaults_adjust)(InputPortDefault *table);
+};
+void plat_input_set_hooks(const PlatInputHooks *hooks);
+// A key's raw state, without the host's filter.
+int plat_keycode_raw(UINT32 os_code);

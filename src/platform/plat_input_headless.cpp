@@ -185,7 +185,17 @@ const OsCodeEntry *plat_joycode_table()
     return joy_list;
 }
 
-int plat_keycode_down(UINT32 os_code) { return key_state[os_code & 0xFF]; }
+static const PlatInputHooks *host_hooks;
+
+int plat_keycode_raw(UINT32 os_code) { return key_state[os_code & 0xFF]; }
+
+int plat_keycode_down(UINT32 os_code)
+{
+    int down = plat_keycode_raw(os_code);
+    return host_hooks && host_hooks->key_filter ? host_hooks->key_filter(os_code, down) : down;
+}
+
+void plat_input_set_hooks(const PlatInputHooks *hooks) { host_hooks = hooks; }
 
 int plat_joycode_down(UINT32 os_code)
 {
@@ -211,6 +221,8 @@ void plat_mouse_read_delta(int player, int *dx, int *dy)
 
 void plat_input_defaults_adjust(InputPortDefault *table)
 {
+    if (host_hooks && host_hooks->defaults_adjust)
+        return host_hooks->defaults_adjust(table);
     for (InputPortDefault *row = table; row->type != IPT_LIST_END; row++) {
         if (row->type == IPT_OSD_RESERVED) {
             row->type = IPT_OSD_1;

@@ -1,0 +1,307 @@
+// Input rules of the host layer above the platform's devices.
+#include "host/hostinput.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/config.h"
+#include "host/hostopts.h"
+#include "host/throttle.h"
+#include "host/window.h"
+#include "inptport.h"
+#include "input.h"
+#include "platform/plat.h"
+
+namespace {
+
+UINT8 key_state[256], previous_state[256], steady_state[256];
+int polled;
+INT64 last_poll;
+int esc_toggle;
+int paused;
+int mouse_used;
+int polling;
+
+int host_key_filter(UINT32 os_code, int down);
+void host_defaults_adjust(InputPortDefault *table);
+const PlatInputHooks host_hooks = {host_key_filter, host_defaults_adjust};
+
+int host_key_filter(UINT32 os_code, int down)
+{
+    if (polling)
+        return down;
+    const int k = (int)(os_code & 0xff);
+    if (osd_cycles() - last_poll >= osd_cycles_per_second() / 4)
+        input_poll();
+    if (k == 1 && throttle_state()->exit_flag) {
+        esc_toggle ^= 1;
+        return esc_toggle;
+    }
+    if (!window_state()->exists) {
+        if (plat_console_key_waiting()) {
+            plat_console_read_key();
+            return 1;
+        }
+        return 0;
+    }
+    if (!polled)
+        return down;
+    return input_options.steadykey ? steady_state[k] : key_state[k];
+}
+
+// Replaces every code of `from` in the sequence by the one of `to`.
+void seq_replace(CodeSequence *seq, const UINT32 *from, const UINT32 *to, int n)
+{
+    for (int i = 0; i < SEQ_MAX; i++)
+        for (int j = 0; j < n; j++)
+            if (seq->code[i] == from[j]) {
+                seq->code[i] = to[j];
+                break;
+            }
+}
+
+void seq_set(CodeSequence *seq, UINT32 key, UINT32 joy)
+{
+    for (int i = 0; i < SEQ_MAX; i++)
+        seq->code[i] = CODE_NONE;
+    seq->code[0] = key;
+    if (joy) {
+        seq->code[1] = CODE_OR;
+        seq->code[2] = joy;
+    }
+}
+
+struct HotrodRow {
+    const char *name;
+    UINT32 key, joy;
+};
+const HotrodRow hotrod_rows[] = {
+    {"UI Select", 95, 0},      {"1 Player Start", 27, 0}, {"2 Players Start", 28, 0},
+    {"Coin 1", 29, 0},         {"Coin 2", 30, 0},         {"P1 Right/Up", 17, 0},
+    {"P1 Right/Down", 5, 0},   {"P1 Right/Left", 3, 0},   {"P1 Right/Right", 6, 0},
+    {"P1 Left/Up", 44, 0},     {"P1 Left/Down", 38, 0},   {"P1 Left/Left", 40, 0},
+    {"P1 Left/Right", 42, 0},  {"P1 Button 1", 95, 109},  {"P1 Button 2", 97, 110},
+    {"P1 Button 3", 74, 111},  {"P1 Button 4", 93, 112},  {"P1 Button 5", 25, 113},
+    {"P1 Button 6", 23, 114},  {"P2 Button 1", 0, 119},   {"P2 Button 2", 18, 120},
+    {"P2 Button 3", 16, 121},  {"P2 Button 4", 22, 122},  {"P2 Button 5", 4, 123},
+    {"P2 Button 6", 64, 124},
+};
+
+void host_defaults_adjust(InputPortDefault *table) { osd_input_defaults_adjust(table); }
+
+}  // namespace
+
+int directinput_start()
+{
+    plat_input_set_hooks(&host_hooks);
+    const OsCodeEntry *keys = plat_keycode_table(), *joys = plat_joycode_table();
+    int nk = 0, nj = 0;
+    while (keys && keys[nk].name)
+        nk++;
+    while (joys && joys[nj].name)
+        nj++;
+    if (verbose_enabled)
+        fprintf(stderr, "Keyboards=%d  Mice=%d  Joysticks=%d\n", nk ? 1 : 0,
+                input_options.mouse ? 1 : 0, input_options.joystick ? 1 : 0);
+    return 0;
+}
+
+void dinput_exit() { plat_input_set_hooks(nullptr); }
+
+void input_poll()
+{
+    last_poll = osd_cycles();
+    message_pump_if_due();
+    UINT8 state[256] = {};
+    polling = 1;
+    for (const OsCodeEntry *e = plat_keycode_table(); e && e->name; e++)
+        state[e->os_code & 0xff] = plat_keycode_raw(e->os_code) ? 1 : 0;
+    polling = 0;
+    memcpy(key_state, state, sizeof key_state);
+    hostinput_steady_step(key_state);
+    polled = 1;
+}
+
+void hostinput_steady_step(const UINT8 *state)
+{
+    if (memcmp(state, previous_state, 256)) {
+        for (int k = 0; k < 256; k++)
+            if (previous_state[k] && !state[k] && !steady_state[k])
+                steady_state[k] = 1;
+    } else {
+        memcpy(steady_state, state, 256);
+    }
+    memcpy(previous_state, state, 256);
+}
+
+const UINT8 *hostinput_steady_state() { return steady_state; }
+const UINT8 *hostinput_key_state() { return key_state; }
+
+void hostinput_reset()
+{
+    memset(key_state, 0, sizeof key_state);
+    memset(previous_state, 0, sizeof previous_state);
+    memset(steady_state, 0, sizeof steady_state);
+    polled = 0;
+    last_poll = 0;
+    esc_toggle = 0;
+    paused = 0;
+    mouse_used = 0;
+    plat_input_set_hooks(nullptr);
+}
+
+void input_devices_pause(int flag)
+{
+    paused = flag;
+    window_update_cursor();
+}
+
+int mouse_in_use() { return !paused && mouse_used && input_options.mouse; }
+
+int osd_keycode_down(UINT32 os_code) { return plat_keycode_down(os_code); }
+int osd_joycode_down(UINT32 os_code) { return plat_joycode_down(os_code); }
+const OsCodeEntry *osd_keycode_table() { return plat_keycode_table(); }
+const OsCodeEntry *osd_joycode_table() { return plat_joycode_table(); }
+
+void osd_joystick_read_analog(int player, int *x, int *y)
+{
+    mouse_used = 1;
+    plat_joystick_read_analog(player, x, y);
+}
+
+void osd_mouse_read_delta(int player, int *dx, int *dy)
+{
+    mouse_used = 1;
+    plat_mouse_read_delta(player, dx, dy);
+}
+
+void osd_input_defaults_adjust(InputPortDefault *table)
+{
+    static const UINT32 cursor[4] = {83, 84, 81, 82}, keypad[4] = {44, 38, 40, 42};
+    bool toggle_done = false;
+    const bool hotrod = input_options.hotrod || input_options.hotrodse;
+    for (InputPortDefault *row = table; row->type != IPT_LIST_END; row++) {
+        if (!toggle_done && row->type == IPT_OSD_RESERVED) {
+            row->type = IPT_OSD_1;
+            row->name = "Toggle fullscreen";
+            seq_from_code_pair(&row->seq, KEYCODE_LALT, KEYCODE_ENTER);
+            toggle_done = true;
+        }
+        if (row->type == IPT_UI_CONFIGURE) {
+            static const UINT32 tab_alone[5] = {63, CODE_NOT, 97, CODE_NOT, 98};
+            for (int i = 0; i < SEQ_MAX; i++)
+                row->seq.code[i] = i < 5 ? tab_alone[i] : CODE_NONE;
+        }
+        if (!hotrod)
+            continue;
+        seq_replace(&row->seq, cursor, keypad, 4);
+        if (!row->name)
+            continue;
+        for (const HotrodRow &h : hotrod_rows)
+            if (!strcmp(row->name, h.name))
+                seq_set(&row->seq, h.key, h.joy);
+    }
+}
+
+int osd_unicode_key_read(int) { return 0; }
+int osd_calibration_required() { return 0; }
+void osd_calibration_begin() {}
+void osd_calibration_sample() {}
+void osd_calibration_finish() {}
+const char *osd_calibration_prompt() { return nullptr; }
+
+// ---- Device rules --------------------------------------------------------------
+
+UINT32 hostinput_joy_standard(UINT32 os_code)
+{
+    const UINT32 stick = os_code >> 12, kind = (os_code >> 8) & 0xf, index = os_code & 0xff;
+    if (stick > 3)
+        return 0x8001;
+    const UINT32 base = 105 + 10 * stick;
+    if ((kind == JOY_AXIS_MIN || kind == JOY_AXIS_MAX) && index <= 1)
+        return base + 2 * index + kind;
+    if (kind == JOY_BUTTON && index <= 5)
+        return base + 4 + index;
+    return 0x8001;
+}
+
+int hostinput_axis_active(int kind, INT32 v, INT32 min, INT32 max)
+{
+    const INT64 centre = ((INT64)min + max) / 2;
+    if (kind == JOY_AXIS_MAX)
+        return v > centre + ((INT64)max - centre) / 4;
+    if (kind == JOY_AXIS_MIN)
+        return v < centre - (centre - (INT64)min) / 4;
+    return 0;
+}
+
+int hostinput_hat_active(int kind, UINT32 pov)
+{
+    if ((pov & 0xffff) == 0xffff)
+        return 0;
+    switch (kind) {
+    case JOY_HAT_UP: return pov <= 4500 || pov >= 31500;
+    case JOY_HAT_RIGHT: return pov >= 4500 && pov <= 13500;
+    case JOY_HAT_DOWN: return pov >= 13500 && pov <= 22500;
+    case JOY_HAT_LEFT: return pov >= 22500 && pov <= 31500;
+    default: return 0;
+    }
+}
+
+int hostinput_analog(INT32 v, INT32 min, INT32 max)
+{
+    const INT64 range = (INT64)max - min;
+    if (range <= 0)
+        return 0;   // a device without a range reads as centred
+    const INT64 centre = ((INT64)min + max) / 2;
+    INT64 a = ((INT64)v - centre) * 257 / range;
+    return (int)(a < -128 ? -128 : a > 128 ? 128 : a);
+}
+
+int hostinput_build_joy_list(const MouseDeviceInfo *mice, int mouse_count,
+                             const JoyDeviceInfo *joys, int joy_count, OsCodeEntry *out,
+                             int capacity, char (*names)[48])
+{
+    int n = 0;
+    auto add = [&](UINT32 code) -> char * {
+        if (n >= capacity - 1)
+            return nullptr;
+        out[n] = {names[n], code, hostinput_joy_standard(code)};
+        return names[n++];
+    };
+    for (int m = 0; m < mouse_count; m++)
+        for (int b = 0; b < 4; b++) {
+            if (!mice[m].button_names[b])
+                continue;
+            char *name = add((UINT32)m << 12 | 0x700 | (UINT32)b);
+            if (!name)
+                break;
+            if (mouse_count == 1)
+                snprintf(name, 48, "Mouse %s", mice[m].button_names[b]);
+            else
+                snprintf(name, 48, "Mouse %d %s", m + 1, mice[m].button_names[b]);
+        }
+    for (int j = 0; j < joy_count; j++) {
+        const JoyDeviceInfo &d = joys[j];
+        const UINT32 stick = (UINT32)j << 12;
+        for (int a = 0; a < 8; a++) {
+            if (!(d.axes & (1 << a)))
+                continue;
+            for (int kind = 0; kind < 2; kind++)
+                if (char *name = add(stick | (UINT32)kind << 8 | (UINT32)a))
+                    snprintf(name, 48, "J%d %s %s", j + 1, d.axis_names[a] ? d.axis_names[a] : "",
+                             kind ? "+" : "-");
+        }
+        for (int b = 0; b < d.buttons && b < 32; b++)
+            if (char *name = add(stick | 0x600 | (UINT32)b))
+                snprintf(name, 48, "J%d %s", j + 1, d.button_names[b] ? d.button_names[b] : "");
+        static const char dirs[4] = {'U', 'D', 'L', 'R'};
+        for (int h = 0; h < d.hats && h < 4; h++)
+            for (int k = 0; k < 4; k++)
+                if (char *name = add(stick | (UINT32)(2 + k) << 8 | (UINT32)h))
+                    snprintf(name, 48, "J%d %s %c", j + 1, d.hat_names[h] ? d.hat_names[h] : "",
+                             dirs[k]);
+    }
+    out[n] = {nullptr, 0, 0};
+    return n;
+}

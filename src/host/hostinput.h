@@ -1,0 +1,72 @@
+// The host's input rules over the platform's devices: the poll with the
+// steady-key filter, Esc after an exit request, joystick thresholds, hats,
+// analog scaling, the joystick and mouse code list, and the adjustments of
+// the default input assignments.
+#pragma once
+
+#include "platform/plat_input.h"
+#include "zytypes.h"
+
+struct InputPortDefault;
+
+int directinput_start();
+void dinput_exit();
+void input_poll();
+void input_devices_pause(int paused);
+int mouse_in_use();
+
+int osd_keycode_down(UINT32 os_code);
+int osd_joycode_down(UINT32 os_code);
+const OsCodeEntry *osd_keycode_table();
+const OsCodeEntry *osd_joycode_table();
+void osd_joystick_read_analog(int player, int *x, int *y);
+void osd_mouse_read_delta(int player, int *dx, int *dy);
+void osd_input_defaults_adjust(InputPortDefault *table);
+int osd_unicode_key_read(int any);
+int osd_calibration_required();
+void osd_calibration_begin();
+void osd_calibration_sample();
+void osd_calibration_finish();
+const char *osd_calibration_prompt();
+
+// Joystick OS code kinds (stick << 12 | kind << 8 | index).
+enum {
+    JOY_AXIS_MIN = 0, JOY_AXIS_MAX = 1, JOY_HAT_UP = 2, JOY_HAT_DOWN = 3, JOY_HAT_LEFT = 4,
+    JOY_HAT_RIGHT = 5, JOY_BUTTON = 6, JOY_MOUSE_BUTTON = 7,
+};
+// The core's standard code of a joystick OS code, or 0x8001.
+UINT32 hostinput_joy_standard(UINT32 os_code);
+// An axis at `value` in min..max is active towards its end (kind 0 or 1)
+// beyond a quarter of the way from the centre.
+int hostinput_axis_active(int kind, INT32 value, INT32 min, INT32 max);
+// A hat at `pov` (hundredths of a degree; low word 0xFFFF = centred) points
+// the way of `kind` (2-5).
+int hostinput_hat_active(int kind, UINT32 pov);
+// An axis position scaled to -128..128.
+int hostinput_analog(INT32 value, INT32 min, INT32 max);
+
+// What a device layer knows of one joystick or mouse, for the code list.
+struct JoyDeviceInfo {
+    int axes;                 // bit a set: axis a (0-7) exists
+    const char *axis_names[8];
+    int buttons;              // 0-32
+    const char *button_names[32];
+    int hats;                 // 0-4
+    const char *hat_names[4];
+};
+struct MouseDeviceInfo {
+    const char *button_names[4];   // NULL: no such button
+};
+// Builds the joystick list (mice first, then joysticks) into `out` of
+// `capacity` entries including the end entry; `names` holds the texts,
+// `name_size` bytes each. Returns the number of entries before the end.
+int hostinput_build_joy_list(const MouseDeviceInfo *mice, int mouse_count,
+                             const JoyDeviceInfo *joys, int joy_count, OsCodeEntry *out,
+                             int capacity, char (*names)[48]);
+
+// The steady-key step over `state` (256 bytes); tests reach it directly.
+void hostinput_steady_step(const UINT8 *state);
+const UINT8 *hostinput_steady_state();
+const UINT8 *hostinput_key_state();
+// Puts the input state back to its start (tests).
+void hostinput_reset();

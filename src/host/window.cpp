@@ -1,0 +1,517 @@
+// The window over the platform's display back end. Frames are drawn the way
+// a window without a hardware surface draws them: the blitter scales the
+// visible area by whole numbers into a conversion buffer, which is shown 1:1
+// centred in the client area with black margins.
+#include "host/window.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common.h"
+#include "driver.h"
+#include "host/blit.h"
+#include "host/display.h"
+#include "host/guardalloc.h"
+#include "host/hostinput.h"
+#include "host/hostopts.h"
+#include "host/throttle.h"
+#include "platform/plat_display.h"
+#include "zyla.h"
+
+namespace {
+
+enum { CONVERSION_BYTES = 7680000 };
+enum { PIXEL_TALL = 0x20, PIXEL_WIDE = 0x40, ATTR_7 = 0x80 };
+
+WindowState ws;
+UINT8 *conversion;           // guarded block
+INT64 last_pump;
+
+void start_values()
+{
+    memset(&ws, 0, sizeof ws);
+    ws.aspect = 4.0 / 3.0;
+    ws.pixel_correction = 1.0;
+    ws.screen_bpp = 32;
+    ws.windowed = 1;
+}
+
+struct WindowInit {
+    WindowInit() { start_values(); }
+} window_init;
+
+int rect_width(const WindowRect &r) { return r.right - r.left; }
+int rect_height(const WindowRect &r) { return r.bottom - r.top; }
+
+bool stretching() { return video_options.hwstretch && video_options.ddraw; }
+
+double pixel_aspect_factor()
+{
+    return ws.pixel_aspect == PIXEL_WIDE ? 2.0 : ws.pixel_aspect == PIXEL_TALL ? 0.5 : 1.0;
+}
+
+void screen_query()
+{
+    if (plat_display())
+        plat_display()->screen_size(&ws.screen_width, &ws.screen_height);
+    if (ws.screen_width <= 0 || ws.screen_height <= 0) {
+        ws.screen_width = 640;
+        ws.screen_height = 480;
+    }
+}
+
+// Tells the back end the window's new client size.
+void apply_rect()
+{
+    if (!ws.exists)
+        return;
+    plat_display()->set_size(rect_width(ws.rect) - ws.frame_x, rect_height(ws.rect) - ws.frame_y,
+                             !ws.windowed);
+}
+
+void move_to(const WindowRect &r)
+{
+    int width = rect_width(r);
+    ws.rect = r;
+    ws.rect.left = window_align_x(r.left);
+    ws.rect.right = ws.rect.left + width;
+    apply_rect();
+}
+
+void centre_in(WindowRect *r, const WindowRect &area)
+{
+    int w = rect_width(*r), h = rect_height(*r);
+    r->left = area.left + (rect_width(area) - w) / 2;
+    r->top = area.top + (rect_height(area) - h) / 2;
+    r->right = r->left + w;
+    r->bottom = r->top + h;
+}
+
+void shut_window()
+{
+    if (ws.exists)
+        plat_display()->close();
+    ws.exists = 0;
+}
+
+}  // namespace
+
+WindowState *window_state() { return &ws; }
+
+void window_reset()
+{
+    guarded_free(conversion);
+    conversion = nullptr;
+    start_values();
+}
+
+int window_align_x(int x)
+{
+    int b = ws.screen_bpp;
+    if (b < 8)
+        return x;
+    int step = 16 / ((b + 7) / 8);
+    return step * ((step + x + ws.border - 1) / step) - ws.border;
+}
+
+void window_work_area(WindowRect *area)
+{
+    screen_query();
+    *area = {0, 0, ws.screen_width, ws.screen_height};
+    if (!ws.windowed)
+        return;
+    int rw = video_options.requested_width, rh = video_options.requested_height;
+    if (rw && rect_width(*area) > rw + ws.frame_x) {
+        area->left += (rect_width(*area) - (rw + ws.frame_x)) / 2;
+        area->right = area->left + rw + ws.frame_x;
+    }
+    if (rh && rect_height(*area) > rh + ws.frame_y) {
+        area->top += (rect_height(*area) - (rh + ws.frame_y)) / 2;
+        area->bottom = area->top + rh + ws.frame_y;
+    }
+}
+
+// ---- Creation and drawing ------------------------------------------------------
+
+int window_create()
+{
+    if (video_options.effect_row != 0)
+        video_options.scanlines = 0;
+    char title[256];
+    const GameRecord *game = Machine ? Machine->gamedrv : nullptr;
+    snprintf(title, sizeof title, "ZYLA: %s [%s]", game ? game->description : "",
+             game ? game->name : "");
+    ws.windowed = video_options.window;
+    ws.frame_x = ws.frame_y = ws.border = 0;   // the back end sizes the client area
+    if (plat_display()->open(title, 100, 100))
+        return 1;
+    ws.exists = 1;
+    ws.rect = {20, 20, 120, 120};
+    return 0;
+}
+
+int window_display_create(int width, int height, int, UINT32 attributes, int orientation)
+{
+    ws.shown = 0;
+    ws.swap = (orientation & 4) != 0;
+    ws.pixel_aspect = (int)(attributes & 0x60);
+    ws.attr7 = (attributes & ATTR_7) != 0;
+    if (!ws.exists)
+        return 1;
+    if (!conversion) {
+        conversion = (UINT8 *)guarded_malloc(CONVERSION_BYTES + 16);
+        if (!conversion)
+            return 1;
+    }
+    if ((attributes & 1) && video_options.requested_width && video_options.requested_height) {
+        width = video_options.requested_width;
+        height = video_options.requested_height;
+    }
+    WindowRect r = {20, 20, 20 + width + 2 + ws.frame_x, 20 + height + 2 + ws.frame_y};
+    move_to(r);
+    ws.last_frame = nullptr;
+    window_draw_video(nullptr, 1);
+    window_display_aspect(width, height, attributes);
+    return 0;
+}
+
+void window_display_close()
+{
+    shut_window();
+    ws.last_frame = nullptr;
+}
+
+void window_draw_frame(Bitmap *bitmap)
+{
+    if (ws.exists)
+        window_draw_video(bitmap, 0);
+}
+
+void window_draw_video(Bitmap *bitmap, int full)
+{
+    if (!bitmap)
+        bitmap = ws.last_frame;
+    if (!bitmap) {
+        if (ws.exists) {
+            static const UINT32 black = 0;
+            plat_display()->present(&black, 4, 0, 0, 32, 0, 0, 1);
+        }
+        return;
+    }
+    ws.last_frame = bitmap;
+    if (ws.windowed && !full && window_align_x(ws.rect.left) != ws.rect.left)
+        move_to(ws.rect);
+    window_draw_gdi(bitmap, full);
+}
+
+void window_draw_gdi(Bitmap *bitmap, int full)
+{
+    const DisplayState *d = display_state();
+    if (!ws.exists || !conversion || d->vis_width <= 0 || d->vis_height <= 0)
+        return;
+    int depth = bitmap->depth == 15 ? 16 : bitmap->depth;
+    int cw = 0, ch = 0;
+    plat_display()->client_size(&cw, &ch);
+    WindowRect client = {0, 0, cw, ch};
+    int xs, ys;
+    window_scale_for_area(&client, &xs, &ys);
+    // The conversion buffer bounds the picture: smaller scales for a huge
+    // visible area instead of writing past the buffer.
+    size_t bytes_pp = (size_t)depth / 8;
+    for (;;) {
+        size_t pitch = (size_t)(((xs * d->vis_width + 3) & ~3)) * bytes_pp;
+        if (pitch * (size_t)d->vis_height * (size_t)ys <= CONVERSION_BYTES)
+            break;
+        if (ys > 1)
+            ys--;
+        else if (xs > 1)
+            xs--;
+        else
+            return;
+    }
+    int s = video_options.scanlines && ys != 1 ? 1 : 0;
+    int pitch = ((xs * d->vis_width + 3) & ~3) * depth / 8;
+    UINT8 *dst = (UINT8 *)(((uintptr_t)conversion + 15) & ~(uintptr_t)15);
+
+    BlitParams p = {};
+    p.dst_base = dst;
+    p.dst_pitch = pitch;
+    p.dst_depth = depth;
+    p.x_scale = xs;
+    p.y_scale = ys - s;
+    p.scanline = s;
+    p.effect = effect_for_scale(&p);
+    p.src_base = bitmap->base;
+    p.src_pitch = bitmap->rowbytes;
+    p.src_depth = bitmap->depth;
+    p.lookup = bitmap->depth == 32 ? nullptr : depth == 16 ? d->lookup16 : d->lookup32;
+    p.src_x = d->vis_min_x;
+    p.src_y = d->vis_min_y;
+    p.width = d->vis_width;
+    p.height = d->vis_height;
+    p.dirty_grid = video_options.dirty ? d->dirty_grid : nullptr;
+    p.dirty_pitch = DIRTY_GRID_PITCH;
+    if (bitmap->depth != 32 && !p.lookup)
+        return;
+    blit_run(&p, full);
+
+    int pw = d->vis_width * xs, ph = d->vis_height * ys;
+    plat_display()->present(dst, pitch, pw, ph, depth, (cw - pw) / 2, (ch - ph) / 2, full);
+}
+
+void message_pump()
+{
+    last_pump = osd_cycles();
+    if (!plat_display())
+        return;
+    int events = plat_display()->pump();
+    if (events & PLAT_EVENT_QUIT)
+        exit(0);
+    if (events & PLAT_EVENT_CLOSED) {
+        shut_window();
+        throttle_state()->exit_flag = 1;
+    }
+    if ((events & PLAT_EVENT_EXPOSE) && ws.exists)
+        window_draw_video(nullptr, 1);
+}
+
+void message_pump_if_due()
+{
+    if (osd_cycles() - last_pump >= osd_cycles_per_second() / 8)
+        message_pump();
+}
+
+void keyboard_leds_set(int bits) { plat_display()->leds_set(bits & 7); }
+int keyboard_leds_get() { return plat_display()->leds_get() & 7; }
+
+void window_update_cursor()
+{
+    if (ws.exists)
+        plat_display()->show_cursor(ws.windowed && !mouse_in_use());
+}
+
+// ---- Geometry ------------------------------------------------------------------
+
+void window_display_aspect(int width, int height, UINT32 attributes)
+{
+    if (stretching()) {
+        int a = (int)(attributes >> 24 & 0xff), b = (int)(attributes >> 16 & 0xff);
+        if (a && b)
+            ws.aspect = ws.swap ? (double)b / a : (double)a / b;
+        else if (ws.attr7)
+            ws.aspect = ws.swap ? 3.0 / 2.0 : 2.0 / 3.0;
+        else
+            ws.aspect = ws.swap ? 3.0 / 4.0 : 4.0 / 3.0;
+    } else {
+        ws.aspect = (double)width / height * pixel_aspect_factor();
+    }
+}
+
+void window_set_visible_area(int min_x, int max_x, int min_y, int max_y)
+{
+    ws.vis_x = min_x;
+    ws.vis_y = min_y;
+    ws.vis_width = max_x - min_x + 1;
+    ws.vis_height = max_y - min_y + 1;
+    if (!stretching())
+        ws.aspect = (double)ws.vis_width / ws.vis_height * pixel_aspect_factor();
+    window_place();
+    if (ws.shown)
+        return;
+    if (ws.windowed) {
+        WindowRect area, r = ws.rect;
+        window_work_area(&area);
+        centre_in(&r, area);
+        ws.restore = r;
+        if (video_options.maximize)
+            window_toggle_maximize();
+        else
+            move_to(r);
+    } else {
+        // Without a hardware surface, full screen is a borderless window
+        // covering the screen.
+        ws.windowed = 1;
+        window_toggle_fullscreen();
+        ws.saved = {0, 0, 0, 0};
+    }
+    window_draw_video(nullptr, 1);
+    window_update_cursor();
+    input_devices_pause(0);
+    ws.shown = 1;
+}
+
+void window_place()
+{
+    WindowRect target;
+    if (ws.windowed) {
+        target = ws.rect;
+        window_constrain_aspect(&target, 8);
+    } else {
+        screen_query();
+        target = {0, 0, ws.screen_width, ws.screen_height};
+    }
+    if (memcmp(&target, &ws.rect, sizeof target) || window_align_x(target.left) != target.left)
+        move_to(target);
+    window_update_cursor();
+}
+
+void window_constrain_aspect(WindowRect *r, int edge)
+{
+    const double a = ws.aspect * (stretching() ? ws.pixel_correction : 1.0);
+    const int fx = ws.frame_x, fy = ws.frame_y;
+
+    // Minimum client size: the visible area plus 2 at the aspect.
+    int mw1 = ws.vis_width + 2, mh1 = (int)((ws.vis_width + 2) / a);
+    int mw2 = (int)((ws.vis_height + 2) * a), mh2 = ws.vis_height + 2;
+    int min_cw = mw1 >= mw2 ? mw1 : mw2, min_ch = mw1 >= mw2 ? mh1 : mh2;
+    if (r->right < r->left + min_cw + fx)
+        r->right = r->left + min_cw + fx;
+    if (r->bottom < r->top + min_ch + fy)
+        r->bottom = r->top + min_ch + fy;
+
+    WindowRect bound;
+    window_work_area(&bound);
+    if (r->left < bound.left) r->left = bound.left;
+    if (r->top < bound.top) r->top = bound.top;
+    if (r->right > bound.right) r->right = bound.right;
+    if (r->bottom > bound.bottom) r->bottom = bound.bottom;
+    if (!video_options.keepaspect)
+        return;
+
+    const int max_cw = rect_width(bound) - fx, max_ch = rect_height(bound) - fy;
+    const int cw = rect_width(*r) - fx, ch = rect_height(*r) - fy;
+
+    int cha = ch, cwa = (int)(ch * a);
+    if (cwa < min_cw) { cwa = min_cw; cha = (int)(cwa / a); }
+    if (cwa > max_cw) { cwa = max_cw; cha = (int)(cwa / a); }
+    int cwb = cw, chb = (int)(cw / a);
+    if (chb < min_ch) { chb = min_ch; cwb = (int)(chb * a); }
+    if (chb > max_ch) { chb = max_ch; cwb = (int)(chb * a); }
+
+    bool use_b;
+    switch (edge) {
+    case 1: case 2: use_b = true; break;
+    case 3: case 6: use_b = false; break;
+    default: use_b = (long)cwb * chb > (long)cwa * cha; break;
+    }
+    const int w = (use_b ? cwb : cwa) + fx, h = (use_b ? chb : cha) + fy;
+    const bool keep_right = edge == 1 || edge == 3 || edge == 4 || edge == 7;
+    const bool keep_bottom = edge == 1 || edge == 3 || edge == 4 || edge == 5;
+    if (keep_right)
+        r->left = r->right - w;
+    else
+        r->right = r->left + w;
+    if (keep_bottom)
+        r->top = r->bottom - h;
+    else
+        r->bottom = r->top + h;
+}
+
+void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale)
+{
+    int vw = ws.vis_width > 0 ? ws.vis_width : 1, vh = ws.vis_height > 0 ? ws.vis_height : 1;
+    int xs = rect_width(*rect) / vw, ys = rect_height(*rect) / vh;
+    const EffectRow &e = effect_table[video_options.effect_row >= 0 &&
+                                              video_options.effect_row < EFFECT_COUNT
+                                          ? video_options.effect_row
+                                          : 0];
+    if (xs > 3) xs = 3;
+    if (ys > 4) ys = 4;
+    if (xs > e.max_x) xs = e.max_x;
+    if (ys > e.max_y) ys = e.max_y;
+    if (ws.pixel_aspect == PIXEL_TALL && ys > 1) ys &= ~1;
+    if (ws.pixel_aspect == PIXEL_WIDE && xs > 1) xs &= ~1;
+    *x_scale = xs < 1 ? 1 : xs;
+    *y_scale = ys < 1 ? 1 : ys;
+}
+
+void window_toggle_maximize()
+{
+    WindowRect area;
+    window_work_area(&area);
+    WindowRect r = ws.rect;
+    if (rect_width(r) < rect_width(area) && rect_height(r) < rect_height(area)) {
+        ws.restore = r;
+        r = area;
+        window_constrain_aspect(&r, 8);
+        if (!stretching()) {
+            WindowRect client = {0, 0, rect_width(r) - ws.frame_x - 2,
+                                 rect_height(r) - ws.frame_y - 2};
+            int xs, ys;
+            window_scale_for_area(&client, &xs, &ys);
+            r.right = r.left + ws.frame_x + ws.vis_width * xs + 2;
+            r.bottom = r.top + ws.frame_y + ws.vis_height * ys + 2;
+        }
+        centre_in(&r, area);
+        ws.maximized = 1;
+    } else {
+        r = ws.restore;
+        ws.maximized = 0;
+    }
+    move_to(r);
+}
+
+void window_toggle_fullscreen()
+{
+    ws.windowed ^= 1;
+    if (!ws.windowed) {
+        ws.saved = ws.rect;
+    } else if (rect_width(ws.saved) == 0) {
+        ws.rect = {ws.rect.left, ws.rect.top, ws.rect.left + ws.vis_width + 2 + ws.frame_x,
+                   ws.rect.top + ws.vis_height + 2 + ws.frame_y};
+        apply_rect();
+        window_toggle_maximize();
+    } else {
+        move_to(ws.saved);
+    }
+    window_place();
+}
+
+// ---- Display mode score --------------------------------------------------------
+
+double ddraw_mode_score(const ModeScoreParams *p, int w, int h, int bpp, int rate)
+{
+    int sx = p->wanted_x, sy = p->wanted_y;
+    if (!p->hwstretch)
+        sx = sy = sx > sy ? sx : sy;
+    int nw = p->game_width * sx, nh = p->game_height * sy;
+    if (p->pixel_aspect == PIXEL_TALL) {
+        nh *= 2;
+    } else if (p->scanlines) {
+        nw *= 2;
+        nh *= 2;
+    }
+    if (p->pixel_aspect == PIXEL_WIDE)
+        nw *= 2;
+    if (p->hwstretch) {
+        if (nw < 2 * p->game_width + 2) nw = 2 * p->game_width + 2;
+        if (nh < 2 * p->game_height + 2) nh = 2 * p->game_height + 2;
+    }
+    double size = 1.0 / (abs(w - nw) + abs(h - nh) + 1);
+    bool requested = p->req_width && p->req_height;
+    if (requested && (w != p->req_width || h != p->req_height))
+        return 0.0;
+    if ((w < p->game_width || h < p->game_height) && !requested)
+        return 0.0;
+    if (w < nw || h < nh)
+        size *= 0.1;
+    static const double prefs[5][3] = {
+        {0.75, 0.25, 0.5}, {0.25, 0.5, 0.75}, {1.0, 0.25, 0.5}, {0.5, 0.75, 1.0}, {0.5, 0.75, 1.0},
+    };
+    int row = p->game_bytes >= 4 ? 4 : (p->game_bytes == 2 ? 2 : 0) + (p->needs_6bits ? 1 : 0);
+    if (bpp <= 15)
+        return 0.0;
+    if (p->req_depth && bpp != p->req_depth)
+        return 0.0;
+    int col = bpp <= 16 ? 0 : bpp <= 24 ? 1 : 2;
+    double depth = prefs[row][col];
+    double refresh = 1.0 / (std::abs((double)rate - p->fps) + 1.0);
+    if (p->refresh && rate && rate != p->refresh)
+        return 0.0;
+    if (rate < p->fps)
+        refresh *= 0.1;
+    return (size * 100.0 + depth * 10.0 + refresh) / 111.0;
+}

@@ -1,0 +1,77 @@
+// The program's window: creation, preparation for a game, drawing each
+// frame through the blitter, the event pump, keyboard LEDs and cursor, and
+// the geometry rules that size, place, maximize and switch it.
+#pragma once
+
+#include "zytypes.h"
+
+struct Bitmap;
+
+// A rectangle in screen pixels; right and bottom are exclusive.
+struct WindowRect {
+    int left, top, right, bottom;
+};
+
+int window_create();
+int window_display_create(int width, int height, int depth, UINT32 attributes, int orientation);
+void window_display_close();
+void window_draw_frame(Bitmap *bitmap);
+// bitmap NULL = the last frame again.
+void window_draw_video(Bitmap *bitmap, int full);
+void window_draw_gdi(Bitmap *bitmap, int full);
+void message_pump();
+void message_pump_if_due();
+void keyboard_leds_set(int bits);
+int keyboard_leds_get();
+void window_update_cursor();
+
+// Geometry.
+void window_display_aspect(int width, int height, UINT32 attributes);
+void window_set_visible_area(int min_x, int max_x, int min_y, int max_y);
+void window_place();
+// Sizing edge: 1 left, 2 right, 3 top, 4 top-left, 5 top-right, 6 bottom,
+// 7 bottom-left, 8 bottom-right.
+void window_constrain_aspect(WindowRect *rect, int edge);
+void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale);
+void window_toggle_maximize();
+void window_toggle_fullscreen();
+// The 16-byte aligned position for a window's left edge.
+int window_align_x(int x);
+
+// Geometry state, shared with tests.
+struct WindowState {
+    int exists;
+    int windowed;
+    int swap;
+    int pixel_aspect;        // attributes & 0x60
+    int attr7;
+    double aspect;           // client width / height
+    double pixel_correction; // of a stretching output; 1.0 without
+    int vis_x, vis_y, vis_width, vis_height;
+    int shown;
+    int maximized;
+    WindowRect rect;         // the window in screen coordinates
+    WindowRect restore;
+    WindowRect saved;        // before full screen; all 0 = none
+    int frame_x, frame_y, border;  // frame extras: 0 for a client-sized window
+    int screen_bpp;
+    int screen_width, screen_height;
+    Bitmap *last_frame;
+};
+WindowState *window_state();
+void window_work_area(WindowRect *area);
+// Puts the window state back to its start (tests).
+void window_reset();
+
+// Scoring of a full-screen mode for a game of the given size (the output
+// Part's rule, kept for a platform with display modes).
+struct ModeScoreParams {
+    int game_width, game_height, game_bytes;   // bytes per pixel of the frame
+    int needs_6bits;
+    int wanted_x, wanted_y;   // the effect's minimum scales
+    int hwstretch, scanlines, pixel_aspect;
+    int req_width, req_height, req_depth;
+    int refresh;              // option refresh, 0 = none
+    double fps;
+};
+double ddraw_mode_score(const ModeScoreParams *p, int w, int h, int bpp, int rate);
