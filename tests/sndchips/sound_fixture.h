@@ -2,16 +2,9 @@
 // second, an output rate, the timer pool and a way to let emulated time pass.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "core_hooks.h"
+#include "core_test_cpu.h"
 #include "driver.h"
-#include "host/errorlog.h"
 #include "sndchips/k007232.h"
 #include "sndchips/upd7759.h"
 #include "sndchips/ym2151intf.h"
@@ -29,41 +22,7 @@ inline void sound_test_reset()
 }
 
 // Collects what the error log receives while it lives.
-class SoundLog {
-public:
-    SoundLog()
-    {
-        char folder[] = "/tmp/zylasndXXXXXX";
-        dir_ = mkdtemp(folder) ? folder : "/tmp";
-        old_ = getcwd(nullptr, 0);
-        if (chdir(dir_.c_str()) != 0)
-            ADD_FAILURE() << "cannot enter " << dir_;
-        log_enabled = 1;
-        errorlog_open();
-    }
-    ~SoundLog()
-    {
-        errorlog_close();
-        log_enabled = 0;
-        unlink((dir_ + "/error.log").c_str());
-        if (old_ && chdir(old_) != 0)
-            ADD_FAILURE() << "cannot return to " << old_;
-        free(old_);
-        rmdir(dir_.c_str());
-    }
-    std::string text() const
-    {
-        fflush(errorlog_file());
-        std::ifstream file(dir_ + "/error.log");
-        std::stringstream all;
-        all << file.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::string dir_;
-    char *old_;
-};
+using SoundLog = testcpu::LogCapture;
 
 class SoundTest : public ZylaTest {
 protected:
