@@ -168,6 +168,8 @@ int YM2151_init(int num, int clock, int rate)
     if (!ym_chips)
         return 1;
     ym_num = num;
+    // The chips belong to no CPU: their state goes with the common modules.
+    state_save_select_tag(0);
     for (int i = 0; i < num; i++)
         YM2151_register_state(i);
     state_save_add_load_hook(YM2151_relink_after_load);
