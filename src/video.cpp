@@ -2,6 +2,7 @@
 #include "video.h"
 
 #include <stdio.h>
+#include <algorithm>
 #include <string.h>
 
 #include "common.h"
@@ -73,6 +74,27 @@ void orientation_pop(Bitmap *b)
         ui_orientation_pop(b);
 }
 
+// Whether every bit that decoding the layout reads lies inside the
+// region's bits after the row's start.
+bool set_fits_region(const GfxPlaneLayout &l, UINT64 bits)
+{
+    if (l.total == 0)
+        return true;
+    UINT64 last = (UINT64)(l.total - 1) * l.element_increment;
+    if (l.plane_offset[0] == GFXLAYOUT_RAW) {
+        // Raw pixels: the first element's offset plus every element.
+        return (UINT64)l.x_offset[0] + last + l.element_increment <= bits;
+    }
+    UINT32 plane = 0, x = 0, y = 0;
+    for (int p = 0; p < l.planes && p < 8; p++)
+        plane = std::max(plane, l.plane_offset[p]);
+    for (int i = 0; i < l.width && i < 64; i++)
+        x = std::max(x, l.x_offset[i]);
+    for (int i = 0; i < l.height && i < 64; i++)
+        y = std::max(y, l.y_offset[i]);
+    return last + plane + x + y < bits;
+}
+
 // Decodes every row of the decode list into Machine's graphics slots.
 int decode_sets()
 {
@@ -85,9 +107,10 @@ int decode_sets()
         UINT32 length = region_length(row.region);
         GfxPlaneLayout layout;
         gfx_layout_resolve(row.layout, length * 8, &layout);
-        // A set whose data would lie beyond its region cannot be decoded.
-        if (!base || row.start > length)
+        if (!base || !set_fits_region(layout, (UINT64)(length - std::min(row.start, length)) * 8)) {
+            errorlog_printf("gfx set %d reads beyond its memory region\n", i);
             return 1;
+        }
         GfxSet *set = gfx_element_decode(base + row.start, &layout);
         if (!set)
             return 1;

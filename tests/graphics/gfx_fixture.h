@@ -15,6 +15,7 @@
 #include "graphics/palram.h"
 #include "graphics/pixel.h"
 #include "host/guardalloc.h"
+#include "host/window.h"
 #include "state.h"
 #include "ui/usrintrf.h"
 #include "video.h"
@@ -103,6 +104,7 @@ protected:
         desc.screen_h = 32;
         desc.visible_rect = {0, 63, 0, 31};
         reset_graphics_modules();
+        window_create();            // the display needs its window
     }
 
     void TearDown() override
@@ -114,6 +116,7 @@ protected:
         reset_graphics_modules();
         state_save_clear_registry();
         common_reset();
+        window_reset();
         Machine = saved_machine;
     }
 

@@ -30,6 +30,8 @@ protected:
     void open(int depth)
     {
         machine.color_depth = depth;
+        if (!window_state()->exists)
+            window_create();
         ASSERT_EQ(osd_display_start(64, 32, depth, 60, desc.video_flags, 0), 0);
         ASSERT_EQ(palette_create(), 0);
         machine.uifont = &font;
