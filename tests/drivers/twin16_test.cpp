@@ -402,7 +402,7 @@ void note_irq(int cpu, int line, int state)
     irq_log.push_back("cpu" + std::to_string(cpu) + " line" + std::to_string(line) + " state" +
                       std::to_string(state));
     if (cpu == 1 && line == 6 && twin16_sprite_list_due() == 0 && spriteram16 &&
-        spriteram16[0x1800 + 3] == 0x8000)
+        spriteram16[0x1800 + 4 * 3 + 3] == 0x8000)
         irq_log.back() += " after build";
 }
 void note_irq_vectored(int cpu, int line, int state, int vector)
