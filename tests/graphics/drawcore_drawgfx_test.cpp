@@ -441,6 +441,27 @@ TEST_F(DrawgfxTest, BlendExamples)
     EXPECT_EQ(b, 0x1f);
 }
 
+TEST_F(DrawgfxTest, AlphaOneReadsNoColourBeyondTheElementsPens)
+{
+    // A translucent pen the element never uses: its colour is not read
+    // (the pens run is exactly 16 entries; the sanitizer build checks).
+    std::vector<UINT32> run(16);
+    for (int i = 0; i < 16; i++)
+        run[i] = 0x100u + (UINT32)i;
+    UINT8 src[8] = {1, 2, 3, 0, 4, 5, 6, 7};
+    for (int depth : {16, 32}) {
+        TestBitmap dst(8, 2, depth);
+        if (depth == 16)
+            drawblock16_alphapen_8bpp(src, 8, 1, 8, 0, 0, 0, 0, (UINT16 *)dst.bm->line[0], 8, 1,
+                                      dst.bm->rowpixels, run.data(), 0, 200);
+        else
+            drawblock32_alphapen_8bpp(src, 8, 1, 8, 0, 0, 0, 0, (UINT32 *)dst.bm->line[0], 8, 1,
+                                      dst.bm->rowpixels, run.data(), 0, 200);
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(dst.pixel(x, 0), src[x] ? 0x100u + src[x] : 0u);
+    }
+}
+
 TEST_F(DrawgfxTest, PenTableShadowSequenceOnOnePixel)
 {
     // Shadow over 0x05 leaves 0x85; a second shadow applies the table twice;
