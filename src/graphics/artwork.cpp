@@ -15,6 +15,7 @@
 #include "graphics/pixel.h"
 #include "host/config.h"
 #include "host/errorlog.h"
+#include "host/guardalloc.h"
 #include "host/fileio.h"
 #include "zyla.h"
 
@@ -149,8 +150,8 @@ void artwork_free(ArtworkLayer **layer)
     bitmap_delete(l->full_brightness);
     bitmap_delete(l->alpha);
     bitmap_delete(l->colour);
-    free(l->overlay_table);
-    free(l);
+    guarded_free(l->overlay_table);
+    guarded_free(l);
     *layer = nullptr;
 }
 
@@ -158,7 +159,7 @@ void artwork_free(ArtworkLayer **layer)
 static ArtworkLayer *artwork_layer_create(int width, int height)
 {
     const int depth = screen_depth();
-    ArtworkLayer *l = (ArtworkLayer *)calloc(1, sizeof(ArtworkLayer));
+    ArtworkLayer *l = (ArtworkLayer *)guarded_calloc(1, sizeof(ArtworkLayer));
     if (l) {
         l->colour = artwork_bitmap_new(width, height, depth);
         l->alpha = artwork_bitmap_new(width, height, depth);
@@ -170,7 +171,7 @@ static ArtworkLayer *artwork_layer_create(int width, int height)
         artwork_free(&l);
         return nullptr;
     }
-    l->overlay_table = (UINT32 *)calloc((size_t)width * height, sizeof(UINT32));
+    l->overlay_table = (UINT32 *)guarded_calloc((size_t)width * height, sizeof(UINT32));
     if (!l->overlay_table) {
         errorlog_printf("Not enough memory.\n");
         artwork_free(&l);

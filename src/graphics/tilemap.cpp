@@ -10,6 +10,7 @@
 #include "graphics/gfx.h"
 #include "graphics/tilemap_render.h"
 #include "host/errorlog.h"
+#include "host/guardalloc.h"
 #include "state.h"
 #include "zyla.h"
 
@@ -99,20 +100,21 @@ void tilemap_set_scrollx(TileMap *map, int row, int value)
     if (row < 0 || (UINT32)row >= map->tile_height * map->rows)
         return;
     map->logical_rowscroll[row] = value;
-    int s = map->effective_dx - value;
+    // Wrapping arithmetic: any int value is a valid scroll.
+    int s = (int)((UINT32)map->effective_dx - (UINT32)value);
     const int o = map->orientation;
     if (!(o & ORIENT_SWAP_XY)) {
         if (o & ORIENT_MIRROR_Y)
             row = map->cached_scroll_rows - 1 - row;
         if (o & ORIENT_MIRROR_X)
-            s = screen_width - (int)map->cached_width - s;
+            s = (int)((UINT32)screen_width - map->cached_width - (UINT32)s);
         if ((unsigned)row < map->cached_height)
             map->cached_rowscroll[row] = s;
     } else {
         if (o & ORIENT_MIRROR_X)
             row = map->cached_scroll_cols - 1 - row;
         if (o & ORIENT_MIRROR_Y)
-            s = screen_height - (int)map->cached_height - s;
+            s = (int)((UINT32)screen_height - map->cached_height - (UINT32)s);
         if ((unsigned)row < map->cached_width)
             map->cached_colscroll[row] = s;
     }
@@ -123,20 +125,20 @@ void tilemap_set_scrolly(TileMap *map, int col, int value)
     if (col < 0 || (UINT32)col >= map->tile_width * map->cols)
         return;
     map->logical_colscroll[col] = value;
-    int s = map->effective_dy - value;
+    int s = (int)((UINT32)map->effective_dy - (UINT32)value);
     const int o = map->orientation;
     if (!(o & ORIENT_SWAP_XY)) {
         if (o & ORIENT_MIRROR_X)
             col = map->cached_scroll_cols - 1 - col;
         if (o & ORIENT_MIRROR_Y)
-            s = screen_height - (int)map->cached_height - s;
+            s = (int)((UINT32)screen_height - map->cached_height - (UINT32)s);
         if ((unsigned)col < map->cached_width)
             map->cached_colscroll[col] = s;
     } else {
         if (o & ORIENT_MIRROR_Y)
             col = map->cached_scroll_rows - 1 - col;
         if (o & ORIENT_MIRROR_X)
-            s = screen_width - (int)map->cached_width - s;
+            s = (int)((UINT32)screen_width - map->cached_width - (UINT32)s);
         if ((unsigned)col < map->cached_height)
             map->cached_rowscroll[col] = s;
     }
@@ -158,19 +160,19 @@ static void tilemap_apply_scroll(TileMap *map)
 
 static void tilemap_free(TileMap *map)
 {
-    free(map->memory_offset_to_cached);
-    free(map->cached_to_memory_offset);
+    guarded_free(map->memory_offset_to_cached);
+    guarded_free(map->cached_to_memory_offset);
     for (UINT32 *t : map->pixel_order)
-        free(t);
-    free(map->cached_rowscroll);
-    free(map->cached_colscroll);
-    free(map->logical_rowscroll);
-    free(map->logical_colscroll);
-    free(map->colour_table);
-    free(map->tile_flags);
+        guarded_free(t);
+    guarded_free(map->cached_rowscroll);
+    guarded_free(map->cached_colscroll);
+    guarded_free(map->logical_rowscroll);
+    guarded_free(map->logical_colscroll);
+    guarded_free(map->colour_table);
+    guarded_free(map->tile_flags);
     bitmap_delete(map->pixmap);
     bitmap_delete(map->category_bitmap);
-    free(map);
+    guarded_free(map);
 }
 
 TileMap *tilemap_create(tilemap_tile_info_fn tile_get_info, tilemap_mapper_fn mapper, int type,
@@ -183,15 +185,15 @@ TileMap *tilemap_create(tilemap_tile_info_fn tile_get_info, tilemap_mapper_fn ma
                         tile_height);
         return nullptr;
     }
-    TileMap *map = (TileMap *)calloc(1, sizeof(TileMap));
+    TileMap *map = (TileMap *)guarded_calloc(1, sizeof(TileMap));
     if (!map)
         return nullptr;
     map->rows = (UINT32)rows;
     map->cols = (UINT32)cols;
     map->tile_width = (UINT32)tile_width;
     map->tile_height = (UINT32)tile_height;
-    map->logical_rowscroll = (int *)calloc((size_t)tile_height * rows, sizeof(int));
-    map->logical_colscroll = (int *)calloc((size_t)cols * tile_width, sizeof(int));
+    map->logical_rowscroll = (int *)guarded_calloc((size_t)tile_height * rows, sizeof(int));
+    map->logical_colscroll = (int *)guarded_calloc((size_t)cols * tile_width, sizeof(int));
 
     const int mo = Machine->orientation;
     map->cached_rows = map->rows;
@@ -215,9 +217,9 @@ TileMap *tilemap_create(tilemap_tile_info_fn tile_get_info, tilemap_mapper_fn ma
     map->logical_scroll_rows = map->cached_scroll_rows = 1;
     map->logical_scroll_cols = map->cached_scroll_cols = 1;
     map->transparent_pen = -1;
-    map->cached_rowscroll = (int *)calloc(map->cached_height, sizeof(int));
-    map->cached_colscroll = (int *)calloc(map->cached_width, sizeof(int));
-    map->tile_flags = (UINT8 *)malloc(map->num_tiles);
+    map->cached_rowscroll = (int *)guarded_calloc(map->cached_height, sizeof(int));
+    map->cached_colscroll = (int *)guarded_calloc(map->cached_width, sizeof(int));
+    map->tile_flags = (UINT8 *)guarded_malloc(map->num_tiles);
     map->pixmap = osd_alloc_bitmap((int)map->cached_width, (int)map->cached_height, -16, 0);
     map->category_bitmap = osd_alloc_bitmap((int)map->cached_width, (int)map->cached_height, -8, 0);
 
@@ -237,12 +239,12 @@ TileMap *tilemap_create(tilemap_tile_info_fn tile_get_info, tilemap_mapper_fn ma
                     highest = off;
             }
         map->max_memory_offset = highest + 1;
-        map->memory_offset_to_cached = (UINT32 *)malloc((size_t)map->max_memory_offset * 4);
-        map->cached_to_memory_offset = (UINT32 *)calloc(map->num_tiles, 4);
+        map->memory_offset_to_cached = (UINT32 *)guarded_malloc((size_t)map->max_memory_offset * 4);
+        map->cached_to_memory_offset = (UINT32 *)guarded_calloc(map->num_tiles, 4);
         ok = map->memory_offset_to_cached && map->cached_to_memory_offset;
     }
     for (int i = 0; ok && i < 8; i++) {
-        UINT32 *t = (UINT32 *)malloc(map->pixels_per_tile * sizeof(UINT32));
+        UINT32 *t = (UINT32 *)guarded_malloc(map->pixels_per_tile * sizeof(UINT32));
         map->pixel_order[i] = t;
         if (!t) {
             ok = false;
@@ -322,11 +324,15 @@ void tilemap_set_flip(TileMap *map, int attributes)
     if (map->attributes == attributes)
         return;
     map->attributes = attributes;
-    map->orientation = Machine->orientation;
+    // The flips are the game's axes: under ORIENT_SWAP_XY the game's x axis
+    // is the bitmap's y axis, mirrored by ORIENT_MIRROR_Y.
+    const int o = Machine->orientation;
+    const bool swap = (o & ORIENT_SWAP_XY) != 0;
+    map->orientation = o;
     if (attributes & TILEMAP_FLIP_Y)
-        map->orientation ^= ORIENT_MIRROR_Y;
+        map->orientation ^= swap ? ORIENT_MIRROR_X : ORIENT_MIRROR_Y;
     if (attributes & TILEMAP_FLIP_X)
-        map->orientation ^= ORIENT_MIRROR_X;
+        map->orientation ^= swap ? ORIENT_MIRROR_Y : ORIENT_MIRROR_X;
     tilemap_update_mappings(map);
     tilemap_apply_scroll(map);
     tilemap_mark_all_tiles_dirty(map);
@@ -348,12 +354,12 @@ void tilemap_set_split_masks(TileMap *map, int group, UINT32 fgmask, UINT32 bgma
 
 void tilemap_set_colour_table(TileMap *map, int value, int shift)
 {
-    free(map->colour_table);
+    guarded_free(map->colour_table);
     map->colour_table = nullptr;
     int total = Machine->drv ? Machine->drv->total_colors : 0;
     if (shift < 0 || shift > 31 || total <= 0)
         return;
-    map->colour_table = (UINT8 *)calloc((size_t)(total >> shift) + 1, 1);
+    map->colour_table = (UINT8 *)guarded_calloc((size_t)(total >> shift) + 1, 1);
     if (map->colour_table) {
         map->colour_table_value = (UINT16)value;
         map->colour_table_shift = (UINT16)shift;
