@@ -351,3 +351,72 @@ TEST_F(DrawEntryTest, AlphaTablesScaleByRow)
 }
 
 }  // namespace
+
+namespace {
+
+// Through the real depth bodies: an element drawn in game coordinates reads
+// back through the bitmap's own pixel functions in every orientation.
+class DrawEndToEndTest : public GfxTest {};
+
+TEST_F(DrawEndToEndTest, ElementsLandWhereTheGameDrewThemInEveryOrientation)
+{
+    UINT32 colors[16];
+    for (int i = 0; i < 16; i++)
+        colors[i] = (UINT32)(0x40 + i);
+    for (int o = 0; o < 8; o++) {
+        machine.orientation = o;
+        // 6 x 4 elements decoded (as video open would) for this orientation.
+        GfxSet *set = plain_set((o & ORIENT_SWAP_XY) ? 4 : 6, (o & ORIENT_SWAP_XY) ? 6 : 4, 1, 4,
+                                colors, 1);
+        auto pen = [](int x, int y) { return (x + 2 * y) % 7; };     // pen 0 transparent
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 6; x++) {
+                int sx = x, sy = y;
+                if (o & ORIENT_SWAP_XY)
+                    std::swap(sx, sy);
+                set->pixels[sy * set->line_modulo + sx] = (UINT8)pen(x, y);
+            }
+        gfx_element_pen_usage(set, 0);
+        for (int depth : {8, 16, 32}) {
+            bool swap = o & ORIENT_SWAP_XY;
+            Bitmap *b = bitmap(swap ? 24 : 40, swap ? 40 : 24, depth);
+            bitmap_fill_rect(b, 1, nullptr);
+            for (int flips = 0; flips < 4; flips++) {
+                int fx = flips & 1, fy = flips >> 1;
+                int gx = 3 + 10 * flips, gy = 5;
+                ClipRect clip{0, 39, 0, 23};
+                drawgfx(b, set, 0, 0, fx, fy, gx, gy, &clip, PEN_MODE_PEN, 0);
+                for (int y = 0; y < 4; y++)
+                    for (int x = 0; x < 6; x++) {
+                        int p = pen(fx ? 5 - x : x, fy ? 3 - y : y);
+                        UINT32 want = p ? 0x40u + (UINT32)p : 1u;
+                        ASSERT_EQ(b->read(b, gx + x, gy + y), want)
+                            << "orientation " << o << " depth " << depth << " flips " << flips
+                            << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
+TEST_F(DrawEndToEndTest, PriorityDrawingKeepsTheFirstElementOnTop)
+{
+    UINT32 colors[16];
+    for (int i = 0; i < 16; i++)
+        colors[i] = (UINT32)(0x10 + i);
+    GfxSet *set = plain_set(4, 4, 2, 4, colors, 1);
+    memset(set->pixels, 3, 16);
+    memset(set->pixels + 16, 5, 16);
+    Bitmap *b = bitmap(16, 16, 16);
+    Bitmap *pri = bitmap(16, 16, 8);
+    priority_bitmap = pri;
+    pdrawgfx(b, set, 0, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0);
+    pdrawgfx(b, set, 1, 0, 0, 0, 2, 0, nullptr, PEN_MODE_OPAQUE, 0, 0);
+    EXPECT_EQ(b->read(b, 3, 0), 0x13u) << "the first stays on top";
+    EXPECT_EQ(b->read(b, 5, 0), 0x15u);
+    EXPECT_EQ(pri->read(pri, 5, 0) & 31, 31u);
+    pdrawgfx_overdraw(b, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0);
+    EXPECT_EQ(b->read(b, 1, 0), 0x15u) << "overdraw covers it";
+}
+
+}  // namespace
