@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sndchips/mixer.h"
 #include "sndchips/sound_fixture.h"
 #include "sndchips/ym2151.h"
 
@@ -253,6 +254,56 @@ TEST_F(Ym2151, StateRegistrationAndRelink)
     reg(0x20, 0xc5);
     YM2151Operator *m1 = op(0, 0);
     EXPECT_EQ(m1->output_target, nullptr);   // algorithm 5
+}
+
+TEST_F(Ym2151, AWriteTakesEffectAtItsMomentInTheFrame)
+{
+    // Everything but the key-on set up at the frame start; the key-on comes
+    // a quarter of a frame in.
+    tone(0, 0x4a);
+    reg(0x08, 0x00);
+    sound_chips_update();                  // a silent frame; the next begins
+    advance(1.0 / 240);
+    reg(0x08, 0x40);
+    sound_chips_update();
+    const INT16 *out = mixer_last_output();
+    // The stream runs one sample ahead of the output, so the write lands
+    // one output sample before a quarter of the 735.
+    int first = -1;
+    for (int i = 0; i < 735 && first < 0; i++)
+        if (out[i] != 0)
+            first = i;
+    EXPECT_NEAR(first, 735 / 4, 2);
+    EXPECT_GT(first, 170);
+}
+
+TEST_F(Ym2151, EnvelopeAttacksDecaysAndHolds)
+{
+    tone(0, 0x4a);
+    reg(0x98, 0x0c);                       // C2: AR 12, KS 0
+    reg(0xb8, 0x08);                       // D1R 8
+    reg(0xf8, 0x4f);                       // D1L 4
+    reg(0x08, 0x00);
+    op(0, 3)->volume = 0x3ffffff;
+    reg(0x08, 0x40);
+    YM2151Operator *c2 = op(0, 3);
+    std::vector<INT16> l, r;
+    INT32 last = c2->volume;
+    int steps = 0;
+    while (c2->state == YM_EG_ATTACK && steps < 100000) {
+        render(l, r, 1);
+        ASSERT_LE(c2->volume, last);
+        last = c2->volume;
+        steps++;
+    }
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(c2->state, UINT32(YM_EG_DECAY));
+    while (c2->state == YM_EG_DECAY && steps < 200000) {
+        render(l, r, 1);
+        steps++;
+    }
+    EXPECT_EQ(c2->state, UINT32(YM_EG_SUSTAIN));
+    EXPECT_EQ(UINT32(c2->volume), 4u * 32 * 65536);
 }
 
 class Ym2151Idle : public SoundTest {};
