@@ -454,12 +454,15 @@ void twin16_nvram_io(OsdFile *file, int write)
 {
     if (!twin16_nvram)
         return;
-    if (write)
-        osd_file_write(file, twin16_nvram, 0x4000);
-    else if (file)
-        osd_file_read(file, twin16_nvram, 0x4000);
+    if (write) {
+        if (file)
+            osd_file_write(file, twin16_nvram, 0x4000);
+        return;
+    }
+    if (file)
+        osd_file_read(file, twin16_nvram, 0x4000);   // a short file keeps the rest
     else
-        memset(twin16_nvram, 0, 0x4000);
+        memset(twin16_nvram, 0, 0x4000);             // no NVRAM file yet
 }
 
 // ---------------------------------------------------------------------------
