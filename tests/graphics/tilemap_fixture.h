@@ -98,6 +98,7 @@ protected:
         sh = h;
         bool swap = orientation & ORIENT_SWAP_XY;
         screen = bitmap(swap ? h : w, swap ? w : h, depth);
+        bitmap_install_pixel_functions(screen);
         machine.scrbitmap = screen;
         machine.color_depth = depth;
         state_save_clear_registry();   // one start per run registers its hook once

@@ -26,6 +26,8 @@ const int MAP_W = 256, MAP_H = 128;
 
 class TilemapDrawTest : public TilemapTest {
 protected:
+    int drawn_cases = 0;   // cases where the draw changed the screen
+
     void run_case(const DrawCase &c)
     {
         SCOPED_TRACE(testing::Message()
@@ -85,7 +87,10 @@ protected:
         copy_bitmap(refpri, priority_bitmap);
 
         ClipRect clip{13, 141, 9, 80};
+        Bitmap *before = screen_like(c.depth);
+        copy_bitmap(before, screen);
         tilemap_draw(screen, c.clip ? &clip : nullptr, map, c.flags, c.priority);
+        drawn_cases += count_differences(screen, before) > 0;
         ref_draw(ref, refpri, map, c.type, c.pen_form, s, c.attributes, c.clip ? &clip : nullptr,
                  c.flags, c.priority);
         EXPECT_EQ(count_differences(screen, ref), 0);
@@ -143,6 +148,7 @@ TEST_F(TilemapDrawTest, EveryDrawPathMatchesTheReference)
                 if (HasFailure())
                     return;
             }
+    EXPECT_GT(drawn_cases, n * 3 / 4) << "of " << n;
 }
 
 // Packed tiles and a line skip take the same road.
