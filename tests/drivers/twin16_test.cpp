@@ -2,6 +2,10 @@
 // descriptions, the memory maps built by the real memory system, the
 // control registers, the game init and the input ports expanded by the real
 // input-port module.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "drivers/twin16.h"
 #include "graphics/generic.h"
 #include "host/config.h"
+#include "host/fileio.h"
 #include "inptport.h"
 #include "input.h"
 #include "memory.h"
@@ -210,6 +215,25 @@ TEST(Twin16Roms, OfferedSetsAndTheirParent)
                               { "785_t09.6r", 0x20000, 0x10000, 0x4e3f4965, S1 },
                               { "785_j08.4r", 0x20001, 0x10000, 0x2b1c9108, S1 } },
                             { "785_g14.d8", 0, 0x4000, 0x9dcdad9d, 0 }));
+}
+
+// The loader's own walkers and listing read the lists as intended.
+TEST(Twin16Roms, LoaderListsTheRequiredFiles)
+{
+    int regions = 0, files = 0;
+    for (const RomModule *r = rom_gradius2; r; r = romlist_region_after(r)) {
+        regions++;
+        for (const RomModule *f = romlist_region_first_file(r); f; f = romlist_file_after(f))
+            files++;
+    }
+    EXPECT_EQ(regions, 8);
+    EXPECT_EQ(files, 16);
+    testing::internal::CaptureStdout();
+    romlist_print_required(rom_gradius2, "gradius2");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("785_x05.6n      65536 bytes  8a23a7b8"), std::string::npos) << out;
+    EXPECT_NE(out.find("785f15.p13     524288 bytes  af96aef3"), std::string::npos) << out;
+    EXPECT_NE(out.find("785_g03.10a     32768 bytes  67a3b50d"), std::string::npos) << out;
 }
 
 // Every list: regions in the board's order with their lengths, files that
@@ -670,6 +694,43 @@ TEST_F(Twin16Maps, NvramClearsWithoutAFile)
     twin16_nvram_io(nullptr, 0);
     for (int i = 0; i < 0x2000; i++)
         ASSERT_EQ(twin16_nvram[i], 0) << i;
+}
+
+TEST_F(Twin16Maps, NvramRoundTripsThroughAFile)
+{
+    build_twin();
+    char name[] = "/tmp/twin16nvXXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const char *const here[] = { nullptr };
+    for (int i = 0; i < 0x2000; i++)
+        twin16_nvram[i] = UINT16(i * 7);
+    OsdFile *out = generic_fopen(1, here, nullptr, name, nullptr, 0, FILEFLAG_OPENWRITE);
+    ASSERT_NE(out, nullptr);
+    twin16_nvram_io(out, 1);
+    osd_file_close(out);
+    memset(twin16_nvram, 0, 0x4000);
+    OsdFile *in = generic_fopen(1, here, nullptr, name, nullptr, 0, FILEFLAG_OPENREAD);
+    ASSERT_NE(in, nullptr);
+    twin16_nvram_io(in, 0);
+    osd_file_close(in);
+    for (int i = 0; i < 0x2000; i++)
+        ASSERT_EQ(twin16_nvram[i], UINT16(i * 7)) << i;
+
+    // A short file fills what it has and leaves the rest.
+    FILE *f = fopen(name, "wb");
+    ASSERT_NE(f, nullptr);
+    fputc(0xaa, f);
+    fputc(0xbb, f);
+    fclose(f);
+    in = generic_fopen(1, here, nullptr, name, nullptr, 0, FILEFLAG_OPENREAD);
+    ASSERT_NE(in, nullptr);
+    twin16_nvram_io(in, 0);
+    osd_file_close(in);
+    EXPECT_EQ(twin16_nvram[0], 0xbbaa);
+    EXPECT_EQ(twin16_nvram[1], 7);
+    unlink(name);
 }
 
 // ---------------------------------------------------------------------------
