@@ -554,6 +554,10 @@ TEST_F(Twin16Maps, MainPortsStatusAndUnusedRows)
     EXPECT_EQ(twin16_nvram[0x1fff], 0x1234);
     mem_write_word_a24d16be(0x100000, 0x0042);
     EXPECT_EQ(twin16_text_ram[0], 0x0042);
+    // The palette handler's words read back through the RAM row.
+    mem_write_word_a24d16be(0x080006, 0x00ab);
+    EXPECT_EQ(twin16_palette_ram[3], 0x00ab);
+    EXPECT_EQ(mem_read_word_a24d16be(0x080006), 0x00ab);
     // Video registers through the map.
     mem_write_word_a24d16be(0x0c0006, 0x0123);
     EXPECT_EQ(twin16_videoreg_get(TWIN16_LAYER_A_SCROLL_X), 0x0123);
