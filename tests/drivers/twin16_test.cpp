@@ -12,6 +12,7 @@
 
 #include "boardvideo/twin16.h"
 #include "common.h"
+#include "cpu/m68000/m68kzyla.h"
 #include "cpuintrf.h"
 #include "drivers/twin16.h"
 #include "graphics/generic.h"
@@ -646,6 +647,45 @@ TEST_F(Twin16Maps, SingleBoardReadsTheWholeGraphicsRom)
     EXPECT_EQ(mem_read_word_a24d16be(0x6ffffe), 0xcafe);
     mem_write_word_a24d16be(0x0e0000, 0x4321);
     EXPECT_EQ(twin16_tile_bank_get(), 0x4321);
+}
+
+// The real 68000 core running a few instructions on the main map: word and
+// byte writes reach the control registers with their lanes, the status word
+// toggles, text RAM takes the word.
+TEST_F(Twin16Maps, MainProgramOnTheRealCore)
+{
+    MemoryMachineConfig m = {};
+    m.cpu_count = 1;
+    m.cpu[0] = m68k(twin16_main_readmem, twin16_main_writemem, cpu3);
+    ASSERT_EQ(memory_init_config(&m), 1);
+    const UINT16 program[] = {
+        0x33fc, 0x1234, 0x000a, 0x0008,   // move.w #$1234,$0a0008   sound command
+        0x33fc, 0x0008, 0x000a, 0x0000,   // move.w #$0008,$0a0000   bit 3 rises
+        0x3039, 0x000c, 0x000e,           // move.w $0c000e,d0       status
+        0x33fc, 0x4241, 0x0010, 0x0000,   // move.w #$4241,$100000   text RAM
+        0x13fc, 0x0055, 0x000a, 0x0001,   // move.b #$55,$0a0001     low byte only
+        0x4e72, 0x2700,                   // stop #$2700
+    };
+    put_word(cpu3, 0, 0x0006);
+    put_word(cpu3, 2, 0x3ff0);            // stack at 0x063ff0
+    put_word(cpu3, 4, 0x0000);
+    put_word(cpu3, 6, 0x0400);
+    for (size_t i = 0; i < sizeof program / 2; i++)
+        put_word(cpu3, 0x400 + 2 * (UINT32)i, program[i]);
+    ASSERT_EQ(cpuintrf_init(), 0);
+    ASSERT_EQ(cpunum_init(0, CPU_TYPE_M68000), 0);
+    memory_set_context(0);
+    cpunum_reset(0, nullptr, nullptr);
+    cpunum_execute(0, 400);
+
+    EXPECT_EQ(twin16_sound_command_get(), 0x1234);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_D0) & 0xffff, 1u);
+    EXPECT_EQ(twin16_text_ram[0], 0x4241);
+    EXPECT_EQ(twin16_main_control_get(), 0x0055);
+    std::vector<std::string> want = { "cpu0 line0 state2 vector255", "cpu1 line6 state2" };
+    EXPECT_EQ(irq_log, want);
+    EXPECT_EQ(coin_count[0], 1);
+    cpunum_exit(0);
 }
 
 // Sound command and the Z80's side: the latch arrives through a zero-time
