@@ -79,7 +79,7 @@ void copybitmap(Bitmap *dest, const Bitmap *src, int flipx, int flipy, int sx, i
 void copybitmap_orient(Bitmap *dest, const Bitmap *src, int flipx, int flipy, int sx, int sy,
                        const ClipRect *clip, PenMode mode, INT32 arg)
 {
-    ClipRect local;
+    ClipRect local{};
     clip = gfx_orient(dest, src->width, src->height, false, &sx, &sy, &flipx, &flipy, clip, &local);
     gfx_depth_bodies.copybitmap[gfx_depth_class(dest->depth)](dest, src, flipx, flipy, sx, sy,
                                                               clip, mode, arg);
@@ -216,7 +216,7 @@ void bitmap_fill_rect(Bitmap *dest, UINT32 pen, const ClipRect *clip)
     int x0 = 0, y0 = 0, x1 = dest->width - 1, y1 = dest->height - 1;
     if (clip) {
         int sx = 0, sy = 0, fx = 0, fy = 0;
-        ClipRect local;
+        ClipRect local{};
         const ClipRect *c = gfx_orient(dest, 0, 0, false, &sx, &sy, &fx, &fy, clip, &local);
         x0 = std::max(x0, c->min_x);
         x1 = std::min(x1, c->max_x);

@@ -75,7 +75,7 @@ void drawgfx_core(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         return;
     }
 
-    ClipRect local;
+    ClipRect local{};
     clip = gfx_orient(dest, gfx->width, gfx->height, true, &sx, &sy, &flipx, &flipy, clip, &local);
     gfx_depth_bodies.drawgfx[gfx_depth_class(dest->depth)](dest, gfx, code, color, flipx, flipy,
                                                            sx, sy, clip, mode, arg, pri_bitmap,

@@ -207,7 +207,7 @@ void zoom_common(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int
         j.key = Machine->pens[arg];
     }
 
-    ClipRect local;
+    ClipRect local{};
     int w = gfx->width, h = gfx->height;
     int o = Machine->orientation;
     if (o & ORIENT_SWAP_XY)     // the scales follow their axes

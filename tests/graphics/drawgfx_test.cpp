@@ -131,8 +131,8 @@ TEST_F(DrawEntryTest, OrientationMovesPositionFlipsAndClip)
 
 TEST_F(DrawEntryTest, EachDepthReachesItsBodyWithItsPriorityArguments)
 {
-    Bitmap pri{};
-    priority_bitmap = &pri;
+    Bitmap *pri = bitmap(4, 4, 8);
+    priority_bitmap = pri;
     for (int depth : {8, 15, 16, 32}) {
         Bitmap *b = bitmap(32, 32, depth);
         body_calls().clear();
@@ -145,7 +145,7 @@ TEST_F(DrawEntryTest, EachDepthReachesItsBodyWithItsPriorityArguments)
             EXPECT_EQ(c.depth_class, want);
         EXPECT_EQ(body_calls()[0].pri, nullptr);
         EXPECT_EQ(body_calls()[0].mask, 0u);
-        EXPECT_EQ(body_calls()[1].pri, &pri);
+        EXPECT_EQ(body_calls()[1].pri, pri);
         EXPECT_EQ(body_calls()[1].mask, 0x80000012u);
         EXPECT_EQ(body_calls()[2].mask, 0x12u);
     }
@@ -179,8 +179,8 @@ TEST_F(DrawEntryTest, ZoomAtOneToOneIsDrawgfxAndZeroScaleIsNothing)
     set->pen_usage[0] = 1;
     drawgfxzoom(dest, set, 0, 0, 0, 0, 0, 0, nullptr, PEN_MODE_PEN, 0, 0x10000, 0x10000);
     EXPECT_TRUE(body_calls().empty());
-    Bitmap pri{};
-    priority_bitmap = &pri;
+    Bitmap *pri = bitmap(4, 4, 8);
+    priority_bitmap = pri;
     pdrawgfxzoom(dest, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0x10000, 0x10000, 4);
     pdrawgfxzoom_overdraw(dest, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0x10000,
                           0x10000, 4);
