@@ -4,6 +4,8 @@
 
 #include "gfx_fixture.h"
 #include "host/display.h"
+#include "host/fileio.h"
+#include "host/window.h"
 
 namespace {
 
@@ -166,15 +168,33 @@ TEST_F(PaletteTest, TheColoursAreSavedAndReloaded)
     desc.total_colors = 8;
     open(32);
     palette_set_color(3, 1, 2, 3);
-    // The registered entries are the colours, the shown colours and brightness;
-    // after a load the direct pens are recomputed from the colours.
-    UINT8 r, g, b;
-    palette_get_color(3, &r, &g, &b);
-    EXPECT_EQ(r + g + b, 6);
-    machine.pens[3] = 0;
-    palette_reload_direct32();
-    EXPECT_EQ(machine.pens[3], 0x010203u);
-    EXPECT_GT(state_save_layout_crc(), 0u);
+    palette_set_brightness(4, 0.5);
+    char tmpl[] = "/tmp/gfx_palette_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const char *paths[] = {tmpl};
+    OsdFile *f = generic_fopen(1, paths, nullptr, "state", nullptr, 0, FILEFLAG_OPENWRITE);
+    ASSERT_NE(f, nullptr);
+    state_save_save_begin(f);
+    state_save_select_tag(0);
+    state_save_store_tag();
+    state_save_write_file();
+    osd_file_close(f);
+
+    palette_set_color(3, 9, 9, 9);
+    palette_set_brightness(4, 1.0);
+    f = generic_fopen(1, paths, nullptr, "state", nullptr, 0, FILEFLAG_OPENREAD);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(state_save_check_file(f), 0);
+    state_save_select_tag(0);
+    state_save_restore_tag();
+    state_save_release();
+    osd_file_close(f);
+    EXPECT_EQ(color(3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(machine.pens[3], 0x010203u) << "the after-load hook recomputes the pens";
+    palette_set_brightness(4, 0.5);
+    EXPECT_EQ(machine.rgb_pens[4], 0xffu) << "brightness 0.5 came back: setting it again does nothing";
+    std::string cmd = std::string("rm -rf '") + tmpl + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
 // ---- Palette RAM ---------------------------------------------------------------
