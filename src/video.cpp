@@ -8,6 +8,7 @@
 #include "common.h"
 #include "core_hooks.h"
 #include "driver.h"
+#include "graphics/artwork.h"
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
@@ -23,8 +24,6 @@
 extern GfxSet *ui_font_create() __attribute__((weak));
 extern void ui_orientation_push(Bitmap *bitmap) __attribute__((weak));
 extern void ui_orientation_pop(Bitmap *bitmap) __attribute__((weak));
-// The artwork's frame composition, when the program has artwork.
-extern void artwork_compose_frame(Bitmap *screen, int full_redraw) __attribute__((weak));
 
 namespace {
 
@@ -291,10 +290,9 @@ void vh_request_full_redraw() { full_redraw_pending = 1; }
 
 void vh_draw_frame()
 {
-    int full = full_redraw_pending;
     vh_partial_update(Machine->visible_area.max_y);
-    if (frame_bitmap && frame_bitmap != Machine->scrbitmap && artwork_compose_frame)
-        artwork_compose_frame(Machine->scrbitmap, full);
+    if (Bitmap *artwork = artwork_bitmap())
+        artwork_compose_frame(artwork, Machine->scrbitmap);
 }
 
 void vh_show_frame() { osd_frame_handoff(frame_bitmap, Machine->debug_bitmap, led_status_bits); }

@@ -5,13 +5,10 @@
 #include "common.h"
 #include "driver.h"
 #include "graphics/gfx.h"
+#include "graphics/tilemap.h"
 #include "host/errorlog.h"
 #include "state.h"
 #include "zyla.h"
-
-// The tile-map system's flip setter, when the program has tile maps.
-struct TileMap;
-extern void tilemap_set_flip(TileMap *tilemap, int attributes) __attribute__((weak));
 
 UINT8 *videoram;
 size_t videoram_size;
@@ -47,8 +44,7 @@ void copy_into(UINT8 *dest, const void *source, size_t length)
 // Tile maps and the visible area follow a new flip state.
 void flip_changed()
 {
-    if (tilemap_set_flip)
-        tilemap_set_flip(nullptr, (screen_flip_x & 1) | (screen_flip_y & 2));
+    tilemap_set_flip(nullptr, (screen_flip_x & 1) | (screen_flip_y & 2));
     const MachineDescription *drv = Machine->drv;
     ClipRect v = drv->visible_rect;
     if (screen_flip_x) {
