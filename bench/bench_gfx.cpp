@@ -9,6 +9,7 @@
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
 #include "graphics/pixel.h"
+#include "state.h"
 #include "zyla.h"
 
 namespace {
@@ -101,6 +102,7 @@ void BM_PaletteSetColor(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
     palette_destroy();
+    state_save_clear_registry();    // the next run registers the palette again
 }
 BENCHMARK(BM_PaletteSetColor);
 
