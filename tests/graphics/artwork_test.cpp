@@ -349,3 +349,81 @@ TEST_F(ArtworkTest, LayersAreFreedOnce)
     overlay_create(list, 0);
     EXPECT_NE(artwork_overlay(), nullptr);
 }
+
+// At depth 16 the layers show pens of a 32768-colour cube from the start
+// pen, and the screen's pens are read through the palette.
+TEST_F(ArtworkTest, Depth16UsesTheColourCube)
+{
+    desc.total_colors = 64 + 32768;
+    screen_at(16);
+    ASSERT_EQ(palette_create(), 0);
+    for (UINT32 p = 0; p < 64; p++)
+        palette_set_color(p, (UINT8)(p * 4), (UINT8)(255 - p * 4), (UINT8)(p & 1 ? 0 : 200));
+    palette_set_color(7, 0, 0, 0);   // a black pen
+    const int start = 64;
+
+    std::vector<UINT8> pix;
+    for (int i = 0; i < W * H; i++)
+        pix.insert(pix.end(), {(UINT8)(i * 3), 40, (UINT8)(255 - i)});
+    write("bd16.png", make_png(W, H, 2, pix));
+    backdrop_load("bd16", start);
+    ArtworkLayer *l = artwork_backdrop();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->start_pen, start);
+    UINT8 r, g, b;
+    palette_get_color(start + (31 << 10 | 8 << 5 | 3), &r, &g, &b);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 66);   // 8 << 3 | 8 >> 2
+    EXPECT_EQ(b, 24);
+
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            screen->plot(screen, x, y, (UINT32)((x + 3 * y) % 9));
+    Bitmap *art = artwork_bitmap();
+    artwork_compose_frame(art, screen);
+    int bad = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            int i = y * W + x;
+            UINT32 bg = rgb555(i * 3 & 0xFF, 40, (255 - i) & 0xFF), s = px(screen, x, y);
+            UINT32 want = start + bg;
+            palette_get_color(s, &r, &g, &b);
+            if (r || g || b) {
+                UINT32 c = (UINT32)(r >> 3) << 10 | (UINT32)(g >> 3) << 5 | (UINT32)(b >> 3);
+                UINT32 sum = 0;
+                for (int ch = 0; ch < 3; ch++) {
+                    UINT32 v = ((c >> 5 * ch) & 31) + ((bg >> 5 * ch) & 31);
+                    sum |= (v > 31 ? 31 : v) << 5 * ch;
+                }
+                want = start + sum;
+            }
+            bad += px(art, x, y) != want;
+        }
+    EXPECT_EQ(bad, 0);
+
+    // An overlay at depth 16: pens of the cube, luminance from the palette.
+    artwork_reset();
+    const OverlayEntry list[] = {{0, 15, 0, 7, 0x00, 0xFF, 0x80, 180}, {-1, 0, 0, 0, 0, 0, 0, 0}};
+    overlay_create(list, start);
+    ArtworkLayer *o = artwork_overlay();
+    ASSERT_NE(o, nullptr);
+    art = artwork_bitmap();
+    artwork_compose_frame(art, screen);
+    bad = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            UINT32 s = px(screen, x, y), want = px(o->output, x, y);
+            palette_get_color(s, &r, &g, &b);
+            UINT32 L = ((UINT32)g * 707 + (UINT32)r * 222 + (UINT32)b * 71) / 1000 / 8;
+            if (L) {
+                UINT32 c = px(o->colour, x, y), a = px(o->alpha, x, y);
+                UINT32 cr = c >> 10, cg = (c >> 5) & 31, cb = c & 31;
+                UINT32 mx = std::max({cr, cg, cb}), base = mx * (a / 8) / 31;
+                UINT32 e = base + (31 - base) * L / 31;
+                want = start + ((e * cr / mx) << 10 | (e * cg / mx) << 5 | e * cb / mx);
+            }
+            bad += px(art, x, y) != want;
+        }
+    EXPECT_EQ(bad, 0);
+    palette_destroy();
+}
