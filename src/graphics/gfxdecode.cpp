@@ -4,6 +4,7 @@
 
 #include "graphics/gfx.h"
 #include "driver.h"
+#include "host/errorlog.h"
 #include "host/guardalloc.h"
 #include "zyla.h"
 
@@ -92,6 +93,12 @@ void gfx_element_decode_one(GfxSet *set, UINT32 n, const UINT8 *source,
 
 GfxSet *gfx_element_decode(const UINT8 *source, const GfxPlaneLayout *layout)
 {
+    // The offset tables hold 64 columns and rows and 8 planes.
+    if (layout->width > 64 || layout->height > 64 || layout->planes < 1 || layout->planes > 8) {
+        errorlog_printf("gfx layout of %dx%d with %d planes not supported\n", layout->width,
+                        layout->height, layout->planes);
+        return nullptr;
+    }
     GfxSet *set = (GfxSet *)guarded_malloc(sizeof(GfxSet));
     if (!set)
         return nullptr;

@@ -223,6 +223,17 @@ TEST_F(GfxDecodeTest, RawSwappedSetsWalkTheirStoredShape)
     EXPECT_EQ(q->pen_usage[0], 0x7eu);
 }
 
+TEST_F(GfxDecodeTest, LayoutsBeyondTheOffsetTablesAreRefused)
+{
+    std::vector<UINT8> data(64);
+    GfxPlaneLayout l = font_layout();
+    l.width = 65;
+    EXPECT_EQ(gfx_element_decode(data.data(), &l), nullptr);
+    l = font_layout();
+    l.planes = 9;
+    EXPECT_EQ(gfx_element_decode(data.data(), &l), nullptr);
+}
+
 TEST_F(GfxDecodeTest, DecodeOneRefreshesTheElementAndItsMask)
 {
     std::vector<UINT8> data(2048);
