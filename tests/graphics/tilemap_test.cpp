@@ -1,5 +1,11 @@
 // Tile maps: creation, dirty marking, scrolling, flips, categories and
 // priority, every draw path checked against the tile-by-tile reference.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/fileio.h"
 #include "tilemap_fixture.h"
 
 namespace {
@@ -505,4 +511,40 @@ TEST_F(TilemapTest, ColourTableAndMappers)
     EXPECT_EQ(tilemap_scan_by_rows(3, 2, 10, 7), 23u);
     EXPECT_EQ(tilemap_scan_by_columns(3, 2, 10, 7), 23u);
     EXPECT_EQ(tilemap_scan_by_columns(1, 5, 10, 7), 12u);
+}
+
+// Loading a saved state re-renders every map at its next draw.
+TEST_F(TilemapTest, StateLoadMarksEveryMapDirty)
+{
+    std::string dir = testing::TempDir() + "zyla_tilemap_state_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    fileio_set_option("state_directory", dir.c_str());
+    start(64, 32, 16);
+    fill_world(8, 8, 0, 64);
+    TileMap *m = tilemap_create(test_tile_info, tilemap_scan_by_rows, 0, 8, 8, 8, 8);
+    ASSERT_NE(m, nullptr);
+    UINT8 some_state[4] = {1, 2, 3, 4};
+    state_save_add_u8("tiletest", 0, "bytes", some_state, 4);
+    tilemap_update(m);
+    EXPECT_EQ(world().info_calls, 64);
+
+    OsdFile *f = osd_fopen(game.name, "1", FT_STATE, 1);
+    ASSERT_NE(f, nullptr);
+    state_save_save_begin(f);
+    state_save_select_tag(0);
+    state_save_store_tag();
+    state_save_write_file();
+    osd_file_close(f);
+    f = osd_fopen(game.name, "1", FT_STATE, 0);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(state_save_check_file(f), 0);
+    state_save_select_tag(0);
+    state_save_restore_tag();
+    state_save_release();
+    osd_file_close(f);
+
+    tilemap_update(m);
+    EXPECT_EQ(world().info_calls, 128);
+    fileio_reset();
+    std::filesystem::remove_all(dir);
 }
