@@ -317,3 +317,41 @@ TEST_F(ZoomTest, PackedElementsAreReadByNibblesInOnePenMode)
 }
 
 }  // namespace
+
+#include "host/display.h"
+#include "host/hostopts.h"
+
+namespace {
+
+// The marking functions tell the display exactly the screen cells they wrote.
+TEST_F(PixelTest, MarkingFunctionsReportTheScreenPixelsTheyWrite)
+{
+    desc.video_flags = VIDEO_TRACKS_DIRTY;
+    int saved = video_options.dirty;
+    video_options.dirty = 1;
+    ASSERT_EQ(osd_display_start(320, 64, 16, 60, VIDEO_TRACKS_DIRTY, ORIENT_MIRROR_X), 0);
+    osd_display_set_visible(0, 319, 0, 63);
+    machine.orientation = ORIENT_MIRROR_X;
+    Bitmap *b = bitmap(320, 64, 16);
+    bitmap_install_pixel_functions(b);
+    auto cell = [](int cx, int cy) { return display_state()->dirty_grid[cy * DIRTY_GRID_PITCH + cx]; };
+    display_dirty_clear();
+    b->plot(b, 0, 0, 1);                    // lands in column 319: cell 19
+    EXPECT_NE(cell(19, 0), 0);
+    EXPECT_EQ(cell(0, 0), 0);
+    display_dirty_clear();
+    b->plot_box(b, 0, 20, 40, 4, 1);        // columns 280-319, rows 20-23
+    EXPECT_NE(cell(17, 1), 0);
+    EXPECT_NE(cell(19, 1), 0);
+    EXPECT_EQ(cell(16, 1), 0);
+    EXPECT_EQ(cell(17, 0), 0);
+    display_dirty_clear();
+    ClipRect clip{0, 15, 32, 47};
+    bitmap_fill_rect(b, 2, &clip);          // mirrored: columns 304-319
+    EXPECT_NE(cell(19, 2), 0);
+    EXPECT_EQ(cell(18, 2), 0);
+    osd_display_shutdown();
+    video_options.dirty = saved;
+}
+
+}  // namespace
