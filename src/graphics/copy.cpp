@@ -114,41 +114,34 @@ void copyscrollbitmap_core(Bitmap *dest, const Bitmap *src, int rows, const INT3
     if (sw <= 0 || sh <= 0 || rows < 0 || cols < 0 || (rows > 1 && cols > 1))
         return;
 
-    if (rows == 0 || (rows == 1 && cols > 1)) {
-        int hx = rows == 1 ? wrap_scroll(rowscroll[0], sw) : 0;
-        int bw = sw / cols;
-        for (int i = 0; i < cols;) {
-            int k = run_length(colscroll, i, cols);
-            int s = wrap_scroll(colscroll[i], sh);
-            ClipRect band = c;
-            band.min_x = std::max(i * bw + hx, c.min_x);
-            band.max_x = std::min((i + k) * bw + hx - 1, c.max_x);
-            copy(hx, s, band);
-            copy(hx, s - sh, band);
-            if (rows == 1) {
-                band.min_x = std::max(i * bw + hx - sw, c.min_x);
-                band.max_x = std::min((i + k) * bw + hx - 1 - sw, c.max_x);
-                copy(hx - sw, s, band);
-                copy(hx - sw, s - sh, band);
-            }
-            i += k;
-        }
-    } else if (cols == 0 || (cols == 1 && rows > 1)) {
-        int vy = cols == 1 ? wrap_scroll(colscroll[0], sh) : 0;
-        int bh = sh / rows;
-        for (int i = 0; i < rows;) {
-            int k = run_length(rowscroll, i, rows);
-            int s = wrap_scroll(rowscroll[i], sw);
-            ClipRect band = c;
-            band.min_y = std::max(i * bh + vy, c.min_y);
-            band.max_y = std::min((i + k) * bh + vy - 1, c.max_y);
-            copy(s, vy, band);
-            copy(s - sw, vy, band);
-            if (cols == 1) {
-                band.min_y = std::max(i * bh + vy - sh, c.min_y);
-                band.max_y = std::min((i + k) * bh + vy - 1 - sh, c.max_y);
-                copy(s, vy - sh, band);
-                copy(s - sw, vy - sh, band);
+    if (rows != 1 || cols != 1) {
+        // Bands along one axis, each shifted on the other by its scroll, with
+        // at most one scroll value for the whole picture along the band axis.
+        // In (a, b) terms a is the band axis, b the scrolled one.
+        bool columns = rows <= 1 && cols > 0;
+        int count = columns ? cols : rows;
+        const INT32 *scroll = columns ? colscroll : rowscroll;
+        int size_a = columns ? sw : sh, size_b = columns ? sh : sw;
+        bool single = columns ? rows == 1 : cols == 1;
+        int other = single ? wrap_scroll(columns ? rowscroll[0] : colscroll[0], size_a) : 0;
+        int band = size_a / count;
+        auto copy_ab = [&](int a, int b, int a0, int a1) {
+            ClipRect clipped = c;
+            int &lo = columns ? clipped.min_x : clipped.min_y;
+            int &hi = columns ? clipped.max_x : clipped.max_y;
+            lo = std::max(a0, lo);
+            hi = std::min(a1, hi);
+            copy(columns ? a : b, columns ? b : a, clipped);
+        };
+        for (int i = 0; i < count;) {
+            int k = run_length(scroll, i, count);
+            int s = wrap_scroll(scroll[i], size_b);
+            int a0 = i * band + other, a1 = (i + k) * band + other - 1;
+            copy_ab(other, s, a0, a1);
+            copy_ab(other, s - size_b, a0, a1);
+            if (single) {
+                copy_ab(other - size_a, s, a0 - size_a, a1 - size_a);
+                copy_ab(other - size_a, s - size_b, a0 - size_a, a1 - size_a);
             }
             i += k;
         }
