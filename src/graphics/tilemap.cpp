@@ -444,15 +444,32 @@ UINT32 tilemap_scan_by_columns(UINT32 col, UINT32 row, UINT32, UINT32 rows) { re
 
 typedef void (*block_fn)(TileMap *, int, int, UINT32, UINT32);
 
-// The block renderer of a depth; any depth but 15, 16 and 32 ends the program.
+// Maps draw into 15-, 16- and 32-bit bitmaps only; any other depth ends the
+// program.
+static void tilemap_require_depth(int depth)
+{
+    if (depth != 15 && depth != 16 && depth != 32) {
+        errorlog_printf("tilemap: unsupported bitmap depth %d\n", depth);
+        exit(1);
+    }
+}
+
 static block_fn tilemap_block_for_depth(int depth)
 {
-    if (depth == 15 || depth == 16)
-        return tilemap_draw_block16;
-    if (depth == 32)
-        return tilemap_draw_block32;
-    errorlog_printf("tilemap: unsupported bitmap depth %d\n", depth);
-    exit(1);
+    tilemap_require_depth(depth);
+    return depth == 32 ? tilemap_draw_block32 : tilemap_draw_block16;
+}
+
+// The category filter of the draw flags: the category alone, or with the
+// front (or, with DRAW_BACK, back) layer bit for maps with transparency.
+static void tilemap_category_filter(const TileMap *map, UINT32 flags, UINT32 *mask, UINT32 *value)
+{
+    *mask = 0x0F;
+    *value = flags & 0x0F;
+    if (map->type != TILEMAP_TYPE_OPAQUE && !(flags & DRAW_CATEGORY_ONLY)) {
+        *mask = (flags & DRAW_BACK) ? 0x2F : 0x1F;
+        *value |= (flags & DRAW_BACK) ? PIXEL_BACK : PIXEL_FRONT;
+    }
 }
 
 // v wrapped into [0, size); computed wide so that no value overflows.
@@ -594,16 +611,8 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
         kind = (flags & DRAW_ALPHA) ? SPAN_BLEND32 : SPAN_LOOKUP32;
     st.span = tilemap_span_pairs[kind];
 
-    UINT32 mask = 0x0F, value = flags & 0x0F;
-    if (map->type != TILEMAP_TYPE_OPAQUE && !(flags & DRAW_CATEGORY_ONLY)) {
-        if (flags & DRAW_BACK) {
-            mask = 0x2F;
-            value |= PIXEL_BACK;
-        } else {
-            mask = 0x1F;
-            value |= PIXEL_FRONT;
-        }
-    }
+    UINT32 mask, value;
+    tilemap_category_filter(map, flags, &mask, &value);
 
     const int rows = map->cached_scroll_rows, cols = map->cached_scroll_cols;
     if (rows == 1 && cols == 1) {
@@ -623,19 +632,12 @@ void tilemap_draw_roz(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 s
                       UINT32 flags, UINT32 priority)
 {
     const int depth = (dest ? dest : Machine->scrbitmap)->depth;
-    if (depth != 15 && depth != 16 && depth != 32) {
-        errorlog_printf("tilemap: unsupported bitmap depth %d\n", depth);
-        exit(1);
-    }
+    tilemap_require_depth(depth);
     if (!map->enable || !priority_bitmap)
         return;
-    memset(&tile_info, 0, sizeof tile_info);
     tilemap_update(map);
-    UINT32 mask = 0x0F, value = flags & 0x0F;
-    if (map->type != TILEMAP_TYPE_OPAQUE && !(flags & DRAW_CATEGORY_ONLY)) {
-        mask = (flags & DRAW_BACK) ? 0x2F : 0x1F;
-        value |= (flags & DRAW_BACK) ? PIXEL_BACK : PIXEL_FRONT;
-    }
+    UINT32 mask, value;
+    tilemap_category_filter(map, flags, &mask, &value);
     (depth == 32 ? tilemap_roz_core32 : tilemap_roz_core16)(dest, map, startx, starty, incxx,
                                                            incxy, incyx, incyy, wraparound, clip,
                                                            mask, value, priority);
