@@ -104,6 +104,8 @@ int decode_sets()
         const GfxDecodeEntry &row = list[i];
         const UINT8 *base = region_data(row.region);
         UINT32 length = region_length(row.region);
+        if (!row.layout)
+            return 1;
         GfxPlaneLayout layout;
         gfx_layout_resolve(row.layout, length * 8, &layout);
         if (!base || !set_fits_region(layout, (UINT64)(length - std::min(row.start, length)) * 8)) {
