@@ -427,3 +427,27 @@ TEST_F(ArtworkTest, Depth16UsesTheColourCube)
     EXPECT_EQ(bad, 0);
     palette_destroy();
 }
+
+// Overlay lists are in game coordinates: under a swapped, mirrored screen
+// a rectangle lands where the pixel functions put it.
+TEST_F(ArtworkTest, OverlayFollowsTheOrientation)
+{
+    machine.orientation = ORIENT_SWAP_XY | ORIENT_MIRROR_X;
+    screen = bitmap(H, W, 15);   // bitmap orientation: swapped
+    bitmap_install_pixel_functions(screen);
+    machine.scrbitmap = screen;
+    const OverlayEntry list[] = {{2, 5, 1, 2, 0xFF, 0, 0, 255}, {-1, 0, 0, 0, 0, 0, 0, 0}};
+    overlay_create(list, 0);
+    ArtworkLayer *l = artwork_overlay();
+    ASSERT_NE(l, nullptr);
+    int bad = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            bool in = x >= 2 && x <= 5 && y >= 1 && y <= 2;
+            bad += px(l->colour, x, y) != (in ? 0x7C00u : 0x7FFFu);
+            // Bitmap position of game (x, y): swapped, then mirrored in x.
+            UINT16 raw = ((UINT16 *)l->colour->line[x])[H - 1 - y];
+            bad += raw != (in ? 0x7C00u : 0x7FFFu);
+        }
+    EXPECT_EQ(bad, 0);
+}
