@@ -267,6 +267,61 @@ TEST_F(PaletteRamTest, PairSplitAndWordLayoutsFormTheirEntries)
     EXPECT_EQ(at(12), (V{0, 255, 0}));
 }
 
+TEST_F(PaletteRamTest, EveryFieldLayoutPutsEachChannelWhereItsNameSays)
+{
+    // Each layout gets an entry with red field 1, green 2, blue 3 (4 bits)
+    // or red 1, green 2, blue 4 (5 bits) at the positions its name gives.
+    using W8 = void (*)(UINT32, UINT8);
+    using W16 = void (*)(UINT32, UINT16, UINT16);
+    struct Row {
+        const char *name;
+        int bits, r, g, b;
+        W8 byte_writer;
+        int kind;               // 0 pair LE, 1 pair BE, 2 split, 3 word
+        W8 hi_writer;
+        W16 word_writer;
+    } rows[] = {
+        {"x4b4g4r4_le", 4, 0, 4, 8, palette_ram_x4b4g4r4_le_w, 0, nullptr, nullptr},
+        {"x4b4g4r4_be", 4, 0, 4, 8, palette_ram_x4b4g4r4_be_w, 1, nullptr, nullptr},
+        {"x4b4g4r4_split", 4, 0, 4, 8, palette_ram_x4b4g4r4_split_lo_w, 2, palette_ram_x4b4g4r4_split_hi_w, nullptr},
+        {"x4b4g4r4_16", 4, 0, 4, 8, nullptr, 3, nullptr, palette_ram16_x4b4g4r4_w},
+        {"x4b4r4g4_le", 4, 4, 0, 8, palette_ram_x4b4r4g4_le_w, 0, nullptr, nullptr},
+        {"x4b4r4g4_be", 4, 4, 0, 8, palette_ram_x4b4r4g4_be_w, 1, nullptr, nullptr},
+        {"x4b4r4g4_split", 4, 4, 0, 8, palette_ram_x4b4r4g4_split_lo_w, 2, palette_ram_x4b4r4g4_split_hi_w, nullptr},
+        {"x4r4b4g4_split", 4, 8, 0, 4, palette_ram_x4r4b4g4_split_lo_w, 2, palette_ram_x4r4b4g4_split_hi_w, nullptr},
+        {"x4r4g4b4_le", 4, 8, 4, 0, palette_ram_x4r4g4b4_le_w, 0, nullptr, nullptr},
+        {"x4r4g4b4_be", 4, 8, 4, 0, palette_ram_x4r4g4b4_be_w, 1, nullptr, nullptr},
+        {"x4r4g4b4_16", 4, 8, 4, 0, nullptr, 3, nullptr, palette_ram16_x4r4g4b4_w},
+        {"b4x4r4g4_le", 4, 4, 0, 12, palette_ram_b4x4r4g4_le_w, 0, nullptr, nullptr},
+        {"r4g4b4x4_split", 4, 12, 8, 4, palette_ram_r4g4b4x4_split_lo_w, 2, palette_ram_r4g4b4x4_split_hi_w, nullptr},
+        {"r4g4b4x4_16", 4, 12, 8, 4, nullptr, 3, nullptr, palette_ram16_r4g4b4x4_w},
+        {"r4x4b4g4_le", 4, 12, 0, 4, palette_ram_r4x4b4g4_le_w, 0, nullptr, nullptr},
+        {"b4g4r4x4_split", 4, 4, 8, 12, palette_ram_b4g4r4x4_split_lo_w, 2, palette_ram_b4g4r4x4_split_hi_w, nullptr},
+        {"b4g4r4x4_16", 4, 4, 8, 12, nullptr, 3, nullptr, palette_ram16_b4g4r4x4_w},
+        {"x1b5g5r5_le", 5, 0, 5, 10, palette_ram_x1b5g5r5_le_w, 0, nullptr, nullptr},
+        {"x1b5g5r5_be", 5, 0, 5, 10, palette_ram_x1b5g5r5_be_w, 1, nullptr, nullptr},
+        {"x1b5g5r5_16", 5, 0, 5, 10, nullptr, 3, nullptr, palette_ram16_x1b5g5r5_w},
+        {"x1r5g5b5_le", 5, 10, 5, 0, palette_ram_x1r5g5b5_le_w, 0, nullptr, nullptr},
+        {"x1r5g5b5_16", 5, 10, 5, 0, nullptr, 3, nullptr, palette_ram16_x1r5g5b5_w},
+        {"x1g5r5b5_16", 5, 5, 10, 0, nullptr, 3, nullptr, palette_ram16_x1g5r5b5_w},
+        {"r5g5b5x1_le", 5, 11, 6, 1, palette_ram_r5g5b5x1_le_w, 0, nullptr, nullptr},
+        {"r5g5b5x1_16", 5, 11, 6, 1, nullptr, 3, nullptr, palette_ram16_r5g5b5x1_w},
+    };
+    for (const Row &row : rows) {
+        UINT32 fr = 1, fg = 2, fb = row.bits == 4 ? 3 : 4;
+        UINT16 v = (UINT16)(fr << row.r | fg << row.g | fb << row.b);
+        const UINT32 index = 6;
+        switch (row.kind) {
+        case 0: row.byte_writer(2 * index, (UINT8)v); row.byte_writer(2 * index + 1, (UINT8)(v >> 8)); break;
+        case 1: row.byte_writer(2 * index, (UINT8)(v >> 8)); row.byte_writer(2 * index + 1, (UINT8)v); break;
+        case 2: row.byte_writer(index, (UINT8)v); row.hi_writer(index, (UINT8)(v >> 8)); break;
+        default: row.word_writer(index, v, 0); break;
+        }
+        auto expand = [&](UINT32 f) { return row.bits == 4 ? (int)(f * 17) : (int)(f << 3 | f >> 2); };
+        EXPECT_EQ(at(index), (std::vector<int>{expand(fr), expand(fg), expand(fb)})) << row.name;
+    }
+}
+
 TEST_F(PaletteRamTest, IntensityAndWideLayoutsRemindOfSixBitsPerGun)
 {
     using V = std::vector<int>;
