@@ -232,30 +232,33 @@ void throttle_speed()
     }
 }
 
+void autoframeskip_vote(int s)
+{
+    if (s >= 100) {
+        if (++ts.skip_adjust > 2) {
+            ts.skip_adjust = 0;
+            if (ts.level > 0)
+                ts.level--;
+        }
+        return;
+    }
+    if (s < 80)
+        ts.skip_adjust -= (90 - s) / 5;
+    else if (ts.level <= 7)
+        ts.skip_adjust -= 1;
+    while (ts.skip_adjust <= -2) {
+        ts.skip_adjust += 2;
+        if (ts.level <= 10)
+            ts.level++;
+    }
+}
+
 void autoframeskip_adjust()
 {
     if (ts.counter != 0 || !video_options.throttle || !ts.autoframeskip)
         return;
-    if (!ts.recently_paused && !ts.debugger_shown && cpu_frame_number() > 24) {
-        int s = ts.speed_percent;
-        if (s >= 100) {
-            if (++ts.skip_adjust > 2) {
-                ts.skip_adjust = 0;
-                if (ts.level > 0)
-                    ts.level--;
-            }
-        } else {
-            if (s < 80)
-                ts.skip_adjust -= (90 - s) / 5;
-            else if (ts.level <= 7)
-                ts.skip_adjust -= 1;
-            while (ts.skip_adjust <= -2) {
-                ts.skip_adjust += 2;
-                if (ts.level <= 10)
-                    ts.level++;
-            }
-        }
-    }
+    if (!ts.recently_paused && !ts.debugger_shown && cpu_frame_number() > 24)
+        autoframeskip_vote(ts.speed_percent);
     ts.recently_paused = ts.paused;
     ts.debugger_shown = 0;
 }

@@ -60,6 +60,8 @@ void throttle_print_average();
 // Steps of the hand-off, public for tests.
 void throttle_speed();
 void autoframeskip_adjust();
+// One period's vote at `speed` percent: the level change it causes.
+void autoframeskip_vote(int speed);
 void frame_keys_check();
 // The frame-rate text (first line) and the vector / partial-update line
 // (second line, empty when none).

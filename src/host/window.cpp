@@ -366,7 +366,8 @@ void window_constrain_aspect(WindowRect *r, int edge)
     // Minimum client size: the visible area plus 2 at the aspect.
     int mw1 = ws.vis_width + 2, mh1 = (int)((ws.vis_width + 2) / a);
     int mw2 = (int)((ws.vis_height + 2) * a), mh2 = ws.vis_height + 2;
-    int min_cw = mw1 >= mw2 ? mw1 : mw2, min_ch = mw1 >= mw2 ? mh1 : mh2;
+    // Both candidates are kept: a truncated one may be a pixel short.
+    int min_cw = mw1 >= mw2 ? mw1 : mw2, min_ch = mh1 >= mh2 ? mh1 : mh2;
     if (r->right < r->left + min_cw + fx)
         r->right = r->left + min_cw + fx;
     if (r->bottom < r->top + min_ch + fy)
@@ -433,7 +434,9 @@ void window_toggle_maximize()
     WindowRect area;
     window_work_area(&area);
     WindowRect r = ws.rect;
-    if (rect_width(r) < rect_width(area) && rect_height(r) < rect_height(area)) {
+    // A maximized window shrunk to whole scales is still smaller than the
+    // work area: the maximized flag tells that it is to be restored.
+    if (!ws.maximized && rect_width(r) < rect_width(area) && rect_height(r) < rect_height(area)) {
         ws.restore = r;
         r = area;
         window_constrain_aspect(&r, 8);

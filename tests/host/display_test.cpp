@@ -1,0 +1,371 @@
+// Display colours, pens and the dirty grid; window geometry rules; the
+// headless display showing a frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "common.h"
+#include "graphics/gfx.h"
+#include "host/blit.h"
+#include "host/display.h"
+#include "host/hostopts.h"
+#include "host/throttle.h"
+#include "host/window.h"
+#include "platform/plat_display.h"
+#include "support/zyla_test.h"
+#include "zyla.h"
+
+namespace {
+
+void display_test_reset()
+{
+    display_reset();
+    window_reset();
+    hostopts_reset();
+    plat_display_use(&plat_display_headless);
+}
+ZYLA_TEST_RESET_HOOK(display_test_reset);
+
+class Display : public ZylaTest {
+protected:
+    RunningMachine machine = {};
+    MachineDescription drv = {};
+    GfxSet font = {};
+    UINT32 font_colors[4] = {};
+
+    void SetUp() override
+    {
+        ZylaTest::SetUp();
+        drv.refresh_rate_hz = 60.0f;
+        machine.drv = &drv;
+        font.colortable = font_colors;
+        machine.uifont = &font;
+        saved = Machine;
+        Machine = &machine;
+        video_options.dirty = 1;
+        video_options.window = 1;
+        video_options.maximize = 0;
+        video_options.keepaspect = 1;
+        video_options.hwstretch = 0;
+        video_options.ddraw = 0;
+        video_options.frameskip = 0;
+        ASSERT_EQ(window_create(), 0);
+    }
+    void TearDown() override
+    {
+        osd_display_shutdown();
+        Machine = saved;
+        ZylaTest::TearDown();
+    }
+    RunningMachine *saved = nullptr;
+    const DisplayState &ds = *display_state();
+};
+
+TEST_F(Display, FifteenBitGameGetsEveryColourAndTheMasks)
+{
+    ASSERT_EQ(osd_display_start(320, 224, 15, 60, 0x202, 0), 0);
+    EXPECT_EQ(ds.depth, 16);
+    UINT32 pens[3] = {};
+    ASSERT_EQ(osd_display_setup_palette(3, nullptr, pens, nullptr, nullptr), 0);
+    EXPECT_EQ(ds.color_count, 32768);
+    EXPECT_EQ(pens[0], 0x7c00u);
+    EXPECT_EQ(pens[1], 0x03e0u);
+    EXPECT_EQ(pens[2], 0x001fu);
+    EXPECT_EQ(ds.palette[3 * 0x7fff], 255);
+    EXPECT_EQ(ds.palette[3 * (1 << 10) ], 8 | 0);
+    EXPECT_EQ(font_colors[1], 0x7fffu);
+}
+
+TEST_F(Display, IndexedGameGetsBlackAndWhiteAfterItsColours)
+{
+    ASSERT_EQ(osd_display_start(320, 224, 16, 60, 0x002, 0), 0);
+    std::vector<UINT8> rgb(3 * 1024, 7);
+    UINT32 debug_pens[16] = {};
+    ASSERT_EQ(osd_display_setup_palette(1024, rgb.data(), nullptr, nullptr, debug_pens), 0);
+    EXPECT_EQ(ds.color_count, 1026);
+    EXPECT_EQ(ds.palette[3 * 1025], 255);
+    EXPECT_EQ(ds.palette[3 * 1024], 0);
+    EXPECT_EQ(ds.palette[3 * 10], 7);
+    const UINT32 want[4] = {1024, 1025, 1025, 1024};
+    EXPECT_EQ(0, memcmp(font_colors, want, sizeof want));
+    EXPECT_EQ(debug_pens[15], 15u);
+}
+
+TEST_F(Display, ModifyPenMarksOnlyRealChangesAndLogsBadPens)
+{
+    ASSERT_EQ(osd_display_start(320, 224, 16, 60, 0x002, 0), 0);
+    std::vector<UINT8> rgb(3 * 16, 0);
+    ASSERT_EQ(osd_display_setup_palette(16, rgb.data(), nullptr, nullptr, nullptr), 0);
+    display_update_lookups(nullptr);   // no 16-bit frame: flags stay
+    memset(ds.pen_dirty, 0, (size_t)ds.color_count);
+    const_cast<DisplayState &>(ds).palette_dirty = 0;
+    osd_modify_pen(3, 0, 0, 0);
+    EXPECT_EQ(ds.pen_dirty[3], 0);
+    EXPECT_EQ(ds.palette_dirty, 0);
+    osd_modify_pen(3, 1, 2, 3);
+    EXPECT_EQ(ds.pen_dirty[3], 1);
+    EXPECT_EQ(ds.palette_dirty, 1);
+    osd_modify_pen(18, 1, 2, 3);   // pen == count: logged, nothing written
+    EXPECT_EQ(ds.palette[3 * 17], 255);
+}
+
+TEST_F(Display, GammaTableAndPauseDimKeepUiWhite)
+{
+    ASSERT_EQ(osd_display_start(320, 224, 16, 60, 0x002, 0), 0);
+    std::vector<UINT8> rgb = {255, 255, 255, 128, 64, 32};
+    ASSERT_EQ(osd_display_setup_palette(2, rgb.data(), nullptr, nullptr, nullptr), 0);
+    Bitmap *bm = osd_alloc_bitmap(16, 16, -16, 0);
+    ASSERT_NE(bm, nullptr);
+    display_update_lookups(bm);
+    for (int i = 0; i < 256; i++)
+        ASSERT_EQ(ds.gamma_table[i], i);
+    EXPECT_EQ(ds.lookup16[0], 0x7fff7fffu);
+    EXPECT_EQ(ds.lookup32[1], 128u << 16 | 64u << 8 | 32u);
+    osd_display_pause_state(1);
+    display_update_lookups(bm);
+    EXPECT_EQ(ds.gamma_table[255], 166);
+    EXPECT_EQ(ds.lookup32[0], 166u << 16 | 166u << 8 | 166u);
+    EXPECT_EQ(ds.lookup32[3], 0xffffffu & (255u << 16 | 255u << 8 | 255u));  // UI white
+    osd_display_pause_state(0);
+    osd_brightness_set(50);
+    EXPECT_EQ(osd_brightness_get(), 50);
+    display_update_lookups(bm);
+    EXPECT_EQ(ds.gamma_table[255], 128);
+    osd_gamma_set(2.0f);
+    osd_brightness_set(100);
+    display_update_lookups(bm);
+    EXPECT_EQ(ds.gamma_table[64], (int)(std::pow(64 / 255.0, 0.5) * 255 + 0.5));
+    bitmap_delete(bm);
+}
+
+TEST_F(Display, DirtyRectMarksTheCellsItCovers)
+{
+    ASSERT_EQ(osd_display_start(320, 224, 16, 60, 0x002, 0), 0);
+    osd_display_set_visible(0, 319, 0, 223);
+    auto marked = [&] {
+        int n = 0;
+        for (UINT8 c : ds.dirty_grid)
+            n += c;
+        return n;
+    };
+    display_dirty_clear();
+    osd_dirty_rect(0, 0, 0, 0);
+    EXPECT_EQ(marked(), 1);
+    display_dirty_clear();
+    osd_dirty_rect(8, 0, 15, 0);
+    EXPECT_EQ(marked(), 2);
+    EXPECT_EQ(ds.dirty_grid[0] + ds.dirty_grid[1], 2);
+    display_dirty_clear();
+    osd_dirty_rect(-40, -40, -1, 100);   // wholly left
+    osd_dirty_rect(0, -40, 100, -1);     // wholly above
+    osd_dirty_rect(320, 0, 400, 10);     // wholly right
+    EXPECT_EQ(marked(), 0);
+    osd_dirty_rect(-100, -100, 5000, 5000);   // clamped to the visible area
+    EXPECT_TRUE(ds.dirty_grid[13 * 256 + 19]);
+    display_dirty_clear();
+    video_options.dirty = 0;
+    osd_dirty_rect(0, 0, 10, 10);
+    EXPECT_EQ(marked(), 0);
+}
+
+TEST_F(Display, HugeVisibleAreaStaysInsideTheGrid)
+{
+    ASSERT_EQ(osd_display_start(4096, 1200, 16, 60, 0x002, 0), 0);
+    display_state();
+    osd_display_set_visible(0, 4095, 0, 1199);
+    osd_dirty_rect(0, 0, 4095, 1199);
+    EXPECT_TRUE(ds.dirty_grid[74 * 256 + 255]);
+}
+
+TEST_F(Display, DirtyOffWithoutDriverSupport)
+{
+    ASSERT_EQ(osd_display_start(320, 224, 16, 60, 0x000, 0), 0);
+    EXPECT_EQ(video_options.dirty, 0);
+}
+
+TEST_F(Display, FrameIsShownCentredThroughTheHeadlessWindow)
+{
+    ASSERT_EQ(osd_display_start(32, 16, 16, 60, 0x002, 0), 0);
+    std::vector<UINT8> rgb = {0, 0, 0, 255, 0, 0};
+    ASSERT_EQ(osd_display_setup_palette(2, rgb.data(), nullptr, nullptr, nullptr), 0);
+    osd_display_set_visible(0, 31, 0, 15);
+    Bitmap *bm = osd_alloc_bitmap(32, 16, -16, 0);
+    ASSERT_NE(bm, nullptr);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 32; x++)
+            ((UINT16 *)bm->line[y])[x] = (UINT16)(x & 1);
+    plat_display_headless.set_size(100, 60, 0);
+    display_update_lookups(bm);
+    window_draw_video(bm, 1);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+    EXPECT_EQ(f->width, 96);    // x scale 3
+    EXPECT_EQ(f->height, 48);   // y scale 3
+    EXPECT_EQ(f->x, 2);
+    EXPECT_EQ(f->y, 6);
+    UINT16 px[4];
+    memcpy(px, f->pixels, sizeof px);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[3], 0x7c00);   // pen 1, red, from the 4th pixel on
+    bitmap_delete(bm);
+}
+
+// ---- Window geometry ---------------------------------------------------------
+
+class Geometry : public ZylaTest {
+protected:
+    WindowState &ws = *window_state();
+    void SetUp() override
+    {
+        ZylaTest::SetUp();
+        ws.windowed = 1;
+        ws.screen_width = 1024;
+        ws.screen_height = 768;
+        ws.vis_width = 320;
+        ws.vis_height = 240;
+        ws.aspect = 4.0 / 3.0;
+        video_options.keepaspect = 1;
+        video_options.hwstretch = 0;
+        video_options.ddraw = 0;
+        video_options.effect_row = 0;
+        plat_display_use(&plat_display_headless);
+    }
+};
+
+TEST_F(Geometry, RightEdgeFollowsTheAspect)
+{
+    WindowRect r = {0, 0, 640, 100};
+    window_constrain_aspect(&r, 2);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 480);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+}
+
+TEST_F(Geometry, CornerTakesTheLargerAreaAndKeepsTheOppositeCorner)
+{
+    WindowRect r = {100, 100, 740, 700};   // 640 x 600: height-driven gives 800 x 600
+    window_constrain_aspect(&r, 4);         // top-left: bottom-right stays
+    EXPECT_EQ(r.right, 740);
+    EXPECT_EQ(r.bottom, 700);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+}
+
+TEST_F(Geometry, NeverBelowTheVisibleAreaPlusTwo)
+{
+    WindowRect r = {0, 0, 10, 10};
+    window_constrain_aspect(&r, 8);
+    EXPECT_GE(r.right - r.left, 322);
+    EXPECT_GE(r.bottom - r.top, 242);
+    video_options.keepaspect = 0;
+    r = {0, 0, 500, 10};
+    window_constrain_aspect(&r, 8);
+    EXPECT_EQ(r.right - r.left, 500);
+    EXPECT_EQ(r.bottom - r.top, 242);   // the visible height + 2
+}
+
+TEST_F(Geometry, ScalesForAnArea)
+{
+    struct Case { int w, h, pixel, xs, ys; } cases[] = {
+        {500, 300, 0, 1, 1}, {1024, 768, 0, 3, 3}, {2000, 2000, 0, 3, 4},
+        {1024, 768, 0x20, 3, 2}, {1024, 768, 0x40, 2, 3}, {10, 10, 0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        ws.pixel_aspect = c.pixel;
+        WindowRect r = {0, 0, c.w, c.h};
+        int xs, ys;
+        window_scale_for_area(&r, &xs, &ys);
+        EXPECT_EQ(xs, c.xs) << c.w << "x" << c.h;
+        EXPECT_EQ(ys, c.ys) << c.w << "x" << c.h;
+    }
+    ws.pixel_aspect = 0;
+    video_options.effect_row = 4;   // rgb16: at most 2 x 2
+    WindowRect r = {0, 0, 2000, 2000};
+    int xs, ys;
+    window_scale_for_area(&r, &xs, &ys);
+    EXPECT_EQ(xs, 2);
+    EXPECT_EQ(ys, 2);
+}
+
+TEST_F(Geometry, MaximizeUsesWholeScalesAndRestores)
+{
+    ws.rect = {20, 20, 342, 262};
+    window_toggle_maximize();
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 320 * 3 + 2);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 240 * 3 + 2);
+    EXPECT_EQ(ws.rect.top, (768 - 722) / 2);
+    window_toggle_maximize();
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 322);
+    EXPECT_EQ(ws.rect.left, window_align_x(20));
+}
+
+TEST_F(Geometry, RequestedResolutionBoundsTheWorkArea)
+{
+    video_options.requested_width = 640;
+    video_options.requested_height = 480;
+    WindowRect area;
+    window_work_area(&area);
+    EXPECT_EQ(area.left, 192);
+    EXPECT_EQ(area.right - area.left, 640);
+    EXPECT_EQ(area.bottom - area.top, 480);
+    video_options.requested_width = video_options.requested_height = 0;
+}
+
+TEST_F(Geometry, AlignmentPutsTheClientOnSixteenBytes)
+{
+    ws.screen_bpp = 32;
+    ws.border = 0;
+    EXPECT_EQ(window_align_x(20), 20);
+    EXPECT_EQ(window_align_x(21), 24);
+    ws.screen_bpp = 16;
+    ws.border = 3;
+    EXPECT_EQ((window_align_x(20) + 3) % 8, 0);
+    EXPECT_GE(window_align_x(20), 20);
+    ws.border = 0;
+}
+
+TEST_F(Geometry, DisplayAspectRules)
+{
+    video_options.hwstretch = video_options.ddraw = 1;
+    ws.swap = 0;
+    ws.attr7 = 0;
+    window_display_aspect(320, 224, 0);
+    EXPECT_DOUBLE_EQ(ws.aspect, 4.0 / 3.0);
+    ws.swap = 1;
+    window_display_aspect(320, 224, 0);
+    EXPECT_DOUBLE_EQ(ws.aspect, 3.0 / 4.0);
+    window_display_aspect(320, 224, 16u << 24 | 9u << 16);
+    EXPECT_DOUBLE_EQ(ws.aspect, 9.0 / 16.0);
+    video_options.hwstretch = 0;
+    ws.pixel_aspect = 0x40;
+    window_display_aspect(320, 224, 0);
+    EXPECT_DOUBLE_EQ(ws.aspect, 320.0 / 224 * 2);
+    ws.pixel_aspect = 0;
+}
+
+TEST(ModeScore, StretchedGameScores)
+{
+    ModeScoreParams p = {};
+    p.game_width = 320;
+    p.game_height = 224;
+    p.game_bytes = 2;
+    p.wanted_x = p.wanted_y = 1;
+    p.hwstretch = 1;
+    p.fps = 60.0;
+    double want = (1.0 / (158 + 150 + 1) * 100 + 1.0 * 10 + 1.0 / 61 * 0.1) / 111;
+    EXPECT_NEAR(ddraw_mode_score(&p, 800, 600, 16, 0), want, 1e-12);
+    // 640 is narrower than 642: the size part is cut to a tenth.
+    double s640 = (1.0 / (2 + 30 + 1) * 0.1 * 100 + 10 + 1.0 / 61 * 0.1) / 111;
+    EXPECT_NEAR(ddraw_mode_score(&p, 640, 480, 16, 0), s640, 1e-12);
+    EXPECT_EQ(ddraw_mode_score(&p, 800, 600, 8, 0), 0.0);
+    p.req_width = 640;
+    p.req_height = 480;
+    p.req_depth = 16;
+    EXPECT_EQ(ddraw_mode_score(&p, 800, 600, 16, 0), 0.0);
+    EXPECT_EQ(ddraw_mode_score(&p, 640, 480, 32, 0), 0.0);
+    EXPECT_GT(ddraw_mode_score(&p, 640, 480, 16, 0), 0.0);
+}
+
+}  // namespace

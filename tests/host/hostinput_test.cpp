@@ -1,0 +1,210 @@
+// Input rules: steady keys, Esc after an exit request, axis and hat
+// thresholds, analog scaling, the joystick code list and the default
+// assignment adjustments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/hostinput.h"
+#include "host/hostopts.h"
+#include "host/throttle.h"
+#include "host/window.h"
+#include "inptport.h"
+#include "input.h"
+#include "support/zyla_test.h"
+
+namespace {
+
+void hostinput_test_reset()
+{
+    hostinput_reset();
+    input_options = {};
+    plat_input_release_all();
+    window_reset();
+    throttle_reset();
+}
+ZYLA_TEST_RESET_HOOK(hostinput_test_reset);
+
+class HostInput : public ZylaTest {};
+
+TEST_F(HostInput, SteadyKeySeesATapOnce)
+{
+    UINT8 state[256] = {};
+    hostinput_steady_step(state);
+    state[30] = 1;                         // pressed before poll 1
+    hostinput_steady_step(state);
+    EXPECT_EQ(hostinput_steady_state()[30], 0);   // changed: steady keeps up
+    state[30] = 0;                         // released before poll 2
+    hostinput_steady_step(state);
+    EXPECT_EQ(hostinput_steady_state()[30], 1);   // the tap reads as down once
+    hostinput_steady_step(state);
+    EXPECT_EQ(hostinput_steady_state()[30], 0);
+    state[31] = 1;                         // held over two polls
+    hostinput_steady_step(state);
+    hostinput_steady_step(state);
+    EXPECT_EQ(hostinput_steady_state()[31], 1);
+}
+
+TEST_F(HostInput, SteadyKeyOptionThroughThePoll)
+{
+    directinput_start();
+    window_state()->exists = 1;
+    UINT32 a = plat_input_key_for(KEYCODE_A);
+    input_options.steadykey = 1;
+    input_poll();
+    plat_input_set_key(a, 1);
+    input_poll();
+    EXPECT_EQ(osd_keycode_down(a), 0);
+    plat_input_set_key(a, 0);
+    input_poll();
+    EXPECT_EQ(osd_keycode_down(a), 1);
+    input_options.steadykey = 0;
+    EXPECT_EQ(osd_keycode_down(a), 0);
+    window_state()->exists = 0;
+}
+
+TEST_F(HostInput, EscapeAlternatesOnceTheProgramShouldEnd)
+{
+    directinput_start();
+    window_state()->exists = 1;
+    UINT32 esc = plat_input_key_for(KEYCODE_ESC);
+    EXPECT_EQ(osd_keycode_down(esc), 0);
+    throttle_state()->exit_flag = 1;
+    EXPECT_EQ(osd_keycode_down(esc), 1);
+    EXPECT_EQ(osd_keycode_down(esc), 0);
+    EXPECT_EQ(osd_keycode_down(esc), 1);
+    window_state()->exists = 0;
+}
+
+TEST_F(HostInput, AxisThresholdsAndAnalog)
+{
+    struct Case { int kind; INT32 v; int active; } cases[] = {
+        {JOY_AXIS_MAX, 40000, 0}, {JOY_AXIS_MAX, 41000, 1}, {JOY_AXIS_MAX, 40959, 0},
+        {JOY_AXIS_MAX, 40960, 1}, {JOY_AXIS_MIN, 24576, 0}, {JOY_AXIS_MIN, 24575, 1},
+        {JOY_AXIS_MIN, 0, 1},     {JOY_AXIS_MAX, 65535, 1}, {JOY_BUTTON, 65535, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hostinput_axis_active(c.kind, c.v, 0, 65535), c.active) << c.kind << " " << c.v;
+    EXPECT_EQ(hostinput_analog(32767, 0, 65535), 0);
+    EXPECT_EQ(hostinput_analog(65535, 0, 65535), 128);
+    EXPECT_EQ(hostinput_analog(0, 0, 65535), -128);
+    EXPECT_EQ(hostinput_analog(5, 5, 5), 0);   // no range: centred
+}
+
+TEST_F(HostInput, HatDirections)
+{
+    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 4500));
+    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_RIGHT, 4500));
+    EXPECT_FALSE(hostinput_hat_active(JOY_HAT_DOWN, 4500));
+    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 0));
+    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_DOWN, 18000));
+    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_LEFT, 27000));
+    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 31500));
+    for (int k = JOY_HAT_UP; k <= JOY_HAT_RIGHT; k++)
+        EXPECT_FALSE(hostinput_hat_active(k, 0xFFFF));
+}
+
+TEST_F(HostInput, JoystickStandardCodes)
+{
+    EXPECT_EQ(hostinput_joy_standard(0x000), 105u);
+    EXPECT_EQ(hostinput_joy_standard(0x100), 106u);
+    EXPECT_EQ(hostinput_joy_standard(0x001), 107u);
+    EXPECT_EQ(hostinput_joy_standard(0x101), 108u);
+    EXPECT_EQ(hostinput_joy_standard(0x600), 109u);
+    EXPECT_EQ(hostinput_joy_standard(0x605), 114u);
+    EXPECT_EQ(hostinput_joy_standard(0x3605), 144u);
+    EXPECT_EQ(hostinput_joy_standard(0x606), 0x8001u);
+    EXPECT_EQ(hostinput_joy_standard(0x002), 0x8001u);   // axis Z
+    EXPECT_EQ(hostinput_joy_standard(0x200), 0x8001u);   // hat
+    EXPECT_EQ(hostinput_joy_standard(0x700), 0x8001u);   // mouse button
+}
+
+TEST_F(HostInput, JoystickListNamesAndCodes)
+{
+    MouseDeviceInfo mice[2] = {{{"Button 0", "Button 1", nullptr, nullptr}},
+                               {{"Left", nullptr, nullptr, nullptr}}};
+    JoyDeviceInfo joy = {};
+    joy.axes = 0x3;
+    joy.axis_names[0] = "X Axis";
+    joy.axis_names[1] = "Y Axis";
+    joy.buttons = 2;
+    joy.button_names[0] = "Button 0";
+    joy.button_names[1] = "Button 1";
+    joy.hats = 1;
+    joy.hat_names[0] = "POV";
+    OsCodeEntry list[64];
+    char names[64][48];
+    int n = hostinput_build_joy_list(mice, 2, &joy, 1, list, 64, names);
+    ASSERT_EQ(n, 3 + 4 + 2 + 4);
+    EXPECT_STREQ(list[0].name, "Mouse 1 Button 0");
+    EXPECT_EQ(list[2].os_code, 0x1700u);
+    EXPECT_STREQ(list[3].name, "J1 X Axis -");
+    EXPECT_EQ(list[3].standard_code, 105u);
+    EXPECT_STREQ(list[4].name, "J1 X Axis +");
+    EXPECT_STREQ(list[7].name, "J1 Button 0");
+    EXPECT_EQ(list[7].standard_code, 109u);
+    EXPECT_STREQ(list[9].name, "J1 POV U");
+    EXPECT_EQ(list[12].os_code, 0x500u);
+    EXPECT_EQ(list[13].name, nullptr);
+
+    n = hostinput_build_joy_list(mice, 1, nullptr, 0, list, 64, names);
+    EXPECT_STREQ(list[0].name, "Mouse Button 0");
+    // A small list is bounded, keeping its end entry.
+    n = hostinput_build_joy_list(mice, 2, &joy, 1, list, 4, names);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(list[3].name, nullptr);
+}
+
+InputPortDefault row(UINT32 type, const char *name, std::initializer_list<UINT32> codes)
+{
+    InputPortDefault r = {};
+    r.type = type;
+    r.name = name;
+    for (int i = 0; i < SEQ_MAX; i++)
+        r.seq.code[i] = CODE_NONE;
+    int i = 0;
+    for (UINT32 c : codes)
+        r.seq.code[i++] = c;
+    return r;
+}
+
+TEST_F(HostInput, DefaultsGetTheFullScreenKeyAndConfigMenuRule)
+{
+    InputPortDefault table[] = {
+        row(IPT_UI_CONFIGURE, "Config Menu", {63}),
+        row(IPT_OSD_RESERVED, nullptr, {}),
+        row(IPT_OSD_RESERVED, nullptr, {}),
+        row(10, "P1 Up", {83}),
+        row(IPT_LIST_END, nullptr, {}),
+    };
+    osd_input_defaults_adjust(table);
+    EXPECT_EQ(table[1].type, (UINT32)IPT_OSD_1);
+    EXPECT_STREQ(table[1].name, "Toggle fullscreen");
+    EXPECT_EQ(table[1].seq.code[0], (UINT32)KEYCODE_LALT);
+    EXPECT_EQ(table[1].seq.code[1], (UINT32)KEYCODE_ENTER);
+    EXPECT_EQ(table[2].type, (UINT32)IPT_OSD_RESERVED);
+    const UINT32 tab[] = {63, CODE_NOT, 97, CODE_NOT, 98, CODE_NONE};
+    EXPECT_EQ(0, memcmp(table[0].seq.code, tab, sizeof tab));
+    EXPECT_EQ(table[3].seq.code[0], 83u);   // no hotrod: cursor keys stay
+}
+
+TEST_F(HostInput, HotrodRemapsCursorKeysAndPlayerRows)
+{
+    input_options.hotrodse = 1;
+    InputPortDefault table[] = {
+        row(10, "P1 Up", {83, CODE_OR, 107}),
+        row(20, "P1 Button 2", {97}),
+        row(21, "Coin 1", {34}),
+        row(IPT_LIST_END, nullptr, {}),
+    };
+    osd_input_defaults_adjust(table);
+    EXPECT_EQ(table[0].seq.code[0], 44u);
+    EXPECT_EQ(table[0].seq.code[2], 107u);
+    const UINT32 b2[] = {97, CODE_OR, 110, CODE_NONE};
+    EXPECT_EQ(0, memcmp(table[1].seq.code, b2, sizeof b2));
+    EXPECT_EQ(table[2].seq.code[0], 29u);
+    EXPECT_EQ(table[2].seq.code[1], (UINT32)CODE_NONE);
+}
+
+}  // namespace
