@@ -159,7 +159,9 @@ int window_display_create(int width, int height, int, UINT32 attributes, int ori
     ws.swap = (orientation & 4) != 0;
     ws.pixel_aspect = (int)(attributes & 0x60);
     ws.attr7 = (attributes & ATTR_7) != 0;
-    if (!ws.exists)
+    // The host start-up creates the window; a start-up that did not gets
+    // one here.
+    if (!ws.exists && window_create())
         return 1;
     if (!conversion) {
         conversion = (UINT8 *)guarded_malloc(CONVERSION_BYTES + 16);

@@ -1,0 +1,14 @@
+// SDL2 back ends of the display and audio records; SDL's keyboard, mouse
+// and joystick events feed the input back end's state.
+#pragma once
+
+#include "platform/plat_audio.h"
+#include "platform/plat_display.h"
+
+extern const PlatDisplayBackend plat_display_sdl;
+extern const PlatAudioBackend plat_audio_sdl;
+
+// Nonzero when SDL can open a window (ZYLA_HEADLESS unset and a video
+// driver started) / play sound.
+int plat_sdl_video_available();
+int plat_sdl_audio_available();
