@@ -14,6 +14,7 @@
 #include "host/hostopts.h"
 #include "host/throttle.h"
 #include "host/window.h"
+#include "ui/uidraw.h"
 #include "zyla.h"
 
 namespace {
@@ -137,10 +138,8 @@ int osd_display_start(int width, int height, int depth, int, UINT32 video_flags,
     ds.vis_min_x = ds.vis_max_x = ds.vis_min_y = ds.vis_max_y = 0;
     ds.vis_width = ds.vis_height = 1;
     errorlog_printf("set visible area %d-%d %d-%d\n", 0, 0, 0, 0);
-    if (Machine) {
-        Machine->uixmin = Machine->uiymin = 0;
-        Machine->uiwidth = Machine->uiheight = 1;
-    }
+    if (Machine)
+        ui_set_visible_area(0, 0, 0, 0);
     return 0;
 }
 
@@ -160,12 +159,8 @@ void osd_display_set_visible(int min_x, int max_x, int min_y, int max_y)
     errorlog_printf("set visible area %d-%d %d-%d\n", min_x, max_x, min_y, max_y);
     ds.vis_width = max_x - min_x + 1;
     ds.vis_height = max_y - min_y + 1;
-    if (Machine) {
-        Machine->uixmin = min_x;
-        Machine->uiymin = min_y;
-        Machine->uiwidth = ds.vis_width;
-        Machine->uiheight = ds.vis_height;
-    }
+    if (Machine)
+        ui_set_visible_area(min_x, min_y, max_x, max_y);
     if (ds.vis_width > 1 && ds.vis_height > 1)
         window_set_visible_area(min_x, max_x, min_y, max_y);
 }
@@ -329,8 +324,13 @@ void osd_dirty_rect(int x0, int y0, int x1, int y1)
 void display_dirty_clear() { memset(ds.dirty_grid, 0, sizeof ds.dirty_grid); }
 void display_dirty_all() { memset(ds.dirty_grid, 1, sizeof ds.dirty_grid); }
 
-void display_draw_text(Bitmap *, const char *, const char *)
+void display_draw_text(Bitmap *bitmap, const char *line1, const char *line2)
 {
-    // The UI has no text drawer for the host yet; the lines are formatted
-    // by the pacing and shown once it does.
+    if (!bitmap || !Machine)
+        return;
+    // Right-aligned on the UI's top two lines.
+    const int cw = Machine->uifontwidth, width = Machine->uiwidth;
+    ui_draw_text(bitmap, line1, width - (int)strlen(line1) * cw, 0);
+    if (line2[0])
+        ui_draw_text(bitmap, line2, width - (int)strlen(line2) * cw, Machine->uifontheight);
 }

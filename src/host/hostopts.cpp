@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/blit.h"
 #include "host/config.h"
 
 VideoOptions video_options;
@@ -33,19 +34,14 @@ int resolution_option_set(OptionDef *entry, const char *arg, int priority)
     return 0;
 }
 
-// Names of the blitter's effects; the row is what the option stores.
-static const char *const effect_names[] = {"none",  "scan25", "scan50", "scan75",
-                                           "rgb16", "rgb6",   "rgb4",   "rgb4v",
-                                           "rgb3",  "rgbtiny", "scan75v", "sharp"};
-
 int effect_option_set(OptionDef *entry, const char *arg, int priority)
 {
-    for (int row = 0; row < (int)(sizeof(effect_names) / sizeof(effect_names[0])); row++) {
-        if (!strcmp(arg, effect_names[row])) {
-            video_options.effect_row = row;
-            entry->priority = priority;
-            return 0;
-        }
+    // The row of the blitter's effect table is what the option stores.
+    int row = effect_lookup(arg);
+    if (row >= 0) {
+        video_options.effect_row = row;
+        entry->priority = priority;
+        return 0;
     }
     fprintf(stderr, "error: invalid value for effect: %s\n", arg);
     return -1;
