@@ -276,8 +276,18 @@ void message_pump()
         shut_window();
         throttle_state()->exit_flag = 1;
     }
-    if ((events & PLAT_EVENT_EXPOSE) && ws.exists)
+    if ((events & PLAT_EVENT_EXPOSE) && ws.exists) {
+        // A framed window the user resized keeps the aspect rule.
+        int cw = 0, ch = 0;
+        plat_display()->client_size(&cw, &ch);
+        WindowRect r = {ws.rect.left, ws.rect.top, ws.rect.left + cw + ws.frame_x,
+                        ws.rect.top + ch + ws.frame_y};
+        if (ws.windowed && ws.vis_width > 1 && memcmp(&r, &ws.rect, sizeof r)) {
+            window_constrain_aspect(&r, 8);
+            move_to(r);
+        }
         window_draw_video(nullptr, 1);
+    }
 }
 
 void message_pump_if_due()

@@ -369,3 +369,48 @@ TEST(ModeScore, StretchedGameScores)
 }
 
 }  // namespace
+
+#if ZYLA_HAVE_SDL2
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/plat_input.h"
+#include "platform/sdl/plat_sdl.h"
+
+namespace {
+
+// The SDL back ends over SDL's dummy drivers: a picture is taken, a key
+// event reaches the input state under its PC scan code, the ring opens.
+TEST(SdlBackend, ShowsAPictureAndTranslatesKeys)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!plat_sdl_video_available())
+        GTEST_SKIP() << "no SDL video driver";
+    ASSERT_EQ(plat_display_sdl.open("test", 100, 80), 0);
+    UINT16 px[4] = {0x7c00, 0, 0, 0x1f};
+    plat_display_sdl.present(px, 4, 2, 2, 16, 10, 10, 1);
+    int w = 0, h = 0;
+    plat_display_sdl.client_size(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 80);
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_UP;
+    SDL_PushEvent(&e);
+    EXPECT_EQ(plat_display_sdl.pump() & PLAT_EVENT_QUIT, 0);
+    EXPECT_EQ(plat_keycode_raw(200), 1);
+    plat_input_release_all();
+    if (plat_sdl_audio_available()) {
+        ASSERT_EQ(plat_audio_sdl.open(44100, 2, 65536), 0);
+        INT16 buf[512] = {};
+        EXPECT_EQ(plat_audio_sdl.write(65000, buf, sizeof buf), 0);
+        EXPECT_EQ(plat_audio_sdl.write(0, buf, 70000), -1);
+        plat_audio_sdl.close();
+    }
+    plat_display_sdl.close();
+}
+
+}  // namespace
+#endif
