@@ -4,3 +4,5 @@
 void cheat_engine_start() {}
 void cheat_engine_stop() {}
 int cheat_was_used() { return 0; }
+void cheat_periodic(Bitmap *) {}
+void watch_display(Bitmap *) {}

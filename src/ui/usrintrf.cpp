@@ -1,42 +1,417 @@
-// The user interface. Menus, sliders and screens grow here; what the core
-// calls is in place: the message line, the start-up screens and the
-// per-frame step.
+// The user interface's per-frame step: snapshots, cheats, the setup menu,
+// the sliders, reset, state positions, pause, the message line and the
+// profiler. Every subsystem's messages go through ui_show_message.
 #include "ui/usrintrf.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "common.h"
+#include "core_hooks.h"
+#include "cpuexec.h"
+#include "cpuintrf.h"
 #include "driver.h"
+#include "host/config.h"
+#include "host/display.h"
+#include "host/sound.h"
+#include "inptport.h"
+#include "input.h"
+#include "sndchips/mixer.h"
+#include "timer.h"
+#include "ui/cheat.h"
+#include "ui/gfxviewer.h"
+#include "ui/profiler.h"
+#include "ui/setupmenu.h"
+#include "ui/uidraw.h"
+#include "ui/uitext.h"
+#include "video.h"
 #include "zyla.h"
 
-static char ui_message[256];
-static int ui_message_frames;
+namespace {
+
+char message[UI_MESSAGE_SIZE];
+int message_frames;
+UiMenuState menu_state;
+int slider_state;
+int last_slider;
+int single_step;
+int profiler_on;
+
+SliderEntry sliders[MAX_SLIDERS];
+int slider_total;
+
+enum { MIXER_CHANNELS = 16 };
+int relative_base[MIXER_CHANNELS];
+const MachineDescription *relative_base_for;
+
+bool shift_down() { return code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT); }
+bool ctrl_down() { return code_down(KEYCODE_LCONTROL) || code_down(KEYCODE_RCONTROL); }
+bool alt_down() { return code_down(KEYCODE_LALT) || code_down(KEYCODE_RALT); }
+
+double frames_per_second() { return Machine->drv ? Machine->drv->refresh_rate_hz : 60.0; }
+
+void message_vformat(double seconds, const char *format, va_list args)
+{
+    vsnprintf(message, sizeof(message), format, args);
+    message_frames = (int)(seconds * frames_per_second());
+}
+
+template <typename T>
+T clamp_value(T v, T lo, T hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+// ---- sliders ---------------------------------------------------------------
+
+void slider_volume(Bitmap *bitmap, int increment, int)
+{
+    int db = osd_attenuation_get();
+    if (increment) {
+        db = clamp_value(db + increment, -32, 0);
+        osd_attenuation_set(db);
+    }
+    char text[80];
+    snprintf(text, sizeof(text), "%s %3ddB", ui_text(UI_volume), db);
+    ui_slider_display(bitmap, text, (db * 100 + 3200) / 32, 100);
+}
+
+void slider_channel_relative(int channel, int increment)
+{
+    if (relative_base_for != Machine->drv) {
+        for (int c = 0; c < MIXER_CHANNELS; c++)
+            relative_base[c] = mixer_channel_level(c);
+        relative_base_for = Machine->drv;
+    }
+    float factor = 1.0f;
+    if (relative_base[channel] != 0)
+        factor = (float)(mixer_channel_level(channel) + increment) / (float)relative_base[channel];
+    for (int c = 0; c < MIXER_CHANNELS; c++) {
+        int v = (int)((float)relative_base[c] * factor);
+        if (mixer_channel_name(c) && (v > 100 || v < 0))
+            return;
+    }
+    for (int c = 0; c < MIXER_CHANNELS; c++)
+        mixer_change_channel_level(c, (int)((float)relative_base[c] * factor));
+}
+
+void slider_channel(Bitmap *bitmap, int increment, int channel)
+{
+    bool shift = shift_down(), alt = alt_down();
+    if (increment) {
+        increment *= ctrl_down() ? 1 : 5;
+        if (alt) {
+            slider_channel_relative(channel, increment);
+        } else {
+            relative_base_for = nullptr;
+            int level = clamp_value(mixer_channel_level(channel) + increment, 0, 100);
+            if (shift)
+                for (int c = 0; c < MIXER_CHANNELS; c++)
+                    mixer_change_channel_level(c, level);
+            else
+                mixer_change_channel_level(channel, level);
+        }
+    }
+    int level = mixer_channel_level(channel);
+    const char *name = mixer_channel_name(channel);
+    char text[80];
+    snprintf(text, sizeof(text), "%s %s %3d%%",
+             (shift || alt || !name) ? ui_text(UI_allchannels) : name,
+             ui_text(alt ? UI_relative : UI_volume), level);
+    ui_slider_display(bitmap, text, level, mixer_channel_default_level(channel));
+}
+
+void slider_overclock(Bitmap *bitmap, int increment, int cpu)
+{
+    bool shift = shift_down();
+    double scale = timer_cpu_clock_scale(cpu);
+    if (increment) {
+        scale = clamp_value(scale + increment * (ctrl_down() ? 0.01 : 0.05), 0.01, 2.0);
+        if (shift)
+            for (int c = 0; c < cpu_gettotalcpu(); c++)
+                timer_set_cpu_clock_scale(c, scale);
+        else
+            timer_set_cpu_clock_scale(cpu, scale);
+    }
+    int percent = (int)(scale * 100 + 0.5);
+    char text[80];
+    if (shift)
+        snprintf(text, sizeof(text), "%s %s %3d%%", ui_text(UI_allcpus), ui_text(UI_overclock),
+                 percent);
+    else
+        snprintf(text, sizeof(text), "%s %s%d %3d%%", ui_text(UI_overclock), ui_text(UI_cpu), cpu,
+                 percent);
+    ui_slider_display(bitmap, text, percent / 2, 50);
+}
+
+void slider_brightness(Bitmap *bitmap, int increment, int)
+{
+    int value = osd_brightness_get();
+    if (increment) {
+        value = clamp_value(value + increment * 5, 0, 100);
+        osd_brightness_set(value);
+    }
+    char text[80];
+    snprintf(text, sizeof(text), "%s %3d%%", ui_text(UI_brightness), value);
+    ui_slider_display(bitmap, text, value, 100);
+}
+
+void slider_gamma(Bitmap *bitmap, int increment, int)
+{
+    float gamma = osd_gamma_get();
+    if (increment) {
+        gamma = clamp_value(gamma + (float)increment * 0.05f, 0.5f, 2.0f);
+        osd_gamma_set(gamma);
+    }
+    char text[80];
+    snprintf(text, sizeof(text), "%s %1.2f", ui_text(UI_gamma), (double)gamma);
+    ui_slider_display(bitmap, text, (int)((gamma - 0.5f) * 100 / 1.5f), 33);
+}
+
+void slider_add(void (*func)(Bitmap *, int, int), int arg)
+{
+    if (slider_total < MAX_SLIDERS)
+        sliders[slider_total++] = {func, arg};
+}
+
+// ---- the steps of a frame ----------------------------------------------------
+
+void full_redraw() { vh_request_full_redraw(); }
+
+// 1 when UI Cancel with the menu closed asks to quit.
+int menu_step(Bitmap *bitmap)
+{
+    if (menu_state == 0) {
+        if (input_type_hit(IPT_UI_CANCEL))
+            return 1;
+        if (input_type_hit(IPT_UI_CONFIGURE)) {
+            menu_state = -1;
+            if (slider_state != 0) {
+                slider_state = 0;
+                full_redraw();
+            }
+        }
+    }
+    if (menu_state != 0)
+        menu_state = setup_menu_step(bitmap, menu_state);
+    return 0;
+}
+
+void slider_step(Bitmap *bitmap)
+{
+    if (!core_options.debug_enabled && slider_state == 0 &&
+        input_type_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
+        slider_state = -1;
+        if (menu_state != 0) {
+            menu_state = 0;
+            full_redraw();
+        }
+    }
+    if (slider_state == 0 || slider_total == 0)
+        return;
+    int selected = slider_state == -1 ? last_slider : slider_state - 1;
+    if (selected < 0 || selected >= slider_total)
+        selected = 0;
+    int increment = 0;
+    if (input_type_hit_repeat(IPT_UI_LEFT, 8))
+        increment = -1;
+    if (input_type_hit_repeat(IPT_UI_RIGHT, 8))
+        increment = 1;
+    if (input_type_hit_repeat(IPT_UI_DOWN, 8))
+        selected = (selected + 1) % slider_total;
+    if (input_type_hit_repeat(IPT_UI_UP, 8))
+        selected = (selected + slider_total - 1) % slider_total;
+    sliders[selected].func(bitmap, increment, sliders[selected].arg);
+    last_slider = selected;
+    if (input_type_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
+        slider_state = 0;
+        full_redraw();
+    } else {
+        slider_state = selected + 1;
+    }
+}
+
+void state_keys(Bitmap *bitmap)
+{
+    if (input_type_hit(IPT_UI_SAVE_STATE))
+        ui_state_position_prompt(bitmap, 1);
+    if (input_type_hit(IPT_UI_LOAD_STATE))
+        ui_state_position_prompt(bitmap, 2);
+}
+
+void hand_frame_to_display()
+{
+    core_services.vh_show_frame();
+    core_services.vh_partial_lines_reset();
+}
+
+// The pause loop: frames go on to the display until Pause is hit again.
+// 1 when the user quits from inside it.
+int pause_loop(Bitmap *bitmap)
+{
+    for (;;) {
+        if (!core_services.osd_frame_will_skip())
+            core_services.vh_draw_frame();
+        if (input_type_hit(IPT_UI_SNAPSHOT))
+            osd_take_snapshot(bitmap);
+        state_keys(bitmap);
+        if (input_type_hit(IPT_UI_SHOW_GFX))
+            ui_graphics_viewer(bitmap);
+        if (menu_step(bitmap))
+            return 1;
+        slider_step(bitmap);
+        if (core_options.cheat_enabled)
+            watch_display(bitmap);
+        if (message_frames > 0)
+            ui_draw_message(bitmap, message);
+        hand_frame_to_display();
+        if (input_type_hit(IPT_UI_PAUSE))
+            break;
+    }
+    if (shift_down()) {
+        single_step = 1;
+    } else {
+        single_step = 0;
+        osd_display_pause_state(0);
+        osd_audio_set_audible(1);
+    }
+    return 0;
+}
+
+}  // namespace
 
 void ui_show_message(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(ui_message, sizeof(ui_message), format, args);
+    message_vformat(2.0, format, args);
     va_end(args);
-    double fps = Machine->drv ? Machine->drv->refresh_rate_hz : 60.0;
-    ui_message_frames = (int)(2.0 * fps);
 }
 
-const char *ui_message_text() { return ui_message_frames > 0 ? ui_message : ""; }
-int ui_message_frames_left() { return ui_message_frames; }
+void ui_show_message_seconds(int seconds, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    message_vformat(seconds, format, args);
+    va_end(args);
+}
+
+const char *ui_message_text() { return message_frames > 0 ? message : ""; }
+int ui_message_frames_left() { return message_frames; }
+
+UiMenuState ui_menu_state() { return menu_state; }
+int ui_slider_state() { return slider_state; }
+int ui_profiler_on() { return profiler_on; }
+
+void slider_list_build()
+{
+    slider_total = 0;
+    if (Machine->sample_rate != 0) {
+        slider_add(slider_volume, 0);
+        for (int c = 0; c < MIXER_CHANNELS; c++)
+            if (mixer_channel_name(c))
+                slider_add(slider_channel, c);
+    }
+    if (core_options.cheat_enabled)
+        for (int cpu = 0; cpu < cpu_gettotalcpu(); cpu++)
+            slider_add(slider_overclock, cpu);
+    slider_add(slider_brightness, 0);
+    slider_add(slider_gamma, 0);
+}
+
+int slider_count() { return slider_total; }
+const SliderEntry *slider_entry(int index)
+{
+    return index >= 0 && index < slider_total ? &sliders[index] : nullptr;
+}
 
 int ui_disclaimer_screen(Bitmap *) { return 0; }
 int ui_known_problems_screen(Bitmap *) { return 0; }
 
 void ui_reset()
 {
-    ui_message[0] = 0;
-    ui_message_frames = 0;
+    snapno = 0;
+    setup_menu_init();
+    menu_state = 0;
+    slider_list_build();
+    slider_state = 0;
+    single_step = 0;
+    ui_orientation_reset();
 }
 
-int ui_frame_update(Bitmap *)
+void ui_state_position_prompt(Bitmap *bitmap, int mode)
 {
-    if (ui_message_frames > 0)
-        ui_message_frames--;
+    osd_audio_set_audible(0);
+    osd_display_pause_state(1);
+    char position = 0;
+    for (;;) {
+        ui_draw_message(bitmap, mode == 1 ? "Select position to save to"
+                                          : "Select position to load from");
+        hand_frame_to_display();
+        if (input_type_hit(IPT_UI_CANCEL))
+            break;
+        InputCodeId code = code_first_new_press();
+        if (code <= KEYCODE_Z) {
+            position = (char)('a' + code);
+            break;
+        }
+        if (code >= KEYCODE_0 && code <= KEYCODE_9_PAD) {
+            position = (char)('0' + (code - KEYCODE_0) % 10);
+            break;
+        }
+    }
+    osd_display_pause_state(0);
+    osd_audio_set_audible(1);
+    if (position) {
+        ui_show_message(mode == 1 ? "Save to position %c" : "Load from position %c", position);
+        machine_request_state_io(mode, position);
+    } else {
+        ui_show_message(mode == 1 ? "Save cancelled" : "Load cancelled");
+    }
+}
+
+int ui_frame_update(Bitmap *bitmap)
+{
+    if (input_type_hit(IPT_UI_SNAPSHOT))
+        osd_take_snapshot(bitmap);
+    if (core_options.cheat_enabled)
+        cheat_periodic(bitmap);
+    if (menu_step(bitmap))
+        return 1;
+    slider_step(bitmap);
+    if (input_type_hit(IPT_UI_RESET_MACHINE))
+        machine_request_reset();
+    state_keys(bitmap);
+
+    if (single_step || input_type_hit(IPT_UI_PAUSE)) {
+        if (!single_step) {
+            osd_audio_set_audible(0);
+            osd_display_pause_state(1);
+        }
+        if (pause_loop(bitmap))
+            return 1;
+    }
+
+    if (message_frames > 0) {
+        ui_draw_message(bitmap, message);
+        if (--message_frames == 0)
+            full_redraw();
+    }
+    if (input_type_hit(IPT_UI_SHOW_PROFILER)) {
+        profiler_on ^= 1;
+        if (profiler_on) {
+            profiler_start();
+        } else {
+            profiler_stop();
+            full_redraw();
+        }
+    }
+    if (profiler_on)
+        profiler_show(bitmap);
+    if (input_type_hit(IPT_UI_SHOW_GFX)) {
+        osd_audio_set_audible(0);
+        ui_graphics_viewer(bitmap);
+        osd_audio_set_audible(1);
+    }
     return 0;
 }

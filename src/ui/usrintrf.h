@@ -1,12 +1,26 @@
-// The on-screen user interface: messages, start-up screens and the
-// per-frame step.
+// The on-screen user interface: the per-frame step, the message line, the
+// sliders, the state-position prompt and the start-up screens.
 #pragma once
 
 struct Bitmap;
 
+// The setup menu's state word: 0 closed, -1 open where it was last closed.
+typedef int UiMenuState;
+
+// One on-screen slider: draws itself after applying increment (0 = draw only).
+struct SliderEntry {
+    void (*func)(Bitmap *bitmap, int increment, int arg);
+    int arg;
+};
+
+enum { MAX_SLIDERS = 32, UI_MESSAGE_SIZE = 80 };
+
 // Shows a formatted one-line message for two seconds of emulated time,
 // replacing any message shown.
 void ui_show_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same for the given number of seconds.
+void ui_show_message_seconds(int seconds, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 // The message now shown ("" when none) and the frames it has left.
 const char *ui_message_text();
 int ui_message_frames_left();
@@ -19,3 +33,15 @@ int ui_known_problems_screen(Bitmap *bitmap);
 void ui_reset();
 // The per-frame step: 1 when the user asked to quit.
 int ui_frame_update(Bitmap *bitmap);
+// Asks for a lettered position and requests the save (mode 1) or load (2).
+void ui_state_position_prompt(Bitmap *bitmap, int mode);
+
+// The slider list, built by ui_reset.
+void slider_list_build();
+int slider_count();
+const SliderEntry *slider_entry(int index);
+
+UiMenuState ui_menu_state();
+// 0 closed, -1 open at the last-used slider, else the selected slider + 1.
+int ui_slider_state();
+int ui_profiler_on();
