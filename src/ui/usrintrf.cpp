@@ -325,9 +325,6 @@ const SliderEntry *slider_entry(int index)
     return index >= 0 && index < slider_total ? &sliders[index] : nullptr;
 }
 
-int ui_disclaimer_screen(Bitmap *) { return 0; }
-int ui_known_problems_screen(Bitmap *) { return 0; }
-
 void ui_reset()
 {
     snapno = 0;

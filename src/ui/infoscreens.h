@@ -1,0 +1,13 @@
+// The text screens: bookkeeping, game information and game history. Each
+// takes (bitmap, state) and returns the next state: 0 back to the main
+// list, -1 close the menu.
+#pragma once
+
+struct Bitmap;
+
+int ui_screen_bookkeeping(Bitmap *bitmap, int state);
+// With state 0 the start-up form: 1 while it goes on showing, 0 after a key.
+int ui_screen_game_info(Bitmap *bitmap, int state);
+int ui_screen_history(Bitmap *bitmap, int state);
+// Frees the history text held while the history screen is open.
+void ui_screen_history_reset();
