@@ -1,8 +1,198 @@
-// High-score saving. Without a description file no game has ranges, so
-// arming, polling and saving have nothing to do.
+// High-score saving. hiscore.dat names, per game, the memory ranges of its
+// table and the values the game writes into their first and last bytes once
+// the table is initialised; the game's ".hi" file holds the ranges' bytes.
 #include "ui/hiscore.h"
 
-void hiscore_parse_dat(const char *) {}
-void hiscore_arm() {}
-void hiscore_poll() {}
-void hiscore_write_close() {}
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cpuintrf.h"
+#include "host/fileio.h"
+
+HiscoreMemory hiscore_memory = {cpunum_read_byte, cpunum_write_byte};
+
+namespace {
+
+HiscoreRange *range_list;
+int table_loaded;
+char game_name[64];
+
+void list_free()
+{
+    while (range_list) {
+        HiscoreRange *next = range_list->next;
+        free(range_list);
+        range_list = next;
+    }
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = (char)tolower((unsigned char)c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+bool is_data_line(const char *line)
+{
+    const char *colon = strchr(line, ':');
+    return colon && hex_value(colon[1]) >= 0;
+}
+
+// Parses up to five hex fields; a field ends at the first non-hex character
+// and the end of the line leaves the rest 0.
+void parse_fields(const char *p, int out[5])
+{
+    for (int f = 0; f < 5; f++) {
+        unsigned v = 0;
+        int d;
+        while ((d = hex_value(*p)) >= 0) {
+            v = (v << 4) | (unsigned)d;
+            p++;
+        }
+        out[f] = (int)v;
+        if (*p == 0 || *p == '\r' || *p == '\n') {
+            for (f++; f < 5; f++)
+                out[f] = 0;
+            return;
+        }
+        p++;
+    }
+}
+
+}  // namespace
+
+void hiscore_parse_dat(const char *game)
+{
+    list_free();
+    snprintf(game_name, sizeof(game_name), "%s", game ? game : "");
+    if (!game_name[0])
+        return;
+    OsdFile *f = osd_fopen(nullptr, "hiscore.dat", FT_HISCORE_DB, 0);
+    if (!f)
+        return;
+    enum { SEARCHING, IN_BLOCK, IN_DATA } state = SEARCHING;
+    size_t name_len = strlen(game_name);
+    HiscoreRange **tail = &range_list;
+    // Lines longer than the buffer come in pieces; a piece that does not
+    // start a line is skipped.
+    char line[256];
+    bool line_start = true;
+    while (osd_file_read_line(line, sizeof(line), f)) {
+        size_t len = strlen(line);
+        bool whole = len > 0 && (line[len - 1] == '\r' || line[len - 1] == '\n');
+        bool starts = line_start;
+        line_start = whole;
+        if (!starts)
+            continue;
+        if (state == SEARCHING) {
+            if (strncmp(line, game_name, name_len) == 0 && line[name_len] == ':')
+                state = IN_BLOCK;
+            continue;
+        }
+        bool data = is_data_line(line);
+        if (!data) {
+            if (state == IN_DATA)
+                break;
+            continue;
+        }
+        HiscoreRange *r = (HiscoreRange *)calloc(1, sizeof(HiscoreRange));
+        if (!r) {
+            list_free();
+            break;
+        }
+        int v[5];
+        parse_fields(line, v);
+        r->cpu = v[0];
+        r->address = v[1];
+        r->length = v[2];
+        r->start_value = v[3];
+        r->end_value = v[4];
+        *tail = r;
+        tail = &r->next;
+        state = IN_DATA;
+    }
+    osd_file_close(f);
+}
+
+void hiscore_arm()
+{
+    table_loaded = 0;
+    for (HiscoreRange *r = range_list; r; r = r->next) {
+        hiscore_memory.write_byte(r->cpu, (UINT32)r->address, ~(UINT32)r->start_value & 0xff);
+        hiscore_memory.write_byte(r->cpu, (UINT32)(r->address + r->length - 1),
+                                  ~(UINT32)r->end_value & 0xff);
+    }
+}
+
+void hiscore_poll()
+{
+    if (!range_list || table_loaded)
+        return;
+    for (HiscoreRange *r = range_list; r; r = r->next) {
+        if (hiscore_memory.read_byte(r->cpu, (UINT32)r->address) != (UINT8)r->start_value)
+            return;
+        if (hiscore_memory.read_byte(r->cpu, (UINT32)(r->address + r->length - 1)) !=
+            (UINT8)r->end_value)
+            return;
+    }
+    hiscore_load();
+}
+
+void hiscore_load()
+{
+    OsdFile *f = osd_fopen(game_name, nullptr, FT_HISCORE, 0);
+    table_loaded = 1;
+    if (!f)
+        return;
+    for (HiscoreRange *r = range_list; r; r = r->next) {
+        if (r->length <= 0)
+            continue;
+        UINT8 *data = (UINT8 *)malloc((size_t)r->length);
+        if (!data)
+            continue;
+        // Bytes past a short file's end stay as the game wrote them.
+        UINT32 got = osd_file_read(f, data, (UINT32)r->length);
+        for (UINT32 i = 0; i < got; i++)
+            hiscore_memory.write_byte(r->cpu, (UINT32)r->address + i, data[i]);
+        free(data);
+    }
+    osd_file_close(f);
+}
+
+void hiscore_write_close()
+{
+    if (table_loaded) {
+        OsdFile *f = osd_fopen(game_name, nullptr, FT_HISCORE, 1);
+        if (f) {
+            for (HiscoreRange *r = range_list; r; r = r->next) {
+                if (r->length <= 0)
+                    continue;
+                UINT8 *data = (UINT8 *)malloc((size_t)r->length);
+                if (!data)
+                    continue;
+                for (int i = 0; i < r->length; i++)
+                    data[i] = hiscore_memory.read_byte(r->cpu, (UINT32)(r->address + i));
+                osd_file_write(f, data, (UINT32)r->length);
+                free(data);
+            }
+            osd_file_close(f);
+        }
+    }
+    list_free();
+    table_loaded = 0;
+}
+
+const HiscoreRange *hiscore_ranges() { return range_list; }
+int hiscore_loaded() { return table_loaded; }
+
+void hiscore_reset()
+{
+    list_free();
+    table_loaded = 0;
+    game_name[0] = 0;
+    hiscore_memory = {cpunum_read_byte, cpunum_write_byte};
+}

@@ -2,11 +2,38 @@
 // game has written them and saved at the end of each run-loop pass.
 #pragma once
 
+#include "zytypes.h"
+
+// One range of the game's table, in the order of hiscore.dat.
+struct HiscoreRange {
+    int cpu;
+    int address;
+    int length;
+    int start_value;
+    int end_value;
+    HiscoreRange *next;
+};
+
+// How the module reaches CPU memory; the CPUs' own maps by default.
+struct HiscoreMemory {
+    UINT8 (*read_byte)(int cpu, UINT32 address);
+    void (*write_byte)(int cpu, UINT32 address, UINT32 data);
+};
+extern HiscoreMemory hiscore_memory;
+
 // Reads the game's ranges from the high-score description file.
 void hiscore_parse_dat(const char *game);
-// At machine reset: prepares the ranges and marks the table not loaded.
+// At machine reset: plants the inverted markers and marks the table not loaded.
 void hiscore_arm();
 // Each frame until the table is loaded.
 void hiscore_poll();
-// At the end of a run-loop pass: saves the table when it was loaded.
+// Loads the game's high-score file into the ranges.
+void hiscore_load();
+// At the end of a run-loop pass: saves the table when it was loaded, then
+// frees the list.
 void hiscore_write_close();
+
+const HiscoreRange *hiscore_ranges();
+int hiscore_loaded();
+// Frees the list and forgets the game.
+void hiscore_reset();
