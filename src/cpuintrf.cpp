@@ -84,10 +84,6 @@ static const CpuTypeRecord missing_type[CPU_TYPE_COUNT] = {
     nocpu_record(0), nocpu_record(1), nocpu_record(2), nocpu_record(3),
 };
 
-// The Konami core is optional: a program without it links, and its row
-// stays empty.
-extern const CpuTypeRecord konami_cpu_type __attribute__((weak));
-
 static const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
 
 static const CpuTypeRecord *type_row(UINT32 type)

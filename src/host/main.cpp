@@ -2,20 +2,26 @@
 #include "driver.h"
 #include "host/crash.h"
 #include "host/startup.h"
+#include "host/window.h"
 #include "zyla.h"
 
 int main(int argc, char **argv)
 {
     startup_map_file_name(argc > 0 ? argv[0] : nullptr);
     crash_install();
-    // The keyboard LEDs and the timer period belong to the host layer; this
-    // platform needs neither saved nor raised around the run.
-
     // The program offers the drivers' game list; naming it here also links
     // the drivers out of the core library.
     startup_set_game_list(GameList);
     int game_index = startup_options(argc, argv);
-    int status = game_index < 0 ? 0 : emulate_game(game_index);
+    int status = 0;
+    if (game_index >= 0) {
+        // The run may change the keyboard LEDs; they are given back after it.
+        // This platform has no timer period to raise around the run.
+        int leds = keyboard_leds_get();
+        status = emulate_game(game_index);
+        keyboard_leds_set(leds);
+        message_pump();
+    }
 
     startup_files_close();
     return status;

@@ -13,6 +13,8 @@
 #include "host/fileio.h"
 #include "host/frontend.h"
 #include "host/guardalloc.h"
+#include "host/hostinput.h"
+#include "host/window.h"
 
 enum { INPUT_LOG_HEADER_SIZE = 32, APPROXIMATE_MATCHES = 10 };
 
@@ -392,13 +394,16 @@ int startup_options(int argc, char **argv)
     return game_index;
 }
 
-// The host layer's window and input devices join here once that layer is
-// in the build; until then there is nothing to start or stop.
+// The host layer of one run: the window first, then the input devices.
 int osd_startup()
 {
-    return 0;
+    if (window_create())
+        return 1;
+    return directinput_start();
 }
 
 void osd_shutdown()
 {
+    dinput_exit();
+    keyboard_leds_set(0);
 }

@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(FrontendTest, HelpWithoutArgumentsAndEmptyGameList)
+TEST_F(FrontendTest, HelpWithoutArgumentsAndTheProgramsOwnGames)
 {
     ProgramResult r = run_program(ZYLA_PROGRAM, {}, dir, {"COLUMNS"});
     EXPECT_EQ(r.status, 0);
@@ -97,14 +97,19 @@ TEST_F(FrontendTest, HelpWithoutArgumentsAndEmptyGameList)
 
     r = run_program(ZYLA_PROGRAM, {"-list"}, dir, {"COLUMNS"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nZYLA currently supports the following games:\n\n\n"
-                     "Total ROM sets supported:    0\n");
+    EXPECT_EQ(r.out, "\nZYLA currently supports the following games:\n\n"
+                     "gradius2  grdius2a  \n\n"
+                     "Total ROM sets supported:    2\n");
     r = run_program(ZYLA_PROGRAM, {"-listroms", "gradius2"}, dir, {"COLUMNS"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Game \"gradius2\" not supported!\n");
+    EXPECT_EQ(r.out.rfind("This is the list of the ROMs required for driver \"gradius2\".\n", 0), 0u)
+        << r.out;
+    r = run_program(ZYLA_PROGRAM, {"-listroms", "vulcan"}, dir, {"COLUMNS"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Game \"vulcan\" not supported!\n");
     r = run_program(ZYLA_PROGRAM, {"-verifyroms", "gradius2"}, dir, {"COLUMNS"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "romset \"gradius2\" not supported!\n");
+    EXPECT_EQ(r.out, "romset \"gradius2\" not found!\n");
 }
 
 TEST_F(FrontendTest, ListNamesWithPatternsClonesAndSorting)
@@ -268,7 +273,7 @@ TEST_F(FrontendTest, ChecksumAndSizeListings)
                             "Quoted  \t198? \t32\n"
                             "mpatrol \t1982 \t32\n"
                             "vecgame \t1982 \t256\n");
-    std::string cpu = "\tZ80\t\t68000\n";
+    std::string cpu = "\tZ80\tKONAMI\t68000\n";
     for (int year = 1980; year <= 1995; year++)
         cpu += std::to_string(year) + (year == 1982 ? "\t2\t0\t0\n" : year == 1988 ? "\t0\t0\t2\n" : "\t0\t0\t0\n");
     EXPECT_EQ(fe({"-listcpu"}), cpu);
