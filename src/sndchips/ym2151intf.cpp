@@ -95,7 +95,7 @@ static void YM2151_register_state(int n)
 {
     YM2151Chip *c = &ym_chips[n];
     for (int j = 0; j < 32; j++) {
-        char module[16];
+        char module[24];
         std::snprintf(module, sizeof(module), "YM2151.op%02i", j);
         YM2151Operator *op = &c->oper[(j & 7) * 4 + (j >> 3)];
         state_save_add_u32(module, n, "phase", &op->phase, 1);

@@ -180,7 +180,7 @@ TEST_F(AuditTest, TableFollowsTheLengthOfTheRomList)
     many_roms.clear();
     many_roms.push_back(rom_region(0x10000, REGION_CPU1));
     for (int i = 0; i < 150; i++) {
-        char name[16];
+        char name[24];
         snprintf(name, sizeof name, "m%d.bin", i);
         many_names.push_back(i == 149 ? "a_rom_name_far_longer_than_nineteen.bin" : name);
     }
