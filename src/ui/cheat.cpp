@@ -1,8 +1,796 @@
-// The cheat engine: started and stopped around a run when cheats are on.
+// The cheat engine. Cheats of the running game are read from the cheat
+// files at start; each cheat is a list of sub-cheats that write one byte of
+// a CPU's memory in the way their type code chooses, every frame while the
+// cheat is active.
 #include "ui/cheat.h"
 
-void cheat_engine_start() {}
-void cheat_engine_stop() {}
-int cheat_was_used() { return 0; }
-void cheat_periodic(Bitmap *) {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common.h"
+#include "cpuintrf.h"
+#include "devices/eeprom.h"
+#include "driver.h"
+#include "host/config.h"
+#include "host/errorlog.h"
+#include "host/fileio.h"
+#include "inptport.h"
+#include "input.h"
+#include "memory.h"
+#include "romload.h"
+#include "ui/uitext.h"
+#include "ui/usrintrf.h"
+#include "video.h"
+#include "zyla.h"
+
+static int default_cpu_total() { return cpu_gettotalcpu(); }
+
+CheatCpuAccess cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
+                                   cpunum_databus_width, default_cpu_total};
+
+namespace {
+
+CheatEntry cheats[MAX_CHEATS];
+int count;
+int active_count;
+char file_first[256];
+int enabled = 1;
+int was_used;
+int menu_shown;
+int shown_watches = 1;
+WatchEntry watches[MAX_WATCHES];
+
+const char *game_name() { return Machine && Machine->gamedrv ? Machine->gamedrv->name : ""; }
+
+UINT32 address_mask(int cpu)
+{
+    UINT32 bits = cheat_cpu_access.address_bits(cpu);
+    return bits >= 32 ? 0xffffffffu : (1u << bits) - 1;
+}
+
+int address_digits(int cpu) { return (int)(cheat_cpu_access.address_bits(cpu) + 3) / 4; }
+
+char *copy_text(const char *s)
+{
+    size_t n = strlen(s);
+    char *c = (char *)malloc(n + 1);
+    if (c)
+        memcpy(c, s, n + 1);
+    return c;
+}
+
+void cheat_free_entry(CheatEntry *c)
+{
+    free(c->name);
+    free(c->comment);
+    free(c->subcheats);
+    memset(c, 0, sizeof(*c));
+}
+
+void watch_clear(int i)
+{
+    WatchEntry &w = watches[i];
+    w.cheat = -1;
+    w.address = 0;
+    w.cpu = 0;
+    w.num_bytes = 0;
+    w.display_type = 0;
+    w.label_type = 0;
+    w.label[0] = 0;
+}
+
+void watches_reset()
+{
+    int ch = Machine && Machine->uifontheight ? Machine->uifontheight : 8;
+    for (int i = 0; i < MAX_WATCHES; i++) {
+        watch_clear(i);
+        watches[i].x = 0;
+        watches[i].y = i * ch;
+    }
+}
+
+// Splits a line at ":" into at most 7 fields; the line end is removed from
+// the last one. The number of fields.
+int split_fields(char *line, char *fields[7])
+{
+    line[strcspn(line, "\r\n")] = 0;
+    int n = 0;
+    char *p = line;
+    while (n < 7) {
+        fields[n++] = p;
+        char *colon = strchr(p, ':');
+        if (!colon)
+            break;
+        *colon = 0;
+        p = colon + 1;
+    }
+    return n;
+}
+
+bool sub_grow(CheatEntry *c)
+{
+    int n = c->subcheats ? c->last + 2 : 1;
+    SubCheat *s = (SubCheat *)realloc(c->subcheats, (size_t)n * sizeof(SubCheat));
+    if (!s)
+        return false;
+    memset(&s[n - 1], 0, sizeof(SubCheat));
+    c->subcheats = s;
+    c->last = n - 1;
+    return true;
+}
+
+void write_line(OsdFile *f, const char *text) { osd_file_write(f, text, (UINT32)strlen(text)); }
+
+// ---- byte routes -------------------------------------------------------------
+
+// The offset within a bus-wide memory block of the byte at address; -1 for
+// an unsupported width.
+bool lane_ok(int cpu)
+{
+    int width = cheat_cpu_access.databus_width(cpu);
+    if (width == 8 || width == 16 || width == 32)
+        return true;
+    errorlog_printf("poke_endian_fix: cpu %d databus width (%d) unsupported\n", cpu, width);
+    return false;
+}
+
+UINT8 *map_byte(const SubCheat *sub)
+{
+    if (!Machine || !Machine->drv || sub->cpu < 0 || sub->cpu >= MAX_CPU_SLOTS)
+        return nullptr;
+    const MemWriteEntry *map = Machine->drv->cpus[sub->cpu].memory_write;
+    for (int i = 0; map && !map_row_is_end(map[i].start, map[i].end); i++) {
+        if (map_row_is_marker(map[i].start, map[i].end))
+            continue;
+        if (sub->address < map[i].start || sub->address > map[i].end)
+            continue;
+        if (!map[i].base_out)
+            return nullptr;
+        UINT8 *base = *(UINT8 **)map[i].base_out;
+        return base ? base + (sub->address - map[i].start) : nullptr;
+    }
+    return nullptr;
+}
+
+UINT8 *region_byte(const SubCheat *sub)
+{
+    int region = REGION_CPU1 + sub->cpu;
+    UINT8 *base = region_data(region);
+    if (!base || sub->address >= region_length(region))
+        return nullptr;
+    return base + sub->address;
+}
+
+UINT8 *eeprom_byte(const SubCheat *sub)
+{
+    int size = 0;
+    UINT8 *image = eeprom_image_get(&size);
+    if (!image || sub->address >= 1024 || (int)sub->address >= size)
+        return nullptr;
+    return image + sub->address;
+}
+
+UINT8 cpu_read(const SubCheat *s) { return cheat_cpu_access.read_byte(s->cpu, s->address); }
+void cpu_write(const SubCheat *s, UINT8 v) { cheat_cpu_access.write_byte(s->cpu, s->address, v); }
+
+int fps_frames(double multiple)
+{
+    double fps = Machine && Machine->drv ? Machine->drv->refresh_rate_hz : 60.0;
+    return (int)(fps * multiple);
+}
+
+// The reload multiple of the timed variants: 1, 2 or 5 seconds.
+double reload_seconds(int index) { return index == 0 ? 1 : index == 1 ? 2 : 5; }
+
+void run_subcheat(CheatEntry *c, SubCheat *s)
+{
+    if (s->type == 0) {
+        cpu_write(s, s->data);
+        return;
+    }
+    if (s->countdown > 0) {
+        s->countdown--;
+        return;
+    }
+    // Value-selected types write the first sub-cheat's data.
+    UINT8 value = s->type >= 60 && s->type <= 95 && s->type % 10 <= 5 ? c->subcheats[0].data
+                                                                      : s->data;
+    int t = s->type;
+    switch (t) {
+    case 1:
+    case 70: case 71: case 72: case 73: case 74: case 75:
+        cpu_write(s, value);
+        s->flags |= SUBCHEAT_DONE;
+        break;
+    case 2: case 3: case 4:
+        cpu_write(s, value);
+        s->countdown = s->frames;
+        break;
+    case 5: case 6: case 7:
+    case 15: case 16: case 17:
+        if (s->flags & SUBCHEAT_ARMED) {
+            cpu_write(s, value);
+            s->flags &= (UINT16)~SUBCHEAT_ARMED;
+            if (t >= 15)
+                s->flags |= SUBCHEAT_DONE;
+        } else if (cpu_read(s) != value) {
+            s->countdown = s->frames;
+            s->flags |= SUBCHEAT_ARMED;
+        }
+        break;
+    case 8: case 9: case 10: case 11:
+        if (s->flags & SUBCHEAT_ARMED) {
+            if (cpu_read(s) != (UINT8)(s->saved + (t - 9)))
+                cpu_write(s, value);
+            s->flags &= (UINT16)~SUBCHEAT_ARMED;
+        } else {
+            s->saved = cpu_read(s);
+            s->countdown = 1;
+            s->flags |= SUBCHEAT_ARMED;
+        }
+        break;
+    case 20: case 21: case 22: case 23: case 24:
+        cpu_write(s, (UINT8)(cpu_read(s) | value));
+        if (t == 21)
+            s->flags |= SUBCHEAT_DONE;
+        if (t >= 22)
+            s->countdown = s->frames;
+        break;
+    case 40: case 41: case 42: case 43: case 44:
+        cpu_write(s, (UINT8)(cpu_read(s) & ~value));
+        if (t == 41)
+            s->flags |= SUBCHEAT_DONE;
+        if (t >= 42)
+            s->countdown = s->frames;
+        break;
+    case 60: case 61: case 62: case 63: case 64: case 65:
+    case 80: case 81: case 82: case 83: case 84: case 85:
+        if (s->flags & SUBCHEAT_ARMED) {
+            if (cpu_read(s) != s->saved) {
+                cpu_write(s, value);
+                if (t <= 65)
+                    s->flags |= SUBCHEAT_DONE;
+            }
+        } else {
+            s->saved = cpu_read(s);
+            s->countdown = 1;
+            s->flags |= SUBCHEAT_ARMED;
+        }
+        break;
+    case 90: case 91: case 92: case 93: case 94: case 95:
+        cpu_write(s, value);
+        break;
+    case 100: case 101:
+        cheat_region_write(s, value, 1);
+        if (t == 101)
+            s->flags |= SUBCHEAT_DONE;
+        break;
+    case 102: case 103:
+        cheat_region_write(s, value, 0);
+        if (t == 103)
+            s->flags |= SUBCHEAT_DONE;
+        break;
+    case 110: case 111:
+        cheat_map_write(s, value, 1);
+        if (t == 111)
+            s->flags |= SUBCHEAT_DONE;
+        break;
+    case 112: case 113:
+        cheat_map_write(s, value, 0);
+        if (t == 113)
+            s->flags |= SUBCHEAT_DONE;
+        break;
+    case 120: case 121: case 122: {
+        UINT8 *b = eeprom_byte(s);
+        if (b)
+            *b = t == 120 ? value : t == 121 ? (UINT8)(*b | value) : (UINT8)(*b & ~value);
+        s->flags |= SUBCHEAT_DONE;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The backup route of a direct type: region (lane) 100-103, map 110-113.
+bool backup_route(int type, bool *map, int *lane)
+{
+    if (type >= 100 && type <= 103) {
+        *map = false;
+        *lane = type <= 101;
+        return true;
+    }
+    if (type >= 110 && type <= 113) {
+        *map = true;
+        *lane = type <= 111;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- routes ----------------------------------------------------------------
+
+UINT8 cheat_region_read(const SubCheat *sub, int lane)
+{
+    if (lane && !lane_ok(sub->cpu))
+        return 0;
+    UINT8 *b = region_byte(sub);
+    return b ? *b : 0;
+}
+
+void cheat_region_write(const SubCheat *sub, UINT8 data, int lane)
+{
+    if (lane && !lane_ok(sub->cpu))
+        return;
+    if (UINT8 *b = region_byte(sub))
+        *b = data;
+}
+
+UINT8 cheat_map_read(const SubCheat *sub, int lane)
+{
+    if (lane && !lane_ok(sub->cpu))
+        return 0;
+    UINT8 *b = map_byte(sub);
+    return b ? *b : 0;
+}
+
+void cheat_map_write(const SubCheat *sub, UINT8 data, int lane)
+{
+    if (lane && !lane_ok(sub->cpu))
+        return;
+    if (UINT8 *b = map_byte(sub))
+        *b = data;
+}
+
+// ---- list and file -----------------------------------------------------------
+
+int cheat_count() { return count; }
+int cheat_active_count() { return active_count; }
+CheatEntry *cheat_entry(int index) { return index >= 0 && index < count ? &cheats[index] : nullptr; }
+const char *cheat_save_file() { return file_first; }
+int cheat_was_used() { return was_used; }
+int cheats_enabled() { return enabled; }
+int watches_shown() { return shown_watches; }
+void cheat_set_menu_shown() { menu_shown = 1; }
+WatchEntry *watch_entry(int index)
+{
+    return index >= 0 && index < MAX_WATCHES ? &watches[index] : nullptr;
+}
+
+int cheat_load_file(int keep, const char *filename)
+{
+    if (!keep) {
+        for (int i = 0; i < count; i++)
+            cheat_free_entry(&cheats[i]);
+        count = 0;
+        active_count = 0;
+    }
+    OsdFile *f = osd_fopen(nullptr, filename, FT_CHEAT, 0);
+    if (!f)
+        return 0;
+    const char *game = game_name();
+    size_t game_len = strlen(game);
+    char line[2048];
+    while (count < MAX_CHEATS && osd_file_read_line(line, sizeof(line), f)) {
+        line[sizeof(line) - 1] = 0;
+        if (line[0] == ';' || strncmp(line, game, game_len) != 0 || line[game_len] != ':')
+            continue;
+        char *fields[7];
+        int n = split_fields(line, fields);
+        if (n < 5)
+            continue;
+        int cpu = atoi(fields[1]);
+        int type = atoi(fields[4]);
+        if (type != 100 && type != 101 && (cpu < 0 || cpu >= cheat_cpu_access.cpu_total()))
+            continue;
+        UINT32 address = (UINT32)strtoul(fields[2], nullptr, 16) & address_mask(cpu);
+        UINT8 data = (UINT8)strtoul(fields[3], nullptr, 16);
+        CheatEntry *c;
+        int index;
+        if (type >= 500 && type <= 699) {
+            if (count == 0 || cheats[count - 1].last + 1 >= MAX_SUBCHEATS)
+                continue;
+            type -= 500;
+            index = count - 1;
+            c = &cheats[index];
+        } else {
+            if (n < 6)
+                continue;
+            index = count;
+            c = &cheats[index];
+            memset(c, 0, sizeof(*c));
+            c->key = -1;
+            c->name = copy_text(fields[5]);
+            c->comment = copy_text(n >= 7 ? fields[6] : "");
+            if (!c->name || !c->comment) {
+                cheat_free_entry(c);
+                continue;
+            }
+        }
+        if (!sub_grow(c)) {
+            if (index == count)
+                cheat_free_entry(c);
+            continue;
+        }
+        SubCheat *s = &c->subcheats[c->last];
+        s->cpu = cpu;
+        s->address = address;
+        s->data = data;
+        subcheat_set_type(s, type, index, 1);
+        if (index == count)
+            count++;
+    }
+    osd_file_close(f);
+    return 1;
+}
+
+void cheat_load_all()
+{
+    active_count = 0;
+    count = 0;
+    static char default_name[] = "cheat.dat";
+    if (!path_options.cheat_file || !path_options.cheat_file[0])
+        path_options.cheat_file = default_name;
+    const char *list = path_options.cheat_file;
+    size_t first = strcspn(list, ";");
+    snprintf(file_first, sizeof(file_first), "%.*s", (int)first, list);
+    char name[256];
+    for (const char *p = list; *p;) {
+        size_t n = strcspn(p, ";");
+        if (n > 0 && n < sizeof(name)) {
+            memcpy(name, p, n);
+            name[n] = 0;
+            cheat_load_file(1, name);
+        }
+        p += n;
+        if (*p == ';')
+            p++;
+    }
+}
+
+void cheat_save(int index)
+{
+    CheatEntry *c = cheat_entry(index);
+    if (!c || !file_first[0])
+        return;
+    OsdFile *f = osd_fopen(nullptr, file_first, FT_CHEAT, 1);
+    if (!f)
+        return;
+    osd_file_seek(f, 0, 2);
+    char line[2300];
+    for (int i = 0; i <= c->last; i++) {
+        const SubCheat *s = &c->subcheats[i];
+        int data = s->type >= 60 && s->type <= 95 && s->type % 10 <= 5 ? s->max : s->data;
+        int type = s->type + (i > 0 ? 500 : 0);
+        const char *name = c->name ? c->name : "";
+        if (c->comment && c->comment[0])
+            snprintf(line, sizeof(line), "%s:%d:%.*X:%02X:%03d:%s:%s\n", game_name(), s->cpu,
+                     address_digits(s->cpu), s->address, data, type, name, c->comment);
+        else
+            snprintf(line, sizeof(line), "%s:%d:%.*X:%02X:%03d:%s\n", game_name(), s->cpu,
+                     address_digits(s->cpu), s->address, data, type, name);
+        write_line(f, line);
+    }
+    osd_file_close(f);
+}
+
+void cheat_insert_new(int position)
+{
+    if (count >= MAX_CHEATS)
+        return;
+    if (position > count)
+        position = count;
+    if (position < 0)
+        position = 0;
+    CheatEntry fresh{};
+    fresh.name = copy_text(ui_text(UI_none));
+    fresh.comment = copy_text("");
+    fresh.subcheats = (SubCheat *)calloc(1, sizeof(SubCheat));
+    if (!fresh.name || !fresh.comment || !fresh.subcheats) {
+        cheat_free_entry(&fresh);
+        return;
+    }
+    fresh.key = -1;
+    memmove(&cheats[position + 1], &cheats[position], (size_t)(count - position) * sizeof(CheatEntry));
+    cheats[position] = fresh;
+    count++;
+    subcheat_set_type(&cheats[position].subcheats[0], 0, position, 1);
+}
+
+void cheat_delete(int index)
+{
+    if (count == 0)
+        return;
+    if (index > count - 1)
+        index = count - 1;
+    if (index < 0)
+        index = 0;
+    if (cheats[index].flags & CHEAT_ACTIVE)
+        active_count--;
+    cheat_free_entry(&cheats[index]);
+    memmove(&cheats[index], &cheats[index + 1], (size_t)(count - index - 1) * sizeof(CheatEntry));
+    count--;
+    memset(&cheats[count], 0, sizeof(CheatEntry));
+}
+
+void subcheat_insert_new(int cheat, int position)
+{
+    CheatEntry *c = cheat_entry(cheat);
+    if (!c || c->last + 1 >= MAX_SUBCHEATS)
+        return;
+    if (position > c->last)
+        position = c->last;
+    if (position < 0)
+        position = 0;
+    SubCheat *s = (SubCheat *)realloc(c->subcheats, (size_t)(c->last + 2) * sizeof(SubCheat));
+    if (!s) {
+        errorlog_printf("subcheat_insert_new: null pointer\n");
+        return;
+    }
+    memmove(&s[position + 1], &s[position], (size_t)(c->last + 1 - position) * sizeof(SubCheat));
+    memset(&s[position], 0, sizeof(SubCheat));
+    c->subcheats = s;
+    c->last++;
+}
+
+void subcheat_delete(int cheat, int position)
+{
+    CheatEntry *c = cheat_entry(cheat);
+    if (!c || c->last == 0)
+        return;
+    if (position > c->last)
+        position = c->last;
+    if (position < 0)
+        position = 0;
+    memmove(&c->subcheats[position], &c->subcheats[position + 1],
+            (size_t)(c->last - position) * sizeof(SubCheat));
+    c->last--;
+}
+
+void cheat_add_from_address(UINT32 address, int value, int cpu)
+{
+    if (count >= MAX_CHEATS)
+        return;
+    char name[64];
+    snprintf(name, sizeof(name), "%.*X (%d) = %.2X", address_digits(cpu), address, cpu,
+             value & 0xff);
+    CheatEntry *c = &cheats[count];
+    memset(c, 0, sizeof(*c));
+    c->name = copy_text(name);
+    c->comment = copy_text("");
+    c->subcheats = (SubCheat *)calloc(1, sizeof(SubCheat));
+    if (!c->name || !c->comment || !c->subcheats) {
+        cheat_free_entry(c);
+        return;
+    }
+    c->key = -1;
+    c->subcheats[0].cpu = cpu;
+    c->subcheats[0].address = address;
+    c->subcheats[0].data = (UINT8)value;
+    subcheat_set_type(&c->subcheats[0], 0, count, 1);
+    count++;
+}
+
+// ---- types and activation ------------------------------------------------------
+
+void subcheat_set_type(SubCheat *s, int type, int cheat, int clearing)
+{
+    CheatEntry *c = cheat >= 0 && cheat < MAX_CHEATS ? &cheats[cheat] : nullptr;
+    if (c)
+        c->flags &= CHEAT_ACTIVE | CHEAT_KEY_HELD;
+    s->flags &= (UINT16)~(SUBCHEAT_WATCH_BITS | SUBCHEAT_WATCH_VALUE | SUBCHEAT_DIRECT |
+                          SUBCHEAT_SELECT | SUBCHEAT_WATCH_ONLY | SUBCHEAT_EEPROM);
+    UINT8 cflags = 0;
+    UINT16 sflags = 0;
+    int frames = 0, min = 0;
+    int t = type;
+    if (t == 0 || (t >= 8 && t <= 11)) {
+        sflags = SUBCHEAT_WATCH_VALUE;
+    } else if (t == 1) {
+        cflags = CHEAT_ONE_SHOT;
+        sflags = SUBCHEAT_WATCH_VALUE;
+    } else if (t >= 2 && t <= 7) {
+        frames = fps_frames(reload_seconds((t - 2) % 3));
+        sflags = SUBCHEAT_WATCH_VALUE;
+    } else if (t >= 15 && t <= 17) {
+        frames = fps_frames(reload_seconds(t - 15));
+        cflags = CHEAT_ONE_SHOT;
+    } else if ((t >= 20 && t <= 24) || (t >= 40 && t <= 44)) {
+        int k = t % 20;
+        sflags = SUBCHEAT_WATCH_BITS;
+        if (k == 1)
+            cflags = CHEAT_ONE_SHOT;
+        if (k >= 2)
+            frames = fps_frames(reload_seconds(k - 2));
+    } else if (t >= 60 && t <= 95 && t % 10 <= 5) {
+        // Value-selected types: x0-x2 hex, x3-x5 BCD; 60-75 one-shot.
+        bool bcd = t % 10 >= 3;
+        int k = t % 10 % 3;
+        bool oneshot = t < 80;
+        cflags = (UINT8)((bcd ? CHEAT_SELECT_BCD : CHEAT_SELECT_HEX) |
+                         (oneshot ? CHEAT_ONE_SHOT : 0) |
+                         (!oneshot && k == 1 ? CHEAT_SHOW_PLUS_ONE : 0));
+        sflags = SUBCHEAT_SELECT | SUBCHEAT_WATCH_VALUE;
+        min = k == 2 ? 1 : 0;
+    } else if (t == 100 || t == 102 || t == 110 || t == 112 || t == 103) {
+        sflags = SUBCHEAT_WATCH_VALUE | SUBCHEAT_DIRECT;
+    } else if (t == 101 || t == 111 || t == 113) {
+        cflags = CHEAT_ONE_SHOT;
+        sflags = SUBCHEAT_WATCH_VALUE | SUBCHEAT_DIRECT;
+    } else if (t == 120) {
+        cflags = CHEAT_ONE_SHOT;
+        sflags = SUBCHEAT_WATCH_VALUE | SUBCHEAT_EEPROM;
+    } else if (t == 121 || t == 122) {
+        cflags = CHEAT_ONE_SHOT;
+        sflags = SUBCHEAT_WATCH_BITS | SUBCHEAT_EEPROM;
+    } else if (t == 998) {
+        cflags = CHEAT_HAS_WATCH;
+        sflags = SUBCHEAT_WATCH_ONLY;
+        if (clearing)
+            s->data = 0;
+    } else if (t == 999) {
+        cflags = CHEAT_COMMENT;
+        if (clearing) {
+            s->address = 0;
+            s->data = 0;
+        }
+    }
+    s->frames = frames;
+    s->flags |= sflags;
+    s->min = (UINT8)min;
+    if (c)
+        c->flags |= cflags;
+    if (t >= 60 && t <= 95 && t % 10 <= 5) {
+        if (clearing)
+            s->max = s->data;
+    } else {
+        s->max = 255;
+    }
+    s->type = type;
+}
+
+void cheat_set_active(int index, int on)
+{
+    CheatEntry *c = cheat_entry(index);
+    if (!c)
+        return;
+    if (on) {
+        if (c->flags & CHEAT_ACTIVE)
+            return;
+        for (int i = 0; i <= c->last; i++) {
+            SubCheat *s = &c->subcheats[i];
+            s->countdown = 0;
+            s->saved = 0;
+            s->flags &= (UINT16)~(SUBCHEAT_DONE | SUBCHEAT_ARMED);
+            if (s->flags & SUBCHEAT_WATCH_ONLY) {
+                for (int w = 0; w < MAX_WATCHES; w++) {
+                    if (watches[w].cheat != -1)
+                        continue;
+                    watches[w].cheat = index;
+                    watches[w].address = s->address;
+                    watches[w].cpu = s->cpu;
+                    watches[w].num_bytes = 1;
+                    watches[w].display_type = 0;
+                    watches[w].label_type = 0;
+                    break;
+                }
+            }
+            bool map;
+            int lane;
+            if (backup_route(s->type, &map, &lane))
+                s->backup = map ? cheat_map_read(s, lane) : cheat_region_read(s, lane);
+        }
+        active_count++;
+        was_used = 1;
+        c->flags |= CHEAT_ACTIVE;
+        return;
+    }
+    for (int i = 0; i <= c->last; i++) {
+        SubCheat *s = &c->subcheats[i];
+        s->countdown = 0;
+        s->saved = 0;
+        bool map;
+        int lane;
+        if ((s->type == 100 || s->type == 102 || s->type == 110 || s->type == 112) &&
+            backup_route(s->type, &map, &lane)) {
+            if (map)
+                cheat_map_write(s, s->backup, lane);
+            else
+                cheat_region_write(s, s->backup, lane);
+        }
+    }
+    if (c->flags & CHEAT_ACTIVE)
+        active_count--;
+    c->flags &= (UINT8)~CHEAT_ACTIVE;
+    for (int w = 0; w < MAX_WATCHES; w++)
+        if (watches[w].cheat == index)
+            watch_clear(w);
+    vh_request_full_redraw();
+}
+
+void cheat_periodic(Bitmap *bitmap)
+{
+    watch_display(bitmap);
+    if (enabled) {
+        for (int i = 0; i < count; i++) {
+            CheatEntry *c = &cheats[i];
+            if (c->key != -1 && !(c->flags & (CHEAT_COMMENT | CHEAT_SELECT_HEX | CHEAT_SELECT_BCD)) &&
+                !menu_shown) {
+                if (code_down((InputCodeId)c->key)) {
+                    if (!(c->flags & CHEAT_KEY_HELD)) {
+                        if (c->flags & CHEAT_ONE_SHOT)
+                            cheat_set_active(i, 1);
+                        else
+                            cheat_set_active(i, !(c->flags & CHEAT_ACTIVE));
+                        c->flags |= CHEAT_KEY_HELD;
+                    }
+                } else {
+                    c->flags &= (UINT8)~CHEAT_KEY_HELD;
+                }
+            }
+            if (!(c->flags & CHEAT_ACTIVE))
+                continue;
+            bool all_done = true;
+            for (int k = 0; k <= c->last; k++) {
+                SubCheat *s = &c->subcheats[k];
+                if (!(s->flags & SUBCHEAT_DONE))
+                    run_subcheat(c, s);
+                if (!(s->flags & SUBCHEAT_DONE))
+                    all_done = false;
+            }
+            if (all_done)
+                cheat_set_active(i, 0);
+        }
+    }
+    if (input_type_hit(IPT_UI_TOGGLE_CHEAT)) {
+        if (code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT)) {
+            shown_watches ^= 1;
+            ui_show_message_seconds(1, "%s %s", ui_text(UI_watchpoints),
+                                    ui_text(shown_watches ? UI_on : UI_off));
+        } else if (active_count != 0) {
+            enabled ^= 1;
+            ui_show_message_seconds(1, "%s %s", ui_text(UI_cheats),
+                                    ui_text(enabled ? UI_on : UI_off));
+        }
+    }
+    menu_shown = 0;
+}
+
 void watch_display(Bitmap *) {}
+
+void cheat_engine_start()
+{
+    was_used = 0;
+    enabled = 1;
+    for (int i = 0; i < count; i++)
+        cheat_free_entry(&cheats[i]);
+    memset(cheats, 0, sizeof(cheats));
+    count = 0;
+    shown_watches = 1;
+    watches_reset();
+    cheat_load_all();
+}
+
+void cheat_engine_stop()
+{
+    for (int i = 0; i < count; i++)
+        cheat_free_entry(&cheats[i]);
+    count = 0;
+    active_count = 0;
+}
+
+void cheat_reset()
+{
+    cheat_engine_stop();
+    was_used = 0;
+    enabled = 1;
+    menu_shown = 0;
+    shown_watches = 1;
+    file_first[0] = 0;
+    watches_reset();
+    cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
+                        cpunum_databus_width, default_cpu_total};
+}
