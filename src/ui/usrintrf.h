@@ -13,7 +13,9 @@ struct SliderEntry {
     int arg;
 };
 
-enum { MAX_SLIDERS = 32, UI_MESSAGE_SIZE = 80 };
+// The message buffer is larger than one screen line so that the longer
+// messages (save-state warnings) are kept whole; the message window wraps them.
+enum { MAX_SLIDERS = 32, UI_MESSAGE_SIZE = 256 };
 
 // Shows a formatted one-line message for two seconds of emulated time,
 // replacing any message shown.

@@ -78,10 +78,10 @@ TEST_F(UiFrameTest, MessageLastsTwoSecondsOfFrames)
     ui_frame_update(screen);
     EXPECT_EQ(ui_message_frames_left(), 171);
     plat_input_release_all();
-    // The buffer keeps 79 characters.
+    // The buffer keeps 255 characters.
     desc.refresh_rate_hz = 60;
-    ui_show_message("%s", std::string(200, 'm').c_str());
-    EXPECT_EQ(strlen(ui_message_text()), 79u);
+    ui_show_message("%s", std::string(300, 'm').c_str());
+    EXPECT_EQ(strlen(ui_message_text()), 255u);
     // A reset keeps the countdown going.
     ui_reset();
     EXPECT_EQ(ui_message_frames_left(), 120);
