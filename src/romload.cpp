@@ -13,6 +13,7 @@
 #include "host/config.h"
 #include "host/fileio.h"
 #include "host/guardalloc.h"
+#include "platform/plat.h"
 #include "zyla.h"
 
 // The row kinds other than ROM_LOAD are marked by pointing into this array.
@@ -541,10 +542,10 @@ static int wait_for_key()
     if (!keys || !keys->first_new_press || !keys->down)
         return 0;
     printf("Press any key to continue\n");
+    fflush(stdout);  // the report must be seen before the wait
     UINT32 code;
-    do
-        code = keys->first_new_press();
-    while (code == CODE_NONE || code == KEYCODE_LCONTROL);
+    while ((code = keys->first_new_press()) == CODE_NONE || code == KEYCODE_LCONTROL)
+        plat_sleep_ms(10);
     return keys->down(KEYCODE_LCONTROL) && keys->down(KEYCODE_C);
 }
 
