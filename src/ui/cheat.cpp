@@ -19,6 +19,7 @@
 #include "input.h"
 #include "memory.h"
 #include "romload.h"
+#include "ui/cheatsearch.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
 #include "video.h"
@@ -769,17 +770,25 @@ void cheat_engine_start()
         cheat_free_entry(&cheats[i]);
     memset(cheats, 0, sizeof(cheats));
     count = 0;
+    search_engine_start();
     shown_watches = 1;
     watches_reset();
     cheat_load_all();
+    search_select_areas(search_settings()->cpu);
 }
 
-void cheat_engine_stop()
+void cheat_list_clear()
 {
     for (int i = 0; i < count; i++)
         cheat_free_entry(&cheats[i]);
     count = 0;
     active_count = 0;
+}
+
+void cheat_engine_stop()
+{
+    cheat_list_clear();
+    search_free_all();
 }
 
 void cheat_reset()
@@ -790,6 +799,7 @@ void cheat_reset()
     menu_shown = 0;
     shown_watches = 1;
     file_first[0] = 0;
+    search_engine_start();
     watches_reset();
     cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
                         cpunum_databus_width, default_cpu_total};

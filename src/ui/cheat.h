@@ -75,6 +75,8 @@ void watch_display(Bitmap *bitmap);
 
 // The cheat list and file.
 void cheat_load_all();
+// Frees every cheat and empties the list (active cheats are dropped).
+void cheat_list_clear();
 int cheat_load_file(int keep, const char *filename);
 void cheat_save(int index);
 void cheat_insert_new(int position);
