@@ -7,7 +7,12 @@
 #include "common.h"
 #include "device_fixture.h"
 #include "devices/vector.h"
+#include "graphics/gfx.h"
 #include "host/config.h"
+#include "host/display.h"
+#include "host/hostopts.h"
+#include "host/window.h"
+#include "platform/plat_display.h"
 
 ZYLA_TEST_RESET_HOOK(vector_reset_state);
 
@@ -222,6 +227,78 @@ TEST_F(VectorTest, StartNeedsDirectColour)
     machine.color_depth = 16;
     EXPECT_EQ(vector_display_start(), 1);
     EXPECT_TRUE(log.has("Vector games have to use direct RGB modes!\n"));
+}
+
+// Dirty cells through a headless display of the bitmap's size.
+class VectorDirty : public VectorTest {
+protected:
+    GfxSet font = {};
+    UINT32 font_colors[4] = {};
+    void SetUp() override
+    {
+        VectorTest::SetUp();
+        display_reset();
+        window_reset();
+        hostopts_reset();
+        plat_display_use(&plat_display_headless);
+        font.colortable = font_colors;
+        machine.uifont = &font;
+        video_options.dirty = 1;
+        video_options.window = 1;
+        ASSERT_EQ(window_create(), 0);
+        ASSERT_EQ(osd_display_start(SIZE, SIZE, 32, 60, 0x003, 0), 0);
+        osd_display_set_visible(0, SIZE - 1, 0, SIZE - 1);
+        display_dirty_clear();
+    }
+    void TearDown() override
+    {
+        osd_display_shutdown();
+        display_reset();
+        window_reset();
+        hostopts_reset();
+        VectorTest::TearDown();
+    }
+    static int cell(int row, int col) { return display_state()->dirty_grid[row * 256 + col]; }
+    static int marked()
+    {
+        int n = 0;
+        for (UINT8 c : display_state()->dirty_grid)
+            n += c;
+        return n;
+    }
+    static void list(int last_color)
+    {
+        vector_list_clear();
+        point(2, 2, 0, 0);
+        point(2, 40, 0xffffff, 255);    // column 0, rows 0-2
+        point(40, 40, last_color, 255); // row 2, columns 0-2
+    }
+};
+
+TEST_F(VectorDirty, OnlyChangedLinesAreMarked)
+{
+    start();
+    list(0xffffff);
+    frame();
+    EXPECT_TRUE(cell(0, 0) && cell(1, 0) && cell(2, 0) && cell(2, 2));
+    EXPECT_EQ(marked(), 5);
+
+    // The same list again: the leading beam move is "marked" (it has no
+    // pixels), every later point follows an unchanged one and draws clean.
+    display_dirty_clear();
+    list(0xffffff);
+    frame();
+    EXPECT_EQ(marked(), 0);
+    EXPECT_NE(px(2, 20), 0u);
+
+    // A changed last line marks its old and new cells only.
+    list(0x00ff00);
+    frame();
+    EXPECT_TRUE(cell(2, 0) && cell(2, 1) && cell(2, 2));
+    EXPECT_FALSE(cell(0, 0));
+    EXPECT_FALSE(cell(1, 0));
+    EXPECT_EQ(marked(), 3);
+    EXPECT_EQ(px(20, 40), 0x00fe00u);
 }
 
 }  // namespace
