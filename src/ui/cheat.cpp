@@ -40,6 +40,7 @@ int enabled = 1;
 int was_used;
 int menu_shown;
 int shown_watches = 1;
+int present_watches;
 WatchEntry watches[MAX_WATCHES];
 
 const char *game_name() { return Machine && Machine->gamedrv ? Machine->gamedrv->name : ""; }
@@ -355,6 +356,8 @@ const char *cheat_save_file() { return file_first; }
 int cheat_was_used() { return was_used; }
 int cheats_enabled() { return enabled; }
 int watches_shown() { return shown_watches; }
+int watches_present() { return present_watches; }
+void watch_set_present(int present) { present_watches = present; }
 void cheat_set_menu_shown() { menu_shown = 1; }
 WatchEntry *watch_entry(int index)
 {
@@ -668,7 +671,7 @@ void cheat_set_active(int index, int on)
             s->flags &= (UINT16)~(SUBCHEAT_DONE | SUBCHEAT_ARMED);
             if (s->flags & SUBCHEAT_WATCH_ONLY) {
                 for (int w = 0; w < MAX_WATCHES; w++) {
-                    if (watches[w].cheat != -1)
+                    if (watches[w].num_bytes != 0)
                         continue;
                     watches[w].cheat = index;
                     watches[w].address = s->address;
@@ -676,6 +679,7 @@ void cheat_set_active(int index, int on)
                     watches[w].num_bytes = 1;
                     watches[w].display_type = 0;
                     watches[w].label_type = 0;
+                    present_watches = 1;
                     break;
                 }
             }
@@ -760,8 +764,6 @@ void cheat_periodic(Bitmap *bitmap)
     menu_shown = 0;
 }
 
-void watch_display(Bitmap *) {}
-
 void cheat_engine_start()
 {
     was_used = 0;
@@ -772,6 +774,7 @@ void cheat_engine_start()
     count = 0;
     search_engine_start();
     shown_watches = 1;
+    present_watches = 0;
     watches_reset();
     cheat_load_all();
     search_select_areas(search_settings()->cpu);
@@ -798,6 +801,7 @@ void cheat_reset()
     enabled = 1;
     menu_shown = 0;
     shown_watches = 1;
+    present_watches = 0;
     file_first[0] = 0;
     search_engine_start();
     watches_reset();

@@ -51,7 +51,7 @@ struct WatchEntry {
     int num_bytes;
     int display_type;
     int label_type;
-    char label[64];
+    char label[255];
     int x, y;
 };
 
@@ -94,9 +94,20 @@ void subcheat_set_type(SubCheat *sub, int type, int cheat, int clearing);
 void cheat_set_active(int index, int on);
 int cheats_enabled();
 int watches_shown();
+// Set while at least one watch shows bytes.
+int watches_present();
+void watch_set_present(int present);
 // Set by the cheat menu each frame it is drawn; keys are ignored then.
 void cheat_set_menu_shown();
 WatchEntry *watch_entry(int index);
+
+// Watches.
+int watch_find_free();
+void cheat_add_watches(int cheat);
+void watch_add_cheat(int watch);
+void watch_save(int watch);
+int cheat_menu_watches(Bitmap *bitmap, int selection);
+int cheat_menu_watch_edit(Bitmap *bitmap, int selection, int watch);
 
 // The byte routes of the direct types.
 UINT8 cheat_region_read(const SubCheat *sub, int lane);

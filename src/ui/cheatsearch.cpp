@@ -408,12 +408,11 @@ int cheat_menu_search_results(Bitmap *bitmap, int selection)
         if (input_type_hit(IPT_UI_WATCH_VALUE)) {
             int first = shift_down() ? 0 : sel, last = shift_down() ? total - 1 : sel;
             for (int k = first; k <= last; k++) {
-                WatchEntry *w = nullptr;
-                for (int i = 0; i < MAX_WATCHES && !w; i++)
-                    if (watch_entry(i)->cheat == -1 && watch_entry(i)->num_bytes == 0)
-                        w = watch_entry(i);
+                WatchEntry *w = watch_entry(watch_find_free());
                 if (!w)
                     break;
+                w->cheat = -1;
+                watch_set_present(1);
                 w->address = addresses[k];
                 w->cpu = ss.cpu;
                 w->num_bytes = 1;
