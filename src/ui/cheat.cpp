@@ -355,6 +355,7 @@ CheatEntry *cheat_entry(int index) { return index >= 0 && index < count ? &cheat
 const char *cheat_save_file() { return file_first; }
 int cheat_was_used() { return was_used; }
 int cheats_enabled() { return enabled; }
+void cheat_set_enabled(int on) { enabled = on; }
 int watches_shown() { return shown_watches; }
 int watches_present() { return present_watches; }
 void watch_set_present(int present) { present_watches = present; }

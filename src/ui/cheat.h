@@ -93,6 +93,7 @@ const char *cheat_save_file();
 void subcheat_set_type(SubCheat *sub, int type, int cheat, int clearing);
 void cheat_set_active(int index, int on);
 int cheats_enabled();
+void cheat_set_enabled(int on);
 int watches_shown();
 // Set while at least one watch shows bytes.
 int watches_present();

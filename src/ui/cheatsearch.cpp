@@ -158,6 +158,8 @@ int search_page(Bitmap *bitmap, int selection, bool starting)
     ui_draw_menu(bitmap, items, subs, nullptr, sel, subs[sel] ? 3 : 0);
     cheat_set_menu_shown();
 
+    // Select is read before the digit keys take new presses.
+    bool select = input_type_hit(IPT_UI_SELECT);
     int d = left_right();
     if (sel == 0 && starting && d) {
         int total = cheat_cpu_access.cpu_total();
@@ -188,7 +190,7 @@ int search_page(Bitmap *bitmap, int selection, bool starting)
         else if (sel == 5)
             ss.slow_op = d > 0;
     }
-    if (input_type_hit(IPT_UI_SELECT)) {
+    if (select) {
         if (sel == 6)
             return page_leave(0);
         if (sel >= 1) {

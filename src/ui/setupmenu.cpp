@@ -11,6 +11,7 @@
 #include "host/hostinput.h"
 #include "inptport.h"
 #include "input.h"
+#include "ui/cheatmenu.h"
 #include "ui/infoscreens.h"
 #include "ui/uidraw.h"
 #include "ui/uitext.h"
@@ -324,6 +325,7 @@ int run_screen(int id, Bitmap *bitmap, int state)
     case SCREEN_BOOKKEEPING: return ui_screen_bookkeeping(bitmap, state);
     case SCREEN_GAME_INFO: return ui_screen_game_info(bitmap, state);
     case SCREEN_HISTORY: return ui_screen_history(bitmap, state);
+    case SCREEN_CHEAT: return cheat_menu(bitmap, state);
     default: return -1;
     }
 }
