@@ -298,6 +298,11 @@ void ui_show_message_seconds(int seconds, const char *format, ...)
 
 const char *ui_message_text() { return message_frames > 0 ? message : ""; }
 int ui_message_frames_left() { return message_frames; }
+void ui_message_clear()
+{
+    message[0] = 0;
+    message_frames = 0;
+}
 
 UiMenuState ui_menu_state() { return menu_state; }
 int ui_slider_state() { return slider_state; }

@@ -26,6 +26,8 @@ void ui_show_message_seconds(int seconds, const char *format, ...)
 // The message now shown ("" when none) and the frames it has left.
 const char *ui_message_text();
 int ui_message_frames_left();
+// Drops the message now shown (ui_reset keeps it counting down).
+void ui_message_clear();
 
 // 0 when the user confirmed, non-zero when the user cancelled.
 int ui_disclaimer_screen(Bitmap *bitmap);
