@@ -171,3 +171,19 @@ TEST_F(StartScreenTest, BookkeepingCoins)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartScreenTest, HistoryWithoutTextAndScrolling)
+{
+    // No data files in the working directory: "History not available".
+    int s = ui_screen_history(screen, 1);
+    EXPECT_EQ(s, 1);
+    std::string t = shown();
+    EXPECT_NE(t.find("History not available"), std::string::npos) << t;
+    plat_input_press(KEYCODE_ESC, 1);
+    EXPECT_EQ(ui_screen_history(screen, 1), 0);
+    plat_input_press(KEYCODE_ESC, 0);
+}
+
+}  // namespace
