@@ -332,6 +332,9 @@ const SliderEntry *slider_entry(int index)
 
 void ui_reset()
 {
+    // A run starts without a message: the graphics code and its tests rely
+    // on a reset dropping one left from before.
+    ui_message_clear();
     snapno = 0;
     setup_menu_init();
     menu_state = 0;

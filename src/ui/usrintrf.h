@@ -26,7 +26,7 @@ void ui_show_message_seconds(int seconds, const char *format, ...)
 // The message now shown ("" when none) and the frames it has left.
 const char *ui_message_text();
 int ui_message_frames_left();
-// Drops the message now shown (ui_reset keeps it counting down).
+// Drops the message now shown.
 void ui_message_clear();
 
 // 0 when the user confirmed, non-zero when the user cancelled.

@@ -82,9 +82,10 @@ TEST_F(UiFrameTest, MessageLastsTwoSecondsOfFrames)
     desc.refresh_rate_hz = 60;
     ui_show_message("%s", std::string(300, 'm').c_str());
     EXPECT_EQ(strlen(ui_message_text()), 255u);
-    // A reset keeps the countdown going.
+    // A reset starts the run without a message.
     ui_reset();
-    EXPECT_EQ(ui_message_frames_left(), 120);
+    EXPECT_EQ(ui_message_frames_left(), 0);
+    EXPECT_STREQ(ui_message_text(), "");
 }
 
 TEST_F(UiFrameTest, CancelQuitsOnlyWithTheMenuClosed)
