@@ -173,7 +173,7 @@ TEST_F(UiDrawTest, LongMenuScrollsAroundSelection)
 {
     record_bodies();
     area(320, 140);  // 10 visible rows
-    static char names[40][8];
+    static char names[40][16];
     const char *items[41];
     for (int i = 0; i < 40; i++) {
         snprintf(names[i], sizeof names[i], "Row%d", i);
