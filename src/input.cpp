@@ -31,7 +31,12 @@ InputCodeId recorded[SEQ_MAX];
 int recorded_count;
 INT64 recorded_clock;
 
-INT64 platform_clock_ms() { return plat_ticks() * 1000 / plat_ticks_per_second(); }
+// Whole seconds and the rest apart, so a long uptime cannot overflow.
+INT64 platform_clock_ms()
+{
+    INT64 t = plat_ticks(), per_second = plat_ticks_per_second();
+    return t / per_second * 1000 + t % per_second * 1000 / per_second;
+}
 INT64 (*clock_ms)() = platform_clock_ms;
 
 const OsCodeEntry *list_of_kind(UINT32 kind)
