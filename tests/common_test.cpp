@@ -419,7 +419,7 @@ void put_id(Bytes &b, const char *id)
         b.push_back((UINT8)id[i]);
 }
 
-struct WavSpec {
+struct WavLayout {
     UINT32 format = 1, channels = 1, rate = 22050, bits = 8;
     UINT32 fmt_length = 16;
     Bytes data = { 0x00, 0x80, 0xff, 0x7f };
@@ -428,7 +428,7 @@ struct WavSpec {
     INT64 riff_length = -1;      // -1 = the true one
 };
 
-Bytes make_wav(const WavSpec &s)
+Bytes make_wav(const WavLayout &s)
 {
     Bytes b;
     put_id(b, "RIFF");
@@ -461,7 +461,7 @@ Bytes make_wav(const WavSpec &s)
 TEST_F(CommonTest, SampleReaderAcceptsMono8And16BitPcm)
 {
     begin_resource_tracking();
-    write_file("s8.wav", make_wav(WavSpec{}));
+    write_file("s8.wav", make_wav(WavLayout{}));
     OsdFile *f = open("s8.wav");
     GameSample *s = readsample(f);
     osd_file_close(f);
@@ -474,7 +474,7 @@ TEST_F(CommonTest, SampleReaderAcceptsMono8And16BitPcm)
     EXPECT_EQ(s->data[2], 127);
     EXPECT_EQ(s->data[3], -1);
 
-    WavSpec w16;
+    WavLayout w16;
     w16.bits = 16;
     w16.rate = 8000;
     w16.fmt_length = 18;
@@ -497,24 +497,24 @@ TEST_F(CommonTest, SampleReaderRejectsWhatItCannotTrust)
     begin_resource_tracking();
     struct Case {
         const char *what;
-        WavSpec spec;
+        WavLayout layout;
     } cases[] = {
-        { "stereo", [] { WavSpec s; s.channels = 2; return s; }() },
-        { "24-bit", [] { WavSpec s; s.bits = 24; s.data = Bytes(6, 0); return s; }() },
-        { "not PCM", [] { WavSpec s; s.format = 3; return s; }() },
-        { "fmt chunk shorter than 16", [] { WavSpec s; s.fmt_length = 14; return s; }() },
-        { "data beyond the file", [] { WavSpec s; s.data_length = 5; return s; }() },
-        { "data length that wraps", [] { WavSpec s; s.data_length = 0xfffffff8; return s; }() },
-        { "RIFF length ends before fmt", [] { WavSpec s; s.list_chunk = true; s.riff_length = 12; return s; }() },
+        { "stereo", [] { WavLayout s; s.channels = 2; return s; }() },
+        { "24-bit", [] { WavLayout s; s.bits = 24; s.data = Bytes(6, 0); return s; }() },
+        { "not PCM", [] { WavLayout s; s.format = 3; return s; }() },
+        { "fmt chunk shorter than 16", [] { WavLayout s; s.fmt_length = 14; return s; }() },
+        { "data beyond the file", [] { WavLayout s; s.data_length = 5; return s; }() },
+        { "data length that wraps", [] { WavLayout s; s.data_length = 0xfffffff8; return s; }() },
+        { "RIFF length ends before fmt", [] { WavLayout s; s.list_chunk = true; s.riff_length = 12; return s; }() },
     };
     for (const Case &c : cases) {
-        write_file("bad.wav", make_wav(c.spec));
+        write_file("bad.wav", make_wav(c.layout));
         OsdFile *f = open("bad.wav");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(readsample(f), nullptr) << c.what;
         osd_file_close(f);
     }
-    Bytes good = make_wav(WavSpec{});
+    Bytes good = make_wav(WavLayout{});
     for (size_t cut : { 3, 8, 11, 20, 40 }) {
         write_file("cut.wav", Bytes(good.begin(), good.begin() + (long)cut));
         OsdFile *f = open("cut.wav");
@@ -574,8 +574,8 @@ TEST_F(CommonTest, SampleReaderReadsTheWavWriter)
 TEST_F(CommonTest, SampleListWithSharedSet)
 {
     fileio_set_option("samplepath", dir.c_str());
-    write_file("gradius2/a.wav", make_wav(WavSpec{}));
-    write_file("shared/b.wav", make_wav(WavSpec{}));
+    write_file("gradius2/a.wav", make_wav(WavLayout{}));
+    write_file("shared/b.wav", make_wav(WavLayout{}));
     const char *names[] = { "*shared", "a.wav", "b", "", "missing", nullptr };
     begin_resource_tracking();
     core_options.use_samples = 0;
