@@ -1,5 +1,5 @@
 // 68000 core: ADD, ADDA, ADDI and ADDQ.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68kshapes.h"
 
 namespace {
 
@@ -24,13 +24,10 @@ template <int S, int M> void m68k_op_adda()
 // ADDQ: data 1-8 from bits 9-11; to An over all 32 bits without flags.
 template <int S, int M> void m68k_op_addq()
 {
-    UINT32 q = (((m68k_regs.ir >> 9) - 1) & 7) + 1;
-    if constexpr (M == M68K_EA_AN) {
-        m68k_areg(m68k_ir_ry()) += q;
-    } else {
-        M68kOperand<M, S> dst = m68k_ea_operand<M, S>(m68k_ir_ry());
-        dst.write(M68kAdd::run<S>(q, dst.read()));
-    }
+    if constexpr (M == M68K_EA_AN)
+        m68k_areg(m68k_ir_ry()) += m68k_quick_data();
+    else
+        m68k_op_quick_ea<M68kAdd, S, M>();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // 68000 core: ASL and ASR, of a data register by a count and of a memory
 // word by one. Each result is formed in one step whatever the count.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68kshapes.h"
 
 namespace {
 
@@ -45,64 +45,40 @@ template <int S, bool Left> inline UINT32 m68k_arith_shift(UINT32 src, UINT32 n)
     return res;
 }
 
-// #q,Dy: count 1-8 from bits 9-11; the cycle table holds its cost.
-template <int S, bool Left> void m68k_op_as_imm()
-{
-    int dy = m68k_ir_ry();
-    UINT32 n = (((m68k_regs.ir >> 9) - 1) & 7) + 1;
-    m68k_dreg_store<S>(dy, m68k_arith_shift<S, Left>(m68k_mask<S>(m68k_dreg(dy)), n));
-}
-
-// Dx,Dy: count Dx mod 64, charged per count; 0 only sets N and Z.
-template <int S, bool Left> void m68k_op_as_reg()
-{
-    int dy = m68k_ir_ry();
-    UINT32 n = m68k_dreg(m68k_ir_rx()) & 63;
-    UINT32 src = m68k_mask<S>(m68k_dreg(dy));
-    if (n == 0) {
-        m68k_flags_logic<S>(src);
-        return;
-    }
-    m68k_remaining_cycles -= (INT32)(n << m68k_regs.shift_count_cycle_shift);
-    m68k_dreg_store<S>(dy, m68k_arith_shift<S, Left>(src, n));
-}
-
-// A memory word by one.
-template <int M, bool Left> void m68k_op_as_mem()
-{
-    M68kOperand<M, 2> op = m68k_ea_operand<M, 2>(m68k_ir_ry());
-    op.write(m68k_arith_shift<2, Left>(op.read(), 1));
-}
+// The shift as the policy of the shared shift shapes.
+template <bool Left> struct M68kOpArithShift {
+    template <int S> static UINT32 run(UINT32 src, UINT32 n) { return m68k_arith_shift<S, Left>(src, n); }
+};
 
 } // namespace
 
 // Rows of this family (see m68kops.h).
 M68K_ROW_SET(asl_asr) = {
-    M68K_ROW((m68k_op_as_imm<1, false>), 0xF1F8, 0xE000, 6, 6, 6),  // asr.b #q,Dy
-    M68K_ROW((m68k_op_as_reg<1, false>), 0xF1F8, 0xE020, 6, 6, 6),  // asr.b Dx,Dy
-    M68K_ROW((m68k_op_as_imm<2, false>), 0xF1F8, 0xE040, 6, 6, 6),  // asr.w #q,Dy
-    M68K_ROW((m68k_op_as_reg<2, false>), 0xF1F8, 0xE060, 6, 6, 6),  // asr.w Dx,Dy
-    M68K_ROW((m68k_op_as_imm<4, false>), 0xF1F8, 0xE080, 8, 8, 6),  // asr.l #q,Dy
-    M68K_ROW((m68k_op_as_reg<4, false>), 0xF1F8, 0xE0A0, 8, 8, 6),  // asr.l Dx,Dy
-    M68K_ROW((m68k_op_as_mem<M68K_EA_AI, false>), 0xFFF8, 0xE0D0, 12, 12, 9),  // asr.w (An)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_PI, false>), 0xFFF8, 0xE0D8, 12, 12, 9),  // asr.w (An)+
-    M68K_ROW((m68k_op_as_mem<M68K_EA_PD, false>), 0xFFF8, 0xE0E0, 14, 14, 10),  // asr.w -(An)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_DI, false>), 0xFFF8, 0xE0E8, 16, 16, 10),  // asr.w (d16,An)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_IX, false>), 0xFFF8, 0xE0F0, 18, 18, 12),  // asr.w (d8,An,Xn)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_AW, false>), 0xFFFF, 0xE0F8, 16, 16, 9),  // asr.w abs.w
-    M68K_ROW((m68k_op_as_mem<M68K_EA_AL, false>), 0xFFFF, 0xE0F9, 20, 20, 9),  // asr.w abs.l
-    M68K_ROW((m68k_op_as_imm<1, true>), 0xF1F8, 0xE100, 6, 6, 8),  // asl.b #q,Dy
-    M68K_ROW((m68k_op_as_reg<1, true>), 0xF1F8, 0xE120, 6, 6, 8),  // asl.b Dx,Dy
-    M68K_ROW((m68k_op_as_imm<2, true>), 0xF1F8, 0xE140, 6, 6, 8),  // asl.w #q,Dy
-    M68K_ROW((m68k_op_as_reg<2, true>), 0xF1F8, 0xE160, 6, 6, 8),  // asl.w Dx,Dy
-    M68K_ROW((m68k_op_as_imm<4, true>), 0xF1F8, 0xE180, 8, 8, 8),  // asl.l #q,Dy
-    M68K_ROW((m68k_op_as_reg<4, true>), 0xF1F8, 0xE1A0, 8, 8, 8),  // asl.l Dx,Dy
-    M68K_ROW((m68k_op_as_mem<M68K_EA_AI, true>), 0xFFF8, 0xE1D0, 12, 12, 10),  // asl.w (An)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_PI, true>), 0xFFF8, 0xE1D8, 12, 12, 10),  // asl.w (An)+
-    M68K_ROW((m68k_op_as_mem<M68K_EA_PD, true>), 0xFFF8, 0xE1E0, 14, 14, 11),  // asl.w -(An)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_DI, true>), 0xFFF8, 0xE1E8, 16, 16, 11),  // asl.w (d16,An)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_IX, true>), 0xFFF8, 0xE1F0, 18, 18, 13),  // asl.w (d8,An,Xn)
-    M68K_ROW((m68k_op_as_mem<M68K_EA_AW, true>), 0xFFFF, 0xE1F8, 16, 16, 10),  // asl.w abs.w
-    M68K_ROW((m68k_op_as_mem<M68K_EA_AL, true>), 0xFFFF, 0xE1F9, 20, 20, 10),  // asl.w abs.l
+    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<false>, 1>), 0xF1F8, 0xE000, 6, 6, 6),  // asr.b #q,Dy
+    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<false>, 1>), 0xF1F8, 0xE020, 6, 6, 6),  // asr.b Dx,Dy
+    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<false>, 2>), 0xF1F8, 0xE040, 6, 6, 6),  // asr.w #q,Dy
+    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<false>, 2>), 0xF1F8, 0xE060, 6, 6, 6),  // asr.w Dx,Dy
+    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<false>, 4>), 0xF1F8, 0xE080, 8, 8, 6),  // asr.l #q,Dy
+    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<false>, 4>), 0xF1F8, 0xE0A0, 8, 8, 6),  // asr.l Dx,Dy
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_AI>), 0xFFF8, 0xE0D0, 12, 12, 9),  // asr.w (An)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_PI>), 0xFFF8, 0xE0D8, 12, 12, 9),  // asr.w (An)+
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_PD>), 0xFFF8, 0xE0E0, 14, 14, 10),  // asr.w -(An)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_DI>), 0xFFF8, 0xE0E8, 16, 16, 10),  // asr.w (d16,An)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_IX>), 0xFFF8, 0xE0F0, 18, 18, 12),  // asr.w (d8,An,Xn)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_AW>), 0xFFFF, 0xE0F8, 16, 16, 9),  // asr.w abs.w
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_AL>), 0xFFFF, 0xE0F9, 20, 20, 9),  // asr.w abs.l
+    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<true>, 1>), 0xF1F8, 0xE100, 6, 6, 8),  // asl.b #q,Dy
+    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<true>, 1>), 0xF1F8, 0xE120, 6, 6, 8),  // asl.b Dx,Dy
+    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<true>, 2>), 0xF1F8, 0xE140, 6, 6, 8),  // asl.w #q,Dy
+    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<true>, 2>), 0xF1F8, 0xE160, 6, 6, 8),  // asl.w Dx,Dy
+    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<true>, 4>), 0xF1F8, 0xE180, 8, 8, 8),  // asl.l #q,Dy
+    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<true>, 4>), 0xF1F8, 0xE1A0, 8, 8, 8),  // asl.l Dx,Dy
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_AI>), 0xFFF8, 0xE1D0, 12, 12, 10),  // asl.w (An)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_PI>), 0xFFF8, 0xE1D8, 12, 12, 10),  // asl.w (An)+
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_PD>), 0xFFF8, 0xE1E0, 14, 14, 11),  // asl.w -(An)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_DI>), 0xFFF8, 0xE1E8, 16, 16, 11),  // asl.w (d16,An)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_IX>), 0xFFF8, 0xE1F0, 18, 18, 13),  // asl.w (d8,An,Xn)
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_AW>), 0xFFFF, 0xE1F8, 16, 16, 10),  // asl.w abs.w
+    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_AL>), 0xFFFF, 0xE1F9, 20, 20, 10),  // asl.w abs.l
     M68K_ROWS_END
 };
