@@ -2,17 +2,12 @@
 // second, an output rate, the timer pool and a way to let emulated time pass.
 #pragma once
 
-#include "core_hooks.h"
 #include "core_test_cpu.h"
-#include "driver.h"
 #include "sndchips/k007232.h"
 #include "sndchips/upd7759.h"
 #include "sndchips/ym2151intf.h"
 #include "sndintrf.h"
-#include "state.h"
-#include "support/zyla_test.h"
-#include "timer.h"
-#include "zyla.h"
+#include "support/timed_machine.h"
 
 inline void sound_test_reset()
 {
@@ -24,42 +19,18 @@ inline void sound_test_reset()
 // Collects what the error log receives while it lives.
 using SoundLog = testcpu::LogCapture;
 
-class SoundTest : public ZylaTest {
+class SoundTest : public TimedMachineTest {
 protected:
-    RunningMachine machine{};
-    RunningMachine *saved_machine = nullptr;
-    MachineDescription desc{};
-
     void SetUp() override
     {
-        ZylaTest::SetUp();
+        TimedMachineTest::SetUp();
         sound_test_reset();
-        saved_machine = Machine;
-        Machine = &machine;
-        machine.drv = &desc;
-        desc.refresh_rate_hz = 60.0f;
         machine.sample_rate = 44100;
-        core_services = core_services_default;
-        core_services.resource_tracking_level = [] { return 0; };
-        timer_init();
-        state_save_clear_registry();
-        state_save_select_tag(0);
     }
     void TearDown() override
     {
         sound_test_reset();
-        state_save_clear_registry();
-        Machine = saved_machine;
-    }
-    // Lets `seconds` of emulated time pass, firing the timers due meanwhile.
-    static void advance(double seconds)
-    {
-        static int reached;
-        reached = 0;
-        timer_oneshot(seconds, 0, [](int) { reached = 1; });
-        int cpu, cycles;
-        while (!reached)
-            timer_schedule_cpu(&cpu, &cycles);
+        TimedMachineTest::TearDown();
     }
     void add_sound(int type, const void *params)
     {
