@@ -6,8 +6,8 @@
 
 #include "core_hooks.h"
 #include "formats/hdimage.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "base/errorlog.h"
+#include "osd.h"
 #include "zyla.h"
 
 void machine_desc_build(void (*builder)(MachineDescription *), MachineDescription *desc)

@@ -10,9 +10,9 @@
 #include <zlib.h>
 
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "osd.h"
+#include "base/guardalloc.h"
 #include "platform/plat_remove.h"
 #include "ui/usrintrf.h"
 #include "zyla.h"

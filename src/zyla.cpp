@@ -9,9 +9,8 @@
 
 #include "core_hooks.h"
 #include "cpuexec.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "input.h"
 #include "romload.h"
 #include "timer.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "base/errorlog.h"
+#include "osd.h"
 #include "state.h"
 #include "ui/usrintrf.h"
 

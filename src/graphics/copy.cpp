@@ -6,7 +6,7 @@
 #include "graphics/drawcore.h"
 #include "graphics/orient.h"
 #include "graphics/palette.h"
-#include "host/display.h"
+#include "osd.h"
 #include "ui/usrintrf.h"
 #include "zyla.h"
 

@@ -13,7 +13,7 @@
 #include "graphics/drawcore.h"
 #include "graphics/drawcore_blocks.h"
 #include "graphics/palette.h"
-#include "host/display.h"
+#include "osd.h"
 #include "ui/usrintrf.h"
 #include "zyla.h"
 

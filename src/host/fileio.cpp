@@ -12,7 +12,7 @@
 #include <zlib.h>
 
 #include "formats/zip.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "platform/plat.h"
 
 // ---- option values -------------------------------------------------------

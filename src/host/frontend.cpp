@@ -8,7 +8,7 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "host/audit.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/listinfo.h"
 #include "host/romident.h"
 #include "romload.h"

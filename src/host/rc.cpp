@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 
 enum { RC_GROW = 512, RC_LINE_MAX = 511 };
 

@@ -9,10 +9,10 @@
 
 #include "driver.h"
 #include "host/config.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/fileio.h"
 #include "host/frontend.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "host/window.h"
 

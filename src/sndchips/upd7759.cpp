@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "romload.h"
 #include "sndchips/streams.h"
 #include "sndintrf.h"

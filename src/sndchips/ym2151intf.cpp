@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "driver.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "sndchips/streams.h"
 #include "sndchips/ym2151.h"
 #include "sndintrf.h"

@@ -13,7 +13,7 @@
 #include "devices/eeprom.h"
 #include "driver.h"
 #include "host/config.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/fileio.h"
 #include "inptport.h"
 #include "input.h"
