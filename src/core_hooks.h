@@ -62,6 +62,7 @@ struct CoreServices {
     void (*ui_orientation_pop)(Bitmap *bitmap);
     void (*cheat_engine_start)();
     void (*cheat_engine_stop)();
+    int (*cheat_was_used)();                           // 1 = a cheat was used this run
 
     // High scores.
     void (*hiscore_parse_dat)(const char *game);

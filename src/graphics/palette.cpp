@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "graphics/palette.h"
+#include "base/message.h"
 #include "common.h"
 #include "driver.h"
 #include "graphics/gfx.h"
@@ -12,7 +13,6 @@
 #include "base/guardalloc.h"
 #include "romload.h"
 #include "state.h"
-#include "ui/usrintrf.h"
 #include "zyla.h"
 
 UINT16 *palette_shadow_table;
@@ -212,7 +212,7 @@ int palette_build_pens()
         if (v < total_colors)
             Machine->remapped_colortable[i] = Machine->pens[v];
         else
-            ui_show_message("colortable[%d] (=%d) out of range (total_colors = %d)", i, (int)v,
+            message_show("colortable[%d] (=%d) out of range (total_colors = %d)", i, (int)v,
                             (int)total_colors);
     }
     for (int j = 0; j < 256; j++) {
@@ -281,7 +281,7 @@ void palette_get_color(UINT32 color, UINT8 *r, UINT8 *g, UINT8 *b)
         return;
     }
     if (color >= palette_total_colors()) {
-        ui_show_message("palette_get_color() out of range");
+        message_show("palette_get_color() out of range");
         return;
     }
     const UINT8 *c = colors + 3 * color;

@@ -74,6 +74,7 @@ const CoreServices core_services_default = {
     .ui_orientation_pop = ui_orientation_pop,
     .cheat_engine_start = cheat_engine_start,
     .cheat_engine_stop = cheat_engine_stop,
+    .cheat_was_used = cheat_was_used,
 
     .hiscore_parse_dat = hiscore_parse_dat,
     .hiscore_arm = hiscore_arm,

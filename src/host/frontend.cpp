@@ -65,9 +65,7 @@ const char frontend_version[] = "0.1";
 
 // ---- the game list ------------------------------------------------------
 
-extern const GameRecord *const GameList[] __attribute__((weak));
-static const GameRecord *const no_games[] = {nullptr};
-static const GameRecord *const *fe_source;     // NULL: GameList
+static const GameRecord *const *fe_source;     // NULL: the games offered
 static const GameRecord **fe_sorted;           // the sorted copy, or NULL
 
 void frontend_set_game_list(const GameRecord *const *list)
@@ -81,7 +79,7 @@ const GameRecord *const *frontend_games()
 {
     if (fe_sorted)
         return fe_sorted;
-    return fe_source ? fe_source : GameList ? GameList : no_games;
+    return fe_source ? fe_source : driver_games();
 }
 
 int frontend_game_count()
