@@ -406,6 +406,25 @@ static const char *fileio_mode(int flags)
     }
 }
 
+// The CRC and length of a zip member's inflated data: the directory's CRC
+// is only what the archive claims. The member is found by name, or by the
+// CRC the directory gave it; 0 when it was read.
+static int fileio_zip_member_crc(const char *zippath, const char *member, UINT32 *length,
+                                 UINT32 *crc)
+{
+    char crc_name[9];
+    snprintf(crc_name, sizeof crc_name, "%08x", *crc);
+    UINT8 *data = NULL;
+    UINT32 n = 0;
+    if (load_zipped_file(zippath, member, &data, &n) != 0 &&
+        load_zipped_file(zippath, crc_name, &data, &n) != 0)
+        return -1;
+    *length = n;
+    *crc = (UINT32)crc32(0L, data, n);
+    free(data);
+    return 0;
+}
+
 // The search of generic_fopen; with create 0 the mode "r+b" does not fall
 // back to creating the file.
 static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *dirname,
@@ -490,7 +509,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         }
         if (flags & FILEFLAG_VERIFY_ONLY) {
             UINT32 length = 0, member_crc = crc;
-            if (zip_crc_and_length(actual, member.c_str(), &length, &member_crc) == 0) {
+            if (zip_crc_and_length(actual, member.c_str(), &length, &member_crc) == 0 &&
+                fileio_zip_member_crc(actual, member.c_str(), &length, &member_crc) == 0) {
                 file.kind = OSD_KIND_CRC_ONLY;
                 file.length = length;
                 file.crc = member_crc;

@@ -16,7 +16,7 @@ enum {
     FILEFLAG_OPENWRITE = 0x02,
     FILEFLAG_CRC = 0x04,            // load a plain file whole, compute its CRC
     FILEFLAG_REVERSE_SEARCH = 0x08, // walk the directories last to first
-    FILEFLAG_VERIFY_ONLY = 0x10     // in a zip take only the member's CRC and length
+    FILEFLAG_VERIFY_ONLY = 0x10     // in a zip keep only the CRC and length of the member's data
 };
 
 // The directory list of one option. The entry of a current-directory list

@@ -612,7 +612,8 @@ static int fe_verify(int mode, const char *pattern)
         return 1;
     }
     printf("%d %ss found, %d were OK.\n", correct + incorrect, kind, correct);
-    return incorrect ? 2 : 0;
+    // Bad sets, or sets asked for and not found, are a failed verification.
+    return incorrect ? 2 : not_found ? 1 : 0;
 }
 
 static int fe_identify(int mode, const char *path)

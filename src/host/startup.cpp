@@ -341,8 +341,10 @@ int startup_options(int argc, char **argv)
     if (playback_name)
         game_index = startup_open_playback();
 
-    if (frontend_command(game_name_arg) != 1234)
-        exit(0);
+    // A served front-end command ends the program with its status.
+    int command_status = frontend_command(game_name_arg);
+    if (command_status != 1234)
+        exit(command_status);
     if (!game_name_arg)
         return -1;
 
