@@ -222,6 +222,7 @@ int palette_build_pens()
     SnapshotColorSource source{};
     source.get_color = snapshot_color;
     source.rgb_components = color_mode == COLOR_MODE_INDEXED ? nullptr : direct_rgb_components;
+    source.version = ZYLA_VERSION;
     snapshot_set_color_source(&source);
     palette_initialized = 1;
     return 0;

@@ -14,6 +14,7 @@
 #include "osd.h"
 #include "romload.h"
 #include "sndintrf.h"
+#include "zyla.h"
 
 int list_mode;
 int list_clones;
@@ -62,7 +63,7 @@ OptionDef frontend_opts[] = {
     OPTION_SET_INT("sortdriver", nullptr, &sort_mode, 2, "sort by driver"),
     OPTION_END};
 
-const char frontend_version[] = "0.1";
+const char frontend_version[] = ZYLA_VERSION;
 
 // ---- the game list ------------------------------------------------------
 
