@@ -131,6 +131,16 @@ int osd_attenuation_get();
 // 0 mutes the output, 1 restores the attenuation.
 void osd_audio_set_audible(int audible);
 
+// ---- Input -------------------------------------------------------------------
+
+// Typed characters and joystick calibration for the menus of the UI.
+int osd_unicode_key_read(int any);
+int osd_calibration_required();
+void osd_calibration_begin();
+void osd_calibration_sample();
+void osd_calibration_finish();
+const char *osd_calibration_prompt();
+
 // ---- Clock -----------------------------------------------------------------
 
 // The host clock; calibrates on first use.
@@ -170,3 +180,30 @@ struct CoreOptions {
 };
 
 extern CoreOptions core_options;
+
+// Texts of the path and directory options. The two re-split marks are set
+// by the rompath and samplepath options (and at start); the file layer
+// splits the list again when it finds its mark set and clears it.
+struct PathOptions {
+    char *rompath;            // ';'-separated list
+    char *samplepath;         // ';'-separated list
+    char *cfg_directory;
+    char *nvram_directory;
+    char *memcard_directory;
+    char *input_directory;
+    char *hiscore_directory;
+    char *state_directory;
+    char *artwork_directory;
+    char *snapshot_directory;
+    char *diff_directory;
+    char *cheat_file;
+    char *history_file;
+    char *zylainfo_file;
+    int rompath_changed;
+    int samplepath_changed;
+};
+
+extern PathOptions path_options;
+
+// The program's version text (banner, game list header, information screen).
+extern const char frontend_version[];

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "common.h"
-#include "drivers/twin16.h"
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"

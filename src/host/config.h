@@ -17,30 +17,6 @@ extern int showusage_requested;
 extern char *playback_name;     // playback, NULL when not set
 extern char *record_name;       // record, NULL when not set
 
-// Texts of the path and directory options. The two re-split marks are set
-// by the rompath and samplepath options (and at start); the file layer
-// splits the list again when it finds its mark set and clears it.
-struct PathOptions {
-    char *rompath;            // ';'-separated list
-    char *samplepath;         // ';'-separated list
-    char *cfg_directory;
-    char *nvram_directory;
-    char *memcard_directory;
-    char *input_directory;
-    char *hiscore_directory;
-    char *state_directory;
-    char *artwork_directory;
-    char *snapshot_directory;
-    char *diff_directory;
-    char *cheat_file;
-    char *history_file;
-    char *zylainfo_file;
-    int rompath_changed;
-    int samplepath_changed;
-};
-
-extern PathOptions path_options;
-
 // The root table that start-up registers: links to the front-end, path and
 // host tables, then the core options.
 extern OptionDef config_root_opts[];

@@ -11,6 +11,7 @@
 #include "base/guardalloc.h"
 #include "host/listinfo.h"
 #include "host/romident.h"
+#include "osd.h"
 #include "romload.h"
 #include "sndintrf.h"
 #include "zyla.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/hostinput.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "ui/cheat.h"

@@ -6,8 +6,7 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/fileio.h"
-#include "host/hostinput.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "ui/cheat.h"

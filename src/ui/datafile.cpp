@@ -7,8 +7,7 @@
 #include <strings.h>
 
 #include "driver.h"
-#include "host/config.h"
-#include "host/fileio.h"
+#include "osd.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "cpuintrf.h"
-#include "host/fileio.h"
+#include "osd.h"
 
 HiscoreMemory hiscore_memory = {cpunum_read_byte, cpunum_write_byte};
 

@@ -7,7 +7,7 @@
 
 #include "driver.h"
 #include "base/errorlog.h"
-#include "host/throttle.h"
+#include "osd.h"
 #include "ui/uidraw.h"
 #include "zyla.h"
 
