@@ -23,7 +23,8 @@
 // (register field free) or 0x3F (register fixed: A7, mode 7) to the
 // variant's; its cycles are the register cost for Dn and An, else the
 // memory base plus the cost of the effective address for the model and
-// size; an exception replaces the whole cell. Hand-written rows join the
+// size (a form whose cost follows no such sum lists it by mode, `by_mode`;
+// a base of 0 stays 0); an exception replaces the whole cell. Hand-written rows join the
 // generated ones as a form with a `rows` array instead.
 #pragma once
 
@@ -101,11 +102,14 @@ template <class F> constexpr M68kCost m68k_form_cost(const M68kVariant &var, int
     if constexpr (requires { F::exceptions; })
         for (const M68kRowException &e : F::exceptions)
             if (e.param == var.param && e.mode == m) return e.cost;
+    if constexpr (requires { F::by_mode; }) return F::by_mode[m];
     if (m == M68K_EA_DN || m == M68K_EA_AN) return var.reg;
     if (var.size == 0) return var.mem;
+    // A base of 0: not an instruction of that model, the cell stays 0.
+    auto add = [](UINT8 base, UINT8 ea) { return (UINT8)(base ? base + ea : 0); };
     int l = var.size == 4;
-    return {(UINT8)(var.mem.c000 + m68k_ea_cost_000[l][m]), (UINT8)(var.mem.c010 + m68k_ea_cost_000[l][m]),
-            (UINT8)(var.mem.c020 + m68k_ea_cost_020[l][m])};
+    return {add(var.mem.c000, m68k_ea_cost_000[l][m]), add(var.mem.c010, m68k_ea_cost_000[l][m]),
+            add(var.mem.c020, m68k_ea_cost_020[l][m])};
 }
 
 template <class F, std::size_t V, int M> constexpr M68kOpcodeEntry m68k_form_row()
@@ -276,3 +280,9 @@ constexpr M68kSizeShape m68k_shape_extend = {
 // ABCD and SBCD: bytes only.
 constexpr M68kSizeShape m68k_shape_decimal = {
     {0x100, M68K_NO_SIZE, M68K_NO_SIZE}, {{6, 6, 4}, {}, {}}, {{18, 18, 16}, {}, {}}};
+
+// A handler template over the mode alone.
+#define M68K_MODE_HANDLER(name, handler_template)                                     \
+    struct name {                                                                     \
+        template <int P, int M> static constexpr m68k_handler handler() { return handler_template<M>; } \
+    }
