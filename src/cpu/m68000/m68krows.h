@@ -23,7 +23,8 @@
 // (register field free) or 0x3F (register fixed: A7, mode 7) to the
 // variant's; its cycles are the register cost for Dn and An, else the
 // memory base plus the cost of the effective address for the model and
-// size (a form whose cost follows no such sum lists it by mode, `by_mode`;
+// size (a form whose cost follows no such sum lists it by mode, `by_mode`,
+// or by variant and mode, `cost`;
 // a base of 0 stays 0); an exception replaces the whole cell. Hand-written rows join the
 // generated ones as a form with a `rows` array instead.
 #pragma once
@@ -103,6 +104,7 @@ template <class F> constexpr M68kCost m68k_form_cost(const M68kVariant &var, int
         for (const M68kRowException &e : F::exceptions)
             if (e.param == var.param && e.mode == m) return e.cost;
     if constexpr (requires { F::by_mode; }) return F::by_mode[m];
+    if constexpr (requires { F::cost(var.param, m); }) return F::cost(var.param, m);
     if (m == M68K_EA_DN || m == M68K_EA_AN) return var.reg;
     if (var.size == 0) return var.mem;
     // A base of 0: not an instruction of that model, the cell stays 0.
@@ -286,3 +288,11 @@ constexpr M68kSizeShape m68k_shape_decimal = {
     struct name {                                                                     \
         template <int P, int M> static constexpr m68k_handler handler() { return handler_template<M>; } \
     }
+
+// A form of one variant: the opcode bits, the operand size, the modes and
+// the two costs.
+template <class H, UINT16 Match, UINT16 Mask, int Size, UINT32 Modes, M68kCost Reg, M68kCost Mem>
+struct M68kSingleForm : H {
+    static constexpr UINT32 modes = Modes;
+    static constexpr M68kVariant variants[] = {{0, Match, Mask, Size, Reg, Mem}};
+};
