@@ -296,3 +296,54 @@ struct M68kSingleForm : H {
     static constexpr UINT32 modes = Modes;
     static constexpr M68kVariant variants[] = {{0, Match, Mask, Size, Reg, Mem}};
 };
+
+// Shifts and rotates of Dy (bits 3-4 the kind, bit 5 set: the count in Dx,
+// bit 8 the direction), by H::reg_handler<S, RegisterCount>: 6 cycles for
+// byte and word, 8 for long (the builder adds the immediate count's), the
+// 68020's for each count form. A memory word by one, H::handler<P, M>.
+template <class H, UINT16 Base, UINT8 Imm020, UINT8 Reg020> struct M68kShiftRegForm {
+    static constexpr M68kOpcodeEntry rows[] = {
+        {H::template reg_handler<1, false>(), 0xF1F8, Base | 0x00u, {6, 6, Imm020}, 0},
+        {H::template reg_handler<1, true>(), 0xF1F8, Base | 0x20u, {6, 6, Reg020}, 0},
+        {H::template reg_handler<2, false>(), 0xF1F8, Base | 0x40u, {6, 6, Imm020}, 0},
+        {H::template reg_handler<2, true>(), 0xF1F8, Base | 0x60u, {6, 6, Reg020}, 0},
+        {H::template reg_handler<4, false>(), 0xF1F8, Base | 0x80u, {8, 8, Imm020}, 0},
+        {H::template reg_handler<4, true>(), 0xF1F8, Base | 0xA0u, {8, 8, Reg020}, 0},
+    };
+};
+template <class H, UINT16 Base, UINT8 Base020>
+using M68kShiftMemForm = M68kSingleForm<H, Base, 0xFFC0, 2, M68K_MODES_MEMORY_ALTERABLE, M68kCost{},
+                                        M68kCost{8, 8, Base020}>;
+
+template <class Op> struct M68kShiftOf {
+    template <int S, bool RegisterCount> static constexpr m68k_handler reg_handler()
+    {
+        if constexpr (RegisterCount) return m68k_op_shift_reg<Op, S>;
+        else return m68k_op_shift_imm<Op, S>;
+    }
+    template <int P, int M> static constexpr m68k_handler handler() { return m68k_op_shift_mem<Op, M>; }
+};
+
+// One row per condition (bits 8-11) by H::handler<CC>(); an exception's
+// param is the condition.
+template <class H, UINT16 Base, UINT16 Mask, M68kCost Cost, const auto &Exceptions = m68k_no_exceptions>
+struct M68kConditionForm {
+    template <int CC> static constexpr M68kOpcodeEntry row()
+    {
+        M68kCost c = Cost;
+        for (const M68kRowException &e : Exceptions)
+            if (e.param == CC) c = e.cost;
+        return {H::template handler<CC>(), Mask, (UINT32)(Base | CC << 8), {c.c000, c.c010, c.c020}, 0};
+    }
+    template <int... CC> static constexpr std::array<M68kOpcodeEntry, 16> make(std::integer_sequence<int, CC...>)
+    {
+        return {row<CC>()...};
+    }
+    static constexpr auto rows = make(std::make_integer_sequence<int, 16>{});
+};
+
+// A handler template over the condition alone.
+#define M68K_CONDITION_HANDLER(name, handler_template)                                \
+    struct name {                                                                     \
+        template <int CC> static constexpr m68k_handler handler() { return handler_template<CC>; } \
+    }
