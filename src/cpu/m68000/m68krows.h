@@ -243,9 +243,16 @@ constexpr M68kRowException m68k_imm_source_exceptions[] = {
 
 // Register and memory pairs (ADDX, SUBX, ABCD, SBCD, CMPM): Dy,Dx with the
 // handler of Reg (none when void) and the memory pair in mode M, bit 3
-// set; a byte form has its A7 rows on either side (mode M7).
+// set, by the two-operand shape of Op (void: the illegal instruction); a
+// byte form has its A7 rows on either side (mode M7).
 template <class Op, UINT16 Base, int M, int M7, const M68kSizeShape &Shape, class Reg = void>
 struct M68kPairForm {
+    template <int S, int MY, int MX> static constexpr m68k_handler mem()
+    {
+        if constexpr (std::is_void_v<Op>) return m68k_raise_illegal_instruction;
+        else return m68k_op_mem_mem<Op, S, MY, MX>;
+    }
+
     static constexpr int per_size(int i) { return Shape.bits[i] == M68K_NO_SIZE ? 0 : (i ? 1 : 4) + !std::is_void_v<Reg>; }
 
     template <int S, int I, std::size_t N> static constexpr void put(std::array<M68kOpcodeEntry, N> &out, std::size_t &n)
@@ -255,11 +262,11 @@ struct M68kPairForm {
             constexpr M68kCost r = Shape.reg[I], m = Shape.mem[I];
             if constexpr (!std::is_void_v<Reg>)
                 out[n++] = {Reg::template handler<S, M68K_EA_DN>(), 0xF1F8, op, {r.c000, r.c010, r.c020}, 0};
-            out[n++] = {m68k_op_mem_mem<Op, S, M, M>, 0xF1F8, op | 0x08, {m.c000, m.c010, m.c020}, 0};
+            out[n++] = {mem<S, M, M>(), 0xF1F8, op | 0x08, {m.c000, m.c010, m.c020}, 0};
             if constexpr (S == 1) {
-                out[n++] = {m68k_op_mem_mem<Op, 1, M7, M>, 0xF1FF, op | 0x0F, {m.c000, m.c010, m.c020}, 0};
-                out[n++] = {m68k_op_mem_mem<Op, 1, M, M7>, 0xFFF8, op | 0x0E08, {m.c000, m.c010, m.c020}, 0};
-                out[n++] = {m68k_op_mem_mem<Op, 1, M7, M7>, 0xFFFF, op | 0x0E0F, {m.c000, m.c010, m.c020}, 0};
+                out[n++] = {mem<1, M7, M>(), 0xF1FF, op | 0x0F, {m.c000, m.c010, m.c020}, 0};
+                out[n++] = {mem<1, M, M7>(), 0xFFF8, op | 0x0E08, {m.c000, m.c010, m.c020}, 0};
+                out[n++] = {mem<1, M7, M7>(), 0xFFFF, op | 0x0E0F, {m.c000, m.c010, m.c020}, 0};
             }
         }
     }
