@@ -45,9 +45,6 @@ constexpr M68kRowException m68k_adda_exceptions[] = {{2, M68K_EA_IMM, {14, 12, 4
 
 // Rows of this family (see m68krows.h).
 M68K_GENERATED_ROW_SET(add,
-    M68kSizedForm<M68kEaDn<M68kAdd>, 0xD000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_dn,
-                   m68k_imm_source_exceptions>,
-    M68kSizedForm<M68kDnEa<M68kAdd>, 0xD000, 0xF1C0, M68K_MODES_MEMORY_ALTERABLE, m68k_shape_dn_ea>,
+    M68kEaDnForm<M68kAdd, 0xD000, M68K_MODES_ALL>, M68kDnEaForm<M68kAdd, 0xD000>, M68kImmForm<M68kAdd, 0x0600>,
     M68kSizedForm<M68kAdda, 0xD000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_an, m68k_adda_exceptions>,
-    M68kSizedForm<M68kImmEa<M68kAdd>, 0x0600, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea>,
     M68kSizedForm<M68kAddq, 0x5000, 0xF1C0, M68K_MODES_ALTERABLE, m68k_shape_quick>);

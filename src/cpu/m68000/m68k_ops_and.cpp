@@ -35,10 +35,5 @@ constexpr M68kRowException m68k_andi_exceptions[] = {{4, M68K_EA_DN, {14, 14, 2}
 } // namespace
 
 // Rows of this family (see m68krows.h).
-M68K_GENERATED_ROW_SET(and,
-    M68kSizedForm<M68kEaDn<M68kAnd>, 0xC000, 0xF1C0, M68K_MODES_DATA, m68k_shape_ea_dn,
-                  m68k_imm_source_exceptions>,
-    M68kSizedForm<M68kDnEa<M68kAnd>, 0xC000, 0xF1C0, M68K_MODES_MEMORY_ALTERABLE, m68k_shape_dn_ea>,
-    M68kSizedForm<M68kImmEa<M68kAnd>, 0x0200, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea,
-                  m68k_andi_exceptions>,
-    M68kAndiStatus);
+M68K_GENERATED_ROW_SET(and, M68kEaDnForm<M68kAnd, 0xC000, M68K_MODES_DATA>, M68kDnEaForm<M68kAnd, 0xC000>,
+                       M68kImmForm<M68kAnd, 0x0200, m68k_andi_exceptions>, M68kAndiStatus);

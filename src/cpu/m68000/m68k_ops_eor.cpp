@@ -34,5 +34,4 @@ struct M68kEoriStatus {
 // Rows of this family (see m68krows.h).
 M68K_GENERATED_ROW_SET(eor,
     M68kSizedForm<M68kDnEa<M68kEor>, 0xB000, 0xF1C0, M68K_MODES_DATA_ALTERABLE, m68k_shape_dn_ea>,
-    M68kSizedForm<M68kImmEa<M68kEor>, 0x0A00, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea>,
-    M68kEoriStatus);
+    M68kImmForm<M68kEor, 0x0A00>, M68kEoriStatus);

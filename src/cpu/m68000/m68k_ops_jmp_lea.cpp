@@ -25,14 +25,7 @@ M68K_MODE_HANDLER(M68kJmp, m68k_op_jmp);
 M68K_MODE_HANDLER(M68kJsr, m68k_op_jsr);
 M68K_MODE_HANDLER(M68kLea, m68k_op_lea);
 
-// The control modes cost by mode (no operand is read): JMP 0x4EC0,
-// JSR 0x4E80, LEA 0x41C0 (An in bits 9-11).
-template <class H, UINT16 Match, UINT16 Mask, const M68kCost (&Costs)[14]> struct M68kControlForm : H {
-    static constexpr UINT32 modes = M68K_MODES_CONTROL;
-    static constexpr M68kVariant variants[] = {{0, Match, Mask, 0, {}, {}}};
-    static constexpr const M68kCost (&by_mode)[14] = Costs;
-};
-
+// JMP 0x4EC0, JSR 0x4E80, LEA 0x41C0 (An in bits 9-11).
 constexpr M68kCost m68k_jmp_cost[14] = {{}, {}, {8, 8, 4}, {}, {}, {}, {}, {10, 10, 5}, {12, 12, 7},
                                         {10, 10, 4}, {12, 12, 4}, {10, 10, 5}, {14, 14, 7}};
 constexpr M68kCost m68k_jsr_cost[14] = {{}, {}, {16, 16, 4}, {}, {}, {}, {}, {18, 18, 5}, {22, 22, 7},

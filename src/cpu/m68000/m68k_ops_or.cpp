@@ -43,9 +43,5 @@ struct M68kOriStatus {
     M68K_ROW((m68k_op_imm_ea<M68kOpOr, S, M68K_EA_##M>), mask, match, c0, c1, c2)
 
 // Rows of this family (see m68krows.h).
-M68K_GENERATED_ROW_SET(or,
-    M68kSizedForm<M68kEaDn<M68kOpOr>, 0x8000, 0xF1C0, M68K_MODES_DATA, m68k_shape_ea_dn,
-                  m68k_imm_source_exceptions>,
-    M68kSizedForm<M68kDnEa<M68kOpOr>, 0x8000, 0xF1C0, M68K_MODES_MEMORY_ALTERABLE, m68k_shape_dn_ea>,
-    M68kSizedForm<M68kImmEa<M68kOpOr>, 0x0000, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea>,
-    M68kOriStatus);
+M68K_GENERATED_ROW_SET(or, M68kEaDnForm<M68kOpOr, 0x8000, M68K_MODES_DATA>, M68kDnEaForm<M68kOpOr, 0x8000>,
+                       M68kImmForm<M68kOpOr, 0x0000>, M68kOriStatus);

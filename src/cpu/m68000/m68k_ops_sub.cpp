@@ -32,8 +32,5 @@ constexpr M68kRowException m68k_subq_exceptions[] = {{2, M68K_EA_AN, {8, 4, 2}}}
 
 // Rows of this family (see m68krows.h).
 M68K_GENERATED_ROW_SET(sub,
-    M68kSizedForm<M68kEaDn<M68kOpSub>, 0x9000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_dn,
-                  m68k_imm_source_exceptions>,
-    M68kSizedForm<M68kDnEa<M68kOpSub>, 0x9000, 0xF1C0, M68K_MODES_MEMORY_ALTERABLE, m68k_shape_dn_ea>,
-    M68kSizedForm<M68kImmEa<M68kOpSub>, 0x0400, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea>,
+    M68kEaDnForm<M68kOpSub, 0x9000, M68K_MODES_ALL>, M68kDnEaForm<M68kOpSub, 0x9000>, M68kImmForm<M68kOpSub, 0x0400>,
     M68kSizedForm<M68kSubq, 0x5100, 0xF1C0, M68K_MODES_ALTERABLE, m68k_shape_quick, m68k_subq_exceptions>);

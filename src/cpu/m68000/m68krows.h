@@ -354,3 +354,22 @@ struct M68kConditionForm {
     struct name {                                                                     \
         template <int CC> static constexpr m68k_handler handler() { return handler_template<CC>; } \
     }
+
+// The forms the arithmetic and logic families share: <ea>,Dn from line
+// Line with the modes Modes (the immediate source 2 dearer on the 68000),
+// Dn,<ea> to memory, and #imm,<ea> from Imm.
+template <class Op, UINT16 Line, UINT32 Modes>
+using M68kEaDnForm = M68kSizedForm<M68kEaDn<Op>, Line, 0xF1C0, Modes, m68k_shape_ea_dn, m68k_imm_source_exceptions>;
+template <class Op, UINT16 Line>
+using M68kDnEaForm = M68kSizedForm<M68kDnEa<Op>, Line, 0xF1C0, M68K_MODES_MEMORY_ALTERABLE, m68k_shape_dn_ea>;
+template <class Op, UINT16 Imm, const auto &Exceptions = m68k_no_exceptions>
+using M68kImmForm =
+    M68kSizedForm<M68kImmEa<Op>, Imm, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea, Exceptions>;
+
+// Forms whose cost is listed by mode (the control modes of JMP, JSR, LEA
+// and PEA: no operand is read).
+template <class H, UINT16 Match, UINT16 Mask, const M68kCost (&Costs)[14]> struct M68kControlForm : H {
+    static constexpr UINT32 modes = M68K_MODES_CONTROL;
+    static constexpr M68kVariant variants[] = {{0, Match, Mask, 0, {}, {}}};
+    static constexpr const M68kCost (&by_mode)[14] = Costs;
+};
