@@ -16,6 +16,7 @@
 #include "romload.h"
 #include "timer.h"
 #include "ui/cheat.h"
+#include "ui/usrintrf.h"
 
 static RunningMachine running_machine;
 RunningMachine *Machine = &running_machine;
@@ -248,6 +249,10 @@ failed:
     return 1;
 }
 
+// While the UI runs, a file that cannot be written is told on its message
+// line too.
+static void zyla_file_failure(const char *message) { ui_show_message("%s", message); }
+
 // Loads (write 0) or saves (write 1) the game's NVRAM through its handler.
 static void zyla_nvram(int write)
 {
@@ -303,6 +308,7 @@ int run_machine()
                     s.ui_known_problems_screen(frame_bitmap);
     if (!cancelled) {
         s.ui_reset();
+        fileio_set_failure_hook(zyla_file_failure);
         if (!Machine->gamedrv->rom_list)
             core_options.cheat_enabled = 0;
         if (core_options.cheat_enabled)
@@ -315,6 +321,7 @@ int run_machine()
         if (core_options.cheat_enabled)
             s.cheat_engine_stop();
         s.settings_save_game();
+        fileio_set_failure_hook(nullptr);
     }
 
     s.sound_chips_stop();

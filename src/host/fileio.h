@@ -48,6 +48,15 @@ struct OsdFile {
     UINT64 length;      // kinds 1, 2, 3
     UINT8 kind;         // OsdFileKind
     UINT32 crc;         // CRC-32 of the contents (kinds 1, 2, 3); 0 for kind 0
+    // A replacing write (kind 0): the stream is a temporary file beside
+    // `target`, put in its place by osd_file_close. Both owned; NULL for
+    // any other handle.
+    char *target;
+    char *temp;
+    int write_error;    // the first write failure's errno, 0 while none
+    UINT8 writing;      // opened in a writing mode
+    UINT8 reported;     // the failure was reported
+    UINT8 quiet;        // failures are left to the caller to report
 };
 
 // generic_fopen flags. The low two bits choose the mode: 0 or 1 "rb",
@@ -110,6 +119,16 @@ UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length);
 UINT32 osd_file_write_swapped(OsdFile *file, void *buffer, UINT32 length);
 int osd_file_seek(OsdFile *file, INT64 offset, int whence);   // 0 start, 1 current, 2 end
 void osd_file_close(OsdFile *file);
+// Closes like osd_file_close; for a file opened for writing, the data are
+// flushed and synced and a replacing write is put in place. 0 when all of
+// it succeeded; otherwise -1 (errno set), the old file left as it was and
+// the failure reported.
+int osd_file_close_checked(OsdFile *file);
+// Marks a file being written as failed (errno value `error`): nothing more
+// is written and closing leaves the old file as it was.
+void osd_file_fail(OsdFile *file, int error);
+// 1 once a write to the file has failed.
+int osd_file_failed(const OsdFile *file);
 UINT64 osd_file_size(OsdFile *file);
 UINT32 osd_file_crc(OsdFile *file);
 int osd_file_getc(OsdFile *file);
@@ -117,6 +136,17 @@ int osd_file_ungetc(int c, OsdFile *file);
 int osd_file_eof(OsdFile *file);
 INT64 osd_file_tell(OsdFile *file);
 char *osd_file_read_line(char *buffer, int size, OsdFile *file);
+
+// A replacing write of the file at `path` (no search, no type): what is
+// written goes to a temporary file in the same folder, which the checked
+// close puts in place. NULL (errno set) when it cannot be made. Failures of
+// such a handle are not reported by the layer: the caller reports them.
+OsdFile *osd_fopen_replacing(const char *path);
+
+// Failures to write a file are reported on the console and in the error
+// log, and through this hook (the running UI's message line) while one is
+// set; NULL removes it.
+void fileio_set_failure_hook(void (*hook)(const char *message));
 
 // ---- names ---------------------------------------------------------------
 
