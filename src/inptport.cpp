@@ -14,10 +14,9 @@
 #include "cpuexec.h"
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "osd.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "platform/plat_input.h"
 #include "zyla.h"
 

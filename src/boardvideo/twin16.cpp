@@ -11,7 +11,7 @@
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "zyla.h"
 
 UINT16 *twin16_palette_ram;

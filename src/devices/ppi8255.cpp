@@ -3,7 +3,7 @@
 #include "devices/ppi8255.h"
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // enabled, requests an interrupt through the daisy chain.
 #include "devices/z80ctc.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "timer.h"
 #include "zytypes.h"
 

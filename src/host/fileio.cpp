@@ -13,7 +13,8 @@
 #include <zlib.h>
 
 #include "formats/zip.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
+#include "base/message.h"
 #include "platform/plat.h"
 #include "platform/plat_file.h"
 
@@ -381,10 +382,6 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // for mode 3.
 enum { FILEFLAG_REPLACE = 0x100 };
 
-static void (*failure_hook)(const char *message);
-
-void fileio_set_failure_hook(void (*hook)(const char *message)) { failure_hook = hook; }
-
 // One line on the console and in the error log, and the hook's message;
 // once per handle (a handle of NULL: an open that failed).
 static void fileio_report(OsdFile *file, const char *path, int error)
@@ -398,8 +395,9 @@ static void fileio_report(OsdFile *file, const char *path, int error)
     snprintf(message, sizeof message, "Error writing %s: %s", path, strerror(error));
     fprintf(stderr, "%s\n", message);
     errorlog_printf("%s\n", message);
-    if (failure_hook)
-        failure_hook(message);
+    // the message line, when the UI has put its hook in
+    if (message_has_hook())
+        message_show("%s", message);
 }
 
 // Opens an existing regular file for reading; the spelling found on disk

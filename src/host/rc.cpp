@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/guardalloc.h"
 #include "host/fileio.h"
-#include "host/guardalloc.h"
 
 enum { RC_GROW = 512, RC_LINE_MAX = 511 };
 

@@ -14,7 +14,7 @@
 #include "driver.h"
 #include "host/blit.h"
 #include "host/display.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"

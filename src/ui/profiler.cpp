@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/throttle.h"
 #include "ui/uidraw.h"
 #include "zyla.h"

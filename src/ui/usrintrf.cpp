@@ -288,6 +288,8 @@ void ui_show_message(const char *format, ...)
     va_end(args);
 }
 
+void ui_show_message_text(const char *text) { ui_show_message("%s", text); }
+
 void ui_show_message_seconds(int seconds, const char *format, ...)
 {
     va_list args;

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "formats/format_test_util.h"
+#include "base/message.h"
 #include "formats/zip.h"
 #include "support/file_limit.h"
 
@@ -486,7 +487,7 @@ TEST_F(FileioTest, AFailedWriteLeavesTheOldFileAndIsReported)
 {
     const std::string old(3000, 'o');
     write_text(path("hi/g.hi"), old);
-    fileio_set_failure_hook(record_hook);
+    message_set_hook(record_hook);
     hook_message.clear();
     // cut short by the file-size limit, as on a full disk
     LimitedRun run = run_with_file_size_limit(1024, [] {
@@ -498,7 +499,7 @@ TEST_F(FileioTest, AFailedWriteLeavesTheOldFileAndIsReported)
         int closed = osd_file_close_checked(f);
         return closed == -1 && hook_message == "Error writing hi/g.hi: File too large" ? 0 : 11;
     });
-    fileio_set_failure_hook(NULL);
+    message_set_hook(NULL);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "Error writing hi/g.hi: File too large\n");
     EXPECT_EQ(read_text(path("hi/g.hi")), old);
