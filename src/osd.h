@@ -53,6 +53,15 @@ struct OsdFile {
     UINT64 length;      // kinds 1, 2, 3
     UINT8 kind;         // OsdFileKind
     UINT32 crc;         // CRC-32 of the contents (kinds 1, 2, 3); 0 for kind 0
+    // A file opened for writing (kind 0): `target` is the file written;
+    // for a replacing write the stream is the temporary `temp` beside it,
+    // put in its place by the close. Both owned; NULL for other handles.
+    char *target;
+    char *temp;
+    int write_error;    // the first write failure's errno, 0 while none
+    UINT8 writing;      // opened in a writing mode
+    UINT8 reported;     // the failure was told
+    UINT8 quiet;        // failures are left to the caller to tell
 };
 
 OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite);
@@ -71,6 +80,17 @@ UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length);
 UINT32 osd_file_write_swapped(OsdFile *file, void *buffer, UINT32 length);
 int osd_file_seek(OsdFile *file, INT64 offset, int whence);   // 0 start, 1 current, 2 end
 void osd_file_close(OsdFile *file);
+// Closes like osd_file_close; a file opened for writing is flushed and
+// synced and a replacing write put in place. 0 when all of it succeeded;
+// otherwise -1 (errno set), the old file left as it was and the failure
+// told: one console line naming the file and the system's error, the error
+// log and the message line.
+int osd_file_close_checked(OsdFile *file);
+// Marks a file being written as failed (errno value `error`) and tells it:
+// nothing more is written, and closing leaves the old file as it was.
+void osd_file_fail(OsdFile *file, int error);
+// 1 once a write to the file has failed.
+int osd_file_failed(const OsdFile *file);
 UINT64 osd_file_size(OsdFile *file);
 UINT32 osd_file_crc(OsdFile *file);
 int osd_file_getc(OsdFile *file);

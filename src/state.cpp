@@ -2,6 +2,7 @@
 // signature, and the state file's writer and checked reader.
 #include "state.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,7 +15,6 @@
 #include "base/errorlog.h"
 #include "osd.h"
 #include "base/guardalloc.h"
-#include "platform/plat_remove.h"
 #include "zyla.h"
 
 namespace {
@@ -174,12 +174,12 @@ const char *game_name()
     return Machine && Machine->gamedrv && Machine->gamedrv->name ? Machine->gamedrv->name : "";
 }
 
-void report_write_failure()
+// The file is marked failed, so closing it keeps the slot's old state.
+void report_write_failure(int error)
 {
     write_failed = 1;
+    osd_file_fail(state_file, error);
     message_show("Error: Could not write the save file");
-    if (state_file && state_file->stream)
-        plat_remove_open_file(state_file->stream);
 }
 
 } // namespace
@@ -282,7 +282,7 @@ void state_save_write_file()
 {
     if (!buffer) {
         errorlog_printf("state save without a buffer\n");
-        report_write_failure();
+        report_write_failure(ENOMEM);
         state_file = nullptr;
         return;
     }
@@ -294,9 +294,10 @@ void state_save_write_file()
     size_t len = strlen(game_name());
     memcpy(buffer + 10, game_name(), len < NAME_FIELD - 1 ? len : NAME_FIELD - 1);
     put_le32(buffer + 20, state_save_layout_crc());
+    errno = 0;
     if (!state_file || osd_file_write(state_file, buffer, buffer_size) != buffer_size ||
         (state_file->stream && fflush(state_file->stream) != 0))
-        report_write_failure();
+        report_write_failure(errno ? errno : EIO);
     free_buffer();
     state_file = nullptr;
 }

@@ -12,6 +12,7 @@ message_hook installed_hook;
 }  // namespace
 
 void message_set_hook(message_hook hook) { installed_hook = hook; }
+int message_has_hook() { return installed_hook != nullptr; }
 
 void message_show(const char *format, ...)
 {

@@ -8,4 +8,6 @@ using message_hook = void (*)(const char *text);
 
 // NULL takes the hook away.
 void message_set_hook(message_hook hook);
+// 1 while a hook is installed.
+int message_has_hook();
 void message_show(const char *format, ...) __attribute__((format(printf, 1, 2)));

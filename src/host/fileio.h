@@ -56,6 +56,12 @@ int osd_rom_crc_length(const char *game, const char *filename, UINT32 *length, U
 // Reads a whole plain file; 0 or -1. *data (when asked for) is malloc'ed.
 int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *crc);
 
+// A replacing write of the file at `path` (no search, no type): what is
+// written goes to a temporary file in the same folder, which the checked
+// close puts in place. NULL (errno set) when it cannot be made. Failures of
+// such a handle are not told by the layer: the caller tells them.
+OsdFile *osd_fopen_replacing(const char *path);
+
 // ---- names ---------------------------------------------------------------
 
 const char *osd_basename(const char *path);

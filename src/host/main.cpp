@@ -3,6 +3,7 @@
 #include "host/modules.h"
 #include "host/startup.h"
 #include "host/window.h"
+#include "platform/plat_quit.h"
 #include "zyla.h"
 
 int main(int argc, char **argv)
@@ -18,7 +19,10 @@ int main(int argc, char **argv)
         // The run may change the keyboard LEDs; they are given back after it.
         // This platform has no timer period to raise around the run.
         int leds = keyboard_leds_get();
+        // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
+        plat_quit_signals_install();
         status = emulate_game(game_index);
+        plat_quit_signals_remove();
         keyboard_leds_set(leds);
         message_pump();
     }
