@@ -2,7 +2,7 @@
 // the illegal-instruction exception on every model.
 #include "cpu/m68000/m68krows.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 
