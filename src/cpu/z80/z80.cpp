@@ -9,7 +9,7 @@
 #include "cpu/z80/z80.h"
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "memory.h"
 #include "state.h"
 
