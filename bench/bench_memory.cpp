@@ -63,6 +63,25 @@ template <typename Fn> void run(benchmark::State &state, int cpu, UINT32 base, U
 
 UINT32 sink;
 
+// Reads summed in a local, so the loop measures the accessor rather than a
+// store to the sink per read.
+template <typename Fn>
+void run_reads(benchmark::State &state, int cpu, UINT32 base, UINT32 step, Fn fn)
+{
+    setup();
+    memory_set_context(cpu);
+    UINT32 a = 0, sum = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; i++) {
+            sum += fn(base + a);
+            a = (a + step) & 0xfff;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+    memory_shutdown();
+}
+
 void BM_m68k_read_word_ram(benchmark::State &s)
 {
     run(s, 0, 0x060000, 2, [](UINT32 a) { sink += mem_read_word_a24d16be(a); });
@@ -107,6 +126,28 @@ void BM_z80_write_handler(benchmark::State &s)
 {
     run(s, 1, 0xa000, 1, [](UINT32 a) { mem_write_byte_a16d8(a, UINT8(a)); });
 }
+void BM_z80_read_rom(benchmark::State &s)
+{
+    run(s, 1, 0x1000, 1, [](UINT32 a) { sink += mem_read_byte_a16d8(a); });
+}
+// The inline forms the Z80 core uses: RAM and ROM without a call (the ROM
+// rows of the read table hold the RAM code).
+void BM_z80_read_ram_inline(benchmark::State &s)
+{
+    run_reads(s, 1, 0x8000, 1, [](UINT32 a) { return mem_read_byte_a16d8_inline(a); });
+}
+void BM_z80_read_rom_inline(benchmark::State &s)
+{
+    run_reads(s, 1, 0x1000, 1, [](UINT32 a) { return mem_read_byte_a16d8_inline(a); });
+}
+void BM_z80_write_ram_inline(benchmark::State &s)
+{
+    run(s, 1, 0x8000, 1, [](UINT32 a) { mem_write_byte_a16d8_inline(a, UINT8(a)); });
+}
+void BM_z80_read_handler_inline(benchmark::State &s)
+{
+    run_reads(s, 1, 0xa000, 1, [](UINT32 a) { return mem_read_byte_a16d8_inline(a); });
+}
 void BM_z80_opcode_base(benchmark::State &s)
 {
     run(s, 1, 0x0000, 0x10, [](UINT32 a) { mem_set_opcode_base_a16d8(a); });
@@ -123,6 +164,11 @@ BENCHMARK(BM_z80_read_ram);
 BENCHMARK(BM_z80_write_ram);
 BENCHMARK(BM_z80_read_handler);
 BENCHMARK(BM_z80_write_handler);
+BENCHMARK(BM_z80_read_rom);
+BENCHMARK(BM_z80_read_ram_inline);
+BENCHMARK(BM_z80_read_rom_inline);
+BENCHMARK(BM_z80_write_ram_inline);
+BENCHMARK(BM_z80_read_handler_inline);
 BENCHMARK(BM_z80_opcode_base);
 
 } // namespace
