@@ -14,8 +14,8 @@
 #include <type_traits>
 
 #include "core_hooks.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 
 int activecpu = -1;
 int cpu_count = 0;

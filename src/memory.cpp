@@ -11,8 +11,8 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 
 ActiveMemoryState active_memory;
 UINT32 encrypted_range_start[MEM_MAX_CPU];

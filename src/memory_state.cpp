@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "memory.h"
 #include "state.h"
 

@@ -3,7 +3,7 @@
 #include "sndintrf.h"
 
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "sndchips/k007232.h"
 #include "sndchips/mixer.h"
 #include "sndchips/streams.h"

@@ -9,13 +9,11 @@
 
 #include "core_hooks.h"
 #include "cpuexec.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "input.h"
 #include "romload.h"
 #include "timer.h"
-#include "ui/cheat.h"
 
 static RunningMachine running_machine;
 RunningMachine *Machine = &running_machine;
@@ -30,8 +28,7 @@ OsdFile *record_file;
 OsdFile *playback_file;
 int debug_enabled;
 
-// The driver's list; the game run also accepts a list of its own for tests.
-extern const GameRecord *const GameList[] __attribute__((weak));
+// The games offered; the game run also accepts a list of its own for tests.
 static const GameRecord *const *game_list_override;
 
 void zyla_set_game_list(const GameRecord *const *list) { game_list_override = list; }
@@ -105,7 +102,7 @@ static void zyla_choose_orientation()
 int emulate_game(int index)
 {
     const CoreServices &s = core_services;
-    const GameRecord *const *games = game_list_override ? game_list_override : GameList;
+    const GameRecord *const *games = game_list_override ? game_list_override : driver_games();
     if (!games || index < 0)
         return 1;
     for (int i = 0; i <= index; i++)
@@ -342,5 +339,5 @@ void shutdown_machine()
 
 int highscores_allowed()
 {
-    return !record_file && !playback_file && !cheat_was_used();
+    return !record_file && !playback_file && !core_services.cheat_was_used();
 }

@@ -17,7 +17,7 @@
 #include "formats/wav.h"
 #include "host/config.h"
 #include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "timer.h"
 #include "zyla.h"
 #include "support/zyla_test.h"

@@ -9,9 +9,8 @@
 
 #include "common.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/display.h"
-#include "host/errorlog.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "zyla.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "common.h"
 #include "driver.h"
 #include "graphics/drawcore.h"
-#include "host/display.h"
+#include "osd.h"
 #include "zyla.h"
 
 mark_dirty_fn mark_dirty;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/fileio.h"
 #include "host/frontend.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/hostopts.h"
 
 CoreOptions core_options;

@@ -11,6 +11,7 @@
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat.h"
+#include "platform/plat_quit.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int host_key_filter(UINT32 os_code, int down)
     const int k = (int)(os_code & 0xff);
     if (osd_cycles() - last_poll >= osd_cycles_per_second() / 4)
         input_poll();
+    if (plat_quit_requested())
+        throttle_state()->exit_flag = 1;   // also while a prompt waits for keys
     if (k == 1 && throttle_state()->exit_flag) {
         esc_toggle ^= 1;
         return esc_toggle;

@@ -7,7 +7,7 @@
 
 #include "cpuexec.h"
 #include "host/display.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/window.h"

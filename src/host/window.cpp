@@ -15,11 +15,12 @@
 #include "host/blit.h"
 #include "host/ddraw.h"
 #include "host/display.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
 #include "platform/plat_display.h"
+#include "platform/plat_quit.h"
 #include "zyla.h"
 
 namespace {
@@ -294,11 +295,15 @@ void window_draw_gdi(Bitmap *bitmap, int full)
 void message_pump()
 {
     last_pump = osd_cycles();
+    // A request to end from the system (a signal, or the back end's quit)
+    // ends the run as the exit key does: settings and scores are saved.
+    if (plat_quit_requested())
+        throttle_state()->exit_flag = 1;
     if (!plat_display())
         return;
     int events = plat_display()->pump();
     if (events & PLAT_EVENT_QUIT)
-        exit(0);
+        throttle_state()->exit_flag = 1;
     if (events & PLAT_EVENT_CLOSED) {
         shut_window();
         throttle_state()->exit_flag = 1;

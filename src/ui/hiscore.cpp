@@ -4,12 +4,13 @@
 #include "ui/hiscore.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cpuintrf.h"
-#include "host/fileio.h"
+#include "osd.h"
 
 HiscoreMemory hiscore_memory = {cpunum_read_byte, cpunum_write_byte};
 
@@ -172,8 +173,11 @@ void hiscore_write_close()
                 if (r->length <= 0)
                     continue;
                 UINT8 *data = (UINT8 *)malloc((size_t)r->length);
-                if (!data)
-                    continue;
+                if (!data) {
+                    // a table with a range missing would be wrong: keep the old file
+                    osd_file_fail(f, ENOMEM);
+                    break;
+                }
                 for (int i = 0; i < r->length; i++)
                     data[i] = hiscore_memory.read_byte(r->cpu, (UINT32)(r->address + i));
                 osd_file_write(f, data, (UINT32)r->length);

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "host/fileio.h"
 #include "ui/hiscore.h"
+#include "support/file_limit.h"
 #include "support/zyla_test.h"
 
 ZYLA_TEST_RESET_HOOK(hiscore_reset);
@@ -119,6 +121,30 @@ TEST_F(HiscoreTest, LoadsOnlyWhenEveryMarkerMatchesAndSavesAtTheEnd)
     hiscore_poll();
     EXPECT_TRUE(hiscore_loaded());
     EXPECT_EQ(ram[0xc005], 0x42);
+}
+
+TEST_F(HiscoreTest, AScoreFileCutShortKeepsTheOldOne)
+{
+    const std::string old_scores(20, 'S');
+    write("hi/gradius2.hi", old_scores);
+    hiscore_parse_dat("gradius2");
+    hiscore_arm();
+    game_writes_markers();
+    hiscore_poll();
+    ASSERT_TRUE(hiscore_loaded());
+    ram[0xc005] = 0x42;
+    // the disk takes 8 bytes of the 20
+    LimitedRun run = run_with_file_size_limit(8, [] {
+        hiscore_write_close();
+        return 0;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing hi/gradius2.hi: File too large\n");
+    std::ifstream in("hi/gradius2.hi", std::ios::binary);
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, old_scores);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("hi"),
+                            std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(HiscoreTest, NeverMatchedNeverSaves)

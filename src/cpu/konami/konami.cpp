@@ -10,7 +10,7 @@
 #include "cpu/konami/konami.h"
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "memory.h"
 
 #include <array>

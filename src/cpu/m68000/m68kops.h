@@ -402,9 +402,13 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 // ---------------------------------------------------------------------------
 
 // Defines the row set of a family: M68K_ROW_SET(add) = { rows..., M68K_ROWS_END };
-#define M68K_ROW_SET(family)                              \
-    extern const M68kOpcodeEntry m68k_rows_##family[]; \
-    const M68kOpcodeEntry m68k_rows_##family[]
+// (generated sets: M68K_GENERATED_ROW_SET in m68krows.h). The set is
+// reached through the pointer m68k_rows_<family>.
+#define M68K_ROW_SET(family)                                                  \
+    extern const M68kOpcodeEntry m68k_rows_##family##_written[];           \
+    extern const M68kOpcodeEntry *const m68k_rows_##family;                \
+    const M68kOpcodeEntry *const m68k_rows_##family = m68k_rows_##family##_written; \
+    const M68kOpcodeEntry m68k_rows_##family##_written[]
 
 #define M68K_ROW(handler, mask, match, c000, c010, c020) \
     { handler, mask, match, { c000, c010, c020 }, 0 }

@@ -6,7 +6,7 @@
 #include "m68k_testbus.h"
 
 #include "cpu/m68000/m68kops.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "support/zyla_test.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 //
 // R is the block size rounded up to whole pages; the block ends at the
 // 16-byte boundary at or after its last byte, so it starts 16-byte aligned.
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 
 #include <cstdio>
 #include <cstdlib>
