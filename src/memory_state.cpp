@@ -21,7 +21,7 @@ void default_add(const char *module, int instance, const char *name, void *data,
         state_save_add_u32(module, instance, name, static_cast<UINT32 *>(data), count);
 }
 
-const MemoryStateSink default_sink = { default_add };
+const MemoryStateSink default_sink = { .add = default_add };
 const MemoryStateSink *sink = &default_sink;
 
 // Kinds of a range, per direction: 1 saved, 2 not saved, 0 not set.

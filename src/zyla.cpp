@@ -34,7 +34,7 @@ static const GameRecord *const *game_list_override;
 void zyla_set_game_list(const GameRecord *const *list) { game_list_override = list; }
 
 // The ROM loader's warnings prompt reads the keyboard through the input codes.
-static const RomloadKeys input_code_keys = { code_first_new_press, code_down };
+static const RomloadKeys input_code_keys = { .first_new_press = code_first_new_press, .down = code_down };
 
 // Prints a fatal start-up line unless a deeper level already printed one.
 static void zyla_fatal(const char *message)

@@ -17,14 +17,15 @@ FlipFlop flipflops[FLIPFLOP_MAX];
 void flipflop_reset_state()
 {
     for (FlipFlop &ff : flipflops)
-        ff = FlipFlop{nullptr, 0, 0, 1, 1, -1, -1};
+        ff = FlipFlop{.clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
 
 void flipflop_setup(int which, const FlipFlopInterface *intf)
 {
     if (which < 0 || which >= FLIPFLOP_MAX)
         return;
-    flipflops[which] = FlipFlop{intf->output_cb, 0, 0, 1, 1, -1, -1};
+    flipflops[which] =
+        FlipFlop{.output_cb = intf->output_cb, .clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
 
 void flipflop_update(int which, int clear, int preset, int clock, int d)

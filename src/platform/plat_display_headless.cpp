@@ -85,9 +85,17 @@ void headless_show_cursor(int) {}
 }  // namespace
 
 const PlatDisplayBackend plat_display_headless = {
-    "headless",          headless_open,    headless_close, headless_set_size,
-    headless_client_size, headless_screen_size, headless_present, headless_pump,
-    headless_leds_get,   headless_leds_set, headless_show_cursor,
+    .name = "headless",
+    .open = headless_open,
+    .close = headless_close,
+    .set_size = headless_set_size,
+    .client_size = headless_client_size,
+    .screen_size = headless_screen_size,
+    .present = headless_present,
+    .pump = headless_pump,
+    .leds_get = headless_leds_get,
+    .leds_set = headless_leds_set,
+    .show_cursor = headless_show_cursor,
 };
 
 const PlatHeadlessFrame *plat_display_headless_frame() { return &frame; }

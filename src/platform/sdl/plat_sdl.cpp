@@ -355,13 +355,26 @@ void sdl_audio_set_volume(int centibels)
 }  // namespace
 
 const PlatDisplayBackend plat_display_sdl = {
-    "sdl",          sdl_open,   sdl_close,    sdl_set_size, sdl_client_size, sdl_screen_size,
-    sdl_present,    sdl_pump,   sdl_leds_get, sdl_leds_set, sdl_show_cursor,
+    .name = "sdl",
+    .open = sdl_open,
+    .close = sdl_close,
+    .set_size = sdl_set_size,
+    .client_size = sdl_client_size,
+    .screen_size = sdl_screen_size,
+    .present = sdl_present,
+    .pump = sdl_pump,
+    .leds_get = sdl_leds_get,
+    .leds_set = sdl_leds_set,
+    .show_cursor = sdl_show_cursor,
 };
 
 const PlatAudioBackend plat_audio_sdl = {
-    "sdl", sdl_audio_open, sdl_audio_close, sdl_audio_play_position, sdl_audio_write,
-    sdl_audio_set_volume,
+    .name = "sdl",
+    .open = sdl_audio_open,
+    .close = sdl_audio_close,
+    .play_position = sdl_audio_play_position,
+    .write = sdl_audio_write,
+    .set_volume = sdl_audio_set_volume,
 };
 
 int plat_sdl_video_available()
