@@ -98,26 +98,18 @@ static constexpr CpuTypeRecord nocpu_record(int id)
 
 static const CpuTypeRecord nocpu_type = nocpu_record(CPU_TYPE_NONE);
 
-// A core that is not linked in leaves an empty row under its own number.
-// It reports no context size, so a CPU of that type cannot be initialised.
-static const CpuTypeRecord missing_type[CPU_TYPE_COUNT] = {
-    nocpu_record(0), nocpu_record(1), nocpu_record(2), nocpu_record(3),
-};
-
 static const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
 
 static const CpuTypeRecord *type_row(UINT32 type)
 {
     if (type_replaced[type])
         return type_replaced[type];
-    const CpuTypeRecord *row = nullptr;
     switch (type) {
-    case CPU_TYPE_NONE: row = &nocpu_type; break;
-    case CPU_TYPE_Z80: row = &z80_cpu_type; break;
-    case CPU_TYPE_KONAMI: row = &konami_cpu_type; break;
-    case CPU_TYPE_M68000: row = &m68000_cpu_type; break;
+    case CPU_TYPE_Z80: return &z80_cpu_type;
+    case CPU_TYPE_KONAMI: return &konami_cpu_type;
+    case CPU_TYPE_M68000: return &m68000_cpu_type;
+    default: return &nocpu_type;
     }
-    return row ? row : &missing_type[type];
 }
 
 void cpuintrf_set_type_record(int type, const CpuTypeRecord *record)

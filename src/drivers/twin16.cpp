@@ -250,7 +250,7 @@ const MemWriteEntry twin16_main_writemem[] = {
     { 0x0a0000, 0x0a0001, twin16_main_control_w },
     { 0x0a0008, 0x0a0009, twin16_sound_command_w },
     { 0x0a0010, 0x0a0011, MH_NOP },
-    { 0x0b0000, 0x0b3fff, MH_RAM, &twin16_nvram },
+    { 0x0b0000, 0x0b0000 + TWIN16_NVRAM_BYTES - 1, MH_RAM, &twin16_nvram },
     { 0x0c0000, 0x0c000f, twin16_videoreg_w },
     { 0x100000, 0x103fff, MH_RAM, &twin16_text_ram },
     { 0x120000, 0x123fff, MH_RAM, &twin16_tile_ram },
@@ -473,13 +473,13 @@ void twin16_nvram_io(OsdFile *file, int write)
         return;
     if (write) {
         if (file)
-            osd_file_write(file, twin16_nvram, 0x4000);
+            osd_file_write(file, twin16_nvram, TWIN16_NVRAM_BYTES);
         return;
     }
     if (file)
-        osd_file_read(file, twin16_nvram, 0x4000);   // a short file keeps the rest
+        osd_file_read(file, twin16_nvram, TWIN16_NVRAM_BYTES);   // a short file keeps the rest
     else
-        memset(twin16_nvram, 0, 0x4000);             // no NVRAM file yet
+        memset(twin16_nvram, 0, TWIN16_NVRAM_BYTES);   // no NVRAM file yet
 }
 
 // ---------------------------------------------------------------------------

@@ -59,8 +59,8 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // ---- names ---------------------------------------------------------------
 
 const char *osd_basename(const char *path);
-char *osd_dirname(const char *path);    // malloc'ed
-char *osd_newname(const char *path);    // malloc'ed
+char *osd_dirname(const char *path);    // guarded_malloc'ed
+char *osd_newname(const char *path);    // guarded_malloc'ed
 
 // ---- helpers -------------------------------------------------------------
 
