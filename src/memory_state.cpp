@@ -21,7 +21,7 @@ void default_add(const char *module, int instance, const char *name, void *data,
         state_save_add_u32(module, instance, name, static_cast<UINT32 *>(data), count);
 }
 
-const MemoryStateSink default_sink = { default_add };
+const MemoryStateSink default_sink = { .add = default_add };
 // The module's mutable state: where the registrations go.
 struct RegistrationState {
     const MemoryStateSink *sink = &default_sink;

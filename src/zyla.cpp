@@ -58,7 +58,7 @@ static void prompt_terminal_give_back()
     prompt_terminal_taken = 0;
 }
 
-static const RomloadKeys input_code_keys = { prompt_first_new_press, code_down };
+static const RomloadKeys input_code_keys = { .first_new_press = prompt_first_new_press, .down = code_down };
 
 // Prints a fatal start-up line unless a deeper level already printed one.
 static void zyla_fatal(const char *message)

@@ -25,7 +25,8 @@ int polling;
 
 int host_key_filter(UINT32 os_code, int down);
 void host_defaults_adjust(InputPortDefault *table);
-const PlatInputHooks host_hooks = {host_key_filter, host_defaults_adjust};
+const PlatInputHooks host_hooks = {.key_filter = host_key_filter,
+                                   .defaults_adjust = host_defaults_adjust};
 
 int host_key_filter(UINT32 os_code, int down)
 {

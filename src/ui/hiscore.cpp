@@ -12,7 +12,7 @@
 #include "cpuintrf.h"
 #include "osd.h"
 
-HiscoreMemory hiscore_memory = {cpunum_read_byte, cpunum_write_byte};
+HiscoreMemory hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte};
 
 namespace {
 
@@ -198,5 +198,5 @@ void hiscore_reset()
     list_free();
     table_loaded = 0;
     game_name[0] = 0;
-    hiscore_memory = {cpunum_read_byte, cpunum_write_byte};
+    hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte};
 }
