@@ -125,10 +125,6 @@ void BM_z80_write_handler(benchmark::State &s)
         return 0;
     });
 }
-void BM_z80_read_rom(benchmark::State &s)
-{
-    run(s, 1, 0x1000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
-}
 // The inline forms the Z80 core uses: RAM and ROM without a call (the ROM
 // rows of the read table hold the RAM code).
 void BM_z80_read_ram_inline(benchmark::State &s)
@@ -166,7 +162,6 @@ BENCHMARK(BM_m68k_read_word_handler);
 BENCHMARK(BM_m68k_write_word_handler);
 BENCHMARK(BM_m68k_read_byte_handler);
 BENCHMARK(BM_z80_read_ram);
-BENCHMARK(BM_z80_read_rom);
 BENCHMARK(BM_z80_write_ram);
 BENCHMARK(BM_z80_read_handler);
 BENCHMARK(BM_z80_write_handler);
