@@ -150,7 +150,10 @@ static UINT32 hdimage_write_handle(void *file, UINT64 offset, UINT32 count, cons
 }
 
 static const HdImageFileInterface hdimage_game_files = {
-    hdimage_open_handle, hdimage_close_handle, hdimage_read_handle, hdimage_write_handle,
+    .open = hdimage_open_handle,
+    .close = hdimage_close_handle,
+    .read = hdimage_read_handle,
+    .write = hdimage_write_handle,
 };
 
 void hdimage_install_file_callbacks() { hdimage_set_file_interface(&hdimage_game_files); }

@@ -299,7 +299,7 @@ int to_scaled(int v, int s)
 
 // Frame fraction and reset pulses, replaceable for tests.
 void pulse_reset_cpu0() { cpu_set_reset_line(0, PULSE_LINE); }
-const InputPortHooks default_hooks = { pulse_reset_cpu0, cpu_scalebyfcount };
+const InputPortHooks default_hooks = { .pulse_reset = pulse_reset_cpu0, .scale_by_frame = cpu_scalebyfcount };
 InputPortHooks hooks = default_hooks;
 
 // Makes the per-row state fit the live list.

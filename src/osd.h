@@ -153,6 +153,8 @@ void osd_audio_set_audible(int audible);
 
 // ---- Input -------------------------------------------------------------------
 
+// Reads the input devices now (outside the frame loop, as a prompt does).
+void osd_poll_input();
 // Typed characters and joystick calibration for the menus of the UI.
 int osd_unicode_key_read(int any);
 int osd_calibration_required();

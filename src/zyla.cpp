@@ -12,6 +12,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "input.h"
+#include "platform/plat_input.h"
 #include "romload.h"
 #include "timer.h"
 
@@ -33,8 +34,31 @@ static const GameRecord *const *game_list_override;
 
 void zyla_set_game_list(const GameRecord *const *list) { game_list_override = list; }
 
-// The ROM loader's warnings prompt reads the keyboard through the input codes.
-static const RomloadKeys input_code_keys = { code_first_new_press, code_down };
+// The ROM loader's warnings prompt reads the keyboard through the input codes,
+// polling the devices on every pass; the terminal is a keyboard too while it
+// waits, with a window as well as without.
+static int prompt_terminal_was;
+static int prompt_terminal_taken;
+
+static UINT32 prompt_first_new_press()
+{
+    if (!prompt_terminal_taken) {
+        prompt_terminal_taken = 1;
+        prompt_terminal_was = plat_input_terminal_in_use();
+        plat_input_terminal_use(1);
+    }
+    osd_poll_input();
+    return code_first_new_press();
+}
+
+static void prompt_terminal_give_back()
+{
+    if (prompt_terminal_taken && !prompt_terminal_was)
+        plat_input_terminal_use(0);
+    prompt_terminal_taken = 0;
+}
+
+static const RomloadKeys input_code_keys = { .first_new_press = prompt_first_new_press, .down = code_down };
 
 // Prints a fatal start-up line unless a deeper level already printed one.
 static void zyla_fatal(const char *message)
@@ -210,6 +234,7 @@ int init_machine()
     romload_set_keys(&input_code_keys);
     roms_failed = s.readroms();
     romload_set_keys(nullptr);
+    prompt_terminal_give_back();
     if (roms_failed) {
         errorlog_printf("readroms failed\n");
         goto failed;

@@ -11,7 +11,14 @@
 #include "state.h"
 
 const EepromInterface eeprom_default_interface = {
-    6, 16, "*110", "*101", "*111", "*10000xxxx", "*10011xxxx", 0,
+    .address_bits = 6,
+    .data_bits = 16,
+    .cmd_read = "*110",
+    .cmd_write = "*101",
+    .cmd_erase = "*111",
+    .cmd_lock = "*10000xxxx",
+    .cmd_unlock = "*10011xxxx",
+    .enable_multi_read = 0,
 };
 
 namespace {

@@ -29,13 +29,13 @@ FlipFlop *flipflop_of(int which, const char *caller)
 void flipflop_reset_state()
 {
     for (FlipFlop &ff : flipflops)
-        ff = FlipFlop{nullptr, 0, 0, 1, 1, -1, -1};
+        ff = FlipFlop{.clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
 
 void flipflop_setup(int which, const FlipFlopInterface *intf)
 {
     if (FlipFlop *ff = flipflop_of(which, "flipflop_setup"))
-        *ff = FlipFlop{intf ? intf->output_cb : nullptr, 0, 0, 1, 1, -1, -1};
+        *ff = FlipFlop{.output_cb = intf ? intf->output_cb : nullptr, .clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
 
 void flipflop_update(int which, int clear, int preset, int clock, int d)

@@ -49,6 +49,7 @@ void twin16_driver_init();
 void twin16_driver_init_single();
 
 // cuebrick's NVRAM: the main 68000's 16 KB at 0x0b0000.
+enum : UINT32 { TWIN16_NVRAM_BYTES = 0x4000 };
 void twin16_nvram_io(OsdFile *file, int write);
 extern UINT16 *twin16_nvram;     // filled through the main write map
 

@@ -15,9 +15,9 @@ UINT8 pen_mode_is_raw[16];
 Bitmap *priority_bitmap;
 
 const GfxDepthBodies gfx_depth_bodies_default = {
-    {drawgfx_depth8, drawgfx_depth16, drawgfx_depth32},
-    {copybitmap_depth8, copybitmap_depth16, copybitmap_depth32},
-    {copyrozbitmap_depth8, copyrozbitmap_depth16, copyrozbitmap_depth32},
+    .drawgfx = {drawgfx_depth8, drawgfx_depth16, drawgfx_depth32},
+    .copybitmap = {copybitmap_depth8, copybitmap_depth16, copybitmap_depth32},
+    .copyrozbitmap = {copyrozbitmap_depth8, copyrozbitmap_depth16, copyrozbitmap_depth32},
 };
 GfxDepthBodies gfx_depth_bodies = gfx_depth_bodies_default;
 

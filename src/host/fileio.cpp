@@ -15,6 +15,7 @@
 #include "formats/zip.h"
 #include "base/errorlog.h"
 #include "base/message.h"
+#include "base/guardalloc.h"
 #include "platform/plat.h"
 #include "platform/plat_file.h"
 
@@ -1064,7 +1065,7 @@ char *osd_dirname(const char *path)
     if (!path)
         return NULL;
     size_t length = (size_t)(osd_basename(path) - path);
-    char *dir = (char *)malloc(length + 1);
+    char *dir = (char *)guarded_malloc(length + 1);
     if (!dir) {
         fprintf(stderr, "error: malloc failed in osd_dirname\n");
         return NULL;
@@ -1078,11 +1079,13 @@ char *osd_newname(const char *path)
 {
     if (!path)
         return NULL;
-    char *copy = strdup(path);
+    size_t length = strlen(path);
+    char *copy = (char *)guarded_malloc(length + 1);
     if (!copy) {
         fprintf(stderr, "error: malloc failed in osd_newname\n");
         return NULL;
     }
+    memcpy(copy, path, length + 1);
     for (char *p = copy + strlen(copy); p-- > copy;) {
         if (fileio_is_separator(*p))
             break;

@@ -65,8 +65,8 @@ OsdFile *osd_fopen_replacing(const char *path);
 // ---- names ---------------------------------------------------------------
 
 const char *osd_basename(const char *path);
-char *osd_dirname(const char *path);    // malloc'ed
-char *osd_newname(const char *path);    // malloc'ed
+char *osd_dirname(const char *path);    // guarded_malloc'ed
+char *osd_newname(const char *path);    // guarded_malloc'ed
 
 // ---- helpers -------------------------------------------------------------
 

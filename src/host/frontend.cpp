@@ -669,5 +669,5 @@ int frontend_command(const char *gamename)
         fe_identify(ident_mode, pattern);
         return 0;
     }
-    return 1234;
+    return FRONTEND_NO_COMMAND;
 }

@@ -18,8 +18,9 @@ extern int help_requested;
 extern OptionDef frontend_opts[];
 
 // Serves the requested front-end command for the game-name argument (NULL
-// when none): 0 served, 1 game not found, 2 bad sets found, 1234 no command
-// (run the game).
+// when none): 0 served, 1 game not found, 2 bad sets found,
+// FRONTEND_NO_COMMAND no command (run the game).
+enum { FRONTEND_NO_COMMAND = 1234 };
 int frontend_command(const char *gamename);
 
 // The games the front end serves, ended by NULL: GameList, or a test

@@ -25,7 +25,8 @@ int polling;
 
 int host_key_filter(UINT32 os_code, int down);
 void host_defaults_adjust(InputPortDefault *table);
-const PlatInputHooks host_hooks = {host_key_filter, host_defaults_adjust};
+const PlatInputHooks host_hooks = {.key_filter = host_key_filter,
+                                   .defaults_adjust = host_defaults_adjust};
 
 int host_key_filter(UINT32 os_code, int down)
 {
@@ -40,7 +41,7 @@ int host_key_filter(UINT32 os_code, int down)
         esc_toggle ^= 1;
         return esc_toggle;
     }
-    if (!window_state()->exists) {
+    if (!window_state()->exists && !plat_input_terminal_in_use()) {
         if (plat_console_key_waiting()) {
             plat_console_read_key();
             return 1;
@@ -120,6 +121,7 @@ void input_poll()
     for (const OsCodeEntry *e = plat_keycode_table(); e && e->name; e++)
         state[e->os_code & 0xff] = plat_keycode_raw(e->os_code) ? 1 : 0;
     polling = 0;
+    plat_input_poll();
     memcpy(key_state, state, sizeof key_state);
     hostinput_steady_step(key_state);
     polled = 1;
@@ -206,6 +208,7 @@ void osd_input_defaults_adjust(InputPortDefault *table)
     }
 }
 
+void osd_poll_input() { input_poll(); }
 int osd_unicode_key_read(int) { return 0; }
 int osd_calibration_required() { return 0; }
 void osd_calibration_begin() {}

@@ -4,6 +4,8 @@
 #include "host/startup.h"
 #include "host/window.h"
 #include "platform/plat_quit.h"
+#include "platform/plat_display.h"
+#include "platform/plat_input.h"
 #include "zyla.h"
 
 int main(int argc, char **argv)
@@ -16,6 +18,9 @@ int main(int argc, char **argv)
     int game_index = startup_options(argc, argv);
     int status = 0;
     if (game_index >= 0) {
+        // Without a window the terminal (or what is piped in) is the keyboard.
+        if (plat_display() == &plat_display_headless)
+            plat_input_terminal_use(1);
         // The run may change the keyboard LEDs; they are given back after it.
         // This platform has no timer period to raise around the run.
         int leds = keyboard_leds_get();

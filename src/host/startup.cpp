@@ -39,7 +39,7 @@ void startup_reset()
 {
     startup_rc = nullptr;   // the process never frees its parser state
     game_name_arg = nullptr;
-    free(game_directory);
+    guarded_free(game_directory);
     game_directory = nullptr;
     gamename_taken = false;
 }
@@ -121,10 +121,10 @@ int gamename_arg_set(char *arg)
         fprintf(stderr, "error: duplicate gamename: %s\n", arg);
         return -1;
     }
-    free(game_directory);
+    guarded_free(game_directory);
     game_directory = osd_dirname(arg);
     if (game_directory && !game_directory[0]) {
-        free(game_directory);
+        guarded_free(game_directory);
         game_directory = nullptr;
     }
     fileio_set_game_directory(game_directory);
@@ -214,7 +214,7 @@ static char *startup_program_name(const char *argv0)
         return nullptr;
     char *name = osd_newname(osd_basename(argv0));
     if (name && !name[0]) {
-        free(name);
+        guarded_free(name);
         name = nullptr;
     }
     return name;
@@ -298,7 +298,7 @@ static int startup_driver_ini(const GameRecord *game)
     if (!driver)
         return 1;
     char *name = startup_ini_name(driver);
-    free(driver);
+    guarded_free(driver);
     if (!name)
         return 1;
     int result = ini_file_parse(name, nullptr);
@@ -335,7 +335,7 @@ int startup_options(int argc, char **argv)
     if (ini_file_parse(ini_name, nullptr))
         exit(1);
     startup_configuration_commands(program, ini_name);
-    free(program);
+    guarded_free(program);
     guarded_free(ini_name);
 
     if (playback_name)
@@ -343,7 +343,7 @@ int startup_options(int argc, char **argv)
 
     // A served front-end command ends the program with its status.
     int command_status = frontend_command(game_name_arg);
-    if (command_status != 1234)
+    if (command_status != FRONTEND_NO_COMMAND)
         exit(command_status);
     if (!game_name_arg)
         return -1;

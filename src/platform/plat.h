@@ -97,7 +97,17 @@ int plat_console_key_waiting();
 // Never blocks.
 int plat_console_read_key();
 
+// Reads what standard input holds now into `buffer` (at most `size` bytes),
+// never blocking: a terminal is read as the console keyboard above, a pipe
+// or a file as it is. Returns the number of bytes read, 0 when none is
+// waiting, -1 once the input has ended (no more bytes will come).
+int plat_stdin_read(UINT8 *buffer, int size);
+
 // Puts the terminal back into the mode it had before the first key call.
+// Safe from any exit path and from signal handlers; the raw mode also gives
+// way around Ctrl-Z and comes back when the program continues in the
+// foreground. A terminal-ending signal (interrupt, hang-up, termination)
+// that nobody else handles restores the terminal before it ends the process.
 void plat_console_restore();
 
 // ---------------------------------------------------------------------------

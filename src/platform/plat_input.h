@@ -53,6 +53,22 @@ void plat_input_press(UINT32 standard_code, int down);
 // Releases every control and centres every stick.
 void plat_input_release_all();
 
+// ---- Polls ---------------------------------------------------------------------
+// Ends a poll of the keys. A key that went down and up again between two
+// polls reads as down (plat_keycode_raw) until the poll after it ends, so no
+// press is lost (from the first poll on; plat_input_release_all goes back to
+// plain states); then the terminal keyboard moves on.
+void plat_input_poll();
+
+// ---- Terminal keyboard ---------------------------------------------------------
+// While on, standard input is the keyboard: each poll takes the bytes that
+// have come (a terminal in raw mode, a pipe or a file; end of input means no
+// more keys) and plays their key strokes one after another, each held for
+// two polls and let go for two before the next. Turning it off releases
+// the keys and gives the terminal its mode back.
+void plat_input_terminal_use(int on);
+int plat_input_terminal_in_use();
+
 // ---- Host hooks ----------------------------------------------------------------
 // The host layer's rules over the back end's raw states: the key filter gets
 // a key's raw state and returns what the core sees; the defaults hook

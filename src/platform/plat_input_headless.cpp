@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "inptport.h"
+#include "platform/plat.h"
 #include "platform/plat_input.h"
+#include "platform/plat_input_term.h"
 
 namespace {
 
@@ -131,6 +133,20 @@ OsCodeEntry joy_list[JOY_ROWS];
 char joy_names[JOY_ROWS][40];
 
 UINT8 key_state[256];
+// A key that went down since the last poll reads as down until that poll
+// has read it, even when it is already up again.
+// Latching starts with the first poll: without polls the state is as set.
+UINT8 key_latch[256];
+int latch_armed;
+
+// The terminal keyboard.
+struct Terminal {
+    int on;
+    int ended;
+    PlatTermDecoder decoder;
+    PlatTermQueue queue;
+};
+Terminal terminal;
 UINT8 joy_state[STICKS][8][16];   // [stick][kind][index]
 UINT8 mouse_state[MOUSE_BUTTONS];
 int analog_x[PLAYERS], analog_y[PLAYERS];
@@ -187,7 +203,10 @@ const OsCodeEntry *plat_joycode_table()
 
 static const PlatInputHooks *host_hooks;
 
-int plat_keycode_raw(UINT32 os_code) { return key_state[os_code & 0xFF]; }
+int plat_keycode_raw(UINT32 os_code)
+{
+    return key_state[os_code & 0xFF] | key_latch[os_code & 0xFF];
+}
 
 int plat_keycode_down(UINT32 os_code)
 {
@@ -241,7 +260,68 @@ UINT32 plat_input_key_for(UINT32 standard_code)
     return 0;
 }
 
-void plat_input_set_key(UINT32 os_code, int down) { key_state[os_code & 0xFF] = down != 0; }
+void plat_input_set_key(UINT32 os_code, int down)
+{
+    key_state[os_code & 0xFF] = down != 0;
+    if (down && latch_armed)
+        key_latch[os_code & 0xFF] = 1;
+}
+
+void plat_input_terminal_use(int on)
+{
+    if (terminal.on && !on) {
+        for (int k = 0; k < 256; k++)
+            key_state[k] = 0;
+        plat_console_restore();
+    }
+    if (terminal.on != (on != 0)) {
+        plat_term_decoder_reset(&terminal.decoder);
+        plat_term_queue_reset(&terminal.queue);
+    }
+    terminal.on = on != 0;
+}
+
+int plat_input_terminal_in_use() { return terminal.on; }
+
+namespace {
+
+void terminal_key(UINT32 scan, int down) { plat_input_set_key(scan, down); }
+
+// Takes what standard input holds while the queue has room for it.
+void terminal_read()
+{
+    Terminal &t = terminal;
+    PlatTermStroke made[PLAT_TERM_SEQUENCE_MAX];
+    const INT64 now_ms = plat_ticks() / (plat_ticks_per_second() / 1000);
+    while (!t.ended && t.queue.count < PLAT_TERM_QUEUE - 2 * PLAT_TERM_SEQUENCE_MAX) {
+        UINT8 bytes[16];
+        int got = plat_stdin_read(bytes, (int)sizeof bytes);
+        if (got < 0)
+            t.ended = 1;
+        if (got <= 0)
+            break;
+        for (int i = 0; i < got; i++) {
+            int n = plat_term_decode(&t.decoder, bytes[i], now_ms, made);
+            for (int j = 0; j < n; j++)
+                plat_term_queue_push(&t.queue, made[j]);
+        }
+    }
+    int n = plat_term_decode_idle(&t.decoder, now_ms, t.ended, made);
+    for (int j = 0; j < n; j++)
+        plat_term_queue_push(&t.queue, made[j]);
+}
+
+}  // namespace
+
+void plat_input_poll()
+{
+    latch_armed = 1;
+    memset(key_latch, 0, sizeof key_latch);
+    if (!terminal.on)
+        return;
+    terminal_read();
+    plat_term_queue_step(&terminal.queue, terminal_key);
+}
 
 void plat_input_set_joy(UINT32 os_code, int down)
 {
@@ -279,6 +359,8 @@ void plat_input_set_mouse_delta(int player, int dx, int dy)
 void plat_input_release_all()
 {
     memset(key_state, 0, sizeof key_state);
+    memset(key_latch, 0, sizeof key_latch);
+    latch_armed = 0;
     memset(joy_state, 0, sizeof joy_state);
     memset(mouse_state, 0, sizeof mouse_state);
     memset(analog_x, 0, sizeof analog_x);

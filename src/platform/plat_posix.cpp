@@ -133,32 +133,120 @@ void plat_dir_close(PlatDir *dir)
 }
 
 // ---------------------------------------------------------------------------
-// Console keyboard
+// Console keyboard and the terminal
 
 static struct termios console_saved;
-static int console_state = 0;  // 0 not looked at, 1 raw terminal, -1 no terminal
+static volatile sig_atomic_t console_state = 0;  // 0 not looked at, 1 raw terminal, -1 no terminal
+static volatile sig_atomic_t console_raw_now = 0;  // the raw mode is in force
+static volatile sig_atomic_t console_wanted = 0;  // raw mode until the program gives it back
+static int stdin_ended = 0;
+
+static void plat_console_restore_mode()
+{
+    // Async-signal-safe. With SIGTTOU blocked, a process moved to the
+    // background meanwhile is not stopped.
+    if (console_state == 1 && console_raw_now) {
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        tcsetattr(STDIN_FILENO, TCSANOW, &console_saved);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        console_raw_now = 0;
+    }
+}
 
 static void plat_console_restore_at_exit()
 {
     plat_console_restore();
 }
 
-// Switches a terminal on stdin to unbuffered input without echo, once. A
-// process in the background leaves the terminal alone (and reads no keys).
+// The raw mode: bytes as they come, no echo, no flow control, Enter as CR.
+// Signal keys (Ctrl-C, Ctrl-Z) keep working.
+static void plat_console_apply_raw()
+{
+    struct termios raw = console_saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
+        console_raw_now = 1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+static bool plat_console_foreground()
+{
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Ctrl-Z: the terminal gets its mode back before the process stops, and the
+// raw mode returns when it goes on in the foreground.
+static void plat_console_on_stop(int)
+{
+    int saved_errno = errno;
+    plat_console_restore_mode();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);   // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    signal(SIGTSTP, plat_console_on_stop);
+    errno = saved_errno;
+}
+
+static void plat_console_on_continue(int)
+{
+    int saved_errno = errno;
+    if (console_state == 1 && console_wanted && !console_raw_now && plat_console_foreground())
+        plat_console_apply_raw();
+    errno = saved_errno;
+}
+
+// A signal that ends the process by default: the terminal first.
+static void plat_console_on_end(int sig)
+{
+    plat_console_restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Takes a signal only when nobody else handles it yet.
+static void plat_console_take_signal(int sig, void (*handler)(int))
+{
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) ||
+        now.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+// Switches a terminal on stdin to raw input without echo, once. A process
+// in the background leaves the terminal alone (and reads no keys).
 static bool plat_console_ready()
 {
     if (console_state == 0) {
         console_state = -1;
-        if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
+        if (isatty(STDIN_FILENO) && plat_console_foreground() &&
             tcgetattr(STDIN_FILENO, &console_saved) == 0) {
-            struct termios raw = console_saved;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-            raw.c_cc[VMIN] = 0;
-            raw.c_cc[VTIME] = 0;
-            if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-                console_state = 1;
-                atexit(plat_console_restore_at_exit);
-            }
+            console_state = 1;
+            atexit(plat_console_restore_at_exit);
+            plat_console_take_signal(SIGTSTP, plat_console_on_stop);
+            plat_console_take_signal(SIGCONT, plat_console_on_continue);
+            static const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+            for (int sig : ending)
+                plat_console_take_signal(sig, plat_console_on_end);
         }
     }
     return console_state == 1;
@@ -166,8 +254,15 @@ static bool plat_console_ready()
 
 int plat_console_key_waiting()
 {
-    if (!plat_console_ready())
+    if (!plat_console_ready() || !plat_console_foreground())
         return 0;
+    if (!console_raw_now) {
+        // The first key call, or the first after the mode was given back.
+        console_wanted = 1;
+        plat_console_apply_raw();
+        if (!console_raw_now)
+            return 0;
+    }
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) ? 1 : 0;
 }
@@ -180,18 +275,41 @@ int plat_console_read_key()
     return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
 }
 
+int plat_stdin_read(UINT8 *buffer, int size)
+{
+    if (stdin_ended || size <= 0)
+        return stdin_ended ? -1 : 0;
+    if (isatty(STDIN_FILENO)) {
+        // A terminal in the background, or one that cannot be switched,
+        // gives no keys for now.
+        if (!plat_console_key_waiting())
+            return 0;
+    } else {
+        struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0)
+            return 0;
+        if (p.revents & POLLNVAL) {
+            stdin_ended = 1;
+            return -1;
+        }
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+            return 0;
+    }
+    ssize_t got = read(STDIN_FILENO, buffer, static_cast<size_t>(size));
+    if (got > 0)
+        return static_cast<int>(got);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return 0;
+    // End of input (or an error that will not pass): no more keys.
+    stdin_ended = 1;
+    return -1;
+}
+
 void plat_console_restore()
 {
-    // Async-signal-safe: the fault handler calls this too. With SIGTTOU
-    // blocked, a process moved to the background meanwhile is not stopped.
-    if (console_state == 1) {
-        sigset_t ttou, old;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &ttou, &old);
-        tcsetattr(STDIN_FILENO, TCSANOW, &console_saved);
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-    }
+    // Async-signal-safe: the fault handler calls this too.
+    console_wanted = 0;
+    plat_console_restore_mode();
 }
 
 // ---------------------------------------------------------------------------

@@ -26,8 +26,13 @@
 
 static int default_cpu_total() { return cpu_gettotalcpu(); }
 
-CheatCpuAccess cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
-                                   cpunum_databus_width, default_cpu_total};
+CheatCpuAccess cheat_cpu_access = {
+    .read_byte = cpunum_read_byte,
+    .write_byte = cpunum_write_byte,
+    .address_bits = cpunum_address_bits,
+    .databus_width = cpunum_databus_width,
+    .cpu_total = default_cpu_total,
+};
 
 namespace {
 
@@ -805,6 +810,11 @@ void cheat_reset()
     file_first[0] = 0;
     search_engine_start();
     watches_reset();
-    cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
-                        cpunum_databus_width, default_cpu_total};
+    cheat_cpu_access = {
+        .read_byte = cpunum_read_byte,
+        .write_byte = cpunum_write_byte,
+        .address_bits = cpunum_address_bits,
+        .databus_width = cpunum_databus_width,
+        .cpu_total = default_cpu_total,
+    };
 }

@@ -26,7 +26,8 @@ int hiscore_range_in_ram(int cpu, UINT32 address, UINT32 length)
     return memory_find_ram_pointer(cpu, address) && memory_find_ram_pointer(cpu, (UINT32)last);
 }
 
-HiscoreMemory hiscore_memory = {cpunum_read_byte, cpunum_write_byte, hiscore_range_in_ram};
+static const HiscoreMemory hiscore_machine_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte, .range_ok = hiscore_range_in_ram};
+HiscoreMemory hiscore_memory = hiscore_machine_memory;
 
 namespace {
 
@@ -236,5 +237,5 @@ void hiscore_reset()
     list_free();
     table_loaded = 0;
     game_name[0] = 0;
-    hiscore_memory = {cpunum_read_byte, cpunum_write_byte, hiscore_range_in_ram};
+    hiscore_memory = hiscore_machine_memory;
 }

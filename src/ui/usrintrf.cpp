@@ -169,7 +169,7 @@ void slider_gamma(Bitmap *bitmap, int increment, int)
 void slider_add(void (*func)(Bitmap *, int, int), int arg)
 {
     if (slider_total < MAX_SLIDERS)
-        sliders[slider_total++] = {func, arg};
+        sliders[slider_total++] = {.func = func, .arg = arg};
 }
 
 // ---- the steps of a frame ----------------------------------------------------

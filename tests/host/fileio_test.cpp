@@ -8,6 +8,7 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "base/guardalloc.h"
 #include "formats/format_test_util.h"
 #include "base/message.h"
 #include "formats/zip.h"
@@ -389,8 +390,8 @@ TEST_F(FileioTest, PathNames)
         char *d = osd_dirname(c.in), *n = osd_newname(c.in);
         EXPECT_STREQ(d, c.dir);
         EXPECT_STREQ(n, c.newname);
-        free(d);
-        free(n);
+        guarded_free(d);
+        guarded_free(n);
     }
     EXPECT_EQ(osd_dirname(NULL), nullptr);
     EXPECT_EQ(osd_newname(NULL), nullptr);

@@ -3,17 +3,17 @@
 // few cells that differ from base + effective-address cost) and the
 // generator produces the rows at compile time:
 //
-//     struct AddEaDn {
+//     struct M68kAdda {
 //         template <int P, int M> static constexpr m68k_handler handler()
-//         { return m68k_op_ea_dn<M68kAdd, P, M>; }
+//         { return m68k_op_adda<P, M>; }
 //         static constexpr UINT32 modes = M68K_MODES_ALL;
 //         static constexpr M68kVariant variants[] = {
 //             // param, match, mask, size, register cost, memory base
-//             {1, 0xD000, 0xF1C0, 1, {4, 4, 2}, {4, 4, 2}}, ...
+//             {2, 0xD0C0, 0xF1C0, 2, {8, 8, 2}, {8, 8, 2}}, ...
 //         };
-//         static constexpr M68kRowException exceptions[] = {{1, M68K_EA_IMM, {10, 8, 4}}, ...};
+//         static constexpr M68kRowException exceptions[] = {{2, M68K_EA_IMM, {14, 12, 4}}, ...};
 //     };
-//     M68K_GENERATED_ROW_SET(add, AddEaDn, AddDnEa, ...);
+//     M68K_GENERATED_ROW_SET(add, M68kEaDnForm<M68kAdd, 0xD000, M68K_MODES_ALL>, M68kAdda, ...);
 //
 // A variant is one value of the form's template parameter P (an operand
 // size, a condition, a destination mode) with its opcode bits: match, and
@@ -21,12 +21,12 @@
 // made for every variant and every mode of `modes`, except An for a byte
 // and the (A7)+ / -(A7) rows for anything but a byte. Its mask adds 0x38
 // (register field free) or 0x3F (register fixed: A7, mode 7) to the
-// variant's; its cycles are the register cost for Dn and An, else the
-// memory base plus the cost of the effective address for the model and
-// size (a form whose cost follows no such sum lists it by mode, `by_mode`,
-// or by variant and mode, `cost`;
-// a base of 0 stays 0); an exception replaces the whole cell. Hand-written rows join the
-// generated ones as a form with a `rows` array instead.
+// variant's. Its cycles, per model: the register cost for Dn and An, else
+// the memory base plus the cost of the effective address for the size (a
+// base of 0, a form the model does not have, stays 0); a form whose costs
+// follow no such sum gives them by mode (`by_mode`) or by variant and mode
+// (`cost`); an exception replaces one cell. Irregular rows join as a form
+// with a `rows` array. Shared forms and shapes follow the generator.
 #pragma once
 
 #include "cpu/m68000/m68kshapes.h"

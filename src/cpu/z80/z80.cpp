@@ -1208,21 +1208,33 @@ void z80_cpu_exit() {}
 
 int z80_cpu_execute(int cycles)
 {
+#define Z80_LABEL_ADDRESS(h, l) &&op_##h##l,
+    static const void *const dispatch[256] = {Z80_OPS256(Z80_LABEL_ADDRESS)};
+#undef Z80_LABEL_ADDRESS
     z80_cycles_left = cycles - Z.extra_cycles;
     Z.extra_cycles = 0;
     Live s;
     s.fill();
-    do {
-        Z.prev_pc = s.pc();
-        s.r()++;
-        UINT32 op = fetch_opcode(s);
-        s.left() -= CC_OP[op];
-        switch (op) {
-#define Z80_CASE(h, l) case 0x##h##l: op_body<0, 0x##h##l>(s); break;
-            Z80_OPS256(Z80_CASE)
-#undef Z80_CASE
-        }
-    } while (s.left() > 0);
+    // Each opcode's label ends in its own test, fetch and jump: one
+    // instruction at least, and the count tested after each.
+#define Z80_DISPATCH() \
+    do { \
+        Z.prev_pc = s.pc(); \
+        s.r()++; \
+        UINT32 op = fetch_opcode(s); \
+        s.left() -= CC_OP[op]; \
+        goto *dispatch[op]; \
+    } while (0)
+    Z80_DISPATCH();
+#define Z80_LABEL_BODY(h, l) \
+    op_##h##l: \
+    op_body<0, 0x##h##l>(s); \
+    if (s.left() > 0) Z80_DISPATCH(); \
+    goto done;
+    Z80_OPS256(Z80_LABEL_BODY)
+#undef Z80_LABEL_BODY
+#undef Z80_DISPATCH
+done:
     s.spill();
     z80_cycles_left -= Z.extra_cycles;
     Z.extra_cycles = 0;

@@ -827,8 +827,12 @@ const PlatDisplayBackend plat_display_sdl = {
 };
 
 const PlatAudioBackend plat_audio_sdl = {
-    "sdl", sdl_audio_open, sdl_audio_close, sdl_audio_play_position, sdl_audio_write,
-    sdl_audio_set_volume,
+    .name = "sdl",
+    .open = sdl_audio_open,
+    .close = sdl_audio_close,
+    .play_position = sdl_audio_play_position,
+    .write = sdl_audio_write,
+    .set_volume = sdl_audio_set_volume,
 };
 
 int plat_sdl_video_available()
