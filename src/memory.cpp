@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 
 MemoryState memory_state;
 
@@ -1075,6 +1076,7 @@ void memory_shutdown()
     memory_state = {};
     memory_state.handler_arrays = kept;
 }
+MODULE_RESET(memory_shutdown);
 
 void memory_set_context(int cpu)
 {

@@ -7,6 +7,7 @@
 
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "osd.h"
 #include "ui/uidraw.h"
 #include "zyla.h"
@@ -126,3 +127,4 @@ void profiler_reset()
     memset(&ps, 0, sizeof(ps));
     tick_source = host_ticks;
 }
+MODULE_RESET(profiler_reset);

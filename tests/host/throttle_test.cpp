@@ -37,7 +37,6 @@ void throttle_test_reset()
     throttle_reset();
 }
 ZYLA_TEST_RESET_HOOK(throttle_test_reset);
-ZYLA_TEST_RESET_HOOK(hostinput_reset);
 
 class Throttle : public ZylaTest {
 protected:
