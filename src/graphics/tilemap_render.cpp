@@ -2,7 +2,9 @@
 // tile maps. Each family is one template instantiated from a table.
 #include "graphics/tilemap_render.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -224,6 +226,7 @@ void span_masked(void *dest, const UINT16 *src, const UINT8 *cat, UINT32 mask, U
     }
 }
 
+#if defined(__SSE2__)
 // The SIMD copiers: eight 16-bit pixels a step; the tail of count mod 8
 // pixels goes through the same step on a local copy with the tail mask, so
 // nothing past the span is read or written.
@@ -294,6 +297,12 @@ void span_copy16_masked_simd(void *dest, const UINT16 *src, const UINT8 *cat, UI
 {
     span_simd<true, false>((UINT16 *)dest, src, cat, mask, match, count, pri, value);
 }
+#else
+// Without SSE2 the same three copiers run scalar.
+constexpr tilemap_span_fn span_copy16_pri_simd = span_plain<UINT16, OP_COPY, true>;
+constexpr tilemap_span_masked_fn span_copy16_masked_pri_simd = span_masked<UINT16, OP_COPY, true>;
+constexpr tilemap_span_masked_fn span_copy16_masked_simd = span_masked<UINT16, OP_COPY, false>;
+#endif
 
 } // namespace
 
@@ -303,6 +312,18 @@ const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS] = {
     {.plain = span_plain<UINT16, OP_COPY, false>, .masked = span_copy16_masked_simd},
     SPAN_PAIR(UINT16, OP_OFFSET),
     {.plain = span_copy16_pri_simd, .masked = span_copy16_masked_pri_simd},
+    SPAN_PAIR(UINT16, OP_LOOKUP15),
+    SPAN_PAIR(UINT32, OP_LOOKUP32),
+    SPAN_PAIR(UINT16, OP_BLEND15),
+    SPAN_PAIR(UINT32, OP_BLEND32),
+};
+
+// The scalar forms of every row, which the SIMD rows must match.
+const TilemapSpanPair tilemap_span_pairs_scalar[SPAN_KINDS] = {
+    SPAN_PAIR(UINT16, OP_NONE),
+    {.plain = span_plain<UINT16, OP_COPY, false>, .masked = span_masked<UINT16, OP_COPY, false>},
+    SPAN_PAIR(UINT16, OP_OFFSET),
+    SPAN_PAIR(UINT16, OP_COPY),
     SPAN_PAIR(UINT16, OP_LOOKUP15),
     SPAN_PAIR(UINT32, OP_LOOKUP32),
     SPAN_PAIR(UINT16, OP_BLEND15),

@@ -56,6 +56,8 @@ enum TilemapSpanKind {
     SPAN_KINDS
 };
 extern const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS];
+// The same rows without SIMD (the rows a build without SSE2 uses).
+extern const TilemapSpanPair tilemap_span_pairs_scalar[SPAN_KINDS];
 
 // Eight copies of each byte value; n leading 0xFF bytes then zeros.
 extern const UINT64 byte_splat_table[256];
