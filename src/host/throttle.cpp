@@ -76,9 +76,26 @@ void show_fps_countdown()
     ts.measured_frames = 0;
 }
 
+// A waiting frame sleeps until its time in one go: nothing runs meanwhile.
+void waiting_pace()
+{
+    INT64 now = osd_cycles();
+    INT64 target = ts.period_end + frame_ticks(ts.counter);
+    INT64 ms_ticks = ticks_per_second / 1000;
+    if (now >= target || ms_ticks <= 0)
+        return;
+    INT64 ms = (target - now + ms_ticks - 1) / ms_ticks;
+    if (ms > 1000)
+        ms = 1000;
+    if (fake_clock)
+        fake_clock->sleep_ms((UINT32)ms);
+    else
+        plat_sleep_ms((UINT32)ms);
+}
+
 void frame_update_display(Bitmap *bitmap)
 {
-    if (video_options.throttle)
+    if (video_options.throttle && !ts.waiting)
         throttle_speed();
     INT64 now = osd_cycles();
 
@@ -177,6 +194,15 @@ void throttle_pause(int flag)
         ts.recently_paused = 1;
 }
 
+void throttle_waiting(int on) { ts.waiting = on != 0; }
+
+int throttle_waiting_frame()
+{
+    if (video_options.frames_to_run > 0 && ++ts.waiting_frames >= video_options.frames_to_run)
+        ts.exit_flag = 1;
+    return ts.exit_flag;
+}
+
 void throttle_print_average()
 {
     if (ts.measured_frames && ts.measure_end != ts.measure_start)
@@ -200,6 +226,10 @@ void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits)
     }
     if (ts.counter == 0)
         ts.period_end = ts.period_start + frame_ticks(12);
+    if (ts.waiting) {
+        waiting_pace();
+        throttle_waiting_frame();
+    }
     if (!skiptable[ts.level][ts.counter])
         frame_update_display(bitmap);
     if (debug_bitmap)

@@ -46,6 +46,8 @@ struct ThrottleState {
     int debugger_shown;
     int exit_flag;
     int last_leds;
+    int waiting;               // frames are of a screen that waits for the user
+    int waiting_frames;        // such frames handed off
 };
 ThrottleState *throttle_state();
 
@@ -54,6 +56,14 @@ ThrottleState *throttle_state();
 void throttle_display_start(double fps);
 // The display's pause call.
 void throttle_pause(int flag);
+// While on, the frames handed off belong to a screen that waits for the user
+// (start screens, prompts): each is paced by sleeping until its time, with
+// or without the throttle option, and with -frames_to_run set they count
+// toward it, so a run that waits that many frames is asked to end.
+void throttle_waiting(int on);
+// One frame's time of waiting outside the hand-off (a prompt's pass that
+// has waited 1/fps seconds); returns nonzero once the run is asked to end.
+int throttle_waiting_frame();
 // "Average FPS: ..." at the display's shutdown.
 void throttle_print_average();
 
