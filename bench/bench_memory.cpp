@@ -46,70 +46,112 @@ void setup()
 }
 
 // Addresses walk a window of 4 KB with a stride that touches every unit.
+// The loop itself stays out of the way: each address comes from the batch's
+// start and the access's index (no chain through the previous address), and
+// reads are summed in a local handed out once per batch rather than stored
+// to memory on every access.
 template <typename Fn> void run(benchmark::State &state, int cpu, UINT32 base, UINT32 step, Fn fn)
 {
     setup();
     memory_set_context(cpu);
-    UINT32 a = 0;
+    UINT32 start = 0, sum = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 1024; i++) {
-            fn(base + a);
-            a = (a + step) & 0xfff;
-        }
+        for (UINT32 i = 0; i < 1024; i++)
+            sum += fn(base + ((start + i * step) & 0xfff));
+        start += 1024 * step;
+        benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 1024);
     memory_shutdown();
 }
 
-UINT32 sink;
-
 void BM_m68k_read_word_ram(benchmark::State &s)
 {
-    run(s, 0, 0x060000, 2, [](UINT32 a) { sink += mem_read_word_a24d16be(a); });
+    run(s, 0, 0x060000, 2, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
 }
 void BM_m68k_read_word_rom(benchmark::State &s)
 {
-    run(s, 0, 0x001000, 2, [](UINT32 a) { sink += mem_read_word_a24d16be(a); });
+    run(s, 0, 0x001000, 2, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
 }
 void BM_m68k_read_byte_ram(benchmark::State &s)
 {
-    run(s, 0, 0x060000, 1, [](UINT32 a) { sink += mem_read_byte_a24d16be(a); });
+    run(s, 0, 0x060000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a24d16be(a); });
 }
 void BM_m68k_write_word_ram(benchmark::State &s)
 {
-    run(s, 0, 0x060000, 2, [](UINT32 a) { mem_write_word_a24d16be(a, UINT16(a)); });
+    run(s, 0, 0x060000, 2, [](UINT32 a) -> UINT32 {
+        mem_write_word_a24d16be(a, UINT16(a));
+        return 0;
+    });
 }
 void BM_m68k_read_word_handler(benchmark::State &s)
 {
-    run(s, 0, 0x0a0000, 2, [](UINT32 a) { sink += mem_read_word_a24d16be(a); });
+    run(s, 0, 0x0a0000, 2, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
 }
 void BM_m68k_write_word_handler(benchmark::State &s)
 {
-    run(s, 0, 0x0a0000, 2, [](UINT32 a) { mem_write_word_a24d16be(a, UINT16(a)); });
+    run(s, 0, 0x0a0000, 2, [](UINT32 a) -> UINT32 {
+        mem_write_word_a24d16be(a, UINT16(a));
+        return 0;
+    });
 }
 void BM_m68k_read_byte_handler(benchmark::State &s)
 {
-    run(s, 0, 0x0a0000, 1, [](UINT32 a) { sink += mem_read_byte_a24d16be(a); });
+    run(s, 0, 0x0a0000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a24d16be(a); });
 }
 void BM_z80_read_ram(benchmark::State &s)
 {
-    run(s, 1, 0x8000, 1, [](UINT32 a) { sink += mem_read_byte_a16d8(a); });
+    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
+}
+void BM_z80_read_rom(benchmark::State &s)
+{
+    run(s, 1, 0x1000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
 }
 void BM_z80_write_ram(benchmark::State &s)
 {
-    run(s, 1, 0x8000, 1, [](UINT32 a) { mem_write_byte_a16d8(a, UINT8(a)); });
+    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 {
+        mem_write_byte_a16d8(a, UINT8(a));
+        return 0;
+    });
 }
 void BM_z80_read_handler(benchmark::State &s)
 {
-    run(s, 1, 0xa000, 1, [](UINT32 a) { sink += mem_read_byte_a16d8(a); });
+    run(s, 1, 0xa000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
 }
 void BM_z80_write_handler(benchmark::State &s)
 {
-    run(s, 1, 0xa000, 1, [](UINT32 a) { mem_write_byte_a16d8(a, UINT8(a)); });
+    run(s, 1, 0xa000, 1, [](UINT32 a) -> UINT32 {
+        mem_write_byte_a16d8(a, UINT8(a));
+        return 0;
+    });
+}
+// The inline forms the Z80 core uses: RAM and ROM without a call (the ROM
+// rows of the read table hold the RAM code).
+void BM_z80_read_ram_inline(benchmark::State &s)
+{
+    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
+}
+void BM_z80_read_rom_inline(benchmark::State &s)
+{
+    run(s, 1, 0x1000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
+}
+void BM_z80_write_ram_inline(benchmark::State &s)
+{
+    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 {
+        mem_write_byte_a16d8_inline(a, UINT8(a));
+        return 0;
+    });
+}
+void BM_z80_read_handler_inline(benchmark::State &s)
+{
+    run(s, 1, 0xa000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
 }
 void BM_z80_opcode_base(benchmark::State &s)
 {
-    run(s, 1, 0x0000, 0x10, [](UINT32 a) { mem_set_opcode_base_a16d8(a); });
+    run(s, 1, 0x0000, 0x10, [](UINT32 a) -> UINT32 {
+        mem_set_opcode_base_a16d8(a);
+        return 0;
+    });
 }
 
 BENCHMARK(BM_m68k_read_word_ram);
@@ -123,6 +165,11 @@ BENCHMARK(BM_z80_read_ram);
 BENCHMARK(BM_z80_write_ram);
 BENCHMARK(BM_z80_read_handler);
 BENCHMARK(BM_z80_write_handler);
+BENCHMARK(BM_z80_read_rom);
+BENCHMARK(BM_z80_read_ram_inline);
+BENCHMARK(BM_z80_read_rom_inline);
+BENCHMARK(BM_z80_write_ram_inline);
+BENCHMARK(BM_z80_read_handler_inline);
 BENCHMARK(BM_z80_opcode_base);
 
 } // namespace

@@ -9,11 +9,9 @@
 
 #include "driver.h"
 #include "formats/png.h"
-#include "host/config.h"
-#include "host/display.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "osd.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "timer.h"
 #include "zyla.h"
 

@@ -1,13 +1,13 @@
 // The services of neighbouring modules that the game run, the run loop and
-// the CPU interface call. They are reached through one record so that a
-// headless run or a test can stand in for any of them. Each entry starts as
-// the module's own entry point; an entry whose module is not in the build
-// yet starts as a least stand-in (see core_hooks.cpp).
+// the CPU interface call. They are reached through one record so that the
+// core includes nothing above it and a headless run or a test can stand in
+// for any of them. The record is filled by name in host/core_hooks.cpp.
 #pragma once
 
 #include "zytypes.h"
 
 struct Bitmap;
+struct GfxSet;
 struct OsdFile;
 struct InputPort;
 struct InputPortDef;
@@ -57,8 +57,12 @@ struct CoreServices {
     int (*ui_disclaimer_screen)(Bitmap *bitmap);       // non-zero = cancelled
     int (*ui_known_problems_screen)(Bitmap *bitmap);   // non-zero = cancelled
     void (*ui_reset)();
+    GfxSet *(*ui_font_create)();
+    void (*ui_orientation_push)(Bitmap *bitmap);
+    void (*ui_orientation_pop)(Bitmap *bitmap);
     void (*cheat_engine_start)();
     void (*cheat_engine_stop)();
+    int (*cheat_was_used)();                           // 1 = a cheat was used this run
 
     // High scores.
     void (*hiscore_parse_dat)(const char *game);

@@ -13,8 +13,8 @@
 
 #include "core_hooks.h"
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "base/errorlog.h"
+#include "osd.h"
 #include "timer.h"
 #include "zyla.h"
 

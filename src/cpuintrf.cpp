@@ -14,8 +14,8 @@
 #include <type_traits>
 
 #include "core_hooks.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 
 int activecpu = -1;
 int cpu_count = 0;
@@ -66,23 +66,37 @@ static int nocpu_icount;
 static constexpr CpuTypeRecord nocpu_record(int id)
 {
     return CpuTypeRecord{
-        id, nocpu_nothing, nocpu_reset, nocpu_nothing, nocpu_execute, nullptr,
-        nocpu_get_context, nocpu_set_context, nullptr, nullptr,
-        nocpu_get_reg, nocpu_set_reg, nocpu_set_irq_line, nocpu_set_irq_ack_callback,
-        nocpu_info, nocpu_dasm,
-        1, 0, &nocpu_icount, 1.0, 8,
-        nocpu_memory_read, nocpu_memory_write, nullptr, nullptr,
-        0, nocpu_set_op_base, 0, 16, 0, 1, 1,
+        .id = id,
+        .init = nocpu_nothing,
+        .reset = nocpu_reset,
+        .exit = nocpu_nothing,
+        .execute = nocpu_execute,
+        .get_context = nocpu_get_context,
+        .set_context = nocpu_set_context,
+        .get_reg = nocpu_get_reg,
+        .set_reg = nocpu_set_reg,
+        .set_irq_line = nocpu_set_irq_line,
+        .set_irq_ack_callback = nocpu_set_irq_ack_callback,
+        .info = nocpu_info,
+        .dasm = nocpu_dasm,
+        .irq_line_count = 1,
+        .default_irq_vector = 0,
+        .icount = &nocpu_icount,
+        .clock_scale = 1.0,
+        .databus_width = 8,
+        .memory_read = nocpu_memory_read,
+        .memory_write = nocpu_memory_write,
+        .pc_byte_offset = 0,
+        .set_op_base = nocpu_set_op_base,
+        .address_shift = 0,
+        .address_bits = 16,
+        .endianess = 0,
+        .align_unit = 1,
+        .max_inst_len = 1,
     };
 }
 
 static const CpuTypeRecord nocpu_type = nocpu_record(CPU_TYPE_NONE);
-
-// A core that is not linked in leaves an empty row under its own number.
-// It reports no context size, so a CPU of that type cannot be initialised.
-static const CpuTypeRecord missing_type[CPU_TYPE_COUNT] = {
-    nocpu_record(0), nocpu_record(1), nocpu_record(2), nocpu_record(3),
-};
 
 static const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
 
@@ -90,14 +104,12 @@ static const CpuTypeRecord *type_row(UINT32 type)
 {
     if (type_replaced[type])
         return type_replaced[type];
-    const CpuTypeRecord *row = nullptr;
     switch (type) {
-    case CPU_TYPE_NONE: row = &nocpu_type; break;
-    case CPU_TYPE_Z80: row = &z80_cpu_type; break;
-    case CPU_TYPE_KONAMI: row = &konami_cpu_type; break;
-    case CPU_TYPE_M68000: row = &m68000_cpu_type; break;
+    case CPU_TYPE_Z80: return &z80_cpu_type;
+    case CPU_TYPE_KONAMI: return &konami_cpu_type;
+    case CPU_TYPE_M68000: return &m68000_cpu_type;
+    default: return &nocpu_type;
     }
-    return row ? row : &missing_type[type];
 }
 
 void cpuintrf_set_type_record(int type, const CpuTypeRecord *record)

@@ -6,8 +6,8 @@
 
 #include "core_hooks.h"
 #include "formats/hdimage.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "base/errorlog.h"
+#include "osd.h"
 #include "zyla.h"
 
 void machine_desc_build(void (*builder)(MachineDescription *), MachineDescription *desc)
@@ -150,7 +150,19 @@ static UINT32 hdimage_write_handle(void *file, UINT64 offset, UINT32 count, cons
 }
 
 static const HdImageFileInterface hdimage_game_files = {
-    hdimage_open_handle, hdimage_close_handle, hdimage_read_handle, hdimage_write_handle,
+    .open = hdimage_open_handle,
+    .close = hdimage_close_handle,
+    .read = hdimage_read_handle,
+    .write = hdimage_write_handle,
 };
 
 void hdimage_install_file_callbacks() { hdimage_set_file_interface(&hdimage_game_files); }
+
+// ---- The games offered -------------------------------------------------------
+
+static const GameRecord *const no_games[] = {nullptr};
+static const GameRecord *const *offered_games = no_games;
+
+void driver_set_games(const GameRecord *const *list) { offered_games = list ? list : no_games; }
+
+const GameRecord *const *driver_games() { return offered_games; }

@@ -72,8 +72,14 @@ struct GameRecord {
     UINT32 flags;
 };
 
-// The games offered, ended by NULL (driver data).
+// The drivers' games, ended by NULL (driver data). Only the program's start
+// (and tests) name it; everyone else asks driver_games().
 extern const GameRecord *const GameList[];
+
+// The games offered, ended by NULL: the list registered at start-up, or an
+// empty one until then.
+void driver_set_games(const GameRecord *const *list);
+const GameRecord *const *driver_games();
 
 // One CPU of a machine.
 struct CpuSlot {

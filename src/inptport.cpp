@@ -14,10 +14,9 @@
 #include "cpuexec.h"
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "osd.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "platform/plat_input.h"
 #include "zyla.h"
 
@@ -300,7 +299,7 @@ int to_scaled(int v, int s)
 
 // Frame fraction and reset pulses, replaceable for tests.
 void pulse_reset_cpu0() { cpu_set_reset_line(0, PULSE_LINE); }
-const InputPortHooks default_hooks = { pulse_reset_cpu0, cpu_scalebyfcount };
+const InputPortHooks default_hooks = { .pulse_reset = pulse_reset_cpu0, .scale_by_frame = cpu_scalebyfcount };
 InputPortHooks hooks = default_hooks;
 
 // Makes the per-row state fit the live list.
@@ -318,10 +317,13 @@ bool row_state_fit(const InputPort *ports)
     return row_state != nullptr;
 }
 
-void write_u16(OsdFile *file, UINT16 v)
+// Records one value. The first write that fails (the file layer reports
+// it) ends the recording; the old recording file is then kept.
+void record_u16(UINT16 v)
 {
     UINT8 b[2] = { UINT8(v >> 8), UINT8(v) };
-    osd_file_write(file, b, 2);
+    if (record_file && osd_file_write(record_file, b, 2) != 2)
+        record_file = nullptr;
 }
 
 // The next u16 of the playback file into *v; false (v kept) at its end.
@@ -614,9 +616,8 @@ void input_port_frame_update()
             st.reset_pressed = active;
         }
     }
-    if (record_file)
-        for (UINT16 v : port_value)
-            write_u16(record_file, v);
+    for (UINT16 v : port_value)
+        record_u16(v);
 }
 
 void input_port_vblank_restore()
@@ -727,8 +728,7 @@ void analog_port_read(int port)
     port_value[port] = UINT16((port_value[port] & ~row->mask) | (UINT32(value) & row->mask));
     if (playback_file)
         read_u16(playback_file, &port_value[port]);
-    if (record_file)
-        write_u16(record_file, port_value[port]);
+    record_u16(port_value[port]);
 }
 
 UINT16 input_port_current(int port)

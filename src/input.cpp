@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "inptport.h"
 #include "platform/plat.h"
 #include "platform/plat_input.h"

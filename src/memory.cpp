@@ -11,23 +11,20 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 
-ActiveMemoryState active_memory;
-UINT32 encrypted_range_start[MEM_MAX_CPU];
-UINT32 encrypted_range_end[MEM_MAX_CPU];
+MemoryState memory_state;
 
 namespace {
 
-// The twelve handler arrays: space, direction, width (8, 16, 32).
-HandlerEntry handler_arrays[2][2][3][MEM_HANDLER_SLOTS];
-
-MemoryContext contexts[MEM_MAX_CPU];
-MemoryMachineConfig machine;    // the CPUs the system was built for
-BankEntry banks[MEM_BANK_COUNT + 1];
-RamBlock ram_blocks[MEM_MAX_RAMBLOCKS];
-int ram_block_count;
+// Short names for the parts of the state.
+constexpr auto &handler_arrays = memory_state.handler_arrays.entry;
+constexpr auto &contexts = memory_state.contexts;
+constexpr auto &machine = memory_state.machine;
+constexpr auto &banks = memory_state.banks;
+constexpr auto &ram_blocks = memory_state.ram_blocks;
+constexpr auto &ram_block_count = memory_state.ram_block_count;
 
 constexpr int width_index(int data_bits) { return data_bits == 8 ? 0 : data_bits == 16 ? 1 : 2; }
 constexpr bool is_bank(UINT32 code) { return code >= MH_BANK1 && code <= MH_BANK24; }
@@ -496,7 +493,7 @@ namespace {
 
 void static_handlers_init()
 {
-    memset(handler_arrays, 0, sizeof handler_arrays);
+    memory_state.handler_arrays = {};
     for (int space = 0; space < 2; space++) {
         HandlerEntry *r8 = handler_arrays[space][MEM_DIR_READ][0];
         HandlerEntry *w8 = handler_arrays[space][MEM_DIR_WRITE][0];
@@ -563,11 +560,16 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     }
     static HandlerEntry *handlers(int direction) { return handler_arrays[SPACE][direction][W]; }
 
+    __attribute__((always_inline)) static UINT8 subtable_code(const UINT8 *t, UINT32 a,
+                                                              UINT32 code)
+    {
+        return t[(1u << L1) + (UINT32(code - MH_SUBTABLE) << L2) + ((a >> S) & L2MASK)];
+    }
     __attribute__((always_inline)) static UINT8 lookup(const UINT8 *t, UINT32 a)
     {
         UINT8 code = t[a >> (L2 + S)];
         if (code >= MH_SUBTABLE)
-            code = t[(1u << L1) + (UINT32(code - MH_SUBTABLE) << L2) + ((a >> S) & L2MASK)];
+            code = subtable_code(t, a, code);
         return code;
     }
 
@@ -589,7 +591,14 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     template <typename T> __attribute__((always_inline)) static T read(UINT32 address)
     {
         UINT32 a = address & mask();
-        UINT8 code = lookup(table(MEM_DIR_READ), a);
+        return read_code<T>(a, table(MEM_DIR_READ)[a >> (L2 + S)]);
+    }
+
+    // The access at masked address a whose level-1 byte is `code`.
+    template <typename T> __attribute__((always_inline)) static T read_code(UINT32 a, UINT32 code)
+    {
+        if (code >= MH_SUBTABLE)
+            code = subtable_code(table(MEM_DIR_READ), a, code);
         if (DBITS == 8) {
             if (code == MH_RAM)
                 return active_memory.bank_base[MH_RAM][a];
@@ -610,7 +619,14 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     template <typename T> __attribute__((always_inline)) static void write(UINT32 address, T data)
     {
         UINT32 a = address & mask();
-        UINT8 code = lookup(table(MEM_DIR_WRITE), a);
+        write_code<T>(a, table(MEM_DIR_WRITE)[a >> (L2 + S)], data);
+    }
+
+    template <typename T>
+    __attribute__((always_inline)) static void write_code(UINT32 a, UINT32 code, T data)
+    {
+        if (code >= MH_SUBTABLE)
+            code = subtable_code(table(MEM_DIR_WRITE), a, code);
         if (DBITS == 8) {
             if (code == MH_RAM) {
                 active_memory.bank_base[MH_RAM][a] = UINT8(data);
@@ -683,25 +699,31 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
 
 } // namespace
 
-// One read and one write accessor of a unit: prefix_read_unit_sfx and
-// prefix_write_unit_sfx, e.g. mem_read_word_a24d16be.
-#define BUS_PAIR(space, prefix, unit, T, sfx, abits, dbits, be) \
-    T prefix##_read_##unit##_##sfx(UINT32 address) \
-    { return Bus<abits, dbits, be, space>::read<T>(address); } \
-    void prefix##_write_##unit##_##sfx(UINT32 address, T data) \
-    { Bus<abits, dbits, be, space>::write<T>(address, data); }
-#define MEM_DEFINE_D8(sfx, ...) BUS_PAIR(MEM_SPACE_MEMORY, mem, byte, UINT8, sfx, __VA_ARGS__) \
+// What the inline memory accessors leave to the memory system, one read and
+// one write per unit of each set.
+#define MEM_ACCESS_UNIT(T, abits, dbits, be) \
+    template <> T mem_access_read<abits, dbits, be, T>(UINT32 a, UINT32 code) \
+    { return Bus<abits, dbits, be, MEM_SPACE_MEMORY>::read_code<T>(a, code); } \
+    template <> void mem_access_write<abits, dbits, be, T>(UINT32 a, UINT32 code, T data) \
+    { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write_code<T>(a, code, data); }
+#define MEM_DEFINE_D8(sfx, ...) MEM_ACCESS_UNIT(UINT8, __VA_ARGS__) \
     void mem_set_opcode_base_##sfx(UINT32 pc) \
     { Bus<__VA_ARGS__, MEM_SPACE_MEMORY>::set_opcode_base(pc); }
-#define MEM_DEFINE_D16(sfx, ...) MEM_DEFINE_D8(sfx, __VA_ARGS__) \
-    BUS_PAIR(MEM_SPACE_MEMORY, mem, word, UINT16, sfx, __VA_ARGS__)
-#define MEM_DEFINE_D32(sfx, ...) MEM_DEFINE_D16(sfx, __VA_ARGS__) \
-    BUS_PAIR(MEM_SPACE_MEMORY, mem, dword, UINT32, sfx, __VA_ARGS__)
-#define PORT_DEFINE_D8(sfx, ...) BUS_PAIR(MEM_SPACE_PORT, port, byte, UINT8, sfx, __VA_ARGS__)
+#define MEM_DEFINE_D16(sfx, ...) MEM_DEFINE_D8(sfx, __VA_ARGS__) MEM_ACCESS_UNIT(UINT16, __VA_ARGS__)
+#define MEM_DEFINE_D32(sfx, ...) MEM_DEFINE_D16(sfx, __VA_ARGS__) MEM_ACCESS_UNIT(UINT32, __VA_ARGS__)
+
+// One read and one write port accessor of a unit: port_read_unit_sfx and
+// port_write_unit_sfx, e.g. port_read_byte_a16d8.
+#define PORT_PAIR(unit, T, sfx, abits, dbits, be) \
+    T port_read_##unit##_##sfx(UINT32 address) \
+    { return Bus<abits, dbits, be, MEM_SPACE_PORT>::read<T>(address); } \
+    void port_write_##unit##_##sfx(UINT32 address, T data) \
+    { Bus<abits, dbits, be, MEM_SPACE_PORT>::write<T>(address, data); }
+#define PORT_DEFINE_D8(sfx, ...) PORT_PAIR(byte, UINT8, sfx, __VA_ARGS__)
 #define PORT_DEFINE_D16(sfx, ...) PORT_DEFINE_D8(sfx, __VA_ARGS__) \
-    BUS_PAIR(MEM_SPACE_PORT, port, word, UINT16, sfx, __VA_ARGS__)
+    PORT_PAIR(word, UINT16, sfx, __VA_ARGS__)
 #define PORT_DEFINE_D32(sfx, ...) PORT_DEFINE_D16(sfx, __VA_ARGS__) \
-    BUS_PAIR(MEM_SPACE_PORT, port, dword, UINT32, sfx, __VA_ARGS__)
+    PORT_PAIR(dword, UINT32, sfx, __VA_ARGS__)
 
 MEM_SETS_D8(MEM_DEFINE_D8)
 MEM_SETS_D16(MEM_DEFINE_D16)
@@ -769,9 +791,8 @@ int width_code(int data_bits)
 
 int memory_contexts_init()
 {
-    memset(contexts, 0, sizeof contexts);
-    memset(encrypted_range_start, 0, sizeof encrypted_range_start);
-    memset(encrypted_range_end, 0, sizeof encrypted_range_end);
+    // The contexts and the encrypted ranges are fresh: memory_init_config
+    // began with memory_shutdown.
     for (int i = 0; i < machine.cpu_count; i++) {
         const MemoryCpuConfig &cfg = machine.cpu[i];
         MemoryContext &c = contexts[i];
@@ -861,7 +882,8 @@ int memory_maps_verify()
           "cpu #%d has memory read handlers in place of memory write handlers!\n" } };
     static const char wrong_width[] =
         "cpu #%d uses wrong data width memory handlers! (width = %d, memory = %08x)\n";
-    memset(banks, 0, sizeof banks);
+    for (BankEntry &b : banks)
+        b = {};
     for (int i = 0; i < machine.cpu_count; i++) {
         const MemoryCpuConfig &cfg = machine.cpu[i];
         if (!check_maps(i, cfg.memory_read_map, cfg.memory_write_map, rules, wrong_width))
@@ -1046,14 +1068,12 @@ void memory_shutdown()
         guarded_free(c.ports.read.table);
         guarded_free(c.ports.write.table);
     }
-    memset(contexts, 0, sizeof contexts);
     for (int i = 0; i < ram_block_count; i++)
         guarded_free(ram_blocks[i].data);
-    memset(ram_blocks, 0, sizeof ram_blocks);
-    ram_block_count = 0;
-    machine.cpu_count = 0;
-    active_memory = ActiveMemoryState{};
-    active_memory.context_cpu = -1;
+    // The built-in handlers stay set until the next memory_init clears them.
+    MemoryHandlerArrays kept = memory_state.handler_arrays;
+    memory_state = {};
+    memory_state.handler_arrays = kept;
 }
 
 void memory_set_context(int cpu)

@@ -6,6 +6,15 @@
 
 #include "zytypes.h"
 
+#include <bit>
+#include <cstring>
+
+// RAM, ROM and banks hold each bus unit in host order, and the accessors and
+// the CPU cores' opcode fetches read them as host integers: the tables and
+// the region layout assume a little-endian host.
+static_assert(std::endian::native == std::endian::little,
+              "the memory system assumes a little-endian host");
+
 // ---------------------------------------------------------------------------
 // Handler functions, by data width of the bus. `offset` is the bus address
 // minus the start of the handler's range, divided by the bus width in bytes.
@@ -221,24 +230,6 @@ struct ActiveMemoryState {
     UINT32 ram_length;            // length of the loaded CPU's RAM region
 };
 
-extern ActiveMemoryState active_memory;
-
-// The names the CPU cores use for the active copies.
-inline constexpr UINT8 *&mem_opcode_base = active_memory.opcode_base;
-inline constexpr UINT8 *&mem_opcode_arg_base = active_memory.opcode_arg_base;
-inline constexpr UINT32 &mem_address_mask = active_memory.memory_address_mask;
-inline constexpr UINT8 *&mem_read_lookup = active_memory.memory_read_table;
-inline constexpr UINT8 &mem_opcode_entry = active_memory.last_opcode_entry;
-inline constexpr UINT8 *(&bank_base)[26] = active_memory.bank_base;
-
-// Per CPU: addresses start <= a < end are, for the 68000 core's PC-relative
-// data reads, read from opcode_base. Both 0 (empty) after memory_init.
-extern UINT32 encrypted_range_start[MEM_MAX_CPU];
-extern UINT32 encrypted_range_end[MEM_MAX_CPU];
-
-// ---------------------------------------------------------------------------
-// Building and switching.
-
 // What memory_init needs of one CPU of the machine.
 struct MemoryCpuConfig {
     UINT32 type_word;                     // CPU type in bits 0-7, flags in 8-15
@@ -256,6 +247,47 @@ struct MemoryMachineConfig {
     int cpu_count;
     MemoryCpuConfig cpu[MEM_MAX_CPU];
 };
+
+// The twelve handler arrays: space, direction, width (8, 16, 32).
+struct MemoryHandlerArrays {
+    HandlerEntry entry[2][2][3][MEM_HANDLER_SLOTS];
+};
+
+// The memory system's whole mutable state. memory_shutdown returns it to {}
+// (the built-in handlers excepted, which stay set until the next
+// memory_init); the accessors and the CPU cores read `active` and the
+// handler offsets directly.
+struct MemoryState {
+    ActiveMemoryState active;
+    // Per CPU: addresses start <= a < end are, for the 68000 core's
+    // PC-relative data reads, read from opcode_base. Both 0 (empty) after
+    // memory_init.
+    UINT32 encrypted_range_start[MEM_MAX_CPU];
+    UINT32 encrypted_range_end[MEM_MAX_CPU];
+    MemoryHandlerArrays handler_arrays;
+    MemoryContext contexts[MEM_MAX_CPU];
+    MemoryMachineConfig machine;          // the CPUs the system was built for
+    BankEntry banks[MEM_BANK_COUNT + 1];  // index 0 unused
+    RamBlock ram_blocks[MEM_MAX_RAMBLOCKS];
+    int ram_block_count;
+};
+
+extern MemoryState memory_state;
+
+inline constexpr ActiveMemoryState &active_memory = memory_state.active;
+
+// The names the CPU cores use for the active copies.
+inline constexpr UINT8 *&mem_opcode_base = active_memory.opcode_base;
+inline constexpr UINT8 *&mem_opcode_arg_base = active_memory.opcode_arg_base;
+inline constexpr UINT32 &mem_address_mask = active_memory.memory_address_mask;
+inline constexpr UINT8 *&mem_read_lookup = active_memory.memory_read_table;
+inline constexpr UINT8 &mem_opcode_entry = active_memory.last_opcode_entry;
+inline constexpr UINT8 *(&bank_base)[26] = active_memory.bank_base;
+inline constexpr UINT32 (&encrypted_range_start)[MEM_MAX_CPU] = memory_state.encrypted_range_start;
+inline constexpr UINT32 (&encrypted_range_end)[MEM_MAX_CPU] = memory_state.encrypted_range_end;
+
+// ---------------------------------------------------------------------------
+// Building and switching.
 
 // Builds everything for the running machine's CPUs: 1 ok, 0 failed (the
 // message is already printed).
@@ -312,16 +344,90 @@ UINT8 *memory_find_ram_pointer(int cpu, UINT32 address);
 #define PORT_SETS_D16(X) X(a16d16be, 16, 16, 1) X(a16d16le, 16, 16, 0) X(a24d16le, 24, 16, 0)
 #define PORT_SETS_D32(X) X(a16d32be, 16, 32, 1) X(a16d32le, 16, 32, 0) X(a24d32le, 24, 32, 0)
 
-#define MEM_DECLARE_D8(sfx, ...) \
-    UINT8 mem_read_byte_##sfx(UINT32 address); \
-    void mem_write_byte_##sfx(UINT32 address, UINT8 data); \
+// Level-1 shift of a configuration: a table with E effective bits has
+// L1 = 12 (E <= 19) or (E + 4) / 2, L2 = E - L1; the level-1 index of a
+// masked address a on a bus of 2^s bytes is a >> (L2 + s).
+constexpr int mem_level1_bits(int effective_bits)
+{
+    return effective_bits <= 19 ? 12 : (effective_bits + 4) / 2;
+}
+constexpr int mem_bus_shift(int data_bits) { return data_bits == 8 ? 0 : data_bits == 16 ? 1 : 2; }
+constexpr int mem_level1_shift(int address_bits, int data_bits)
+{
+    return address_bits - mem_level1_bits(address_bits - mem_bus_shift(data_bits));
+}
+
+// What the inline accessors leave to the memory system: the access at a
+// masked address whose level-1 table byte `code` names no memory served in
+// place (a subtable, a handler code, or a bank on an 8-bit bus).
+template <int ABITS, int DBITS, bool BE, typename T> T mem_access_read(UINT32 a, UINT32 code);
+template <int ABITS, int DBITS, bool BE, typename T>
+void mem_access_write(UINT32 a, UINT32 code, T data);
+
+// The in-place part of every memory accessor: a level-1 byte naming RAM (ROM
+// reads as RAM) or, on 16- and 32-bit buses, a bank reaches host memory
+// without a call. Everything else goes through mem_access_read / _write.
+template <int ABITS, int DBITS, bool BE> struct MemInline {
+    static constexpr int SHIFT = mem_level1_shift(ABITS, DBITS);
+    static constexpr int WIDTH = DBITS == 8 ? 0 : DBITS == 16 ? 1 : 2;
+    // Host offset of a unit of T within its bus unit.
+    template <typename T> static constexpr UINT32 HOST_XOR = BE ? DBITS / 8 - sizeof(T) : 0;
+
+    template <typename T> static T load(const UINT8 *p)
+    {
+        T v;
+        memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // The start of a bank's range in the handler array of a direction.
+    template <int DIR> static UINT32 bank_start(UINT32 code)
+    {
+        return memory_state.handler_arrays.entry[MEM_SPACE_MEMORY][DIR][WIDTH][code].offset;
+    }
+
+    // Whether level-1 byte `code` names memory served in place: RAM on every
+    // bus; banks too on 16- and 32-bit buses.
+    static bool in_place(UINT32 code) { return DBITS == 8 ? code == MH_RAM : code <= MH_RAM; }
+    // Its host address at masked address a (the RAM entry's offset is
+    // always 0, so RAM and banks take one path).
+    template <typename T, int DIR> static UINT8 *host(UINT32 a, UINT32 code)
+    {
+        if (DBITS == 8)
+            return active_memory.bank_base[MH_RAM] + a;
+        return active_memory.bank_base[code] + ((a - bank_start<DIR>(code)) ^ HOST_XOR<T>);
+    }
+
+    template <typename T> __attribute__((always_inline)) static T read(UINT32 address)
+    {
+        UINT32 a = address & active_memory.memory_address_mask;
+        UINT32 code = active_memory.memory_read_table[a >> SHIFT];
+        if (in_place(code)) [[likely]]
+            return load<T>(host<T, MEM_DIR_READ>(a, code));
+        return mem_access_read<ABITS, DBITS, BE, T>(a, code);
+    }
+
+    template <typename T> __attribute__((always_inline)) static void write(UINT32 address, T data)
+    {
+        UINT32 a = address & active_memory.memory_address_mask;
+        UINT32 code = active_memory.memory_write_table[a >> SHIFT];
+        if (in_place(code)) [[likely]]
+            memcpy(host<T, MEM_DIR_WRITE>(a, code), &data, sizeof data);
+        else
+            mem_access_write<ABITS, DBITS, BE, T>(a, code, data);
+    }
+};
+
+#define MEM_INLINE_PAIR(unit, T, sfx, abits, dbits, be) \
+    inline T mem_read_##unit##_##sfx(UINT32 address) \
+    { return MemInline<abits, dbits, be>::read<T>(address); } \
+    inline void mem_write_##unit##_##sfx(UINT32 address, T data) \
+    { MemInline<abits, dbits, be>::write<T>(address, data); }
+#define MEM_DECLARE_D8(sfx, ...) MEM_INLINE_PAIR(byte, UINT8, sfx, __VA_ARGS__) \
     void mem_set_opcode_base_##sfx(UINT32 pc);
-#define MEM_DECLARE_D16(sfx, ...) MEM_DECLARE_D8(sfx) \
-    UINT16 mem_read_word_##sfx(UINT32 address); \
-    void mem_write_word_##sfx(UINT32 address, UINT16 data);
-#define MEM_DECLARE_D32(sfx, ...) MEM_DECLARE_D16(sfx) \
-    UINT32 mem_read_dword_##sfx(UINT32 address); \
-    void mem_write_dword_##sfx(UINT32 address, UINT32 data);
+#define MEM_DECLARE_D16(sfx, ...) MEM_DECLARE_D8(sfx, __VA_ARGS__) \
+    MEM_INLINE_PAIR(word, UINT16, sfx, __VA_ARGS__)
+#define MEM_DECLARE_D32(sfx, ...) MEM_DECLARE_D16(sfx, __VA_ARGS__) \
+    MEM_INLINE_PAIR(dword, UINT32, sfx, __VA_ARGS__)
 #define PORT_DECLARE_D8(sfx, ...) \
     UINT8 port_read_byte_##sfx(UINT32 port); \
     void port_write_byte_##sfx(UINT32 port, UINT8 data);
@@ -343,19 +449,6 @@ MEM_SETS_D32(MEM_DECLARE_D32)
 PORT_SETS_D8(PORT_DECLARE_D8)
 PORT_SETS_D16(PORT_DECLARE_D16)
 PORT_SETS_D32(PORT_DECLARE_D32)
-
-// Level-1 shift of a configuration: a table with E effective bits has
-// L1 = 12 (E <= 19) or (E + 4) / 2, L2 = E - L1; the level-1 index of a
-// masked address a on a bus of 2^s bytes is a >> (L2 + s).
-constexpr int mem_level1_bits(int effective_bits)
-{
-    return effective_bits <= 19 ? 12 : (effective_bits + 4) / 2;
-}
-constexpr int mem_bus_shift(int data_bits) { return data_bits == 8 ? 0 : data_bits == 16 ? 1 : 2; }
-constexpr int mem_level1_shift(int address_bits, int data_bits)
-{
-    return address_bits - mem_level1_bits(address_bits - mem_bus_shift(data_bits));
-}
 
 // The op-code base rule for the cores: the update may be skipped when the
 // level-1 byte at the new PC equals last_opcode_entry. One per configuration:
@@ -434,3 +527,32 @@ struct MemoryStateSink {
                 int unit_bytes, UINT32 count);
 };
 void memory_state_set_sink(const MemoryStateSink *sink);
+
+// ---------------------------------------------------------------------------
+// Inline forms of the a16d8 byte accessors for the 8-bit CPU cores: RAM (and
+// ROM, which the read tables hold as RAM) is served without a call; every
+// other code calls the accessor itself, so results and handler calls are
+// those of mem_read_byte_a16d8 / mem_write_byte_a16d8.
+__attribute__((always_inline)) inline UINT8 mem_a16d8_code(const UINT8 *table, UINT32 a)
+{
+    constexpr int l1 = mem_level1_bits(16), l2 = 16 - l1;
+    UINT8 code = table[a >> l2];
+    if (code >= MH_SUBTABLE)
+        code = table[(1u << l1) + (UINT32(code - MH_SUBTABLE) << l2) + (a & ((1u << l2) - 1))];
+    return code;
+}
+__attribute__((always_inline)) inline UINT8 mem_read_byte_a16d8_inline(UINT32 address)
+{
+    UINT32 a = address & active_memory.memory_address_mask;
+    if (mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM)
+        return active_memory.bank_base[MH_RAM][a];
+    return mem_read_byte_a16d8(address);
+}
+__attribute__((always_inline)) inline void mem_write_byte_a16d8_inline(UINT32 address, UINT8 data)
+{
+    UINT32 a = address & active_memory.memory_address_mask;
+    if (mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM)
+        active_memory.bank_base[MH_RAM][a] = data;
+    else
+        mem_write_byte_a16d8(address, data);
+}

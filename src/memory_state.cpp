@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "memory.h"
 #include "state.h"
 
@@ -21,8 +21,12 @@ void default_add(const char *module, int instance, const char *name, void *data,
         state_save_add_u32(module, instance, name, static_cast<UINT32 *>(data), count);
 }
 
-const MemoryStateSink default_sink = { default_add };
-const MemoryStateSink *sink = &default_sink;
+const MemoryStateSink default_sink = { .add = default_add };
+// The module's mutable state: where the registrations go.
+struct RegistrationState {
+    const MemoryStateSink *sink = &default_sink;
+};
+RegistrationState registration;
 
 // Kinds of a range, per direction: 1 saved, 2 not saved, 0 not set.
 enum { KIND_SAVED = 1, KIND_NOT_SAVED = 2 };
@@ -174,7 +178,7 @@ void register_piece(int cpu, UINT32 a, UINT32 b)
     UINT64 bytes = UINT64(b) - a + 1;
     if (!data || (width != 8 && width != 16 && width != 32))
         return;
-    sink->add("memory", cpu, name, data, width / 8, UINT32(bytes / UINT64(width / 8)));
+    registration.sink->add("memory", cpu, name, data, width / 8, UINT32(bytes / UINT64(width / 8)));
 }
 
 // Registers one run, in pieces where different blocks of host memory back it.
@@ -198,7 +202,9 @@ void state_register_memory_range(int cpu, UINT32 a, UINT32 b)
 
 void memory_state_set_sink(const MemoryStateSink *s)
 {
-    sink = s ? s : &default_sink;
+    registration = {};
+    if (s)
+        registration.sink = s;
 }
 
 void memory_state_register()
@@ -284,6 +290,6 @@ void memory_state_register()
         UINT32 behind = bytes_behind(base);
         if (size > behind)
             size = behind;
-        sink->add("bank", bank, "ram", base, width / 8, size / UINT32(width / 8));
+        registration.sink->add("bank", bank, "ram", base, width / 8, size / UINT32(width / 8));
     }
 }

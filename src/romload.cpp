@@ -10,9 +10,8 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "osd.h"
+#include "base/guardalloc.h"
 #include "platform/plat.h"
 #include "zyla.h"
 

@@ -6,7 +6,7 @@
 
 #include "common.h"
 #include "driver.h"
-#include "host/fileio.h"
+#include "osd.h"
 #include "inptport.h"
 #include "platform/plat_input.h"
 #include "sndintrf.h"

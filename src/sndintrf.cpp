@@ -3,7 +3,7 @@
 #include "sndintrf.h"
 
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "sndchips/k007232.h"
 #include "sndchips/mixer.h"
 #include "sndchips/streams.h"
@@ -14,13 +14,13 @@
 #include "zyla.h"
 
 static const SoundChipType sound_chip_types[SOUND_TYPE_COUNT] = {
-    { SOUND_TYPE_NONE, "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-    { SOUND_TYPE_YM2151, "YM2151", YM2151_chip_count, YM2151_input_clock, YM2151_sound_start,
-      YM2151_sound_stop, nullptr, YM2151_sound_reset },
-    { SOUND_TYPE_UPD7759, "uPD7759", nullptr, nullptr, UPD7759_sound_start, nullptr, nullptr,
-      nullptr },
-    { SOUND_TYPE_007232, "007232", K007232_chip_count, nullptr, K007232_sound_start, nullptr,
-      nullptr, nullptr },
+    {.id = SOUND_TYPE_NONE, .name = ""},
+    {.id = SOUND_TYPE_YM2151, .name = "YM2151", .chip_count = YM2151_chip_count,
+     .clock = YM2151_input_clock, .start = YM2151_sound_start, .stop = YM2151_sound_stop,
+     .reset = YM2151_sound_reset},
+    {.id = SOUND_TYPE_UPD7759, .name = "uPD7759", .start = UPD7759_sound_start},
+    {.id = SOUND_TYPE_007232, .name = "007232", .chip_count = K007232_chip_count,
+     .start = K007232_sound_start},
 };
 
 static const SoundChipType *sound_type_of(const SoundChipSlot *slot)

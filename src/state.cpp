@@ -2,6 +2,7 @@
 // signature, and the state file's writer and checked reader.
 #include "state.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -9,12 +10,11 @@
 
 #include <zlib.h>
 
+#include "base/message.h"
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
-#include "platform/plat_remove.h"
-#include "ui/usrintrf.h"
+#include "base/errorlog.h"
+#include "osd.h"
+#include "base/guardalloc.h"
 #include "zyla.h"
 
 namespace {
@@ -174,12 +174,12 @@ const char *game_name()
     return Machine && Machine->gamedrv && Machine->gamedrv->name ? Machine->gamedrv->name : "";
 }
 
-void report_write_failure()
+// The file is marked failed, so closing it keeps the slot's old state.
+void report_write_failure(int error)
 {
     write_failed = 1;
-    ui_show_message("Error: Could not write the save file");
-    if (state_file && state_file->stream)
-        plat_remove_open_file(state_file->stream);
+    osd_file_fail(state_file, error);
+    message_show("Error: Could not write the save file");
 }
 
 } // namespace
@@ -282,7 +282,7 @@ void state_save_write_file()
 {
     if (!buffer) {
         errorlog_printf("state save without a buffer\n");
-        report_write_failure();
+        report_write_failure(ENOMEM);
         state_file = nullptr;
         return;
     }
@@ -294,16 +294,17 @@ void state_save_write_file()
     size_t len = strlen(game_name());
     memcpy(buffer + 10, game_name(), len < NAME_FIELD - 1 ? len : NAME_FIELD - 1);
     put_le32(buffer + 20, state_save_layout_crc());
+    errno = 0;
     if (!state_file || osd_file_write(state_file, buffer, buffer_size) != buffer_size ||
         (state_file->stream && fflush(state_file->stream) != 0))
-        report_write_failure();
+        report_write_failure(errno ? errno : EIO);
     free_buffer();
     state_file = nullptr;
 }
 
 void state_save_open_failed(const char *game, const char *name)
 {
-    ui_show_message("Error: Could not create save file %s-%s", game ? game : "", name ? name : "");
+    message_show("Error: Could not create save file %s-%s", game ? game : "", name ? name : "");
 }
 
 int state_save_write_failed() { return write_failed; }
@@ -320,16 +321,16 @@ int state_save_check_file(OsdFile *file)
     if (!file || osd_file_seek(file, 0, 0) != 0 ||
         osd_file_read(file, header, sizeof header) != sizeof header ||
         memcmp(header, SIGNATURE, sizeof SIGNATURE) != 0) {
-        ui_show_message("Error: This is not a zyla save file");
+        message_show("Error: This is not a zyla save file");
         return 1;
     }
     if (header[8] != VERSION) {
-        ui_show_message("Error: Wrong version in save file (%d, 1 expected)", header[8]);
+        message_show("Error: Wrong version in save file (%d, 1 expected)", header[8]);
         return 1;
     }
     UINT32 file_signature = get_le32(header + 20);
     if (file_signature != signature) {
-        ui_show_message("Error: Incompatible save file (signature %08x, expected %08x)", file_signature,
+        message_show("Error: Incompatible save file (signature %08x, expected %08x)", file_signature,
                         signature);
         return 1;
     }
@@ -338,29 +339,29 @@ int state_save_check_file(OsdFile *file)
     // anything is restored.
     UINT64 size = osd_file_size(file);
     if (expected == 0 || size != expected) {
-        ui_show_message("Error: Save file has the wrong size (%llu bytes, %u expected)",
+        message_show("Error: Save file has the wrong size (%llu bytes, %u expected)",
                         static_cast<unsigned long long>(size), expected);
         return 1;
     }
     buffer = static_cast<UINT8 *>(guarded_malloc(expected));
     if (!buffer) {
-        ui_show_message("Error: Not enough memory to load the save file");
+        message_show("Error: Not enough memory to load the save file");
         return 1;
     }
     memcpy(buffer, header, sizeof header);
     UINT32 rest = expected - STATE_HEADER_SIZE;
     if (osd_file_read(file, buffer + STATE_HEADER_SIZE, rest) != rest) {
         free_buffer();
-        ui_show_message("Error: Save file has the wrong size (%llu bytes, %u expected)",
+        message_show("Error: Save file has the wrong size (%llu bytes, %u expected)",
                         static_cast<unsigned long long>(size), expected);
         return 1;
     }
     buffer_size = expected;
     loaded_flags = header[9];
     if ((loaded_flags & FLAG_SOUND_OFF) && sample_rate() != 0)
-        ui_show_message("Warning: Game was saved with sound off, but sound is on.  Result may be interesting.");
+        message_show("Warning: Game was saved with sound off, but sound is on.  Result may be interesting.");
     else if (!(loaded_flags & FLAG_SOUND_OFF) && sample_rate() == 0)
-        ui_show_message("Warning: Game was saved with sound on, but sound is off.  Result may be interesting.");
+        message_show("Warning: Game was saved with sound on, but sound is off.  Result may be interesting.");
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "core_hooks.h"
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "zyla.h"
 
 // Timers due within this of each other keep the order they were placed in.

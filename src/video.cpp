@@ -12,18 +12,15 @@
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
-#include "host/config.h"
-#include "host/display.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "osd.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "romload.h"
 #include "state.h"
 #include "zyla.h"
 
-// The UI's font and orientation switch, when the program has the UI's.
-extern GfxSet *ui_font_create() __attribute__((weak));
-extern void ui_orientation_push(Bitmap *bitmap) __attribute__((weak));
-extern void ui_orientation_pop(Bitmap *bitmap) __attribute__((weak));
+// The bitmap the UI and the display are handed (see core_hooks.h).
+Bitmap *frame_bitmap;
 
 namespace {
 
@@ -31,47 +28,6 @@ UINT32 led_status_bits;
 int next_update_line;
 int partial_update_count;
 int full_redraw_pending;
-
-// Without the UI's own font: one blank element and the four pens the
-// display's palette set-up fills.
-UINT32 least_font_colors[4];
-
-GfxSet *least_font_create()
-{
-    static const UINT8 blank[8] = {};
-    GfxPlaneLayout layout{};
-    layout.width = 6;
-    layout.height = 8;
-    layout.total = 1;
-    layout.planes = 1;
-    for (int i = 0; i < 6; i++)
-        layout.x_offset[i] = (UINT32)i;
-    for (int i = 0; i < 8; i++)
-        layout.y_offset[i] = (UINT32)(8 * i);
-    layout.element_increment = 64;
-    GfxSet *font = gfx_element_decode(blank, &layout);
-    if (font) {
-        font->colortable = least_font_colors;
-        font->total_color_codes = 2;
-        Machine->uifontwidth = font->width;
-        Machine->uifontheight = font->height;
-    }
-    return font;
-}
-
-GfxSet *font_create() { return ui_font_create ? ui_font_create() : least_font_create(); }
-
-void orientation_push(Bitmap *b)
-{
-    if (ui_orientation_push)
-        ui_orientation_push(b);
-}
-
-void orientation_pop(Bitmap *b)
-{
-    if (ui_orientation_pop)
-        ui_orientation_pop(b);
-}
 
 // Whether every bit that decoding the layout reads lies inside the
 // region's bits after the row's start.
@@ -186,16 +142,16 @@ int open_steps()
     if (!Machine->scrbitmap)
         return 1;
 
-    orientation_push(nullptr);
+    core_services.ui_orientation_push(nullptr);
     if (debug_enabled) {
         Machine->debug_bitmap = bitmap_new_depth(core_options.debug_width, core_options.debug_height,
                                                  Machine->color_depth);
         if (!Machine->debug_bitmap) {
-            orientation_pop(nullptr);
+            core_services.ui_orientation_pop(nullptr);
             return 1;
         }
     }
-    orientation_pop(nullptr);
+    core_services.ui_orientation_pop(nullptr);
 
     visible_area_set(drv->visible_rect.min_x, drv->visible_rect.max_x, drv->visible_rect.min_y,
                      drv->visible_rect.max_y);
@@ -215,7 +171,7 @@ int open_steps()
         }
     }
 
-    Machine->uifont = font_create();
+    Machine->uifont = core_services.ui_font_create();
     if (!Machine->uifont)
         return 1;
     if (palette_build_pens())

@@ -9,16 +9,12 @@
 
 #include "core_hooks.h"
 #include "cpuexec.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/hostinput.h"
-#include "host/throttle.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "input.h"
 #include "platform/plat_input.h"
 #include "romload.h"
 #include "timer.h"
-#include "ui/cheat.h"
 
 static RunningMachine running_machine;
 RunningMachine *Machine = &running_machine;
@@ -33,8 +29,7 @@ OsdFile *record_file;
 OsdFile *playback_file;
 int debug_enabled;
 
-// The driver's list; the game run also accepts a list of its own for tests.
-extern const GameRecord *const GameList[] __attribute__((weak));
+// The games offered; the game run also accepts a list of its own for tests.
 static const GameRecord *const *game_list_override;
 
 void zyla_set_game_list(const GameRecord *const *list) { game_list_override = list; }
@@ -56,12 +51,12 @@ static UINT32 prompt_first_new_press()
         plat_input_terminal_use(1);
         prompt_frame_start = osd_cycles();
     }
-    input_poll();
+    osd_poll_input();
     const INT64 frame = osd_cycles_per_second() / 60;
     int end = 0;
     while (frame > 0 && osd_cycles() - prompt_frame_start >= frame) {
         prompt_frame_start += frame;
-        end = throttle_waiting_frame();
+        end = osd_waiting_frame();
     }
     UINT32 code = code_first_new_press();
     return code == CODE_NONE && end ? (UINT32)KEYCODE_ESC : code;
@@ -74,7 +69,7 @@ static void prompt_terminal_give_back()
     prompt_terminal_taken = 0;
 }
 
-static const RomloadKeys input_code_keys = { prompt_first_new_press, code_down };
+static const RomloadKeys input_code_keys = { .first_new_press = prompt_first_new_press, .down = code_down };
 
 // Prints a fatal start-up line unless a deeper level already printed one.
 static void zyla_fatal(const char *message)
@@ -142,7 +137,7 @@ static void zyla_choose_orientation()
 int emulate_game(int index)
 {
     const CoreServices &s = core_services;
-    const GameRecord *const *games = game_list_override ? game_list_override : GameList;
+    const GameRecord *const *games = game_list_override ? game_list_override : driver_games();
     if (!games || index < 0)
         return 1;
     for (int i = 0; i <= index; i++)
@@ -337,10 +332,10 @@ int run_machine()
     // Cancelling a start-up screen ends the run normally: the machine never
     // ran, so NVRAM and settings are left as they are, but everything opened
     // above is closed again.
-    throttle_waiting(1);
+    osd_waiting_screen(1);
     int cancelled = (!settings_loaded && s.ui_disclaimer_screen(frame_bitmap)) ||
                     s.ui_known_problems_screen(frame_bitmap);
-    throttle_waiting(0);
+    osd_waiting_screen(0);
     if (!cancelled) {
         s.ui_reset();
         if (!Machine->gamedrv->rom_list)
@@ -382,5 +377,5 @@ void shutdown_machine()
 
 int highscores_allowed()
 {
-    return !record_file && !playback_file && !cheat_was_used();
+    return !record_file && !playback_file && !core_services.cheat_was_used();
 }

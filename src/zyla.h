@@ -10,6 +10,9 @@ struct GfxSet;
 struct InputPort;
 struct GameSampleList;
 
+// The program's version text, as the banner and the snapshots show it.
+#define ZYLA_VERSION "0.1"
+
 constexpr int MAX_GFX_ELEMENTS = 32;
 
 // The running-machine record: one per process, refilled by each run.

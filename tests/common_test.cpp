@@ -17,7 +17,7 @@
 #include "formats/wav.h"
 #include "host/config.h"
 #include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "timer.h"
 #include "zyla.h"
 #include "support/zyla_test.h"
@@ -359,6 +359,25 @@ TEST_F(CommonTest, SnapshotNamesCountUp)
         EXPECT_EQ(memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0) << name;
     }
     EXPECT_EQ(snapno, 2);
+    bitmap_delete(screen);
+}
+
+TEST_F(CommonTest, SnapshotIntoAFreshFolderMakesIt)
+{
+    std::string snaps = dir + "/new/snap";
+    fileio_set_option("snapshot_directory", snaps.c_str());
+    Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+    ASSERT_NE(screen, nullptr);
+    machine.scrbitmap = screen;
+    desc.total_colors = 16;
+    visible_area_set(0, 31, 0, 15);
+    snapshot_to_next_file(screen);
+    FILE *f = fopen((snaps + "/gradius2.png").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(fread(sig, 1, 8, f), 8u);
+    fclose(f);
+    EXPECT_EQ(memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
     bitmap_delete(screen);
 }
 

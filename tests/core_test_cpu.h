@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace testcpu {
 

@@ -14,6 +14,7 @@
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat_input.h"
+#include "support/file_limit.h"
 #include "support/zyla_test.h"
 #include "zyla.h"
 
@@ -466,6 +467,42 @@ TEST_F(InputRecording, PlaybackRepeatsTheRecordedRun)
     EXPECT_EQ(frame(0), 0x02);
     osd_file_close(playback_file);
     playback_file = nullptr;
+}
+
+TEST_F(InputRecording, AFailedRecordingWriteIsToldOnceAndEndsTheRecording)
+{
+    start({ ipd_port_start(), ipd_bit(0x01, 0xFF, IPT_BUTTON1) });
+    const std::string old = "an older recording";
+    FILE *f = fopen((dir + "/run.inp").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs(old.c_str(), f);
+    fclose(f);
+    // 40 bytes a frame against a disk that takes 100: the stream's buffer
+    // meets the limit after some frames, and the recording stops there.
+    LimitedRun run = run_with_file_size_limit(100, [this] {
+        record_file = osd_fopen("run", nullptr, FT_INPUT_LOG, 1);
+        if (!record_file)
+            return 10;
+        OsdFile *handle = record_file;
+        int frames = 0;
+        while (record_file && frames < 10000) {
+            frame();
+            frames++;
+        }
+        if (record_file || frames == 10000)
+            return 11;
+        for (int i = 0; i < 10; i++)
+            frame();   // nothing more is written or told
+        return osd_file_close_checked(handle) == -1 ? 0 : 12;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing " + dir + "/run.inp: File too large\n");
+    FILE *in = fopen((dir + "/run.inp").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char buf[64] = {};
+    size_t n = fread(buf, 1, sizeof buf, in);
+    fclose(in);
+    EXPECT_EQ(std::string(buf, n), old);
 }
 
 TEST_F(InputRecording, AnalogReadsAreRecordedBetweenFrames)

@@ -12,7 +12,7 @@
 #include "core_test_cpu.h"
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "support/zyla_test.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "input.h"
 #include "platform/plat_input.h"
 #include "settings.h"
+#include "support/file_limit.h"
 #include "support/zyla_test.h"
 #include "zyla.h"
 
@@ -200,6 +201,31 @@ TEST_F(Settings, GameFileRoundTripsByteForByte)
     EXPECT_EQ(dispensed_tickets, 12);
     settings_save_game();
     EXPECT_EQ(read_file("gradius2.cfg"), first);
+}
+
+TEST_F(Settings, SettingsCutShortKeepTheOldFiles)
+{
+    EXPECT_EQ(settings_load_game(), 0);
+    coin_count[0] = 3;
+    settings_save_game();
+    const Bytes old_game = read_file("gradius2.cfg"), old_default = read_file("default.cfg");
+    ASSERT_GT(old_game.size(), 64u);
+    ASSERT_GT(old_default.size(), 64u);
+
+    // A full disk: each file gets only its first 64 bytes written.
+    coin_count[0] = 9;
+    live()[4].default_value = 0x03;
+    LimitedRun run = run_with_file_size_limit(64, [] {
+        settings_save_game();
+        return 0;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing " + dir + "/default.cfg: File too large\n"
+                       "Error writing " + dir + "/gradius2.cfg: File too large\n");
+    EXPECT_EQ(read_file("gradius2.cfg"), old_game);
+    EXPECT_EQ(read_file("default.cfg"), old_default);
+    std::string count = "ls " + dir + " | wc -l | grep -qx 2";
+    EXPECT_EQ(system(count.c_str()), 0);   // no temporary left behind
 }
 
 TEST_F(Settings, DefaultFileKeepsUserChangesAgainstTheirBuiltIns)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "driver.h"
 #include "host/fileio.h"
 #include "state.h"
+#include "support/file_limit.h"
 #include "support/zyla_test.h"
 #include "ui/usrintrf.h"
 #include "zyla.h"
@@ -428,30 +430,38 @@ TEST_F(SaveStates, DuplicateHookEndsTheProgram)
     EXPECT_EXIT(state_save_add_load_hook(load_hook_a), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(SaveStates, FailedSavesAreReportedAndLeaveNoFile)
+TEST_F(SaveStates, FailedSavesAreReportedAndKeepTheSlotsOldState)
 {
+    std::vector<UINT8> big(8192, 0x11);
     register_all();
+    state_save_add_u8("big", 0, "ram", big.data(), (unsigned)big.size());
     state_save_open_failed("gradius2", "3");
     EXPECT_STREQ(ui_message_text(), "Error: Could not create save file gradius2-3");
 
-    // A stream that cannot be written: the partial file is removed.
-    std::string p = path("4");
-    FILE *touch = fopen(p.c_str(), "wb");
-    ASSERT_NE(touch, nullptr);
-    fclose(touch);
-    OsdFile file{};
-    file.stream = fopen(p.c_str(), "rb");
-    ASSERT_NE(file.stream, nullptr);
-    ui_reset();
-    state_save_save_begin(&file);
-    state_save_select_tag(0);
-    state_save_store_tag();
-    state_save_write_file();
-    fclose(file.stream);
-    EXPECT_EQ(state_save_write_failed(), 1);
-    EXPECT_STREQ(ui_message_text(), "Error: Could not write the save file");
-    struct stat st;
-    EXPECT_NE(stat(p.c_str(), &st), 0);
+    save("4");
+    const Bytes old = read_file("4");
+    ASSERT_GT(old.size(), 8192u);
+
+    // A save cut short by the file-size limit, as on a full disk: the slot
+    // keeps the state it held, and the failure is reported.
+    std::fill(big.begin(), big.end(), 0x22);
+    LimitedRun run = run_with_file_size_limit(4096, [this] {
+        ui_reset();
+        OsdFile *f = osd_fopen(game.name, "4", FT_STATE, 1);
+        if (!f)
+            return 10;
+        state_save_save_begin(f);
+        state_save_select_tag(0);
+        state_save_store_tag();
+        state_save_write_file();
+        int closed = osd_file_close_checked(f);
+        if (state_save_write_failed() != 1 || closed != -1)
+            return 11;
+        return strcmp(ui_message_text(), "Error: Could not write the save file") == 0 ? 0 : 12;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing " + path("4") + ": File too large\n");
+    EXPECT_EQ(read_file("4"), old);
 
     save("5");
     EXPECT_EQ(state_save_write_failed(), 0);

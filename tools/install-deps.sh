@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies that are missing (Debian 12, as root).
 set -euo pipefail
-# Build: compiler, CMake, Ninja, zlib, GoogleTest, Google Benchmark, SDL2.
+# Build: compiler, CMake, Ninja, zlib, GoogleTest, Google Benchmark, SDL2, Xlib,
+# and the 68000 and Z80 assemblers of the board test set.
 # Independent references the tests check against: Info-ZIP, libpng and
-# pngcheck, sox, python3.
+# pngcheck, sox, python3; the virtual X screen, key presses and screenshots
+# of the display tests: Xvfb, xdotool, ImageMagick.
 packages=(cmake ninja-build g++ zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev zip unzip libpng-dev pngcheck sox python3)
+          libsdl2-dev libx11-dev binutils-m68k-linux-gnu z80asm zip unzip libpng-dev pngcheck sox python3
+          xvfb xauth xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,11 +7,10 @@
 #include <cstring>
 
 #include "common.h"
-#include "drivers/twin16.h"
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "zyla.h"
 
 UINT16 *twin16_palette_ram;

@@ -1,12 +1,21 @@
 // The Twin 16 picture: two tile layers of 8 x 8 tiles, up to 512 sprites
 // and a text layer, all from 4-bit pixels packed four to a 16-bit word; the
-// palette RAM handler, the video registers and the sprite slot builder.
+// palette RAM handler, the video registers and the sprite slot builder. The
+// driver and its video share this one header.
 #pragma once
 
 #include "zytypes.h"
 
 struct Bitmap;
 struct ClipRect;
+
+// The board as the video sees it, kept by the driver: the word-interleaved
+// graphics ROM (set by the game init, NULL before), its length in bytes, 1 on
+// the single-68000 board, and the main CPU's control word.
+extern UINT8 *twin16_gfx_rom;
+extern UINT32 twin16_gfx_rom_length;
+extern int twin16_single_board;
+UINT16 twin16_main_control_get();
 
 // Memory the video reads, filled through the 68000 write maps.
 extern UINT16 *twin16_palette_ram;    // main 0x080000, 2048 words

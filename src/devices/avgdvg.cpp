@@ -6,8 +6,8 @@
 
 #include "devices/vector.h"
 #include "graphics/artwork.h"
-#include "host/errorlog.h"
-#include "host/throttle.h"
+#include "base/errorlog.h"
+#include "osd.h"
 #include "romload.h"
 #include "timer.h"
 #include "zyla.h"

@@ -5,13 +5,20 @@
 
 #include <cstring>
 
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "base/errorlog.h"
+#include "base/message.h"
+#include "osd.h"
 #include "state.h"
-#include "ui/usrintrf.h"
 
 const EepromInterface eeprom_default_interface = {
-    6, 16, "*110", "*101", "*111", "*10000xxxx", "*10011xxxx", 0,
+    .address_bits = 6,
+    .data_bits = 16,
+    .cmd_read = "*110",
+    .cmd_write = "*101",
+    .cmd_erase = "*111",
+    .cmd_lock = "*10000xxxx",
+    .cmd_unlock = "*10011xxxx",
+    .enable_multi_read = 0,
 };
 
 namespace {
@@ -183,7 +190,7 @@ void eeprom_setup(const EepromInterface *intf)
     ee.intf = intf;
     int size = eeprom_size(intf);
     if (size > EEPROM_MAX_BYTES) {
-        ui_show_message("EEPROM larger than eeprom allows");
+        message_show("EEPROM larger than eeprom allows");
         ee.intf = nullptr;
         return;
     }

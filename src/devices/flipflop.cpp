@@ -2,6 +2,8 @@
 // clock; the output callback runs only when an output actually changes.
 #include "devices/flipflop.h"
 
+#include "base/errorlog.h"
+
 namespace {
 
 struct FlipFlop {
@@ -12,24 +14,35 @@ struct FlipFlop {
 
 FlipFlop flipflops[FLIPFLOP_MAX];
 
+// Flip-flop `which`, or NULL with an error-log line for a number out of range.
+FlipFlop *flipflop_of(int which, const char *caller)
+{
+    if (which < 0 || which >= FLIPFLOP_MAX) {
+        errorlog_printf("%s: no flip-flop %d\n", caller, which);
+        return nullptr;
+    }
+    return &flipflops[which];
+}
+
 }  // namespace
 
 void flipflop_reset_state()
 {
     for (FlipFlop &ff : flipflops)
-        ff = FlipFlop{nullptr, 0, 0, 1, 1, -1, -1};
+        ff = FlipFlop{.clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
 
 void flipflop_setup(int which, const FlipFlopInterface *intf)
 {
-    if (which < 0 || which >= FLIPFLOP_MAX)
-        return;
-    flipflops[which] = FlipFlop{intf->output_cb, 0, 0, 1, 1, -1, -1};
+    if (FlipFlop *ff = flipflop_of(which, "flipflop_setup"))
+        *ff = FlipFlop{.output_cb = intf ? intf->output_cb : nullptr, .clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
 
 void flipflop_update(int which, int clear, int preset, int clock, int d)
 {
-    FlipFlop *ff = &flipflops[which];
+    FlipFlop *ff = flipflop_of(which, "flipflop_update");
+    if (!ff)
+        return;
     if (clear != -1)
         ff->clear = clear;
     if (preset != -1)
@@ -65,10 +78,12 @@ void flipflop_update(int which, int clear, int preset, int clock, int d)
 
 int flipflop_q_r(int which)
 {
-    return flipflops[which].q;
+    const FlipFlop *ff = flipflop_of(which, "flipflop_q_r");
+    return ff ? ff->q : 0;
 }
 
 int flipflop_q_bar_r(int which)
 {
-    return flipflops[which].q_bar;
+    const FlipFlop *ff = flipflop_of(which, "flipflop_q_bar_r");
+    return ff ? ff->q_bar : 0;
 }

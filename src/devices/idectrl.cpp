@@ -7,7 +7,7 @@
 
 #include "cpuintrf.h"
 #include "formats/hdimage.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "timer.h"
 
 namespace {

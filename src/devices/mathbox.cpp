@@ -2,7 +2,7 @@
 // 16-bit registers are taken as 32-bit values split into halves.
 #include "devices/mathbox.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // interrupt flags and the CA2/CB2 strobe and manual output modes.
 #include "devices/pia6821.h"
 
+#include "base/errorlog.h"
+
 namespace {
 
 // The fields of one port side (A or B) of a chip.
@@ -23,6 +25,17 @@ struct PiaChip {
 };
 
 PiaChip pias[PIA_MAX_CHIPS];
+
+// Chip `which`, or NULL with an error-log line for a number out of range
+// or a chip never set up.
+PiaChip *pia_chip(int which, const char *caller)
+{
+    if (which < 0 || which >= PIA_MAX_CHIPS || !pias[which].intf) {
+        errorlog_printf("%s: PIA %d is not configured\n", caller, which);
+        return nullptr;
+    }
+    return &pias[which];
+}
 
 // What the interface gives each side.
 struct PiaSideIo {
@@ -213,8 +226,10 @@ void pia_clear_all()
 
 void pia_setup(int which, int addressing, const PiaInterface *intf)
 {
-    if (which < 0 || which >= PIA_MAX_CHIPS)
+    if (which < 0 || which >= PIA_MAX_CHIPS || !intf) {
+        errorlog_printf("pia_setup: no PIA %d\n", which);
         return;
+    }
     pias[which].intf = intf;
     pias[which].addressing = (UINT8)addressing;
 }
@@ -229,14 +244,18 @@ void pia_reset_all()
 
 int pia_register_r(int which, int offset)
 {
-    PiaChip *chip = &pias[which];
+    PiaChip *chip = pia_chip(which, "pia_register_r");
+    if (!chip)
+        return 0;
     int reg = pia_register_of(chip, offset);
     return (reg & 1) ? pia_control_r(which, reg >> 1) : pia_data_r(chip, reg >> 1);
 }
 
 void pia_register_w(int which, int offset, int data)
 {
-    PiaChip *chip = &pias[which];
+    PiaChip *chip = pia_chip(which, "pia_register_w");
+    if (!chip)
+        return;
     int reg = pia_register_of(chip, offset);
     data &= 0xff;
     if (reg & 1)
@@ -245,12 +264,36 @@ void pia_register_w(int which, int offset, int data)
         pia_data_w(chip, reg >> 1, data);
 }
 
-void pia_input_a_set(int which, int data) { pias[which].side[0].in = (UINT8)data; }
-void pia_input_b_set(int which, int data) { pias[which].side[1].in = (UINT8)data; }
-void pia_ca1_set(int which, int level) { pia_c1_set(which, 0, level); }
-void pia_ca2_set(int which, int level) { pia_c2_set(which, 0, level); }
-void pia_cb1_set(int which, int level) { pia_c1_set(which, 1, level); }
-void pia_cb2_set(int which, int level) { pia_c2_set(which, 1, level); }
+void pia_input_a_set(int which, int data)
+{
+    if (PiaChip *chip = pia_chip(which, "pia_input_a_set"))
+        chip->side[0].in = (UINT8)data;
+}
+void pia_input_b_set(int which, int data)
+{
+    if (PiaChip *chip = pia_chip(which, "pia_input_b_set"))
+        chip->side[1].in = (UINT8)data;
+}
+void pia_ca1_set(int which, int level)
+{
+    if (pia_chip(which, "pia_ca1_set"))
+        pia_c1_set(which, 0, level);
+}
+void pia_ca2_set(int which, int level)
+{
+    if (pia_chip(which, "pia_ca2_set"))
+        pia_c2_set(which, 0, level);
+}
+void pia_cb1_set(int which, int level)
+{
+    if (pia_chip(which, "pia_cb1_set"))
+        pia_c1_set(which, 1, level);
+}
+void pia_cb2_set(int which, int level)
+{
+    if (pia_chip(which, "pia_cb2_set"))
+        pia_c2_set(which, 1, level);
+}
 
 #define PIA_DEFINE_CHIP_HANDLERS(N)                                                        \
     UINT8 pia##N##_r(UINT32 offset) { return (UINT8)pia_register_r(N, (int)offset); }      \

@@ -3,7 +3,7 @@
 #include "devices/ppi8255.h"
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 
@@ -67,6 +67,8 @@ void ppi_start(const PpiInterface *intf)
 
 void ppi_set_mode(int which, int data, int call_handlers)
 {
+    if (!ppi_check(which, 3))
+        return;
     PpiChip *chip = &ppi_chips[which];
     int group_a = (data >> 5) & 3;
     int group_b = (data >> 2) & 1;
@@ -156,12 +158,24 @@ void ppi_write(int which, int reg, int data)
         chip->write[2](0, (UINT8)ppi_driven(chip, 2));
 }
 
-void ppi_set_port_a_r(int which, mem_read8_handler handler) { ppi_chips[which].read[0] = handler; }
-void ppi_set_port_b_r(int which, mem_read8_handler handler) { ppi_chips[which].read[1] = handler; }
-void ppi_set_port_c_r(int which, mem_read8_handler handler) { ppi_chips[which].read[2] = handler; }
-void ppi_set_port_a_w(int which, mem_write8_handler handler) { ppi_chips[which].write[0] = handler; }
-void ppi_set_port_b_w(int which, mem_write8_handler handler) { ppi_chips[which].write[1] = handler; }
-void ppi_set_port_c_w(int which, mem_write8_handler handler) { ppi_chips[which].write[2] = handler; }
+// Port handlers set after the start; a chip that does not exist is refused.
+template <int Port> void ppi_set_read(int which, mem_read8_handler handler)
+{
+    if (ppi_check(which, Port))
+        ppi_chips[which].read[Port] = handler;
+}
+template <int Port> void ppi_set_write(int which, mem_write8_handler handler)
+{
+    if (ppi_check(which, Port))
+        ppi_chips[which].write[Port] = handler;
+}
+
+void ppi_set_port_a_r(int which, mem_read8_handler handler) { ppi_set_read<0>(which, handler); }
+void ppi_set_port_b_r(int which, mem_read8_handler handler) { ppi_set_read<1>(which, handler); }
+void ppi_set_port_c_r(int which, mem_read8_handler handler) { ppi_set_read<2>(which, handler); }
+void ppi_set_port_a_w(int which, mem_write8_handler handler) { ppi_set_write<0>(which, handler); }
+void ppi_set_port_b_w(int which, mem_write8_handler handler) { ppi_set_write<1>(which, handler); }
+void ppi_set_port_c_w(int which, mem_write8_handler handler) { ppi_set_write<2>(which, handler); }
 
 UINT8 ppi0_r(UINT32 offset) { return (UINT8)ppi_read(0, (int)offset); }
 UINT8 ppi1_r(UINT32 offset) { return (UINT8)ppi_read(1, (int)offset); }

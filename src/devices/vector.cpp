@@ -9,9 +9,8 @@
 
 #include "common.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/display.h"
-#include "host/errorlog.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "zyla.h"
 
 namespace {
@@ -420,18 +419,20 @@ void vector_list_clear()
 void vector_point_add(int x, int y, int color, int intensity)
 {
     int i = vector_scaled_intensity(intensity);
-    *vector_next_entry() = VectorPoint{x, y, color, i, 0, 0, VDIRTY, nullptr};
+    *vector_next_entry() = VectorPoint{.x = x, .y = y, .color = color, .intensity = i, .status = VDIRTY};
 }
 
 void vector_point_add_callback(int x, int y, vector_color_fn callback, int intensity)
 {
     int i = vector_scaled_intensity(intensity);
-    *vector_next_entry() = VectorPoint{x, y, 1, i, 0, 0, VDIRTY, callback};
+    *vector_next_entry() = VectorPoint{
+        .x = x, .y = y, .color = 1, .intensity = i, .status = VDIRTY, .callback = callback};
 }
 
 void vector_clip_add(int min_x, int min_y, int max_x, int max_y)
 {
-    *vector_next_entry() = VectorPoint{min_x, min_y, 0, 0, max_x, max_y, VCLIP, nullptr};
+    *vector_next_entry() = VectorPoint{
+        .x = min_x, .y = min_y, .first = max_x, .end = max_y, .status = VCLIP};
 }
 
 void vector_display_update(Bitmap *bitmap, int)

@@ -2,6 +2,8 @@
 // time left on the running timer, or from the time since it ran out.
 #include "devices/via6522.h"
 
+#include "base/errorlog.h"
+
 #include "driver.h"
 #include "timer.h"
 #include "zyla.h"
@@ -138,6 +140,17 @@ int via_t2_counter(const ViaChip *v)
     return via_counter(v, v->t2, v->t2_running, v->t2_stop, via_t2_latch(v), false);
 }
 
+// Chip `which`, or NULL with an error-log line for a number out of range
+// or a chip never set up.
+ViaChip *via_chip(int which, const char *caller)
+{
+    if (which < 0 || which >= VIA_MAX_CHIPS || !vias[which].intf) {
+        errorlog_printf("%s: VIA %d is not configured\n", caller, which);
+        return nullptr;
+    }
+    return &vias[which];
+}
+
 // C1 lines: an active edge latches the port when latching is on, raises
 // the flag and ends a C2 handshake.
 void via_c1_set(int which, int side, int level)
@@ -186,8 +199,10 @@ void via_reset_state()
 
 void via_setup(int which, const ViaInterface *intf)
 {
-    if (which < 0 || which >= VIA_MAX_CHIPS)
+    if (which < 0 || which >= VIA_MAX_CHIPS || !intf) {
+        errorlog_printf("via_setup: no VIA %d\n", which);
         return;
+    }
     ViaChip *v = &vias[which];
     v->intf = intf;
     v->t1ll = 0xf3;
@@ -201,7 +216,9 @@ void via_setup(int which, const ViaInterface *intf)
 
 void via_set_clock(int which, int clock)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = via_chip(which, "via_set_clock");
+    if (!v)
+        return;
     v->clock = clock;
     // A chip without a clock keeps its timers from being armed at time 0.
     v->cycle_time = clock > 0 ? 1.0 / clock : TIME_NEVER;
@@ -229,7 +246,9 @@ void via_reset_all()
 
 int via_register_r(int which, int offset)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = via_chip(which, "via_register_r");
+    if (!v)
+        return 0;
     switch (offset & 15) {
     case 0:
         if (!(v->acr & 0x02) && v->intf->in_b)
@@ -271,7 +290,9 @@ int via_register_r(int which, int offset)
 
 void via_register_w(int which, int offset, int data)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = via_chip(which, "via_register_w");
+    if (!v)
+        return;
     data &= 0xff;
     switch (offset & 15) {
     case 0:
@@ -397,7 +418,9 @@ void via_register_w(int which, int offset, int data)
 
 void via_timer1_expired(int which)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = via_chip(which, "via_timer1_expired");
+    if (!v)
+        return;
     if (v->acr & 0x40) {
         if (v->acr & 0x80)
             v->out_b ^= 0x80;
@@ -415,7 +438,9 @@ void via_timer1_expired(int which)
 
 void via_timer2_expired(int which)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = via_chip(which, "via_timer2_expired");
+    if (!v)
+        return;
     if (v->intf->t2_callback && v->t2)
         v->intf->t2_callback(timer_since_start(v->t2));
     v->t2_running = false;
@@ -424,17 +449,44 @@ void via_timer2_expired(int which)
         via_set_int(v, INT_T2);
 }
 
-void via_input_a_set(int which, int data) { vias[which].in_a = (UINT8)data; }
-void via_input_b_set(int which, int data) { vias[which].in_b = (UINT8)data; }
-void via_ca1_set(int which, int level) { via_c1_set(which, 0, level); }
-void via_cb1_set(int which, int level) { via_c1_set(which, 1, level); }
-void via_ca2_set(int which, int level) { via_c2_set(which, 0, level); }
-void via_cb2_set(int which, int level) { via_c2_set(which, 1, level); }
+void via_input_a_set(int which, int data)
+{
+    if (ViaChip *v = via_chip(which, "via_input_a_set"))
+        v->in_a = (UINT8)data;
+}
+void via_input_b_set(int which, int data)
+{
+    if (ViaChip *v = via_chip(which, "via_input_b_set"))
+        v->in_b = (UINT8)data;
+}
+void via_ca1_set(int which, int level)
+{
+    if (via_chip(which, "via_ca1_set"))
+        via_c1_set(which, 0, level);
+}
+void via_cb1_set(int which, int level)
+{
+    if (via_chip(which, "via_cb1_set"))
+        via_c1_set(which, 1, level);
+}
+void via_ca2_set(int which, int level)
+{
+    if (via_chip(which, "via_ca2_set"))
+        via_c2_set(which, 0, level);
+}
+void via_cb2_set(int which, int level)
+{
+    if (via_chip(which, "via_cb2_set"))
+        via_c2_set(which, 1, level);
+}
 
 void via_shift_in_set(int which, int data)
 {
-    vias[which].sr = (UINT8)data;
-    via_set_int(&vias[which], INT_SR);
+    ViaChip *v = via_chip(which, "via_shift_in_set");
+    if (!v)
+        return;
+    v->sr = (UINT8)data;
+    via_set_int(v, INT_SR);
 }
 
 #define VIA_DEFINE_CHIP_HANDLERS(N)                                                      \

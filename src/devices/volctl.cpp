@@ -2,6 +2,8 @@
 // back only for those whose step changed.
 #include "devices/volctl.h"
 
+#include "base/errorlog.h"
+
 #include "zytypes.h"
 
 namespace {
@@ -53,6 +55,18 @@ void volctl_update(VolumeControllerChip *chip)
     }
 }
 
+
+// Chip `which`, or NULL with an error-log line for a number out of range
+// or a chip never set up.
+VolumeControllerChip *volctl_chip(int which, const char *caller)
+{
+    if (which < 0 || which >= VOLCTL_MAX_CHIPS || !volctls[which].intf) {
+        errorlog_printf("%s: volume controller %d is not configured\n", caller, which);
+        return nullptr;
+    }
+    return &volctls[which];
+}
+
 }  // namespace
 
 void volctl_reset_state()
@@ -63,8 +77,10 @@ void volctl_reset_state()
 
 void volctl_setup(int which, const VolumeControllerInterface *intf)
 {
-    if (which < 0 || which >= VOLCTL_MAX_CHIPS)
+    if (which < 0 || which >= VOLCTL_MAX_CHIPS || !intf) {
+        errorlog_printf("volctl_setup: no volume controller %d\n", which);
         return;
+    }
     volctls[which].intf = intf;
     volctl_enable_w(which, 0);
     volctl_enable_w(which, 1);
@@ -72,7 +88,9 @@ void volctl_setup(int which, const VolumeControllerInterface *intf)
 
 void volctl_enable_w(int which, int state)
 {
-    VolumeControllerChip *chip = &volctls[which];
+    VolumeControllerChip *chip = volctl_chip(which, "volctl_enable_w");
+    if (!chip)
+        return;
     chip->enabled = (UINT8)state;
     if (state == 0) {
         for (int ch = 0; ch < 4; ch++) {
@@ -85,7 +103,9 @@ void volctl_enable_w(int which, int state)
 
 void volctl_w(int which, int data, int select)
 {
-    VolumeControllerChip *chip = &volctls[which];
+    VolumeControllerChip *chip = volctl_chip(which, "volctl_w");
+    if (!chip)
+        return;
     if (!chip->enabled)
         return;
     if (select) {
@@ -99,11 +119,13 @@ void volctl_w(int which, int data, int select)
 
 float volctl_db_get(int which, int channel)
 {
-    int step = volctls[which].step[channel & 3];
+    const VolumeControllerChip *chip = volctl_chip(which, "volctl_db_get");
+    int step = chip ? chip->step[channel & 3] : STEP_OFF;
     return step == STEP_OFF ? -256.0f : -0.5f * (float)step;
 }
 
 int volctl_percent_get(int which, int channel)
 {
-    return volctl_percent[volctls[which].step[channel & 3]];
+    const VolumeControllerChip *chip = volctl_chip(which, "volctl_percent_get");
+    return volctl_percent[chip ? chip->step[channel & 3] : STEP_OFF];
 }

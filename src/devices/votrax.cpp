@@ -3,7 +3,7 @@
 #include "devices/votrax.h"
 
 #include "common.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "sndchips/mixer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // enabled, requests an interrupt through the daisy chain.
 #include "devices/z80ctc.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "timer.h"
 #include "zytypes.h"
 
@@ -38,6 +38,18 @@ struct CtcChip {
 };
 
 CtcChip ctcs[CTC_MAX_CHIPS];
+int ctc_count;   // chips set up by ctc_start
+
+// Chip `which`, or NULL with an error-log line for a number out of range
+// or a chip never set up.
+CtcChip *ctc_chip(int which, const char *caller)
+{
+    if (which < 0 || which >= ctc_count) {
+        errorlog_printf("%s: CTC %d is not configured\n", caller, which);
+        return nullptr;
+    }
+    return &ctcs[which];
+}
 
 // The chip's four channel states folded into one: a channel in service
 // hides the requests of the channels below it in priority.
@@ -83,12 +95,14 @@ void ctc_reset_state()
 {
     for (CtcChip &ctc : ctcs)
         ctc = CtcChip{};
+    ctc_count = 0;
 }
 
 void ctc_start(const CtcInterface *intf)
 {
     ctc_reset_state();
-    for (int i = 0; i < intf->num && i < CTC_MAX_CHIPS; i++) {
+    ctc_count = intf->num < CTC_MAX_CHIPS ? intf->num : CTC_MAX_CHIPS;
+    for (int i = 0; i < ctc_count; i++) {
         CtcChip *ctc = &ctcs[i];
         ctc->clock = intf->baseclock[i];
         ctc->tick16 = 16.0 / ctc->clock;
@@ -107,7 +121,9 @@ void ctc_start(const CtcInterface *intf)
 
 void ctc_reset(int which)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = ctc_chip(which, "ctc_reset");
+    if (!ctc)
+        return;
     for (int ch = 0; ch < 4; ch++) {
         ctc->mode[ch] = CTC_RESET;
         ctc->tconst[ch] = 256;
@@ -119,7 +135,9 @@ void ctc_reset(int which)
 
 void ctc_register_w(int which, int offset, int data)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = ctc_chip(which, "ctc_register_w");
+    if (!ctc)
+        return;
     int ch = offset & 3;
     int mode = ctc->mode[ch];
 
@@ -157,7 +175,9 @@ void ctc_register_w(int which, int offset, int data)
 
 int ctc_counter_r(int which, int channel)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = ctc_chip(which, "ctc_counter_r");
+    if (!ctc)
+        return 0;
     int ch = channel & 3;
     if (ctc->mode[ch] & CTC_COUNTER)
         return ctc->down[ch];
@@ -175,7 +195,9 @@ int ctc_counter_r(int which, int channel)
 
 void ctc_trigger_w(int which, int channel, int, int data)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = ctc_chip(which, "ctc_trigger_w");
+    if (!ctc)
+        return;
     int ch = channel & 3;
     int level = data != 0;
     if (level == ctc->level[ch])
@@ -198,7 +220,9 @@ void ctc_trigger_w(int which, int channel, int, int data)
 
 double ctc_channel_period(int which, int channel)
 {
-    const CtcChip *ctc = &ctcs[which];
+    const CtcChip *ctc = ctc_chip(which, "ctc_channel_period");
+    if (!ctc)
+        return 0;
     int ch = channel & 3;
     if (ctc->mode[ch] & CTC_RESET)
         return 0;
@@ -211,7 +235,9 @@ double ctc_channel_period(int which, int channel)
 
 void ctc_zero_count(int param)
 {
-    CtcChip *ctc = &ctcs[param >> 2];
+    CtcChip *ctc = ctc_chip(param >> 2, "ctc_zero_count");
+    if (!ctc)
+        return;
     int ch = param & 3;
     if ((ctc->mode[ch] & CTC_INT_ENABLE) && !(ctc->int_state[ch] & 1)) {
         ctc->int_state[ch] |= 1;
@@ -226,7 +252,9 @@ void ctc_zero_count(int param)
 
 int ctc_daisy_ack(int which)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = ctc_chip(which, "ctc_daisy_ack");
+    if (!ctc)
+        return 0;
     int ch = 0;
     while (ch < 4 && !ctc->int_state[ch])
         ch++;
@@ -242,7 +270,9 @@ int ctc_daisy_ack(int which)
 
 void ctc_daisy_reti(int which)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = ctc_chip(which, "ctc_daisy_reti");
+    if (!ctc)
+        return;
     for (int ch = 0; ch < 4; ch++) {
         if (ctc->int_state[ch] & 2) {
             ctc->int_state[ch] &= ~2;

@@ -3,7 +3,7 @@
 // in bit mode when its monitored input pins match.
 #include "devices/z80pio.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 

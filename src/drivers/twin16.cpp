@@ -9,9 +9,9 @@
 #include "cpuexec.h"
 #include "cpuintrf.h"
 #include "graphics/generic.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "osd.h"
+#include "base/guardalloc.h"
 #include "sndchips/k007232.h"
 #include "sndchips/upd7759.h"
 #include "sndchips/ym2151intf.h"
@@ -31,7 +31,10 @@ static UINT16 sound_command;
 static UINT8 sound_control;
 static UINT32 status_toggle;
 
-static const Twin16IrqHooks core_irq_hooks = { cpu_set_irq_line, cpu_set_irq_line_vectored };
+static const Twin16IrqHooks core_irq_hooks = {
+    .set_irq_line = cpu_set_irq_line,
+    .set_irq_line_vectored = cpu_set_irq_line_vectored,
+};
 static const Twin16IrqHooks *irq_hooks = &core_irq_hooks;
 
 void twin16_set_irq_hooks(const Twin16IrqHooks *hooks) { irq_hooks = hooks ? hooks : &core_irq_hooks; }
@@ -247,7 +250,7 @@ const MemWriteEntry twin16_main_writemem[] = {
     { 0x0a0000, 0x0a0001, twin16_main_control_w },
     { 0x0a0008, 0x0a0009, twin16_sound_command_w },
     { 0x0a0010, 0x0a0011, MH_NOP },
-    { 0x0b0000, 0x0b3fff, MH_RAM, &twin16_nvram },
+    { 0x0b0000, 0x0b0000 + TWIN16_NVRAM_BYTES - 1, MH_RAM, &twin16_nvram },
     { 0x0c0000, 0x0c000f, twin16_videoreg_w },
     { 0x100000, 0x103fff, MH_RAM, &twin16_text_ram },
     { 0x120000, 0x123fff, MH_RAM, &twin16_tile_ram },
@@ -321,28 +324,42 @@ const MemWriteEntry twin16_single_writemem[] = {
 
 // 8 x 8 text characters, one 4-bit nibble per pixel, 8 nibbles per row.
 const GfxPlaneLayout twin16_char_layout = {
-    8, 8, 512, 4,
-    { 0, 1, 2, 3 },
-    { 0, 4, 8, 12, 16, 20, 24, 28 },
-    { 0, 32, 64, 96, 128, 160, 192, 224 },
-    256,
+    .width = 8,
+    .height = 8,
+    .total = 512,
+    .planes = 4,
+    .plane_offset = { 0, 1, 2, 3 },
+    .x_offset = { 0, 4, 8, 12, 16, 20, 24, 28 },
+    .y_offset = { 0, 32, 64, 96, 128, 160, 192, 224 },
+    .element_increment = 256,
 };
 
 const GfxDecodeEntry twin16_gfx_decode[] = {
-    { REGION_GFX1, 0, &twin16_char_layout, 0, 16 },
-    { -1, 0, nullptr, 0, 0 },
+    {.region = REGION_GFX1, .layout = &twin16_char_layout, .color_codes = 16},
+    {.region = -1},
 };
 
 const YM2151Params twin16_ym2151_params = {
-    1, 3579580, { 0x02640164 }, { nullptr }, { nullptr },
+    .num = 1,
+    .clock = 3579580,
+    .mixing_level = { 0x02640164 },
+    .irq_handler = { nullptr },
+    .port_write_handler = { nullptr },
 };
 
 const K007232Params twin16_k007232_params = {
-    1, { REGION_SOUND1 }, { 0x00140014 }, { twin16_k007232_port_w },
+    .num = 1,
+    .bank = { REGION_SOUND1 },
+    .mixing_level = { 0x00140014 },
+    .port_write_handler = { twin16_k007232_port_w },
 };
 
 const UPD7759Params twin16_upd7759_params = {
-    1, { 20 }, { REGION_SOUND2 }, UPD7759_STANDALONE_MODE, { nullptr },
+    .num = 1,
+    .mixing_level = { 20 },
+    .region = { REGION_SOUND2 },
+    .mode = UPD7759_STANDALONE_MODE,
+    .drq_callback = { nullptr },
 };
 
 // ---------------------------------------------------------------------------
@@ -456,13 +473,13 @@ void twin16_nvram_io(OsdFile *file, int write)
         return;
     if (write) {
         if (file)
-            osd_file_write(file, twin16_nvram, 0x4000);
+            osd_file_write(file, twin16_nvram, TWIN16_NVRAM_BYTES);
         return;
     }
     if (file)
-        osd_file_read(file, twin16_nvram, 0x4000);   // a short file keeps the rest
+        osd_file_read(file, twin16_nvram, TWIN16_NVRAM_BYTES);   // a short file keeps the rest
     else
-        memset(twin16_nvram, 0, 0x4000);             // no NVRAM file yet
+        memset(twin16_nvram, 0, TWIN16_NVRAM_BYTES);   // no NVRAM file yet
 }
 
 // ---------------------------------------------------------------------------
@@ -826,13 +843,17 @@ const RomModule rom_hpuncher[] = {
 // ---------------------------------------------------------------------------
 
 const GameRecord twin16_root_game = {
-    "src/driver", nullptr, "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    GAMEFLAG_NOT_A_GAME,
+    .source_path = "src/driver",
+    .name = "",
+    .flags = GAMEFLAG_NOT_A_GAME,
 };
 
-#define TWIN16_GAME(name, parent, description, year, builder, inputs, init)                      \
-    const GameRecord twin16_game_##name = { "src/drivers/twin16", &(parent), #name, description, \
-                                            year, "Konami", builder, inputs, init, rom_##name, 0 }
+#define TWIN16_GAME(name_, parent_, description_, year_, builder, inputs, init)                 \
+    const GameRecord twin16_game_##name_ = {                                                     \
+        .source_path = "src/drivers/twin16", .parent = &(parent_), .name = #name_,               \
+        .description = description_, .year = year_, .manufacturer = "Konami",                   \
+        .machine_builder = builder, .input_port_defs = inputs, .game_init = init,                \
+        .rom_list = rom_##name_}
 
 TWIN16_GAME(devilw, twin16_root_game, "Devil World", "1987", twin16_describe_machine_fine,
             input_ports_devilw, twin16_driver_init);

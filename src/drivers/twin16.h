@@ -9,6 +9,7 @@
 // in the main role.
 #pragma once
 
+#include "boardvideo/twin16.h"
 #include "driver.h"
 #include "graphics/gfx.h"
 #include "inptport.h"
@@ -48,14 +49,9 @@ void twin16_driver_init();
 void twin16_driver_init_single();
 
 // cuebrick's NVRAM: the main 68000's 16 KB at 0x0b0000.
+enum : UINT32 { TWIN16_NVRAM_BYTES = 0x4000 };
 void twin16_nvram_io(OsdFile *file, int write);
 extern UINT16 *twin16_nvram;     // filled through the main write map
-
-// The word-interleaved graphics ROM (set by the game init, NULL before), its
-// length in bytes, and 1 on the single-68000 board.
-extern UINT8 *twin16_gfx_rom;
-extern UINT32 twin16_gfx_rom_length;
-extern int twin16_single_board;
 
 // ---- Memory maps -----------------------------------------------------------
 extern const MemReadEntry twin16_z80_readmem[];
@@ -90,8 +86,8 @@ UINT16 twin16_gfxrom_banked_r(UINT32 offset, UINT16 mem_mask);
 void twin16_main_vblank_irq();
 void twin16_sub_vblank_irq();
 
-// Register values (for the video code and the tests).
-UINT16 twin16_main_control_get();
+// Register values (for the tests; the main control word is in the board
+// header).
 UINT16 twin16_sub_control_get();
 UINT16 twin16_sound_command_get();
 

@@ -483,11 +483,19 @@ UINT32 hdimage_write_sectors(HdImage *image, UINT32 lba, UINT32 count, const voi
             continue;
         }
         // assemble the whole hunk in this image's cache, from this file or
-        // from the parents
+        // from the parents; a hunk that no image holds yet (a new disk)
+        // starts as zeros
         if (image->cached_hunk != (INT64)hunk) {
-            int ok = hunk_present(image, hunk)
-                         ? hdimage_read_hunk(image, hunk) == HDERR_NONE
-                         : image->parent && hdimage_read_sectors(image->parent, hunk * sph, sph, image->hunk_cache) == sph;
+            const HdImage *holder = image;
+            while (holder && !hunk_present(holder, hunk))
+                holder = holder->parent;
+            int ok = 1;
+            if (holder == image)
+                ok = hdimage_read_hunk(image, hunk) == HDERR_NONE;
+            else if (holder)
+                ok = hdimage_read_sectors(image->parent, hunk * sph, sph, image->hunk_cache) == sph;
+            else
+                memset(image->hunk_cache, 0, size);
             if (!ok) {
                 image->cached_hunk = -1;
                 last_error = HDERR_READ_ERROR;

@@ -10,8 +10,8 @@
 #include <zlib.h>
 
 #include "common.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "base/errorlog.h"
+#include "osd.h"
 
 static const UINT8 PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
 static const UINT8 MNG_SIGNATURE[8] = {0x8a, 'M', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 static const char TEXT_FS_CORRUPT[] = "Your filesystem seems to be corrupt, please check it";
 static const char TEXT_ZIP_CORRUPT[] = "The zipfile seems to be corrupt, please check it";

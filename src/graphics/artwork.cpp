@@ -13,10 +13,9 @@
 #include "formats/png.h"
 #include "graphics/palette.h"
 #include "graphics/pixel.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
-#include "host/fileio.h"
+#include "osd.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "zyla.h"
 
 static ArtworkLayer *backdrop_layer;

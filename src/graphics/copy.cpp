@@ -4,10 +4,10 @@
 #include <string.h>
 
 #include "graphics/drawcore.h"
+#include "base/message.h"
 #include "graphics/orient.h"
 #include "graphics/palette.h"
-#include "host/display.h"
-#include "ui/usrintrf.h"
+#include "osd.h"
 #include "zyla.h"
 
 UINT8 alpha_table[257][256];
@@ -44,7 +44,7 @@ bool map_copy_mode(PenMode *mode, INT32 *arg)
         *mode = PEN_MODE_PEN_RAW;
     else if (*mode == PEN_MODE_COLOR) {
         if (!pen_of_color(*arg, arg)) {
-            ui_show_message("copybitmap transparent color not supported");
+            message_show("copybitmap transparent color not supported");
             return false;
         }
         *mode = PEN_MODE_PEN_RAW;
@@ -165,11 +165,11 @@ void copyrozbitmap(Bitmap *dest, const Bitmap *src, UINT32 startx, UINT32 starty
         pen = arg;
     else if (mode == PEN_MODE_COLOR) {
         if (!pen_of_color(arg, &pen)) {
-            ui_show_message("copyrozbitmap transparent color not supported");
+            message_show("copyrozbitmap transparent color not supported");
             return;
         }
     } else {
-        ui_show_message("copyrozbitmap unsupported trans %02x", (unsigned)mode & 0xff);
+        message_show("copyrozbitmap unsupported trans %02x", (unsigned)mode & 0xff);
         return;
     }
     gfx_depth_bodies.copyrozbitmap[gfx_depth_class(dest->depth)](

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "driver.h"
+#include "base/message.h"
 #include "graphics/drawcore.h"
 #include "graphics/drawcore_blocks.h"
 #include "graphics/palette.h"
-#include "host/display.h"
-#include "ui/usrintrf.h"
+#include "osd.h"
 #include "zyla.h"
 
 namespace {
@@ -341,7 +341,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
                                      : "drawgfx pen mode not supported";
     UINT32 m = (UINT32)mode;
     if (m >= (UINT32)PEN_MODE_COUNT || mode_rules[m].rule < 0) {
-        ui_show_message("%s", refusal);
+        message_show("%s", refusal);
         return;
     }
     if (sizeof(Px) == 1 && (m == PEN_MODE_ALPHA_ONE || m == PEN_MODE_ALPHA))
@@ -378,7 +378,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         a.colour_base = (UINT32)(a.pens - remapped);
     }
     if (!mr.raw && !a.pens) {
-        ui_show_message("%s", refusal);
+        message_show("%s", refusal);
         return;
     }
     if (m == PEN_MODE_COLOR) {
@@ -387,7 +387,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         if (!Machine->game_colortable || len == 0 ||
             !pointer_in(a.pens, remapped, len * 4) ||
             (size_t)(a.pens - remapped) + (size_t)gfx->color_granularity > len) {
-            ui_show_message("%s", refusal);
+            message_show("%s", refusal);
             return;
         }
         a.pen_colours = Machine->game_colortable + (a.pens - remapped);
@@ -466,7 +466,7 @@ void copybitmap_body(Bitmap *dest, const Bitmap *src, int flipx, int flipy, int 
         return;
     UINT32 m = (UINT32)mode;
     if (m != CB_OPAQUE && m != CB_RAW && m != CB_TRANS && m != CB_BLEND && m != CB_OR) {
-        ui_show_message("copybitmap pen mode not supported");
+        message_show("copybitmap pen mode not supported");
         return;
     }
     int w = x1 - x0 + 1, h = y1 - y0 + 1;

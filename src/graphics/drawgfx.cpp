@@ -2,10 +2,10 @@
 // the alpha modes when blending is off, drop elements that draw nothing,
 // move the request into bitmap coordinates and call the depth body.
 #include "graphics/drawcore.h"
+#include "base/message.h"
 #include "graphics/drawgfx_int.h"
 #include "graphics/orient.h"
 #include "cpuexec.h"
-#include "ui/usrintrf.h"
 #include "zyla.h"
 
 UINT8 pen_drawmode_table[256];
@@ -15,9 +15,9 @@ UINT8 pen_mode_is_raw[16];
 Bitmap *priority_bitmap;
 
 const GfxDepthBodies gfx_depth_bodies_default = {
-    {drawgfx_depth8, drawgfx_depth16, drawgfx_depth32},
-    {copybitmap_depth8, copybitmap_depth16, copybitmap_depth32},
-    {copyrozbitmap_depth8, copyrozbitmap_depth16, copyrozbitmap_depth32},
+    .drawgfx = {drawgfx_depth8, drawgfx_depth16, drawgfx_depth32},
+    .copybitmap = {copybitmap_depth8, copybitmap_depth16, copybitmap_depth32},
+    .copyrozbitmap = {copyrozbitmap_depth8, copyrozbitmap_depth16, copyrozbitmap_depth32},
 };
 GfxDepthBodies gfx_depth_bodies = gfx_depth_bodies_default;
 
@@ -26,17 +26,17 @@ void drawgfx_core(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
                   Bitmap *pri_bitmap, UINT32 pri_mask)
 {
     if (!gfx) {
-        ui_show_message("drawgfx() gfx == 0");
+        message_show("drawgfx() gfx == 0");
         return;
     }
     int raw = pen_mode_raw(mode);
     if (!gfx->colortable && !raw) {
-        ui_show_message("drawgfx() gfx->colortable == 0");
+        message_show("drawgfx() gfx->colortable == 0");
         return;
     }
     // An empty set has no element to reduce the code to.
     if (gfx->total_elements == 0 || (!raw && gfx->total_color_codes == 0)) {
-        ui_show_message("drawgfx() empty gfx not supported");
+        message_show("drawgfx() empty gfx not supported");
         return;
     }
     code %= gfx->total_elements;
@@ -67,11 +67,11 @@ void drawgfx_core(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     if ((gfx->flags & GFXSET_PACKED) &&
         (mode == PEN_MODE_PEN_MASK || mode == PEN_MODE_PEN_MASK_RAW || mode == PEN_MODE_PEN_TABLE ||
          mode == PEN_MODE_PEN_TABLE_RAW || mode == PEN_MODE_OR_RAW)) {
-        ui_show_message("drawgfx pen mode not supported for packed gfx");
+        message_show("drawgfx pen mode not supported for packed gfx");
         return;
     }
     if (mode == PEN_MODE_COLOR && !Machine->game_colortable) {
-        ui_show_message("drawgfx pen mode not supported without colortable");
+        message_show("drawgfx pen mode not supported without colortable");
         return;
     }
 

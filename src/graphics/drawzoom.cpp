@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "graphics/drawcore.h"
+#include "base/message.h"
 #include "graphics/drawgfx_int.h"
 #include "graphics/orient.h"
 #include "graphics/palette.h"
-#include "ui/usrintrf.h"
 #include "zyla.h"
 
 namespace {
@@ -172,7 +172,7 @@ void zoom_common(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int
     if (!gfx || !gfx->colortable)
         return;
     if (!zoom_mode_ok(mode)) {
-        ui_show_message("drawgfxzoom unsupported trans %02x", (unsigned)mode & 0xff);
+        message_show("drawgfxzoom unsupported trans %02x", (unsigned)mode & 0xff);
         return;
     }
     if (!alpha_active && (mode == PEN_MODE_ALPHA_ONE || mode == PEN_MODE_ALPHA)) {
@@ -188,20 +188,20 @@ void zoom_common(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int
     // a table are refused.
     int depth_class = gfx_depth_class(dest->depth);
     if (gfx->flags & GFXSET_AXES_SWAPPED) {
-        ui_show_message("drawgfxzoom swapped gfx not supported");
+        message_show("drawgfxzoom swapped gfx not supported");
         return;
     }
     if ((gfx->flags & GFXSET_PACKED) && (mode != PEN_MODE_PEN || depth_class == 2)) {
-        ui_show_message("drawgfxzoom packed gfx not supported");
+        message_show("drawgfxzoom packed gfx not supported");
         return;
     }
     if (gfx->total_elements == 0 || gfx->total_color_codes == 0) {
-        ui_show_message("drawgfxzoom empty gfx not supported");
+        message_show("drawgfxzoom empty gfx not supported");
         return;
     }
     if (mode == PEN_MODE_COLOR) {
         if ((UINT32)arg >= palette_total_colors() || !Machine->pens) {
-            ui_show_message("drawgfxzoom transparent color not supported");
+            message_show("drawgfxzoom transparent color not supported");
             return;
         }
         j.key = Machine->pens[arg];

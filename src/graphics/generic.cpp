@@ -6,7 +6,7 @@
 #include "driver.h"
 #include "graphics/gfx.h"
 #include "graphics/tilemap.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "state.h"
 #include "zyla.h"
 

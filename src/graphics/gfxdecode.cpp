@@ -4,8 +4,8 @@
 
 #include "graphics/gfx.h"
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "zyla.h"
 
 namespace {

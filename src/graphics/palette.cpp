@@ -4,15 +4,15 @@
 #include <string.h>
 
 #include "graphics/palette.h"
+#include "base/message.h"
 #include "common.h"
 #include "driver.h"
 #include "graphics/gfx.h"
-#include "host/display.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "osd.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "romload.h"
 #include "state.h"
-#include "ui/usrintrf.h"
 #include "zyla.h"
 
 UINT16 *palette_shadow_table;
@@ -212,7 +212,7 @@ int palette_build_pens()
         if (v < total_colors)
             Machine->remapped_colortable[i] = Machine->pens[v];
         else
-            ui_show_message("colortable[%d] (=%d) out of range (total_colors = %d)", i, (int)v,
+            message_show("colortable[%d] (=%d) out of range (total_colors = %d)", i, (int)v,
                             (int)total_colors);
     }
     for (int j = 0; j < 256; j++) {
@@ -222,6 +222,7 @@ int palette_build_pens()
     SnapshotColorSource source{};
     source.get_color = snapshot_color;
     source.rgb_components = color_mode == COLOR_MODE_INDEXED ? nullptr : direct_rgb_components;
+    source.version = ZYLA_VERSION;
     snapshot_set_color_source(&source);
     palette_initialized = 1;
     return 0;
@@ -281,7 +282,7 @@ void palette_get_color(UINT32 color, UINT8 *r, UINT8 *g, UINT8 *b)
         return;
     }
     if (color >= palette_total_colors()) {
-        ui_show_message("palette_get_color() out of range");
+        message_show("palette_get_color() out of range");
         return;
     }
     const UINT8 *c = colors + 3 * color;

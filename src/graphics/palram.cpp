@@ -1,9 +1,9 @@
 // Palette RAM writers: every layout is a field description handed to one
 // template per storage kind.
 #include "graphics/palram.h"
+#include "base/message.h"
 #include "driver.h"
 #include "graphics/palette.h"
-#include "ui/usrintrf.h"
 #include "zyla.h"
 
 UINT8 *palette_ram;
@@ -73,7 +73,7 @@ void word(UINT32 offset, UINT16 data, UINT16 mem_mask)
 void remind_6bits()
 {
     if (!(Machine->drv->video_flags & VIDEO_NEEDS_6BITS_PER_GUN))
-        ui_show_message("driver should use VIDEO_NEEDS_6BITS_PER_GUN flag");
+        message_show("driver should use VIDEO_NEEDS_6BITS_PER_GUN flag");
 }
 
 const UINT8 intensity_table[16] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};

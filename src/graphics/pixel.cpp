@@ -7,7 +7,7 @@
 #include "common.h"
 #include "driver.h"
 #include "graphics/drawcore.h"
-#include "host/display.h"
+#include "osd.h"
 #include "zyla.h"
 
 mark_dirty_fn mark_dirty;
@@ -82,14 +82,14 @@ template <int... O>
 constexpr PixelFunctionTable make_table(std::integer_sequence<int, O...>)
 {
     return PixelFunctionTable{
-        {{&plot<UINT8, O, false>...}, {&plot<UINT8, O, true>...},
+        .plot = {{&plot<UINT8, O, false>...}, {&plot<UINT8, O, true>...},
          {&plot<UINT16, O, false>...}, {&plot<UINT16, O, true>...},
          {&plot<UINT32, O, false>...}, {&plot<UINT32, O, true>...}},
-        {{&read<UINT8, O>...}, {&read<UINT16, O>...}, {&read<UINT32, O>...}},
-        {{&box<UINT8, O, false>...}, {&box<UINT8, O, true>...},
+        .read = {{&read<UINT8, O>...}, {&read<UINT16, O>...}, {&read<UINT32, O>...}},
+        .box = {{&box<UINT8, O, false>...}, {&box<UINT8, O, true>...},
          {&box<UINT16, O, false>...}, {&box<UINT16, O, true>...},
          {&box<UINT32, O, false>...}, {&box<UINT32, O, true>...}},
-        {&mark<O>...},
+        .mark_dirty = {&mark<O>...},
     };
 }
 

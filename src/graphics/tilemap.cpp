@@ -9,8 +9,8 @@
 #include "driver.h"
 #include "graphics/gfx.h"
 #include "graphics/tilemap_render.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "state.h"
 #include "zyla.h"
 

@@ -297,12 +297,12 @@ void span_copy16_masked_simd(void *dest, const UINT16 *src, const UINT8 *cat, UI
 
 } // namespace
 
-#define SPAN_PAIR(T, op) {span_plain<T, op, true>, span_masked<T, op, true>}
+#define SPAN_PAIR(T, op) {.plain = span_plain<T, op, true>, .masked = span_masked<T, op, true>}
 const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS] = {
     SPAN_PAIR(UINT16, OP_NONE),
-    {span_plain<UINT16, OP_COPY, false>, span_copy16_masked_simd},
+    {.plain = span_plain<UINT16, OP_COPY, false>, .masked = span_copy16_masked_simd},
     SPAN_PAIR(UINT16, OP_OFFSET),
-    {span_copy16_pri_simd, span_copy16_masked_pri_simd},
+    {.plain = span_copy16_pri_simd, .masked = span_copy16_masked_pri_simd},
     SPAN_PAIR(UINT16, OP_LOOKUP15),
     SPAN_PAIR(UINT32, OP_LOOKUP32),
     SPAN_PAIR(UINT16, OP_BLEND15),

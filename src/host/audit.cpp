@@ -5,7 +5,7 @@
 #include "driver.h"
 #include "host/fileio.h"
 #include "host/frontend.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "romload.h"
 
 // The records of the last audit, grown to the largest ROM list met.

@@ -3,38 +3,7 @@
 #pragma once
 
 #include "host/rc.h"
-
-struct OsdFile;
-
-struct CoreOptions {
-    OsdFile *record_file;     // input recording, opened by the start-up
-    OsdFile *playback_file;   // input playback, opened by the start-up
-    OsdFile *language_file;   // no option opens it; closed at exit
-    int debug_enabled;
-    int cheat_enabled;
-    int warnings_no_wait;     // ROM-loading warnings do not wait for a key
-    int samplerate;           // 0 when sound is off
-    int use_samples;
-    int resample_filter;
-    int color_depth_option;   // option bpp: 0 auto, 8, 15, 16, 32
-    int vector_width;         // 0 means 640
-    int vector_height;        // 0 means 480
-    int debug_width;
-    int debug_height;
-    int norotate;
-    int ror;
-    int rol;
-    int flipx;
-    int flipy;
-    int beam_width;           // 16.16, 0x10000 - 0x100000
-    float vector_flicker;     // 0 - 255
-    int translucency;
-    int antialias;
-    int use_artwork;
-    char savegame_char;       // state position to load at start, 0 = none
-};
-
-extern CoreOptions core_options;
+#include "osd.h"
 
 // Option variables outside the record.
 extern int sound_enabled;       // sound
@@ -47,30 +16,6 @@ extern int showconfig_requested;
 extern int showusage_requested;
 extern char *playback_name;     // playback, NULL when not set
 extern char *record_name;       // record, NULL when not set
-
-// Texts of the path and directory options. The two re-split marks are set
-// by the rompath and samplepath options (and at start); the file layer
-// splits the list again when it finds its mark set and clears it.
-struct PathOptions {
-    char *rompath;            // ';'-separated list
-    char *samplepath;         // ';'-separated list
-    char *cfg_directory;
-    char *nvram_directory;
-    char *memcard_directory;
-    char *input_directory;
-    char *hiscore_directory;
-    char *state_directory;
-    char *artwork_directory;
-    char *snapshot_directory;
-    char *diff_directory;
-    char *cheat_file;
-    char *history_file;
-    char *zylainfo_file;
-    int rompath_changed;
-    int samplepath_changed;
-};
-
-extern PathOptions path_options;
 
 // The root table that start-up registers: links to the front-end, path and
 // host tables, then the core options.

@@ -56,7 +56,8 @@ UINT32 crash_fault_code(const PlatFaultInfo *info)
     switch (info->signal) {
     case SIGSEGV:
         // A fault just below the stack pointer is the stack running out.
-        if (info->sp && info->address + 0x10000 >= info->sp && info->address <= info->sp + 256)
+        if (!info->sent && info->sp && info->address + 0x10000 >= info->sp &&
+            info->address <= info->sp + 256)
             return CRASH_STACK_OVERFLOW;
         return CRASH_ACCESS_VIOLATION;
     case SIGBUS:
@@ -124,9 +125,19 @@ const char *map_symbol_lookup(UINT64 address)
     while (map_line(f, line)) {
         if (strncmp(line, "                0x", 18))
             continue;
+        // The name is the rest of the line: a demangled C++ name has blanks.
         UINT64 symbol;
+        int end = 0;
+        if (sscanf(line + 18, "%" SCNx64 " %n", &symbol, &end) != 1 || end == 0)
+            continue;
         char name[MAP_NAME_SIZE];
-        if (sscanf(line + 18, "%" SCNx64 " %1023s", &symbol, name) != 2 || !strcmp(name, "."))
+        snprintf(name, sizeof name, "%s", line + 18 + end);
+        name[strcspn(name, "\r\n")] = 0;
+        if (char *assign = strstr(name, " = "))
+            *assign = 0;                       // "symbol = ." assignments
+        for (size_t n = strlen(name); n > 0 && name[n - 1] == ' '; n--)
+            name[n - 1] = 0;
+        if (!name[0] || !strcmp(name, "."))
             continue;
         if (symbol <= target && (!found || symbol > best)) {
             best = symbol;
@@ -252,7 +263,10 @@ void crash_exception_filter(const PlatFaultInfo *info)
     fprintf(stderr, "\n-----------------------------------------------------\n");
     fprintf(stderr, "Exception at RIP=%016" PRIX64 "%s: %s\n", info->pc,
             map_symbol_lookup(info->pc), crash_exception_name(code));
-    if (code == CRASH_ACCESS_VIOLATION)
+    if (info->sent)
+        fprintf(stderr, "Signal %d (%s) was sent by process %d\n", info->signal,
+                strsignal(info->signal), info->sender_pid);
+    else if (code == CRASH_ACCESS_VIOLATION)
         fprintf(stderr, "While attempting to %s memory at %016" PRIX64 "\n",
                 info->access == PLAT_ACCESS_WRITE ? "write" : "read", info->address);
     fprintf(stderr, "-----------------------------------------------------\n");

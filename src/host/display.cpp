@@ -8,8 +8,8 @@
 
 #include "common.h"
 #include "graphics/gfx.h"
-#include "host/errorlog.h"
-#include "host/guardalloc.h"
+#include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"

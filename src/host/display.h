@@ -3,44 +3,9 @@
 #pragma once
 
 #include "zytypes.h"
+#include "osd.h"
 
 struct Bitmap;
-
-// 0 when the display was created.
-int osd_display_start(int width, int height, int depth, int fps, UINT32 video_flags,
-                      int orientation);
-void osd_display_shutdown();
-void osd_display_set_visible(int min_x, int max_x, int min_y, int max_y);
-// Non-zero when the frame now emulated will not be drawn.
-int osd_frame_will_skip();
-// Sets the LEDs, paces the frame, shows it unless skipped, polls the inputs.
-void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits);
-
-// Marks a screen-bitmap rectangle (inclusive) for redrawing; nothing while
-// dirty tracking is off.
-void osd_dirty_rect(int min_x, int min_y, int max_x, int max_y);
-// Hands the display the palette's colours (count RGB triplets). A direct-
-// colour display writes each colour's pixel value into pens; an indexed one
-// keeps its own copy plus black and white at count and count + 1. Both set
-// the UI font's four colours. 0 = done, 1 = out of memory.
-int osd_display_setup_palette(int count, const UINT8 *rgb, UINT32 *pens,
-                              const UINT8 *debug_palette, UINT32 *debug_pens);
-// Changes one colour of an indexed display.
-void osd_modify_pen(UINT32 pen, UINT8 r, UINT8 g, UINT8 b);
-// The colour an indexed display holds for a pen; 0 when it has none.
-int osd_display_pen_color(UINT32 pen, UINT8 *r, UINT8 *g, UINT8 *b);
-
-// ---- Colour and screen state of the display (host layer) -------------------
-
-// Gamma (start 1.0), brightness in percent (start 100) and the dimming of a
-// paused display; each change marks every pen for the next drawn frame.
-void osd_gamma_set(float gamma);
-float osd_gamma_get();
-void osd_brightness_set(int percent);
-int osd_brightness_get();
-void osd_display_pause_state(int paused);
-void osd_mark_pens_dirty();
-void osd_take_snapshot(Bitmap *bitmap);
 
 // Right then left shift of each channel of a 16-bit pixel, and the left
 // shifts of a 32-bit pixel; the output replaces them with its own format.

@@ -3,6 +3,7 @@
 #include "host/fileio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,8 +13,11 @@
 #include <zlib.h>
 
 #include "formats/zip.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
+#include "base/message.h"
+#include "base/guardalloc.h"
 #include "platform/plat.h"
+#include "platform/plat_file.h"
 
 // ---- option values -------------------------------------------------------
 
@@ -372,39 +376,183 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
     return 0;
 }
 
-// Opens an existing regular file or, for the writing modes, creates one
-// inside an existing directory. The spelling found on disk is used.
+// ---- writing -------------------------------------------------------------
+
+// A write open replaces the file through a temporary beside it (internal
+// flag beside the public FILEFLAG_* bits): always for mode 2, on request
+// for mode 3.
+enum { FILEFLAG_REPLACE = 0x100 };
+
+// One line on the console and in the error log, and the hook's message;
+// once per handle (a handle of NULL: an open that failed).
+static void fileio_report(OsdFile *file, const char *path, int error)
+{
+    if (file) {
+        if (file->reported || file->quiet)
+            return;
+        file->reported = 1;
+    }
+    char message[600];
+    snprintf(message, sizeof message, "Error writing %s: %s", path, strerror(error));
+    fprintf(stderr, "%s\n", message);
+    errorlog_printf("%s\n", message);
+    // the message line, when the UI has put its hook in
+    if (message_has_hook())
+        message_show("%s", message);
+}
+
+// Opens an existing regular file for reading; the spelling found on disk
+// is used.
 static FILE *fileio_open_plain(const char *path, const char *mode)
 {
     const StatCacheEntry *entry = stat_cache_lookup(path);
-    if (entry->result == 0)
-        return entry->record.is_regular ? fopen(entry->actual ? entry->actual : path, mode) : NULL;
-    if (mode[0] != 'w')
+    if (entry->result != 0 || !entry->record.is_regular)
         return NULL;
-    // a new file: the directory part is matched, the name used as given
-    const char *slash = strrchr(path, '/');
-    std::string target;
-    if (slash) {
-        std::string dir(path, slash);
-        char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
-        if (!dir_actual)
-            return NULL;
-        target = std::string(dir_actual) + slash;
-        free(dir_actual);
-    } else {
-        target = path;
-    }
-    return fopen(target.c_str(), mode);
+    return fopen(entry->actual ? entry->actual : path, mode);
 }
 
-static const char *fileio_mode(int flags)
+// Where a write to path goes: the existing file in its spelling on disk
+// (*exists 1), or the name as given inside the existing folder, matched
+// on disk. 0, or -1 with errno set.
+static int fileio_write_target(const char *path, std::string *target, int *exists)
 {
-    switch (flags & 3) {
-    case 2: return "wb";
-    case 3: return "r+b";
-    default: return "rb";
+    const StatCacheEntry *entry = stat_cache_lookup(path);
+    if (entry->result == 0) {
+        if (!entry->record.is_regular) {
+            errno = entry->record.is_directory ? EISDIR : EINVAL;
+            return -1;
+        }
+        *target = entry->actual ? entry->actual : path;
+        *exists = 1;
+        return 0;
     }
+    *exists = 0;
+    const char *slash = strrchr(path, '/');
+    if (!slash) {
+        *target = path;
+        return 0;
+    }
+    std::string dir(path, slash);
+    char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
+    if (!dir_actual) {
+        errno = ENOENT;
+        return -1;
+    }
+    *target = std::string(dir_actual) + slash;
+    free(dir_actual);
+    return 0;
 }
+
+// The CRC and length of a zip member's inflated data: the directory's CRC
+// is only what the archive claims. The member is found by name, or by the
+// CRC the directory gave it; 0 when it was read.
+static int fileio_zip_member_crc(const char *zippath, const char *member, UINT32 *length,
+                                 UINT32 *crc)
+{
+    char crc_name[9];
+    snprintf(crc_name, sizeof crc_name, "%08x", *crc);
+    UINT8 *data = NULL;
+    UINT32 n = 0;
+    if (load_zipped_file(zippath, member, &data, &n) != 0 &&
+        load_zipped_file(zippath, crc_name, &data, &n) != 0)
+        return -1;
+    *length = n;
+    *crc = (UINT32)crc32(0L, data, n);
+    free(data);
+    return 0;
+}
+
+// A new temporary file beside target, opened for reading and writing.
+static FILE *fileio_create_temp(const std::string &target, std::string *temp)
+{
+    static UINT32 serial;
+    if (!serial)
+        serial = (UINT32)plat_ticks() | 1;
+    for (int attempt = 0; attempt < 64; attempt++) {
+        char suffix[24];
+        snprintf(suffix, sizeof suffix, ".tmp%06x", (unsigned)(serial++ & 0xffffff));
+        *temp = target + suffix;
+        FILE *f = fopen(temp->c_str(), "w+bx");
+        if (f || errno != EEXIST)
+            return f;
+    }
+    return NULL;
+}
+
+// Copies the file at path into stream and goes back to its start.
+static int fileio_copy_into(const std::string &path, FILE *stream)
+{
+    FILE *in = fopen(path.c_str(), "rb");
+    if (!in)
+        return -1;
+    char block[8192];
+    size_t n;
+    int result = 0;
+    while (result == 0 && (n = fread(block, 1, sizeof block, in)) > 0)
+        if (fwrite(block, 1, n, stream) != n)
+            result = -1;
+    if (ferror(in))
+        result = -1;
+    int saved = errno;
+    fclose(in);
+    errno = saved;
+    if (result == 0 && fseek(stream, 0, SEEK_SET) != 0)
+        result = -1;
+    return result;
+}
+
+// Opens path into file's stream: mode 1 reads; mode 2 writes a new file;
+// mode 3 reads and writes, creating the file only when create is set. A
+// replacing write goes to a temporary (holding the old contents for mode
+// 3). 0, or -1 with errno set.
+static int fileio_open_stream(const char *path, int mode, int create, int replace, OsdFile *file)
+{
+    if (mode != 2 && mode != 3) {
+        file->stream = fileio_open_plain(path, "rb");
+        return file->stream ? 0 : -1;
+    }
+    std::string target, temp;
+    int exists = 0;
+    if (fileio_write_target(path, &target, &exists) != 0)
+        return -1;
+    if (mode == 3 && !exists && !create) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!replace) {
+        file->stream = fopen(target.c_str(), mode == 2 ? "wb" : exists ? "r+b" : "w+b");
+    } else {
+        file->stream = fileio_create_temp(target, &temp);
+        if (file->stream && mode == 3 && exists && fileio_copy_into(target, file->stream) != 0) {
+            int saved = errno;
+            fclose(file->stream);
+            remove(temp.c_str());
+            file->stream = NULL;
+            errno = saved;
+        }
+    }
+    if (!file->stream)
+        return -1;
+    file->target = strdup(target.c_str());
+    file->temp = replace ? strdup(temp.c_str()) : NULL;
+    if (!file->target || (replace && !file->temp)) {
+        fclose(file->stream);
+        if (replace)
+            remove(temp.c_str());
+        free(file->target);
+        free(file->temp);
+        file->stream = NULL;
+        file->target = file->temp = NULL;
+        errno = ENOMEM;
+        return -1;
+    }
+    file->writing = 1;
+    return 0;
+}
+
+// The path and error of the last write open that failed, for its report.
+static std::string failed_write_path;
+static int failed_write_error;
 
 // The search of generic_fopen; with create 0 the mode "r+b" does not fall
 // back to creating the file.
@@ -429,25 +577,36 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
             prefix += "/";
         if (dirname)
             prefix += dirname;
+        std::string path;
+        if (dir)
+            path = dir;
+        if (dir && (dirname || filename))
+            path += "/";
+        if (dirname)
+            path += dirname;
+        if (dirname && filename)
+            path += "/";
+        if (filename)
+            path += filename;
+        const char *last = filename ? filename : dirname;
+        if (last && extension && !strchr(last, '.')) {
+            path += ".";
+            path += extension;
+        }
         OsdStat st;
         int prefix_ok = prefix.empty() || (stat_cached(prefix.c_str(), &st) == 0 && st.is_directory);
-        if (prefix_ok && (dirname || filename)) {
-            std::string path;
-            if (dir)
-                path = dir;
-            if (dir && (dirname || filename))
-                path += "/";
-            if (dirname)
-                path += dirname;
-            if (dirname && filename)
-                path += "/";
-            if (filename)
-                path += filename;
-            const char *last = filename ? filename : dirname;
-            if (extension && !strchr(last, '.')) {
-                path += ".";
-                path += extension;
+        // A write that makes a file makes its missing folders first.
+        int creating = (flags & 3) == 2 || ((flags & 3) == 3 && create);
+        if (!prefix_ok && creating && (dirname || filename)) {
+            if (plat_make_directories(prefix.c_str()) == 0) {
+                prefix_ok = 1;
+            } else {
+                failed_write_path = path;
+                failed_write_error = errno;
             }
+            stat_cache_flush();
+        }
+        if (prefix_ok && (dirname || filename)) {
             if (flags & FILEFLAG_CRC) {
                 const StatCacheEntry *entry = stat_cache_lookup(path.c_str());
                 if (entry->result == 0 && entry->record.is_regular &&
@@ -456,13 +615,14 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                     found = 1;
                 }
             } else {
-                const char *mode = fileio_mode(flags);
-                file.stream = fileio_open_plain(path.c_str(), mode);
-                if (!file.stream && (flags & 3) == 3 && create)
-                    file.stream = fileio_open_plain(path.c_str(), "w+b");
-                if (file.stream) {
+                int mode = flags & 3;
+                int replace = mode == 2 || (mode == 3 && (flags & FILEFLAG_REPLACE));
+                if (fileio_open_stream(path.c_str(), mode, create, replace, &file) == 0) {
                     file.kind = OSD_KIND_PLAIN;
                     found = 1;
+                } else if (mode == 2 || mode == 3) {
+                    failed_write_path = path;
+                    failed_write_error = errno;
                 }
                 if ((flags & FILEFLAG_OPENWRITE))
                     stat_cache_flush();
@@ -490,7 +650,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         }
         if (flags & FILEFLAG_VERIFY_ONLY) {
             UINT32 length = 0, member_crc = crc;
-            if (zip_crc_and_length(actual, member.c_str(), &length, &member_crc) == 0) {
+            if (zip_crc_and_length(actual, member.c_str(), &length, &member_crc) == 0 &&
+                fileio_zip_member_crc(actual, member.c_str(), &length, &member_crc) == 0) {
                 file.kind = OSD_KIND_CRC_ONLY;
                 file.length = length;
                 file.crc = member_crc;
@@ -514,7 +675,12 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
     if (!handle) {
         if (file.stream)
             fclose(file.stream);
+        if (file.temp)
+            remove(file.temp);
+        free(file.target);
+        free(file.temp);
         free(file.data);
+        failed_write_error = ENOMEM;
         return NULL;
     }
     *handle = file;
@@ -554,7 +720,7 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
     case FT_DISK_IMAGE_RW: flags = 3 | FILEFLAG_REVERSE_SEARCH; break;
     case FT_DISK_DIFF: flags = 3; break;
     case FT_SNAPSHOT: flags = FILEFLAG_OPENWRITE; break;
-    case FT_CHEAT: flags = openforwrite ? 3 : FILEFLAG_OPENREAD; break;
+    case FT_CHEAT: flags = openforwrite ? 3 | FILEFLAG_REPLACE : FILEFLAG_OPENREAD; break;
     default: flags = info.writable && openforwrite ? FILEFLAG_OPENWRITE : FILEFLAG_OPENREAD; break;
     }
 
@@ -567,19 +733,53 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
             return existing;
     }
 
+    failed_write_path.clear();
+    failed_write_error = 0;
+    OsdFile *file;
     switch (filetype) {
     case FT_STATE: {
         std::string name = std::string(game ? game : "") + "-" + (filename ? filename : "");
-        return generic_fopen(count, paths, NULL, name.c_str(), extension, 0, flags);
+        file = generic_fopen(count, paths, NULL, name.c_str(), extension, 0, flags);
+        break;
     }
     case FT_NVRAM: case FT_HISCORE: case FT_CONFIG: case FT_INPUT_LOG:
-        return generic_fopen(count, paths, NULL, game, extension, 0, flags);
+        file = generic_fopen(count, paths, NULL, game, extension, 0, flags);
+        break;
     case FT_HISCORE_DB: case FT_MEMCARD: case FT_SNAPSHOT: case FT_DATA_FILE: case FT_CHEAT:
     case FT_LANGUAGE:
-        return generic_fopen(count, paths, NULL, filename, extension, 0, flags);
+        file = generic_fopen(count, paths, NULL, filename, extension, 0, flags);
+        break;
     default:
-        return generic_fopen(count, paths, game, filename, extension, 0, flags);
+        file = generic_fopen(count, paths, game, filename, extension, 0, flags);
+        break;
     }
+    if (!file && (flags & FILEFLAG_OPENWRITE) && !failed_write_path.empty())
+        fileio_report(NULL, failed_write_path.c_str(), failed_write_error ? failed_write_error : EIO);
+    return file;
+}
+
+OsdFile *osd_fopen_replacing(const char *path)
+{
+    OsdFile file;
+    memset(&file, 0, sizeof(file));
+    file.quiet = 1;
+    stat_cache_flush();
+    int result = path && *path ? fileio_open_stream(path, 2, 1, 1, &file) : (errno = ENOENT, -1);
+    stat_cache_flush();
+    if (result != 0)
+        return NULL;
+    file.kind = OSD_KIND_PLAIN;
+    OsdFile *handle = (OsdFile *)malloc(sizeof(OsdFile));
+    if (!handle) {
+        fclose(file.stream);
+        remove(file.temp);
+        free(file.target);
+        free(file.temp);
+        errno = ENOMEM;
+        return NULL;
+    }
+    *handle = file;
+    return handle;
 }
 
 int osd_file_exists(const char *name, int filetype)
@@ -667,10 +867,24 @@ UINT32 osd_file_read_swapped(OsdFile *file, void *buffer, UINT32 length)
 
 UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length)
 {
-    if (file->kind != OSD_KIND_PLAIN)
+    if (file->kind != OSD_KIND_PLAIN || file->write_error)
         return 0;
-    return (UINT32)fwrite(buffer, 1, length, file->stream);
+    errno = 0;
+    size_t n = fwrite(buffer, 1, length, file->stream);
+    if (n != length)
+        osd_file_fail(file, errno);
+    return (UINT32)n;
 }
+
+void osd_file_fail(OsdFile *file, int error)
+{
+    if (!file || file->write_error)
+        return;
+    file->write_error = error ? error : EIO;
+    fileio_report(file, file->target ? file->target : "a file", file->write_error);
+}
+
+int osd_file_failed(const OsdFile *file) { return file && file->write_error != 0; }
 
 UINT32 osd_file_write_swapped(OsdFile *file, void *buffer, UINT32 length)
 {
@@ -708,14 +922,46 @@ int osd_file_seek(OsdFile *file, INT64 offset, int whence)
     }
 }
 
-void osd_file_close(OsdFile *file)
+void osd_file_close(OsdFile *file) { (void)osd_file_close_checked(file); }
+
+int osd_file_close_checked(OsdFile *file)
 {
     if (!file)
-        return;
-    if (file->stream)
-        fclose(file->stream);
+        return 0;
+    int error = 0;
+    if (file->stream) {
+        if (file->writing) {
+            error = file->write_error;
+            errno = 0;
+            if (!error && fflush(file->stream) != 0)
+                error = errno ? errno : EIO;
+            if (!error && ferror(file->stream))
+                error = EIO;
+            if (!error && plat_stream_sync(file->stream) != 0)
+                error = errno ? errno : EIO;
+        }
+        errno = 0;
+        if (fclose(file->stream) != 0 && file->writing && !error)
+            error = errno ? errno : EIO;
+        if (file->temp) {
+            if (!error && rename(file->temp, file->target) != 0)
+                error = errno ? errno : EIO;
+            if (error)
+                remove(file->temp);
+            stat_cache_flush();
+        }
+        if (error)
+            fileio_report(file, file->target ? file->target : "a file", error);
+    }
+    free(file->target);
+    free(file->temp);
     free(file->data);
     free(file);
+    if (error) {
+        errno = error;
+        return -1;
+    }
+    return 0;
 }
 
 UINT64 osd_file_size(OsdFile *file)
@@ -819,7 +1065,7 @@ char *osd_dirname(const char *path)
     if (!path)
         return NULL;
     size_t length = (size_t)(osd_basename(path) - path);
-    char *dir = (char *)malloc(length + 1);
+    char *dir = (char *)guarded_malloc(length + 1);
     if (!dir) {
         fprintf(stderr, "error: malloc failed in osd_dirname\n");
         return NULL;
@@ -833,11 +1079,13 @@ char *osd_newname(const char *path)
 {
     if (!path)
         return NULL;
-    char *copy = strdup(path);
+    size_t length = strlen(path);
+    char *copy = (char *)guarded_malloc(length + 1);
     if (!copy) {
         fprintf(stderr, "error: malloc failed in osd_newname\n");
         return NULL;
     }
+    memcpy(copy, path, length + 1);
     for (char *p = copy + strlen(copy); p-- > copy;) {
         if (fileio_is_separator(*p))
             break;

@@ -8,11 +8,13 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "host/audit.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/listinfo.h"
 #include "host/romident.h"
+#include "osd.h"
 #include "romload.h"
 #include "sndintrf.h"
+#include "zyla.h"
 
 int list_mode;
 int list_clones;
@@ -61,13 +63,11 @@ OptionDef frontend_opts[] = {
     OPTION_SET_INT("sortdriver", nullptr, &sort_mode, 2, "sort by driver"),
     OPTION_END};
 
-const char frontend_version[] = "0.1";
+const char frontend_version[] = ZYLA_VERSION;
 
 // ---- the game list ------------------------------------------------------
 
-extern const GameRecord *const GameList[] __attribute__((weak));
-static const GameRecord *const no_games[] = {nullptr};
-static const GameRecord *const *fe_source;     // NULL: GameList
+static const GameRecord *const *fe_source;     // NULL: the games offered
 static const GameRecord **fe_sorted;           // the sorted copy, or NULL
 
 void frontend_set_game_list(const GameRecord *const *list)
@@ -81,7 +81,7 @@ const GameRecord *const *frontend_games()
 {
     if (fe_sorted)
         return fe_sorted;
-    return fe_source ? fe_source : GameList ? GameList : no_games;
+    return fe_source ? fe_source : driver_games();
 }
 
 int frontend_game_count()
@@ -613,7 +613,8 @@ static int fe_verify(int mode, const char *pattern)
         return 1;
     }
     printf("%d %ss found, %d were OK.\n", correct + incorrect, kind, correct);
-    return incorrect ? 2 : 0;
+    // Bad sets, or sets asked for and not found, are a failed verification.
+    return incorrect ? 2 : not_found ? 1 : 0;
 }
 
 static int fe_identify(int mode, const char *path)
@@ -668,5 +669,5 @@ int frontend_command(const char *gamename)
         fe_identify(ident_mode, pattern);
         return 0;
     }
-    return 1234;
+    return FRONTEND_NO_COMMAND;
 }

@@ -17,12 +17,10 @@ extern int help_requested;
 // The front-end option table ("Frontend Related").
 extern OptionDef frontend_opts[];
 
-// The program's version text (banner, gamelist header).
-extern const char frontend_version[];
-
 // Serves the requested front-end command for the game-name argument (NULL
-// when none): 0 served, 1 game not found, 2 bad sets found, 1234 no command
-// (run the game).
+// when none): 0 served, 1 game not found, 2 bad sets found,
+// FRONTEND_NO_COMMAND no command (run the game).
+enum { FRONTEND_NO_COMMAND = 1234 };
 int frontend_command(const char *gamename);
 
 // The games the front end serves, ended by NULL: GameList, or a test

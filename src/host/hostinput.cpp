@@ -11,6 +11,7 @@
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat.h"
+#include "platform/plat_quit.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ int polling;
 
 int host_key_filter(UINT32 os_code, int down);
 void host_defaults_adjust(InputPortDefault *table);
-const PlatInputHooks host_hooks = {host_key_filter, host_defaults_adjust};
+const PlatInputHooks host_hooks = {.key_filter = host_key_filter,
+                                   .defaults_adjust = host_defaults_adjust};
 
 int host_key_filter(UINT32 os_code, int down)
 {
@@ -33,6 +35,8 @@ int host_key_filter(UINT32 os_code, int down)
     const int k = (int)(os_code & 0xff);
     if (osd_cycles() - last_poll >= osd_cycles_per_second() / 4)
         input_poll();
+    if (plat_quit_requested())
+        throttle_state()->exit_flag = 1;   // also while a prompt waits for keys
     if (k == 1 && throttle_state()->exit_flag) {
         esc_toggle ^= 1;
         return esc_toggle;
@@ -204,6 +208,7 @@ void osd_input_defaults_adjust(InputPortDefault *table)
     }
 }
 
+void osd_poll_input() { input_poll(); }
 int osd_unicode_key_read(int) { return 0; }
 int osd_calibration_required() { return 0; }
 void osd_calibration_begin() {}

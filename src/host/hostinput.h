@@ -4,6 +4,7 @@
 // the default input assignments.
 #pragma once
 
+#include "osd.h"
 #include "platform/plat_input.h"
 #include "zytypes.h"
 
@@ -22,12 +23,6 @@ const OsCodeEntry *osd_joycode_table();
 void osd_joystick_read_analog(int player, int *x, int *y);
 void osd_mouse_read_delta(int player, int *dx, int *dy);
 void osd_input_defaults_adjust(InputPortDefault *table);
-int osd_unicode_key_read(int any);
-int osd_calibration_required();
-void osd_calibration_begin();
-void osd_calibration_sample();
-void osd_calibration_finish();
-const char *osd_calibration_prompt();
 
 // Joystick OS code kinds (stick << 12 | kind << 8 | index).
 enum {

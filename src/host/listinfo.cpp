@@ -6,14 +6,10 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "host/audit.h"
+#include "ui/datafile.h"
 #include "inptport.h"
 #include "romload.h"
 #include "sndintrf.h"
-
-// The data-file reader joins the build with the user interface; until then
-// no game has a history text.
-int datafile_collect_game_text(const GameRecord *game, char *buffer, int size)
-    __attribute__((weak));
 
 void info_print_string(FILE *out, const char *text)
 {
@@ -298,15 +294,13 @@ void info_print_game(FILE *out, const GameRecord *game)
         info_print_string(out, game->manufacturer);
         fputs("\n", out);
     }
-    if (datafile_collect_game_text) {
-        static char history[16384];
-        history[0] = 0;
-        if (datafile_collect_game_text(game, history, sizeof(history)) == 0) {
-            history[sizeof(history) - 1] = 0;
-            fputs("\thistory ", out);
-            info_print_string(out, history);
-            fputs("\n", out);
-        }
+    static char history[16384];
+    history[0] = 0;
+    if (datafile_collect_game_text(game, history, sizeof(history)) == 0) {
+        history[sizeof(history) - 1] = 0;
+        fputs("\thistory ", out);
+        info_print_string(out, history);
+        fputs("\n", out);
     }
     const GameRecord *parent = audit_real_parent(game);
     if (parent)

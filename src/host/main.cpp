@@ -1,8 +1,9 @@
 // Program entry: options and ini files, then one run of the chosen game.
-#include "driver.h"
 #include "host/crash.h"
+#include "host/modules.h"
 #include "host/startup.h"
 #include "host/window.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
 #include "zyla.h"
@@ -11,9 +12,9 @@ int main(int argc, char **argv)
 {
     startup_map_file_name(argc > 0 ? argv[0] : nullptr);
     crash_install();
-    // The program offers the drivers' game list; naming it here also links
-    // the drivers out of the core library.
-    startup_set_game_list(GameList);
+    // The drivers' games and the UI's message hook; naming the game list
+    // here also links the drivers out of the core library.
+    modules_register();
     int game_index = startup_options(argc, argv);
     int status = 0;
     if (game_index >= 0) {
@@ -23,7 +24,10 @@ int main(int argc, char **argv)
         // The run may change the keyboard LEDs; they are given back after it.
         // This platform has no timer period to raise around the run.
         int leds = keyboard_leds_get();
+        // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
+        plat_quit_signals_install();
         status = emulate_game(game_index);
+        plat_quit_signals_remove();
         keyboard_leds_set(leds);
         message_pump();
     }

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
+#include "host/fileio.h"
 
 enum { RC_GROW = 512, RC_LINE_MAX = 511 };
 
@@ -577,19 +578,28 @@ int rc_write_ini(rc_struct *rc, FILE *f, const char *description)
 
 int rc_save_ini(rc_struct *rc, const char *path, int append)
 {
-    FILE *f = fopen(path, append ? "a" : "w");
-    if (!f)
-        return -1;
-    int result = rc_write_ini(rc, f, path);
-    if (ferror(f))
-        result = -1;
-    int saved = errno;
-    if (fclose(f) && !result) {
-        result = -1;
-        saved = errno;
+    if (append) {
+        FILE *f = fopen(path, "a");
+        if (!f)
+            return -1;
+        int result = rc_write_ini(rc, f, path);
+        if (ferror(f))
+            result = -1;
+        int saved = errno;
+        if (fclose(f) && !result) {
+            result = -1;
+            saved = errno;
+        }
+        errno = saved;
+        return result;
     }
-    errno = saved;
-    return result;
+    // A new file replaces the old one only when written whole.
+    OsdFile *file = osd_fopen_replacing(path);
+    if (!file)
+        return -1;
+    if (rc_write_ini(rc, file->stream, path))
+        osd_file_fail(file, errno ? errno : EIO);
+    return osd_file_close_checked(file);
 }
 
 static const char *rc_help_text(const OptionDef *e)

@@ -55,15 +55,15 @@ struct rc_struct {
 typedef int (*rc_arg_callback)(char *arg);
 
 // Rows for writing option tables.
-#define OPTION_TITLE(text) \
-    {text, nullptr, OPTION_TYPE_TITLE, nullptr, nullptr, 0, 0, nullptr, nullptr, 0}
-#define OPTION_LINK(table) \
-    {nullptr, nullptr, OPTION_TYPE_LINK, table, nullptr, 0, 0, nullptr, nullptr, 0}
-#define OPTION_BOOL(name, short_name, var, def, help) \
-    {name, short_name, OPTION_TYPE_BOOL, var, def, 0, 0, nullptr, help, 0}
-#define OPTION_SET_INT(name, short_name, var, value, help) \
-    {name, short_name, OPTION_TYPE_SET_INT, var, nullptr, value, 0, nullptr, help, 0}
-#define OPTION_END {nullptr, nullptr, OPTION_TYPE_END, nullptr, nullptr, 0, 0, nullptr, nullptr, 0}
+#define OPTION_TITLE(text) {.name = text, .type = OPTION_TYPE_TITLE}
+#define OPTION_LINK(table) {.type = OPTION_TYPE_LINK, .dest = table}
+#define OPTION_BOOL(name_, short_name_, var, def, help_)                                        \
+    {.name = name_, .short_name = short_name_, .type = OPTION_TYPE_BOOL, .dest = var,            \
+     .default_text = def, .help = help_}
+#define OPTION_SET_INT(name_, short_name_, var, value, help_)                                   \
+    {.name = name_, .short_name = short_name_, .type = OPTION_TYPE_SET_INT, .dest = var,         \
+     .min = value, .help = help_}
+#define OPTION_END {.type = OPTION_TYPE_END}
 
 rc_struct *rc_new();
 void rc_free(rc_struct *rc);

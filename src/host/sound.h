@@ -4,18 +4,7 @@
 #pragma once
 
 #include "zytypes.h"
-
-// Samples (per channel) of the first frame.
-int osd_audio_open();
-// `samples`: interleaved signed 16-bit, the last returned count x channels.
-// Returns the count for the next frame.
-int osd_audio_push_frame(const INT16 *samples);
-void osd_audio_close();
-// Output attenuation in dB, -32..0.
-void osd_attenuation_set(int db);
-int osd_attenuation_get();
-// 0 mutes the output, 1 restores the attenuation.
-void osd_audio_set_audible(int audible);
+#include "osd.h"
 
 struct AudioStreamFormat {
     int channels;

@@ -9,10 +9,10 @@
 
 #include "driver.h"
 #include "host/config.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/fileio.h"
 #include "host/frontend.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "host/window.h"
 
@@ -25,22 +25,21 @@ char map_file_name[MAP_FILE_NAME_SIZE];
 
 static bool gamename_taken;
 
-// The driver's list (absent until a driver is in the build), or a test
-// program's own.
-extern const GameRecord *const GameList[] __attribute__((weak));
-static const GameRecord *const no_games[] = {nullptr};
-static const GameRecord *const *startup_games = GameList ? GameList : no_games;
+// A test program's own list, or NULL for the games offered.
+static const GameRecord *const *startup_own_games;
 
-void startup_set_game_list(const GameRecord *const *list)
+void startup_set_game_list(const GameRecord *const *list) { startup_own_games = list; }
+
+static const GameRecord *const *startup_games()
 {
-    startup_games = list ? list : GameList ? GameList : no_games;
+    return startup_own_games ? startup_own_games : driver_games();
 }
 
 void startup_reset()
 {
     startup_rc = nullptr;   // the process never frees its parser state
     game_name_arg = nullptr;
-    free(game_directory);
+    guarded_free(game_directory);
     game_directory = nullptr;
     gamename_taken = false;
 }
@@ -122,10 +121,10 @@ int gamename_arg_set(char *arg)
         fprintf(stderr, "error: duplicate gamename: %s\n", arg);
         return -1;
     }
-    free(game_directory);
+    guarded_free(game_directory);
     game_directory = osd_dirname(arg);
     if (game_directory && !game_directory[0]) {
-        free(game_directory);
+        guarded_free(game_directory);
         game_directory = nullptr;
     }
     fileio_set_game_directory(game_directory);
@@ -171,8 +170,8 @@ void show_approximate_matches()
         m = {9999, -1};
 
     const char *typed = game_name_arg ? game_name_arg : "";
-    for (int i = 0; startup_games[i]; i++) {
-        const GameRecord *game = startup_games[i];
+    for (int i = 0; startup_games()[i]; i++) {
+        const GameRecord *game = startup_games()[i];
         int d = fuzzy_distance(typed, game->description ? game->description : "");
         int ds = fuzzy_distance(typed, game->name);
         if (ds < d)
@@ -190,7 +189,7 @@ void show_approximate_matches()
     for (int j = APPROXIMATE_MATCHES - 1; j >= 0; j--) {
         if (slot[j].index < 0)
             continue;
-        const GameRecord *game = startup_games[slot[j].index];
+        const GameRecord *game = startup_games()[slot[j].index];
         fprintf(stderr, "%-10s%s\n", game->name, game->description ? game->description : "");
     }
 }
@@ -215,7 +214,7 @@ static char *startup_program_name(const char *argv0)
         return nullptr;
     char *name = osd_newname(osd_basename(argv0));
     if (name && !name[0]) {
-        free(name);
+        guarded_free(name);
         name = nullptr;
     }
     return name;
@@ -262,8 +261,8 @@ static int startup_open_playback()
         osd_file_seek(file, 0, 0);
         return -1;
     }
-    for (int i = 0; startup_games[i]; i++) {
-        const GameRecord *game = startup_games[i];
+    for (int i = 0; startup_games()[i]; i++) {
+        const GameRecord *game = startup_games()[i];
         if (!strcmp(header, game->name)) {
             game_name_arg = game->name;
             printf("Playing back previously recorded game %s (%s) [press return]\n", game->name,
@@ -299,7 +298,7 @@ static int startup_driver_ini(const GameRecord *game)
     if (!driver)
         return 1;
     char *name = startup_ini_name(driver);
-    free(driver);
+    guarded_free(driver);
     if (!name)
         return 1;
     int result = ini_file_parse(name, nullptr);
@@ -336,14 +335,16 @@ int startup_options(int argc, char **argv)
     if (ini_file_parse(ini_name, nullptr))
         exit(1);
     startup_configuration_commands(program, ini_name);
-    free(program);
+    guarded_free(program);
     guarded_free(ini_name);
 
     if (playback_name)
         game_index = startup_open_playback();
 
-    if (frontend_command(game_name_arg) != 1234)
-        exit(0);
+    // A served front-end command ends the program with its status.
+    int command_status = frontend_command(game_name_arg);
+    if (command_status != FRONTEND_NO_COMMAND)
+        exit(command_status);
     if (!game_name_arg)
         return -1;
 
@@ -356,8 +357,8 @@ int startup_options(int argc, char **argv)
     game_name_arg = name;
 
     if (game_index < 0) {
-        for (int i = 0; startup_games[i]; i++) {
-            if (!strcasecmp(startup_games[i]->name, name)) {
+        for (int i = 0; startup_games()[i]; i++) {
+            if (!strcasecmp(startup_games()[i]->name, name)) {
                 game_index = i;
                 break;
             }
@@ -372,7 +373,7 @@ int startup_options(int argc, char **argv)
         exit(1);
     }
 
-    const GameRecord *game = startup_games[game_index];
+    const GameRecord *game = startup_games()[game_index];
     MachineDescription desc;
     machine_desc_build(game->machine_builder, &desc);
     if ((desc.video_flags & VIDEO_IS_VECTOR) && ini_file_parse("vector.ini", nullptr))

@@ -39,7 +39,7 @@ int osd_startup();
 void osd_shutdown();
 
 // Test programs may offer their own game list (NULL-terminated) instead of
-// GameList; NULL restores GameList.
+// the games offered; NULL restores those.
 void startup_set_game_list(const GameRecord *const *list);
 // Puts the module back to its start (tests).
 void startup_reset();

@@ -7,7 +7,7 @@
 
 #include "cpuexec.h"
 #include "host/display.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/window.h"
@@ -194,9 +194,9 @@ void throttle_pause(int flag)
         ts.recently_paused = 1;
 }
 
-void throttle_waiting(int on) { ts.waiting = on != 0; }
+void osd_waiting_screen(int on) { ts.waiting = on != 0; }
 
-int throttle_waiting_frame()
+int osd_waiting_frame()
 {
     if (video_options.frames_to_run > 0 && ++ts.waiting_frames >= video_options.frames_to_run)
         ts.exit_flag = 1;
@@ -228,7 +228,7 @@ void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits)
         ts.period_end = ts.period_start + frame_ticks(12);
     if (ts.waiting) {
         waiting_pace();
-        throttle_waiting_frame();
+        osd_waiting_frame();
     }
     if (!skiptable[ts.level][ts.counter])
         frame_update_display(bitmap);

@@ -3,6 +3,7 @@
 // frame skipping and the keys that change them.
 #pragma once
 
+#include "osd.h"
 #include "zytypes.h"
 
 struct Bitmap;
@@ -11,10 +12,6 @@ struct Bitmap;
 extern const int skiptable[12][12];
 // For a drawn frame: emulated frames since the previous drawn one.
 extern const int waittable[12][12];
-
-// The host clock; calibrates on first use.
-INT64 osd_cycles();
-INT64 osd_cycles_per_second();
 
 // The clock the pacing reads and the sleep it gives time back with. Tests
 // install a fake clock; NULL goes back to the platform's.
@@ -56,14 +53,6 @@ ThrottleState *throttle_state();
 void throttle_display_start(double fps);
 // The display's pause call.
 void throttle_pause(int flag);
-// While on, the frames handed off belong to a screen that waits for the user
-// (start screens, prompts): each is paced by sleeping until its time, with
-// or without the throttle option, and with -frames_to_run set they count
-// toward it, so a run that waits that many frames is asked to end.
-void throttle_waiting(int on);
-// One frame's time of waiting outside the hand-off (a prompt's pass that
-// has waited 1/fps seconds); returns nonzero once the run is asked to end.
-int throttle_waiting_frame();
 // "Average FPS: ..." at the display's shutdown.
 void throttle_print_average();
 
@@ -76,7 +65,5 @@ void frame_keys_check();
 // The frame-rate text (first line) and the vector / partial-update line
 // (second line, empty when none).
 void fps_text_format(char *line1, int size1, char *line2, int size2);
-// The vector generator's update counter, copied once per emulated second.
-extern int vector_updates;
 // Puts every pacing field back to its process-start value (tests).
 void throttle_reset();

@@ -13,12 +13,14 @@
 #include "common.h"
 #include "driver.h"
 #include "host/blit.h"
+#include "host/ddraw.h"
 #include "host/display.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
 #include "platform/plat_display.h"
+#include "platform/plat_quit.h"
 #include "zyla.h"
 
 namespace {
@@ -63,13 +65,29 @@ void screen_query()
     }
 }
 
-// Tells the back end the window's new client size.
+// Tells the back end the window's new place: the client area inside the
+// frame, or the whole screen.
 void apply_rect()
 {
     if (!ws.exists)
         return;
-    plat_display()->set_size(rect_width(ws.rect) - ws.frame_x, rect_height(ws.rect) - ws.frame_y,
-                             !ws.windowed);
+    ws.placed_full = !ws.windowed;
+    plat_display()->place(ws.rect.left + ws.border, ws.rect.top + ws.frame_top,
+                          rect_width(ws.rect) - ws.frame_x, rect_height(ws.rect) - ws.frame_y,
+                          !ws.windowed);
+}
+
+// The frame sizes the window system reports for a framed window; none in
+// full screen.
+void frame_query()
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (ws.windowed && plat_display())
+        plat_display()->frame_sizes(&left, &top, &right, &bottom);
+    ws.frame_x = left + right;
+    ws.frame_y = top + bottom;
+    ws.border = left;
+    ws.frame_top = top;
 }
 
 void move_to(const WindowRect &r)
@@ -123,6 +141,11 @@ void window_work_area(WindowRect *area)
     *area = {0, 0, ws.screen_width, ws.screen_height};
     if (!ws.windowed)
         return;
+    PlatRect usable = {0, 0, 0, 0};
+    if (plat_display())
+        plat_display()->work_area(&usable);
+    if (usable.right > usable.left && usable.bottom > usable.top)
+        *area = {usable.left, usable.top, usable.right, usable.bottom};
     int rw = video_options.requested_width, rh = video_options.requested_height;
     if (rw && rect_width(*area) > rw + ws.frame_x) {
         area->left += (rect_width(*area) - (rw + ws.frame_x)) / 2;
@@ -145,15 +168,15 @@ int window_create()
     snprintf(title, sizeof title, "ZYLA: %s [%s]", game ? game->description : "",
              game ? game->name : "");
     ws.windowed = video_options.window;
-    ws.frame_x = ws.frame_y = ws.border = 0;   // the back end sizes the client area
     if (plat_display()->open(title, 100, 100))
         return 1;
     ws.exists = 1;
-    ws.rect = {20, 20, 120, 120};
+    frame_query();
+    ws.rect = {20, 20, 20 + 100 + ws.frame_x, 20 + 100 + ws.frame_y};
     return 0;
 }
 
-int window_display_create(int width, int height, int, UINT32 attributes, int orientation)
+int window_display_create(int width, int height, int depth, UINT32 attributes, int orientation)
 {
     ws.shown = 0;
     ws.swap = (orientation & 4) != 0;
@@ -176,12 +199,15 @@ int window_display_create(int width, int height, int, UINT32 attributes, int ori
     move_to(r);
     ws.last_frame = nullptr;
     window_draw_video(nullptr, 1);
+    if (video_options.ddraw)
+        ddraw_init(width, height, depth, attributes, video_options.effect_row);
     window_display_aspect(width, height, attributes);
     return 0;
 }
 
 void window_display_close()
 {
+    ddraw_shutdown();
     shut_window();
     ws.last_frame = nullptr;
 }
@@ -206,6 +232,8 @@ void window_draw_video(Bitmap *bitmap, int full)
     ws.last_frame = bitmap;
     if (ws.windowed && !full && window_align_x(ws.rect.left) != ws.rect.left)
         move_to(ws.rect);
+    if (video_options.ddraw && ddraw_active() && ddraw_draw(bitmap, full))
+        return;
     window_draw_gdi(bitmap, full);
 }
 
@@ -267,11 +295,15 @@ void window_draw_gdi(Bitmap *bitmap, int full)
 void message_pump()
 {
     last_pump = osd_cycles();
+    // A request to end from the system (a signal, or the back end's quit)
+    // ends the run as the exit key does: settings and scores are saved.
+    if (plat_quit_requested())
+        throttle_state()->exit_flag = 1;
     if (!plat_display())
         return;
     int events = plat_display()->pump();
     if (events & PLAT_EVENT_QUIT)
-        exit(0);
+        throttle_state()->exit_flag = 1;
     if (events & PLAT_EVENT_CLOSED) {
         shut_window();
         throttle_state()->exit_flag = 1;
@@ -334,6 +366,7 @@ void window_set_visible_area(int min_x, int max_x, int min_y, int max_y)
     if (ws.shown)
         return;
     if (ws.windowed) {
+        frame_query();
         WindowRect area, r = ws.rect;
         window_work_area(&area);
         centre_in(&r, area);
@@ -342,8 +375,8 @@ void window_set_visible_area(int min_x, int max_x, int min_y, int max_y)
             window_toggle_maximize();
         else
             move_to(r);
-    } else {
-        // Without a hardware surface, full screen is a borderless window
+    } else if (!video_options.ddraw) {
+        // Without the surface output, full screen is a borderless window
         // covering the screen.
         ws.windowed = 1;
         window_toggle_fullscreen();
@@ -365,7 +398,9 @@ void window_place()
         screen_query();
         target = {0, 0, ws.screen_width, ws.screen_height};
     }
-    if (memcmp(&target, &ws.rect, sizeof target) || window_align_x(target.left) != target.left)
+    // The back end is told also when only the full-screen state changed.
+    if (memcmp(&target, &ws.rect, sizeof target) || window_align_x(target.left) != target.left ||
+        ws.placed_full != !ws.windowed)
         move_to(target);
     window_update_cursor();
 }
@@ -471,62 +506,29 @@ void window_toggle_maximize()
 
 void window_toggle_fullscreen()
 {
+    if (video_options.ddraw)
+        ddraw_shutdown();
     ws.windowed ^= 1;
     if (!ws.windowed) {
         ws.saved = ws.rect;
-    } else if (rect_width(ws.saved) == 0) {
-        ws.rect = {ws.rect.left, ws.rect.top, ws.rect.left + ws.vis_width + 2 + ws.frame_x,
-                   ws.rect.top + ws.vis_height + 2 + ws.frame_y};
-        apply_rect();
-        window_toggle_maximize();
+        ws.frame_x = ws.frame_y = ws.border = ws.frame_top = 0;
     } else {
-        move_to(ws.saved);
+        // Back to a framed window: the frame is there again.
+        apply_rect();
+        frame_query();
+        if (rect_width(ws.saved) == 0) {
+            ws.rect = {ws.rect.left, ws.rect.top, ws.rect.left + ws.vis_width + 2 + ws.frame_x,
+                       ws.rect.top + ws.vis_height + 2 + ws.frame_y};
+            apply_rect();
+            ws.maximized = 0;
+            window_toggle_maximize();
+        } else {
+            move_to(ws.saved);
+        }
     }
     window_place();
-}
-
-// ---- Display mode score --------------------------------------------------------
-
-double ddraw_mode_score(const ModeScoreParams *p, int w, int h, int bpp, int rate)
-{
-    int sx = p->wanted_x, sy = p->wanted_y;
-    if (!p->hwstretch)
-        sx = sy = sx > sy ? sx : sy;
-    int nw = p->game_width * sx, nh = p->game_height * sy;
-    if (p->pixel_aspect == PIXEL_TALL) {
-        nh *= 2;
-    } else if (p->scanlines) {
-        nw *= 2;
-        nh *= 2;
+    if (video_options.ddraw) {
+        ddraw_init(0, 0, 0, 0, -1);
+        window_place();
     }
-    if (p->pixel_aspect == PIXEL_WIDE)
-        nw *= 2;
-    if (p->hwstretch) {
-        if (nw < 2 * p->game_width + 2) nw = 2 * p->game_width + 2;
-        if (nh < 2 * p->game_height + 2) nh = 2 * p->game_height + 2;
-    }
-    double size = 1.0 / (abs(w - nw) + abs(h - nh) + 1);
-    bool requested = p->req_width && p->req_height;
-    if (requested && (w != p->req_width || h != p->req_height))
-        return 0.0;
-    if ((w < p->game_width || h < p->game_height) && !requested)
-        return 0.0;
-    if (w < nw || h < nh)
-        size *= 0.1;
-    static const double prefs[5][3] = {
-        {0.75, 0.25, 0.5}, {0.25, 0.5, 0.75}, {1.0, 0.25, 0.5}, {0.5, 0.75, 1.0}, {0.5, 0.75, 1.0},
-    };
-    int row = p->game_bytes >= 4 ? 4 : (p->game_bytes == 2 ? 2 : 0) + (p->needs_6bits ? 1 : 0);
-    if (bpp <= 15)
-        return 0.0;
-    if (p->req_depth && bpp != p->req_depth)
-        return 0.0;
-    int col = bpp <= 16 ? 0 : bpp <= 24 ? 1 : 2;
-    double depth = prefs[row][col];
-    double refresh = 1.0 / (std::abs((double)rate - p->fps) + 1.0);
-    if (p->refresh && rate && rate != p->refresh)
-        return 0.0;
-    if (rate < p->fps)
-        refresh *= 0.1;
-    return (size * 100.0 + depth * 10.0 + refresh) / 111.0;
 }

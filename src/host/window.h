@@ -53,7 +53,9 @@ struct WindowState {
     WindowRect rect;         // the window in screen coordinates
     WindowRect restore;
     WindowRect saved;        // before full screen; all 0 = none
-    int frame_x, frame_y, border;  // frame extras: 0 for a client-sized window
+    int frame_x, frame_y, border;  // frame extras: 0 in full screen or without a frame
+    int frame_top;           // the frame above the client area
+    int placed_full;         // the back end was last told: cover the screen
     int screen_bpp;
     int screen_width, screen_height;
     Bitmap *last_frame;
@@ -62,16 +64,3 @@ WindowState *window_state();
 void window_work_area(WindowRect *area);
 // Puts the window state back to its start (tests).
 void window_reset();
-
-// Scoring of a full-screen mode for a game of the given size (the output
-// Part's rule, kept for a platform with display modes).
-struct ModeScoreParams {
-    int game_width, game_height, game_bytes;   // bytes per pixel of the frame
-    int needs_6bits;
-    int wanted_x, wanted_y;   // the effect's minimum scales
-    int hwstretch, scanlines, pixel_aspect;
-    int req_width, req_height, req_depth;
-    int refresh;              // option refresh, 0 = none
-    double fps;
-};
-double ddraw_mode_score(const ModeScoreParams *p, int w, int h, int bpp, int rate);

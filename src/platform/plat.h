@@ -133,6 +133,9 @@ struct PlatFaultInfo {
     int code;            // the signal's detail code (si_code), e.g. FPE_INTDIV
     UINT64 address;      // the memory address at fault (si_addr)
     int access;          // PLAT_ACCESS_* of a page fault
+    int sent;            // 1: another process (or this one) sent the signal;
+                         // `address` then means nothing
+    int sender_pid;      // the sender's process id when `sent`
     UINT64 pc;           // address of the faulting instruction, 0 if unknown
     UINT64 sp;           // stack pointer at the fault, 0 if unknown
     int register_count;  // entries used in `registers`

@@ -56,8 +56,12 @@ void headless_set_volume(int centibels) { volume = centibels; }
 }  // namespace
 
 const PlatAudioBackend plat_audio_headless = {
-    "headless", headless_open, headless_close, headless_play_position, headless_write,
-    headless_set_volume,
+    .name = "headless",
+    .open = headless_open,
+    .close = headless_close,
+    .play_position = headless_play_position,
+    .write = headless_write,
+    .set_volume = headless_set_volume,
 };
 
 void plat_audio_headless_play(int bytes)

@@ -1,7 +1,11 @@
 // Headless display: a window that exists only in memory. Every present keeps
-// a packed copy of the picture for tests to read.
+// a packed copy of the picture for tests to read; the output's operations
+// work on memory surfaces over a scripted list of display modes and record
+// what they were asked.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/plat_display.h"
 
@@ -11,11 +15,79 @@ PlatHeadlessFrame frame;
 UINT8 *frame_pixels;
 size_t frame_capacity;
 int pending_events;
+PlatHeadlessScreen screen;
+
+struct Surface {
+    UINT8 *pixels;
+    int pitch;
+};
+Surface surfaces[2];
+
+// A scripted failure of `op`, or PLAT_OK.
+UINT32 scripted(int op)
+{
+    if (screen.fail_count[op] > 0) {
+        screen.fail_count[op]--;
+        return screen.fail_code[op] ? screen.fail_code[op] : PLAT_ERR_FAILED;
+    }
+    return PLAT_OK;
+}
+
+void screen_start()
+{
+    memset(&screen, 0, sizeof screen);
+    static const int sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto &s : sizes)
+        for (int bpp : {16, 32})
+            screen.modes[screen.mode_count++] = {s[0], s[1], bpp, 60};
+    screen.desktop = {1024, 768, 32, 60};
+    screen.current = screen.desktop;
+    screen.caps = PLAT_CAP_STRETCH;
+}
+
+struct ScreenInit {
+    ScreenInit() { screen_start(); }
+} screen_init;
+
+void surface_free(int s)
+{
+    free(surfaces[s].pixels);
+    surfaces[s] = {};
+}
+
+PlatPixelFormat format_for(int bpp)
+{
+    if (bpp == 16)
+        return {16, 0xf800, 0x07e0, 0x001f};
+    return {bpp, 0xff0000, 0x00ff00, 0x0000ff};
+}
+
+UINT32 surface_alloc(int s, int width, int height, int bpp)
+{
+    surface_free(s);
+    int pitch = width * ((bpp + 7) / 8);
+    // Rows start 4 bytes past a 16-byte boundary, as a real surface may.
+    UINT8 *p = (UINT8 *)calloc((size_t)pitch * (size_t)height + 32, 1);
+    if (!p)
+        return PLAT_ERR_NOMEM;
+    surfaces[s] = {p, pitch};
+    return PLAT_OK;
+}
+
+UINT8 *surface_start(int s)
+{
+    UINT8 *p = surfaces[s].pixels;
+    uintptr_t a = (uintptr_t)p;
+    return p + ((16 - a % 16) % 16) + 4;
+}
 
 int headless_open(const char *, int width, int height)
 {
     frame.open = 1;
     frame.presents = 0;
+    frame.places = 0;
+    frame.full = 0;
+    frame.client_x = frame.client_y = 0;
     frame.client_width = width;
     frame.client_height = height;
     return 0;
@@ -30,10 +102,14 @@ void headless_close()
     frame.pixels = nullptr;
 }
 
-void headless_set_size(int width, int height, int full)
+void headless_place(int x, int y, int width, int height, int full)
 {
-    frame.client_width = full ? 1024 : width;
-    frame.client_height = full ? 768 : height;
+    frame.places++;
+    frame.full = full;
+    frame.client_x = full ? 0 : x;
+    frame.client_y = full ? 0 : y;
+    frame.client_width = full ? screen.current.width : width;
+    frame.client_height = full ? screen.current.height : height;
 }
 
 void headless_client_size(int *width, int *height)
@@ -44,8 +120,24 @@ void headless_client_size(int *width, int *height)
 
 void headless_screen_size(int *width, int *height)
 {
-    *width = 1024;
-    *height = 768;
+    *width = screen.current.width;
+    *height = screen.current.height;
+}
+
+void headless_work_area(PlatRect *area)
+{
+    if (screen.work_area.right > screen.work_area.left)
+        *area = screen.work_area;
+    else
+        *area = {0, 0, screen.current.width, screen.current.height};
+}
+
+void headless_frame_sizes(int *left, int *top, int *right, int *bottom)
+{
+    *left = screen.frame_left;
+    *top = screen.frame_top;
+    *right = screen.frame_right;
+    *bottom = screen.frame_bottom;
 }
 
 void headless_present(const void *pixels, int pitch, int width, int height, int depth, int x,
@@ -82,13 +174,250 @@ int headless_leds_get() { return frame.leds; }
 void headless_leds_set(int bits) { frame.leds = bits & 7; }
 void headless_show_cursor(int) {}
 
+// ---- Output ----------------------------------------------------------------
+
+UINT32 headless_output_open(int full, int *caps)
+{
+    if (UINT32 e = scripted(PLAT_OP_OPEN))
+        return e;
+    screen.output_open = 1;
+    screen.output_full = full;
+    *caps = screen.caps;
+    return PLAT_OK;
+}
+
+void headless_output_close()
+{
+    surface_free(PLAT_SURFACE_PRIMARY);
+    surface_free(PLAT_SURFACE_BLIT);
+    screen.primary = screen.blit = 0;
+    screen.output_open = 0;
+}
+
+UINT32 headless_mode_list(PlatMode *modes, int max, int *count)
+{
+    *count = 0;
+    if (UINT32 e = scripted(PLAT_OP_MODE_LIST))
+        return e;
+    for (int i = 0; i < screen.mode_count && i < max; i++)
+        modes[(*count)++] = screen.modes[i];
+    return PLAT_OK;
+}
+
+UINT32 headless_mode_current(PlatMode *mode)
+{
+    if (UINT32 e = scripted(PLAT_OP_MODE_CURRENT))
+        return e;
+    *mode = screen.current;
+    return PLAT_OK;
+}
+
+UINT32 headless_mode_set(const PlatMode *mode)
+{
+    if (UINT32 e = scripted(PLAT_OP_MODE_SET))
+        return e;
+    for (int i = 0; i < screen.mode_count; i++) {
+        const PlatMode &m = screen.modes[i];
+        if (m.width == mode->width && m.height == mode->height && m.bpp == mode->bpp &&
+            (!mode->refresh || m.refresh == mode->refresh)) {
+            screen.current = *mode;
+            if (!screen.current.refresh)
+                screen.current.refresh = m.refresh;
+            screen.mode_sets++;
+            return PLAT_OK;
+        }
+    }
+    return PLAT_ERR_BADMODE;
+}
+
+void headless_mode_restore()
+{
+    screen.current = screen.desktop;
+    screen.mode_restores++;
+}
+
+UINT32 headless_primary_create(int back_buffers, PlatPixelFormat *format, int *width,
+                               int *height)
+{
+    if (UINT32 e = scripted(PLAT_OP_PRIMARY))
+        return e;
+    int w = screen.output_full ? screen.current.width : frame.client_width;
+    int h = screen.output_full ? screen.current.height : frame.client_height;
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    if (UINT32 e = surface_alloc(PLAT_SURFACE_PRIMARY, w, h, screen.current.bpp))
+        return e;
+    screen.primary = 1;
+    screen.primaries_created++;
+    screen.back_buffers = back_buffers;
+    screen.primary_width = *width = w;
+    screen.primary_height = *height = h;
+    screen.primary_format = *format = format_for(screen.current.bpp);
+    return PLAT_OK;
+}
+
+UINT32 headless_blit_surface_create(int width, int height, int video, PlatPixelFormat *format)
+{
+    if (UINT32 e = scripted(video ? PLAT_OP_BLIT_VIDEO : PLAT_OP_BLIT_SYSTEM))
+        return e;
+    if (!screen.primary)
+        return PLAT_ERR_FAILED;
+    if (UINT32 e = surface_alloc(PLAT_SURFACE_BLIT, width, height, screen.primary_format.bpp))
+        return e;
+    screen.blit = 1;
+    screen.blits_created++;
+    screen.blit_width = width;
+    screen.blit_height = height;
+    screen.blit_video = video;
+    *format = screen.primary_format;
+    return PLAT_OK;
+}
+
+void headless_surface_release(int s)
+{
+    surface_free(s);
+    if (s == PLAT_SURFACE_PRIMARY)
+        screen.primary = 0;
+    else
+        screen.blit = 0;
+}
+
+UINT32 headless_surface_lock(int s, int, UINT8 **pixels, int *pitch)
+{
+    if (UINT32 e = scripted(PLAT_OP_LOCK))
+        return e;
+    if (!surfaces[s].pixels)
+        return PLAT_ERR_LOST;
+    screen.locks++;
+    *pixels = surface_start(s);
+    *pitch = surfaces[s].pitch;
+    return PLAT_OK;
+}
+
+void headless_surface_unlock(int) {}
+
+UINT32 headless_stretch(const PlatRect *src, const PlatRect *dst)
+{
+    if (UINT32 e = scripted(PLAT_OP_STRETCH))
+        return e;
+    if (!screen.primary || !screen.blit)
+        return PLAT_ERR_LOST;
+    screen.stretch_src = *src;
+    screen.stretch_dst = *dst;
+    screen.stretches++;
+    return PLAT_OK;
+}
+
+UINT32 headless_fill(int s, const PlatRect *rect)
+{
+    if (UINT32 e = scripted(PLAT_OP_FILL))
+        return e;
+    if (screen.fill_count < PLAT_HEADLESS_FILLS) {
+        screen.fills[screen.fill_count] = *rect;
+        screen.fill_surface[screen.fill_count] = s;
+        screen.fill_count++;
+    }
+    return PLAT_OK;
+}
+
+UINT32 headless_flip(int chain)
+{
+    if (UINT32 e = scripted(PLAT_OP_FLIP))
+        return e;
+    if (chain)
+        screen.flips++;
+    else
+        screen.shows++;
+    return PLAT_OK;
+}
+
+UINT32 headless_clip_visible(const PlatRect *dst, PlatRect *visible)
+{
+    if (UINT32 e = scripted(PLAT_OP_CLIP))
+        return e;
+    *visible = *dst;
+    const PlatRect &c = screen.covered;
+    // A cover reaching over the left or right part of dst cuts it there.
+    if (c.right > c.left && c.bottom > c.top && c.left < dst->right && c.right > dst->left &&
+        c.top < dst->bottom && c.bottom > dst->top) {
+        if (c.left <= dst->left)
+            visible->left = c.right < dst->right ? c.right : dst->right;
+        else
+            visible->right = c.left;
+    }
+    return PLAT_OK;
+}
+
+UINT32 headless_gamma_set(const UINT16 *ramp)
+{
+    if (UINT32 e = scripted(PLAT_OP_GAMMA))
+        return e;
+    memcpy(screen.ramp, ramp, sizeof screen.ramp);
+    screen.gamma_sets++;
+    return PLAT_OK;
+}
+
+UINT32 headless_vblank_status(int *in_vblank)
+{
+    *in_vblank = 0;
+    return PLAT_OK;
+}
+
+UINT32 headless_vblank_wait()
+{
+    screen.vblank_waits++;
+    return PLAT_OK;
+}
+
 }  // namespace
 
 const PlatDisplayBackend plat_display_headless = {
-    "headless",          headless_open,    headless_close, headless_set_size,
-    headless_client_size, headless_screen_size, headless_present, headless_pump,
-    headless_leds_get,   headless_leds_set, headless_show_cursor,
+    .name = "headless",
+    .open = headless_open,
+    .close = headless_close,
+    .place = headless_place,
+    .client_size = headless_client_size,
+    .screen_size = headless_screen_size,
+    .work_area = headless_work_area,
+    .frame_sizes = headless_frame_sizes,
+    .present = headless_present,
+    .pump = headless_pump,
+    .leds_get = headless_leds_get,
+    .leds_set = headless_leds_set,
+    .show_cursor = headless_show_cursor,
+    .output_open = headless_output_open,
+    .output_close = headless_output_close,
+    .mode_list = headless_mode_list,
+    .mode_current = headless_mode_current,
+    .mode_set = headless_mode_set,
+    .mode_restore = headless_mode_restore,
+    .primary_create = headless_primary_create,
+    .blit_surface_create = headless_blit_surface_create,
+    .surface_release = headless_surface_release,
+    .surface_lock = headless_surface_lock,
+    .surface_unlock = headless_surface_unlock,
+    .stretch = headless_stretch,
+    .fill = headless_fill,
+    .flip = headless_flip,
+    .clip_visible = headless_clip_visible,
+    .gamma_set = headless_gamma_set,
+    .vblank_status = headless_vblank_status,
+    .vblank_wait = headless_vblank_wait,
 };
 
 const PlatHeadlessFrame *plat_display_headless_frame() { return &frame; }
 void plat_display_headless_post(int events) { pending_events |= events; }
+
+PlatHeadlessScreen *plat_display_headless_screen() { return &screen; }
+
+void plat_display_headless_reset()
+{
+    headless_output_close();
+    screen_start();
+}
+
+const UINT8 *plat_display_headless_pixels(int s, int *pitch)
+{
+    *pitch = surfaces[s].pitch;
+    return surfaces[s].pixels ? surface_start(s) : nullptr;
+}

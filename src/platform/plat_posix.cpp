@@ -372,7 +372,14 @@ static void plat_fault_dispatch(int sig, siginfo_t *si, void *context)
         memset(&info, 0, sizeof info);
         info.signal = sig;
         info.code = si->si_code;
-        info.address = reinterpret_cast<UINT64>(si->si_addr);
+        // A signal sent with kill() or sigqueue() carries the sender in
+        // place of a fault address.
+        if (si->si_code <= 0) {
+            info.sent = 1;
+            info.sender_pid = si->si_pid;
+        } else {
+            info.address = reinterpret_cast<UINT64>(si->si_addr);
+        }
         info.access = PLAT_ACCESS_UNKNOWN;
         plat_fault_registers(&info, static_cast<const ucontext_t *>(context));
         handler(&info);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 
 // The design uses these decimal values of pi and 2 pi, not the full constant.
 static const double FIR_PI = 3.1415927;

@@ -174,8 +174,11 @@ void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
 
 static UINT8 k7_read(int chip, UINT32 offset)
 {
-    if (offset == 5 || offset == 11)
+    if (offset == 5 || offset == 11) {
+        // The key-on takes effect at this moment, as a register write does.
+        stream_update(k7_stream[chip], 0);
         k7_key_on(&k7_chips[chip], offset == 5 ? 0 : 1);
+    }
     return 0;
 }
 

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
-#include "host/sound.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "sndchips/filter.h"
 #include "sndchips/timebase.h"
 #include "zyla.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "sndchips/mixer.h"
 #include "sndchips/timebase.h"
 #include "zyla.h"

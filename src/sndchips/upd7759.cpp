@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "romload.h"
 #include "sndchips/streams.h"
 #include "sndintrf.h"
@@ -238,6 +238,8 @@ int UPD7759_busy_r(int chip)
     UPD7759Chip *c = upd_chip(chip, "UPD7759_busy_r");
     if (!c)
         return 0;
+    // The sample may have ended since the stream last caught up.
+    stream_update(c->stream, 0);
     return c->playing ? 0 : 1;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 enum { TL_TAB_LEN = 13 * 2 * 256, ENV_QUIET = 831, FREQ_TAB_LEN = 768 + 10 * 768 };
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "driver.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "sndchips/streams.h"
 #include "sndchips/ym2151.h"
 #include "sndintrf.h"
@@ -285,8 +285,13 @@ void YM2151_timer_a_expired(int n)
     chip->TimAold = chip->TimAind;
     if (chip->irq_ena & 0x04)
         ym_set_flag(chip, 1);
-    if (chip->irq_ena & 0x80)
+    if (chip->irq_ena & 0x80) {
+        // Render up to the overflow first, so the key-on lands at its own
+        // sample rather than at the stream's last catch-up point.
+        if (n < YM_HANDLER_CHIPS)
+            stream_update(ym_stream[n], 0);
         chip->csm_req = 2;
+    }
 }
 
 void YM2151_timer_b_expired(int n)

@@ -12,9 +12,8 @@
 #include "cpuintrf.h"
 #include "devices/eeprom.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/errorlog.h"
-#include "host/fileio.h"
+#include "osd.h"
+#include "base/errorlog.h"
 #include "inptport.h"
 #include "input.h"
 #include "memory.h"
@@ -27,8 +26,13 @@
 
 static int default_cpu_total() { return cpu_gettotalcpu(); }
 
-CheatCpuAccess cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
-                                   cpunum_databus_width, default_cpu_total};
+CheatCpuAccess cheat_cpu_access = {
+    .read_byte = cpunum_read_byte,
+    .write_byte = cpunum_write_byte,
+    .address_bits = cpunum_address_bits,
+    .databus_width = cpunum_databus_width,
+    .cpu_total = default_cpu_total,
+};
 
 namespace {
 
@@ -185,7 +189,7 @@ int fps_frames(double multiple)
 // The reload multiple of the timed variants: 1, 2 or 5 seconds.
 double reload_seconds(int index) { return index == 0 ? 1 : index == 1 ? 2 : 5; }
 
-void run_subcheat(CheatEntry *c, SubCheat *s)
+void run_subcheat(SubCheat *s)
 {
     if (s->type == 0) {
         cpu_write(s, s->data);
@@ -195,9 +199,9 @@ void run_subcheat(CheatEntry *c, SubCheat *s)
         s->countdown--;
         return;
     }
-    // Value-selected types write the first sub-cheat's data.
-    UINT8 value = s->type >= 60 && s->type <= 95 && s->type % 10 <= 5 ? c->subcheats[0].data
-                                                                      : s->data;
+    // A value-selected cheat's chosen value lives in its first sub-cheat's
+    // data; linked sub-cheats write their own data as loaded.
+    const UINT8 value = s->data;
     int t = s->type;
     switch (t) {
     case 1:
@@ -743,7 +747,7 @@ void cheat_periodic(Bitmap *bitmap)
             for (int k = 0; k <= c->last; k++) {
                 SubCheat *s = &c->subcheats[k];
                 if (!(s->flags & SUBCHEAT_DONE))
-                    run_subcheat(c, s);
+                    run_subcheat(s);
                 if (!(s->flags & SUBCHEAT_DONE))
                     all_done = false;
             }
@@ -806,6 +810,11 @@ void cheat_reset()
     file_first[0] = 0;
     search_engine_start();
     watches_reset();
-    cheat_cpu_access = {cpunum_read_byte, cpunum_write_byte, cpunum_address_bits,
-                        cpunum_databus_width, default_cpu_total};
+    cheat_cpu_access = {
+        .read_byte = cpunum_read_byte,
+        .write_byte = cpunum_write_byte,
+        .address_bits = cpunum_address_bits,
+        .databus_width = cpunum_databus_width,
+        .cpu_total = default_cpu_total,
+    };
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/hostinput.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "ui/cheat.h"
@@ -18,6 +18,10 @@
 #include "zyla.h"
 
 namespace {
+
+// Display widths: enable-list names, and name and comment on the edit page.
+constexpr int ENABLE_NAME_WIDTH = 79;
+constexpr int EDIT_TEXT_WIDTH = 29;
 
 const char *const predefined_names[34] = {
     "Infinite Lives", "Infinite Lives PL1", "Infinite Lives PL2", "Infinite Time",
@@ -63,8 +67,17 @@ int next_type(int t, int d)
 }
 
 int top_page;           // open page of the top menu, 0 none
-int top_page_selection;
+int top_page_selection[10];   // each page's last selection + 1
 int enable_window;      // 0 list, 1 more information, 2 value
+// The one held key that the pages track for their repeat.
+struct KeyRepeat {
+    UINT32 type;
+    int speed;
+    int countdown;
+    bool held;
+};
+KeyRepeat key_repeat;
+
 int edit_page;          // edit list: cheat index + 1 of the open edit page
 int edit_selection;
 int pending_value = -1;
@@ -179,9 +192,9 @@ int cheat_menu_select_value(Bitmap *bitmap, int state, int cheat)
     bool select = input_type_hit(IPT_UI_SELECT);
     bool cancel = !select && input_type_hit(IPT_UI_CANCEL);
     int d = 0;
-    if (input_type_hit_repeat(IPT_UI_LEFT, 5))
+    if (cheat_key_repeat(IPT_UI_LEFT, 5))
         d = -1;
-    if (input_type_hit_repeat(IPT_UI_RIGHT, 5))
+    if (cheat_key_repeat(IPT_UI_RIGHT, 5))
         d = 1;
     int digit = code_hex_digit_new_press();
     if (d || digit >= 0) {
@@ -243,12 +256,13 @@ int cheat_menu_enable(Bitmap *bitmap, int selection)
             enable_window = 0;
         return sel + 1;
     }
-    static char names[MAX_CHEATS][64];
+    // A name shows at most ENABLE_NAME_WIDTH characters, after the "+".
+    static char names[MAX_CHEATS][ENABLE_NAME_WIDTH + 2];
     static const char *items[MAX_CHEATS + 2], *subs[MAX_CHEATS + 2];
     for (int i = 0; i < n; i++) {
         CheatEntry *c = cheat_entry(i);
-        snprintf(names[i], sizeof names[i], "%s%s", c->comment && c->comment[0] ? "+" : "",
-                 c->name ? c->name : "");
+        snprintf(names[i], sizeof names[i], "%s%.*s", c->comment && c->comment[0] ? "+" : "",
+                 ENABLE_NAME_WIDTH, c->name ? c->name : "");
         items[i] = names[i];
         if (c->flags & CHEAT_COMMENT)
             subs[i] = nullptr;
@@ -271,14 +285,14 @@ int cheat_menu_enable(Bitmap *bitmap, int selection)
                 break;
         }
     };
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_DOWN, 8))
         move(1);
-    if (input_type_hit_repeat(IPT_UI_UP, 8))
+    if (cheat_key_repeat(IPT_UI_UP, 8))
         move(-1);
     if (sel < n) {
         CheatEntry *c = cheat_entry(sel);
         bool user_value = c->flags & (CHEAT_SELECT_HEX | CHEAT_SELECT_BCD);
-        bool lr = input_type_hit_repeat(IPT_UI_LEFT, 5) | input_type_hit_repeat(IPT_UI_RIGHT, 5);
+        bool lr = cheat_key_repeat(IPT_UI_LEFT, 5) | cheat_key_repeat(IPT_UI_RIGHT, 5);
         if (lr && !(c->flags & (CHEAT_COMMENT | CHEAT_ONE_SHOT))) {
             if (!user_value || (c->flags & CHEAT_ACTIVE)) {
                 cheat_set_active(sel, !(c->flags & CHEAT_ACTIVE));
@@ -326,8 +340,9 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
     items[0] = ui_text(UI_cheatname);
     items[1] = ui_text(UI_cheatdescription);
     items[2] = ui_text(UI_cheatactivationkey);
-    snprintf(values[0], 300, "%s", c->name && c->name[0] ? c->name : ui_text(UI_none));
-    snprintf(values[1], 300, "%s", c->comment && c->comment[0] ? c->comment : ui_text(UI_none));
+    snprintf(values[0], 300, "%.*s", EDIT_TEXT_WIDTH, c->name && c->name[0] ? c->name : ui_text(UI_none));
+    snprintf(values[1], 300, "%.*s", EDIT_TEXT_WIDTH,
+             c->comment && c->comment[0] ? c->comment : ui_text(UI_none));
     snprintf(values[2], 300, "%s", c->key >= 0 && c->key <= 104 ? key_names[c->key] : ui_text(UI_none));
     for (int i = 0; i < subs_n; i++) {
         const SubCheat *s = &c->subcheats[i];
@@ -354,11 +369,11 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
     ui_draw_menu(bitmap, items, subs, highlights, sel, 0);
     cheat_set_menu_shown();
 
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8)) {
+    if (cheat_key_repeat(IPT_UI_DOWN, 8)) {
         sel = (sel + 1) % rows;
         text_entry = 0;
     }
-    if (input_type_hit_repeat(IPT_UI_UP, 8)) {
+    if (cheat_key_repeat(IPT_UI_UP, 8)) {
         sel = (sel + rows - 1) % rows;
         text_entry = 0;
     }
@@ -366,9 +381,9 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
     int field = sub_index >= 0 ? (sel - 3) % 4 : -1;
     SubCheat *s = sub_index >= 0 ? &c->subcheats[sub_index] : nullptr;
     int d = 0;
-    if (input_type_hit_repeat(IPT_UI_LEFT, 5))
+    if (cheat_key_repeat(IPT_UI_LEFT, 5))
         d = -1;
-    if (input_type_hit_repeat(IPT_UI_RIGHT, 5))
+    if (cheat_key_repeat(IPT_UI_RIGHT, 5))
         d = 1;
     if (d) {
         if (sel == 0) {
@@ -400,9 +415,9 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
     }
     if (!text_entry) {
         int at = sub_index >= 0 ? sub_index : c->last;
-        if (input_type_hit_repeat(IPT_UI_ADD_CHEAT, 8))
+        if (cheat_key_repeat(IPT_UI_ADD_CHEAT, 8))
             subcheat_insert_new(cheat, at);
-        if (input_type_hit_repeat(IPT_UI_DELETE_CHEAT, 8) && c->last > 0)
+        if (cheat_key_repeat(IPT_UI_DELETE_CHEAT, 8) && c->last > 0)
             subcheat_delete(cheat, at);
         if (input_type_hit(IPT_UI_WATCH_VALUE))
             cheat_add_watches(cheat);
@@ -489,19 +504,19 @@ int cheat_menu_edit_list(Bitmap *bitmap, int selection)
     ui_draw_menu(bitmap, items, nullptr, nullptr, sel, 0);
     cheat_set_menu_shown();
     int rows = n + 1;
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_DOWN, 8))
         sel = (sel + 1) % rows;
-    if (input_type_hit_repeat(IPT_UI_UP, 8))
+    if (cheat_key_repeat(IPT_UI_UP, 8))
         sel = (sel + rows - 1) % rows;
     int page = Machine->uiheight / (Machine->uifontheight * 3 / 2);
-    if (input_type_hit_repeat(IPT_UI_PAN_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_PAN_DOWN, 8))
         sel = sel + page < rows ? sel + page : rows - 1;
-    if (input_type_hit_repeat(IPT_UI_PAN_UP, 8))
+    if (cheat_key_repeat(IPT_UI_PAN_UP, 8))
         sel = sel - page > 0 ? sel - page : 0;
-    if (input_type_hit_repeat(IPT_UI_ADD_CHEAT, 8))
+    if (cheat_key_repeat(IPT_UI_ADD_CHEAT, 8))
         cheat_insert_new(sel);
     if (sel < cheat_count()) {
-        if (input_type_hit_repeat(IPT_UI_DELETE_CHEAT, 4))
+        if (cheat_key_repeat(IPT_UI_DELETE_CHEAT, 4))
             cheat_delete(sel);
         if (input_type_hit(IPT_UI_SAVE_CHEAT))
             cheat_save(sel);
@@ -512,10 +527,29 @@ int cheat_menu_edit_list(Bitmap *bitmap, int selection)
         if (sel >= cheat_count())
             return leave(0);
         edit_page = sel + 1;
-        edit_selection = 1;
+        if (edit_selection == 0)
+            edit_selection = 1;
         vh_request_full_redraw();
     }
     return back_or_close(sel);
+}
+
+int cheat_key_repeat(UINT32 type, int start_speed)
+{
+    KeyRepeat &r = key_repeat;
+    bool mine = r.held && r.type == type;
+    if (seq_active(default_seq_for_type(type))) {
+        if (!mine) {
+            r = {type, start_speed, 10 * start_speed, true};
+        } else if (--r.countdown <= 0) {
+            r.countdown = 10 * r.speed;
+            r.speed = r.speed / 2 > 1 ? r.speed / 2 : 1;
+        }
+        return input_type_hit_repeat(type, r.speed);
+    }
+    if (mine)
+        r.held = false;
+    return input_type_hit_repeat(type, start_speed);
 }
 
 int cheat_menu(Bitmap *bitmap, int selection)
@@ -524,14 +558,14 @@ int cheat_menu(Bitmap *bitmap, int selection)
     if (top_page) {
         int r = 0;
         switch (top_page) {
-        case 1: r = cheat_menu_enable(bitmap, top_page_selection); break;
-        case 2: r = cheat_menu_edit_list(bitmap, top_page_selection); break;
-        case 3: r = cheat_menu_search_start(bitmap, top_page_selection); break;
-        case 4: r = cheat_menu_search_continue(bitmap, top_page_selection); break;
-        case 5: r = cheat_menu_search_results(bitmap, top_page_selection); break;
-        case 7: r = cheat_menu_watches(bitmap, top_page_selection); break;
-        case 8: r = cheat_menu_help(bitmap, top_page_selection); break;
-        case 9: r = cheat_menu_options(bitmap, top_page_selection); break;
+        case 1: r = cheat_menu_enable(bitmap, top_page_selection[top_page]); break;
+        case 2: r = cheat_menu_edit_list(bitmap, top_page_selection[top_page]); break;
+        case 3: r = cheat_menu_search_start(bitmap, top_page_selection[top_page]); break;
+        case 4: r = cheat_menu_search_continue(bitmap, top_page_selection[top_page]); break;
+        case 5: r = cheat_menu_search_results(bitmap, top_page_selection[top_page]); break;
+        case 7: r = cheat_menu_watches(bitmap, top_page_selection[top_page]); break;
+        case 8: r = cheat_menu_help(bitmap, top_page_selection[top_page]); break;
+        case 9: r = cheat_menu_options(bitmap, top_page_selection[top_page]); break;
         default: r = 0; break;
         }
         if (r == -1) {
@@ -541,7 +575,7 @@ int cheat_menu(Bitmap *bitmap, int selection)
         if (r == 0)
             top_page = 0;
         else
-            top_page_selection = r;
+            top_page_selection[top_page] = r;
         return sel + 1;
     }
     static const int texts[10] = {UI_enabledisablecheat, UI_addeditcheat, UI_startcheat,
@@ -553,9 +587,9 @@ int cheat_menu(Bitmap *bitmap, int selection)
     items[10] = nullptr;
     ui_draw_menu(bitmap, items, nullptr, nullptr, sel, 0);
     cheat_set_menu_shown();
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_DOWN, 8))
         sel = (sel + 1) % 10;
-    if (input_type_hit_repeat(IPT_UI_UP, 8))
+    if (cheat_key_repeat(IPT_UI_UP, 8))
         sel = (sel + 9) % 10;
     if (input_type_hit(IPT_UI_SELECT)) {
         if (sel == 9)
@@ -564,7 +598,8 @@ int cheat_menu(Bitmap *bitmap, int selection)
             search_restore();
         } else {
             top_page = sel + 1;
-            top_page_selection = 1;
+            if (top_page_selection[top_page] == 0)
+                top_page_selection[top_page] = 1;
             vh_request_full_redraw();
         }
     }
@@ -573,7 +608,9 @@ int cheat_menu(Bitmap *bitmap, int selection)
 
 void cheat_menu_reset()
 {
-    top_page = top_page_selection = 0;
+    top_page = 0;
+    memset(top_page_selection, 0, sizeof top_page_selection);
+    key_repeat = {};
     enable_window = 0;
     edit_page = edit_selection = 0;
     pending_value = -1;

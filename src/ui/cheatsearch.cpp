@@ -14,6 +14,7 @@
 #include "memory.h"
 #include "romload.h"
 #include "ui/cheat.h"
+#include "ui/cheatmenu.h"
 #include "ui/uidraw.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
@@ -111,9 +112,9 @@ int page_leave(int result)
 // else the (possibly moved) selection + 1.
 int page_navigate(int sel, int total)
 {
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_DOWN, 8))
         sel = (sel + 1) % total;
-    if (input_type_hit_repeat(IPT_UI_UP, 8))
+    if (cheat_key_repeat(IPT_UI_UP, 8))
         sel = (sel + total - 1) % total;
     if (input_type_hit(IPT_UI_CANCEL))
         return page_leave(0);
@@ -125,9 +126,9 @@ int page_navigate(int sel, int total)
 int left_right()
 {
     int d = 0;
-    if (input_type_hit_repeat(IPT_UI_LEFT, 5))
+    if (cheat_key_repeat(IPT_UI_LEFT, 5))
         d = -1;
-    if (input_type_hit_repeat(IPT_UI_RIGHT, 5))
+    if (cheat_key_repeat(IPT_UI_RIGHT, 5))
         d = 1;
     return d;
 }
@@ -429,7 +430,7 @@ int cheat_menu_search_results(Bitmap *bitmap, int selection)
             else
                 search_add_match(sel);
         }
-        if (input_type_hit_repeat(IPT_UI_DELETE_CHEAT, 6))
+        if (cheat_key_repeat(IPT_UI_DELETE_CHEAT, 6))
             *match_bytes[sel] = 0;
     } else if (input_type_hit(IPT_UI_SELECT)) {
         return page_leave(0);

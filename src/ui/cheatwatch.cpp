@@ -6,11 +6,11 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/fileio.h"
-#include "host/hostinput.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "ui/cheat.h"
+#include "ui/cheatmenu.h"
 #include "ui/uidraw.h"
 #include "ui/uitext.h"
 #include "video.h"
@@ -192,17 +192,17 @@ int cheat_menu_watches(Bitmap *bitmap, int selection)
     const int rows = MAX_WATCHES + 1;
     ui_draw_menu(bitmap, items, nullptr, nullptr, sel, 0);
     cheat_set_menu_shown();
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_DOWN, 8))
         sel = (sel + 1) % rows;
-    if (input_type_hit_repeat(IPT_UI_UP, 8))
+    if (cheat_key_repeat(IPT_UI_UP, 8))
         sel = (sel + rows - 1) % rows;
     int page = Machine->uiheight / (Machine->uifontheight * 3 / 2);
-    if (input_type_hit_repeat(IPT_UI_PAN_DOWN, 8))
+    if (cheat_key_repeat(IPT_UI_PAN_DOWN, 8))
         sel = sel + page < rows ? sel + page : rows - 1;
-    if (input_type_hit_repeat(IPT_UI_PAN_UP, 8))
+    if (cheat_key_repeat(IPT_UI_PAN_UP, 8))
         sel = sel - page > 0 ? sel - page : 0;
     if (sel < MAX_WATCHES) {
-        if (input_type_hit_repeat(IPT_UI_DELETE_CHEAT, 4)) {
+        if (cheat_key_repeat(IPT_UI_DELETE_CHEAT, 4)) {
             if (shift_down())
                 for (int i = 0; i < MAX_WATCHES; i++)
                     watch_entry(i)->num_bytes = 0;
@@ -211,7 +211,7 @@ int cheat_menu_watches(Bitmap *bitmap, int selection)
             recompute_present();
             vh_request_full_redraw();
         }
-        if (input_type_hit_repeat(IPT_UI_ADD_CHEAT, 8))
+        if (cheat_key_repeat(IPT_UI_ADD_CHEAT, 8))
             watch_add_cheat(sel);
         if (input_type_hit(IPT_UI_SAVE_CHEAT))
             watch_save(sel);
@@ -220,7 +220,8 @@ int cheat_menu_watches(Bitmap *bitmap, int selection)
         if (sel == MAX_WATCHES)
             return leave(0);
         edit_page = sel + 1;
-        edit_selection = 1;
+        if (edit_selection == 0)
+            edit_selection = 1;
         vh_request_full_redraw();
     }
     if (input_type_hit(IPT_UI_CANCEL))
@@ -259,18 +260,18 @@ int cheat_menu_watch_edit(Bitmap *bitmap, int selection, int watch)
     ui_draw_menu(bitmap, items, subs, nullptr, sel, sel < 8 ? 3 : 0);
     cheat_set_menu_shown();
 
-    if (input_type_hit_repeat(IPT_UI_DOWN, 8)) {
+    if (cheat_key_repeat(IPT_UI_DOWN, 8)) {
         sel = (sel + 1) % 9;
         text_entry = 0;
     }
-    if (input_type_hit_repeat(IPT_UI_UP, 8)) {
+    if (cheat_key_repeat(IPT_UI_UP, 8)) {
         sel = (sel + 8) % 9;
         text_entry = 0;
     }
     int d = 0;
-    if (input_type_hit_repeat(IPT_UI_LEFT, 5))
+    if (cheat_key_repeat(IPT_UI_LEFT, 5))
         d = -1;
-    if (input_type_hit_repeat(IPT_UI_RIGHT, 5))
+    if (cheat_key_repeat(IPT_UI_RIGHT, 5))
         d = 1;
     bool changed = d != 0;
     if (d) {
@@ -314,9 +315,9 @@ int cheat_menu_watch_edit(Bitmap *bitmap, int selection, int watch)
     if (!text_entry) {
         if (input_type_hit(IPT_UI_SAVE_CHEAT))
             watch_save(watch);
-        if (input_type_hit_repeat(IPT_UI_ADD_CHEAT, 8))
+        if (cheat_key_repeat(IPT_UI_ADD_CHEAT, 8))
             watch_add_cheat(watch);
-        if (input_type_hit_repeat(IPT_UI_DELETE_CHEAT, 4)) {
+        if (cheat_key_repeat(IPT_UI_DELETE_CHEAT, 4)) {
             w->num_bytes = 0;
             recompute_present();
             changed = true;

@@ -7,8 +7,7 @@
 #include <strings.h>
 
 #include "driver.h"
-#include "host/config.h"
-#include "host/fileio.h"
+#include "osd.h"
 
 namespace {
 
@@ -50,9 +49,10 @@ bool prefix_nocase(const char *word, const char *prefix)
 
 const GameRecord *offered_game(const char *name)
 {
-    for (int i = 0; GameList[i]; i++)
-        if (strcasecmp(GameList[i]->name, name) == 0)
-            return GameList[i];
+    const GameRecord *const *games = driver_games();
+    for (int i = 0; games[i]; i++)
+        if (strcasecmp(games[i]->name, name) == 0)
+            return games[i];
     return nullptr;
 }
 

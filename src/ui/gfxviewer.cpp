@@ -12,7 +12,7 @@
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
 #include "graphics/tilemap.h"
-#include "host/display.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "ui/uidraw.h"

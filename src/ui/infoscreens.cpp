@@ -10,7 +10,7 @@
 #include "common.h"
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/frontend.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "sndintrf.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "driver.h"
-#include "host/errorlog.h"
-#include "host/throttle.h"
+#include "base/errorlog.h"
+#include "osd.h"
 #include "ui/uidraw.h"
 #include "zyla.h"
 

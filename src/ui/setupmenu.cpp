@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "cpuexec.h"
-#include "host/config.h"
-#include "host/hostinput.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "ui/cheatmenu.h"

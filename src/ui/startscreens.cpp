@@ -70,8 +70,9 @@ void add_working_clones(char *buf, const GameRecord *game)
     if (game->parent && !(game->parent->flags & GAMEFLAG_NOT_A_GAME))
         main_set = game->parent;
     bool first = true;
-    for (int i = 0; GameList[i]; i++) {
-        const GameRecord *g = GameList[i];
+    const GameRecord *const *games = driver_games();
+    for (int i = 0; games[i]; i++) {
+        const GameRecord *g = games[i];
         if (g != main_set && g->parent != main_set)
             continue;
         if (g->flags & (GAMEFLAG_BROKEN | GAMEFLAG_PROTECTION_MISSING))

@@ -8,7 +8,7 @@
 #include "driver.h"
 #include "graphics/gfx.h"
 #include "graphics/pixel.h"
-#include "host/display.h"
+#include "osd.h"
 #include "ui/uitext.h"
 #include "zyla.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/fileio.h"
+#include "osd.h"
 
 namespace {
 

@@ -11,9 +11,7 @@
 #include "cpuexec.h"
 #include "cpuintrf.h"
 #include "driver.h"
-#include "host/config.h"
-#include "host/display.h"
-#include "host/sound.h"
+#include "osd.h"
 #include "inptport.h"
 #include "input.h"
 #include "sndchips/mixer.h"
@@ -171,7 +169,7 @@ void slider_gamma(Bitmap *bitmap, int increment, int)
 void slider_add(void (*func)(Bitmap *, int, int), int arg)
 {
     if (slider_total < MAX_SLIDERS)
-        sliders[slider_total++] = {func, arg};
+        sliders[slider_total++] = {.func = func, .arg = arg};
 }
 
 // ---- the steps of a frame ----------------------------------------------------
@@ -287,6 +285,8 @@ void ui_show_message(const char *format, ...)
     message_vformat(2.0, format, args);
     va_end(args);
 }
+
+void ui_show_message_text(const char *text) { ui_show_message("%s", text); }
 
 void ui_show_message_seconds(int seconds, const char *format, ...)
 {

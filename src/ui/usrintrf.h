@@ -20,6 +20,8 @@ enum { MAX_SLIDERS = 32, UI_MESSAGE_SIZE = 256 };
 // Shows a formatted one-line message for two seconds of emulated time,
 // replacing any message shown.
 void ui_show_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The message hook the UI installs: shows text as ui_show_message does.
+void ui_show_message_text(const char *text);
 // The same for the given number of seconds.
 void ui_show_message_seconds(int seconds, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

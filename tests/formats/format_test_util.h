@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "support/zyla_test.h"
 
 namespace fmt_test {

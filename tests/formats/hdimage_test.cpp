@@ -5,8 +5,11 @@
 
 #include <cstring>
 
+#include "driver.h"
 #include "format_test_util.h"
 #include "formats/md5.h"
+#include "host/fileio.h"
+#include "zyla.h"
 
 using namespace fmt_test;
 
@@ -403,11 +406,17 @@ TEST_F(HdImageTest, ErrorCodes)
     EXPECT_EQ(hdimage_open("ok.chd", 0, &fake), nullptr);
     EXPECT_EQ(hdimage_get_last_error(), HDERR_INVALID_PARAMETER);
 
-    // writing a hunk that no file holds, and a short write
+    // a hunk that no file holds starts as zeros when written (a new disk
+    // takes writes); a sector beyond the disk is refused
     HdImage *image = hdimage_open("ok.chd", 1, NULL);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(hdimage_write_sectors(image, 0, 1, sector), 0u);
-    EXPECT_EQ(hdimage_get_last_error(), HDERR_READ_ERROR);
+    memset(sector, 0x77, sizeof sector);
+    EXPECT_EQ(hdimage_write_sectors(image, 1, 1, sector), 1u);
+    EXPECT_EQ(hdimage_get_last_error(), HDERR_NONE);
+    UINT8 back[2 * 512];
+    EXPECT_EQ(hdimage_read_sectors(image, 0, 2, back), 2u);
+    EXPECT_EQ(std::vector<UINT8>(back, back + 512), std::vector<UINT8>(512, 0));
+    EXPECT_EQ(std::vector<UINT8>(back + 512, back + 1024), std::vector<UINT8>(512, 0x77));
     EXPECT_EQ(hdimage_write_sectors(image, 8, 1, sector), 0u);
     EXPECT_EQ(hdimage_get_last_error(), HDERR_SECTOR_OUT_OF_RANGE);
     hdimage_close(image);
@@ -503,4 +512,91 @@ TEST_F(HdImageTest, HunksBeyond4GiBAreReachedWhole)
     EXPECT_EQ(out, sector);
     hdimage_close(image);
     std::filesystem::remove(path("big.chd"));
+}
+
+// ---- through the game's file callbacks ------------------------------------------
+
+namespace {
+
+class HdImageGameFiles : public HdImageTest {
+protected:
+    GameRecord game{};
+    const GameRecord *saved_game = nullptr;
+    void SetUp() override
+    {
+        HdImageTest::SetUp();
+        game.name = "g";
+        saved_game = Machine->gamedrv;
+        Machine->gamedrv = &game;
+        fileio_reset();
+        hdimage_install_file_callbacks();
+    }
+    void TearDown() override
+    {
+        hdimage_close_all();
+        Machine->gamedrv = saved_game;
+        fileio_reset();
+        HdImageTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(HdImageGameFiles, WrittenSectorsAreReadBackAfterReopening)
+{
+    for (UINT32 compression : {HDCOMPRESSION_NONE, HDCOMPRESSION_ZLIB}) {
+        SCOPED_TRACE(compression);
+        const char *name = compression ? "packed" : "plain";
+        HdImageHeader h = geometry(2, 2, 17, 4, compression);
+        const UINT32 sectors = 2 * 2 * 17;
+        ASSERT_EQ(hdimage_create(name, &h), 0);
+        HdImage *image = hdimage_open(name, 1, NULL);
+        ASSERT_NE(image, nullptr) << hdimage_get_last_error();
+        std::vector<unsigned char> data = disk_data((size_t)sectors * 512, 7);
+        EXPECT_EQ(hdimage_write_sectors(image, 0, sectors, data.data()), sectors)
+            << hdimage_get_last_error();
+        hdimage_close(image);
+        // the writes went into the file, past its header and map
+        std::string file = std::string("diff/") + name + ".dif";
+        EXPECT_GT(read_file(path(file)).size(), 76u + 8 * 17 + 8 + 512);
+
+        image = hdimage_open(name, 0, NULL);
+        ASSERT_NE(image, nullptr) << hdimage_get_last_error();
+        EXPECT_EQ(read_all(image, sectors), data);
+        hdimage_close(image);
+    }
+}
+
+TEST_F(HdImageGameFiles, ADifferenceFileKeepsItsWritesOverTheGamesImage)
+{
+    // the game's image in its ROM folder, made with plain files
+    hdimage_set_file_interface(&iface);
+    HdImageHeader h = geometry(4, 2, 16, 4, HDCOMPRESSION_ZLIB);
+    h.flags = 0;
+    std::filesystem::create_directories(path("roms/g"));
+    std::vector<unsigned char> data = make_image("roms/g/disk.chd", h, 128 * 512, 3);
+    const std::vector<unsigned char> parent_file = read_file(path("roms/g/disk.chd"));
+    hdimage_install_file_callbacks();
+
+    HdImage *parent = hdimage_open("disk", 0, NULL);
+    ASSERT_NE(parent, nullptr) << hdimage_get_last_error();
+    HdImageHeader d = *hdimage_get_header(parent);
+    d.flags = HDFLAG_HAS_PARENT | HDFLAG_WRITEABLE;
+    memcpy(d.parent_md5, d.md5, 16);
+    memset(d.md5, 0, 16);
+    ASSERT_EQ(hdimage_create("disk", &d), 0);   // the diff folder is made for it
+    HdImage *diff = hdimage_open("disk", 1, parent);
+    ASSERT_NE(diff, nullptr) << hdimage_get_last_error();
+    std::vector<unsigned char> sectors(3 * 512, 0x5a);
+    EXPECT_EQ(hdimage_write_sectors(diff, 40, 3, sectors.data()), 3u);
+    memcpy(data.data() + 40 * 512, sectors.data(), sectors.size());
+    hdimage_close(diff);
+    hdimage_close(parent);
+
+    parent = hdimage_open("disk", 0, NULL);
+    ASSERT_NE(parent, nullptr);
+    diff = hdimage_open("disk", 1, parent);
+    ASSERT_NE(diff, nullptr) << hdimage_get_last_error();
+    EXPECT_EQ(read_all(diff, 128), data);
+    EXPECT_EQ(read_file(path("roms/g/disk.chd")), parent_file);
 }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "formats/zip.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -14,7 +14,7 @@
 #include "graphics/palette.h"
 #include "graphics/palram.h"
 #include "graphics/pixel.h"
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 #include "host/window.h"
 #include "state.h"
 #include "ui/usrintrf.h"

@@ -197,6 +197,36 @@ TEST_F(PaletteTest, TheColoursAreSavedAndReloaded)
     EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
+// A snapshot of the running palette names the program and its version
+// in its "Software" text; pngcheck reads the texts back.
+TEST_F(PaletteTest, SnapshotsNameTheProgramVersion)
+{
+    if (system("command -v pngcheck >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "reference tool not installed: pngcheck";
+    desc.total_colors = 8;
+    open(16);
+    machine.visible_area = {0, 7, 0, 3};
+    Bitmap *b = bitmap(8, 4, 16);
+    char tmpl[] = "/tmp/gfx_snapshot_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const char *paths[] = {tmpl};
+    OsdFile *f = generic_fopen(1, paths, nullptr, "snap.png", nullptr, 0, FILEFLAG_OPENWRITE);
+    ASSERT_NE(f, nullptr);
+    save_snapshot(f, b);
+    osd_file_close(f);
+    std::string cmd = std::string("pngcheck -t '") + tmpl + "/snap.png'";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char line[256];
+    while (fgets(line, sizeof line, p))
+        out += line;
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_NE(out.find("Software:\n    ZYLA " ZYLA_VERSION), std::string::npos) << out;
+    cmd = std::string("rm -rf '") + tmpl + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
 // ---- Palette RAM ---------------------------------------------------------------
 
 class PaletteRamTest : public PaletteTest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/hostopts.h"
 #include "run_program.h"
 #include "support/zyla_test.h"

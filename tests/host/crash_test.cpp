@@ -79,6 +79,7 @@ TEST_F(MapFileTest, NearestSymbolAndCodeSection)
                "                0x0000000000001100                second\n"
                "                0x0000000000001100                second_alias\n"
                "                0x0000000000001200                . = ALIGN (0x8)\n"
+               "                0x0000000000001300                osd_frame_handoff(Bitmap*, int)\n"
                "                0x0000000000030000                far_away\n");
     ASSERT_EQ(map_text_segment_read(&start, &length), 1);
     EXPECT_EQ(length, 0x2000u);
@@ -86,8 +87,10 @@ TEST_F(MapFileTest, NearestSymbolAndCodeSection)
     EXPECT_STREQ(map_symbol_lookup(bias + 0x1040), " (first+0x0000)");
     EXPECT_STREQ(map_symbol_lookup(bias + 0x10ff), " (first+0x00bf)");
     EXPECT_STREQ(map_symbol_lookup(bias + 0x1234), " (second+0x0134)");
-    EXPECT_STREQ(map_symbol_lookup(bias + 0x1100 + 0x10000), " (second+0x10000)");
-    EXPECT_STREQ(map_symbol_lookup(bias + 0x1100 + 0x10001), "");
+    // A demangled C++ name is shown whole.
+    EXPECT_STREQ(map_symbol_lookup(bias + 0x1349), " (osd_frame_handoff(Bitmap*, int)+0x0049)");
+    EXPECT_STREQ(map_symbol_lookup(bias + 0x1300 + 0x10000), " (osd_frame_handoff(Bitmap*, int)+0x10000)");
+    EXPECT_STREQ(map_symbol_lookup(bias + 0x1300 + 0x10001), "");
     EXPECT_STREQ(map_symbol_lookup(bias + 0x1000), "");
 }
 
@@ -124,6 +127,23 @@ TEST(CrashDeathTest, DivisionByZero)
                 "RAX=[0-9A-F]{16} RBX=");
     EXPECT_EXIT(crash_by_division(), testing::KilledBySignal(SIGFPE),
                 "EFL=[0-9A-F]{16}\n$");
+}
+
+// A fatal signal sent by a process is no fault at an address: the report
+// names the signal and its sender.
+void crash_by_kill()
+{
+    crash_install();
+    kill(getpid(), SIGSEGV);
+    for (;;)
+        pause();
+}
+
+TEST(CrashDeathTest, SignalSentByAProcess)
+{
+    map_file_name[0] = 0;
+    EXPECT_EXIT(crash_by_kill(), testing::KilledBySignal(SIGSEGV),
+                "ACCESS VIOLATION\nSignal 11 \\(Segmentation fault\\) was sent by process [0-9]+\n");
 }
 
 TEST(CrashDeathTest, NullRead)

@@ -9,6 +9,7 @@
 #include "common.h"
 #include "graphics/gfx.h"
 #include "host/blit.h"
+#include "host/ddraw.h"
 #include "host/display.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
@@ -23,7 +24,9 @@ void display_test_reset()
 {
     display_reset();
     window_reset();
+    ddraw_reset();
     hostopts_reset();
+    plat_display_headless_reset();
     plat_display_use(&plat_display_headless);
 }
 ZYLA_TEST_RESET_HOOK(display_test_reset);
@@ -196,7 +199,7 @@ TEST_F(Display, FrameIsShownCentredThroughTheHeadlessWindow)
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 32; x++)
             ((UINT16 *)bm->line[y])[x] = (UINT16)(x & 1);
-    plat_display_headless.set_size(100, 60, 0);
+    plat_display_headless.place(0, 0, 100, 60, 0);
     display_update_lookups(bm);
     window_draw_video(bm, 1);
     const PlatHeadlessFrame *f = plat_display_headless_frame();

@@ -3,11 +3,16 @@
 // insensitive names, and the handle operations.
 #include "host/fileio.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <zlib.h>
 
+#include "base/guardalloc.h"
 #include "formats/format_test_util.h"
+#include "base/message.h"
 #include "formats/zip.h"
+#include "support/file_limit.h"
 
 using namespace fmt_test;
 
@@ -261,10 +266,17 @@ TEST_F(FileioTest, OnlyRegularFilesOpen)
     EXPECT_EQ(osd_fopen(NULL, "cheat.dat", FT_CHEAT, 0), nullptr);
 }
 
-TEST_F(FileioTest, WritingNeedsTheDirectoryAndKeepsAGivenExtension)
+TEST_F(FileioTest, WritingMakesTheFoldersAndKeepsAGivenExtension)
 {
-    EXPECT_EQ(osd_fopen("g", NULL, FT_NVRAM, 1), nullptr);   // no nvram directory
-    EXPECT_FALSE(std::filesystem::exists(path("nvram")));
+    // a missing output folder is made, all its levels, on the first write
+    fileio_set_option("nvram_directory", "out/nv");
+    EXPECT_EQ(osd_fopen("g", NULL, FT_NVRAM, 0), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path("out")));      // not for reading
+    OsdFile *nv = osd_fopen("g", NULL, FT_NVRAM, 1);
+    ASSERT_NE(nv, nullptr);
+    EXPECT_EQ(osd_file_write(nv, "nv", 2), 2u);
+    EXPECT_EQ(osd_file_close_checked(nv), 0);
+    EXPECT_EQ(read_text(path("out/nv/g.nv")), "nv");
     write_text(path("samples/g/x.raw"), "raw");
     EXPECT_EQ(read_and_close(osd_fopen("g", "x.raw", FT_SAMPLE, 0)), "raw");
     // a cheat file that does not exist is created
@@ -378,8 +390,8 @@ TEST_F(FileioTest, PathNames)
         char *d = osd_dirname(c.in), *n = osd_newname(c.in);
         EXPECT_STREQ(d, c.dir);
         EXPECT_STREQ(n, c.newname);
-        free(d);
-        free(n);
+        guarded_free(d);
+        guarded_free(n);
     }
     EXPECT_EQ(osd_dirname(NULL), nullptr);
     EXPECT_EQ(osd_newname(NULL), nullptr);
@@ -436,4 +448,115 @@ TEST_F(FileioTest, PlainFilesOver4GiBAreAddressedWhole)
     EXPECT_EQ(osd_file_getc(f), -1);
     osd_file_close(f);
     std::filesystem::remove(path("memcard/big.mem"));
+}
+
+// ---- replacing writes ------------------------------------------------------
+
+namespace {
+
+// The names in a folder (the temporaries a write leaves, if any).
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string hook_message;
+void record_hook(const char *message) { hook_message = message; }
+
+}  // namespace
+
+TEST_F(FileioTest, AWriteReplacesTheOldFileOnlyWhenClosed)
+{
+    write_text(path("cfg/g.cfg"), "old settings");
+    OsdFile *f = osd_fopen("g", NULL, FT_CONFIG, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(osd_file_write(f, "new", 3), 3u);
+    // while it is written the old file stands, the new data in a temporary
+    // of the same folder
+    EXPECT_EQ(read_text(path("cfg/g.cfg")), "old settings");
+    EXPECT_EQ(names_in(path("cfg")).size(), 2u);
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(read_text(path("cfg/g.cfg")), "new");
+    EXPECT_EQ(names_in(path("cfg")), std::vector<std::string>{"g.cfg"});
+}
+
+TEST_F(FileioTest, AFailedWriteLeavesTheOldFileAndIsReported)
+{
+    const std::string old(3000, 'o');
+    write_text(path("hi/g.hi"), old);
+    message_set_hook(record_hook);
+    hook_message.clear();
+    // cut short by the file-size limit, as on a full disk
+    LimitedRun run = run_with_file_size_limit(1024, [] {
+        OsdFile *f = osd_fopen("g", NULL, FT_HISCORE, 1);
+        if (!f)
+            return 10;
+        std::string data(4096, 'n');
+        osd_file_write(f, data.data(), (UINT32)data.size());
+        int closed = osd_file_close_checked(f);
+        return closed == -1 && hook_message == "Error writing hi/g.hi: File too large" ? 0 : 11;
+    });
+    message_set_hook(NULL);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing hi/g.hi: File too large\n");
+    EXPECT_EQ(read_text(path("hi/g.hi")), old);
+    EXPECT_EQ(names_in(path("hi")), std::vector<std::string>{"g.hi"});
+    EXPECT_NE(log_text().find("Error writing hi/g.hi: File too large\n"), std::string::npos);
+
+    // a writer that gives up marks the file failed: the same outcome
+    OsdFile *f = osd_fopen("g", NULL, FT_HISCORE, 1);
+    ASSERT_NE(f, nullptr);
+    osd_file_write(f, "x", 1);
+    osd_file_fail(f, ENOMEM);
+    EXPECT_TRUE(osd_file_failed(f));
+    EXPECT_EQ(osd_file_write(f, "y", 1), 0u);   // nothing more is written
+    EXPECT_EQ(osd_file_close_checked(f), -1);
+    EXPECT_EQ(read_text(path("hi/g.hi")), old);
+    EXPECT_EQ(names_in(path("hi")), std::vector<std::string>{"g.hi"});
+}
+
+TEST_F(FileioTest, CheatFileIsExtendedThroughATemporary)
+{
+    write_text(path("cheat.dat"), "line one\n");
+    OsdFile *f = osd_fopen(NULL, "cheat.dat", FT_CHEAT, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(osd_file_seek(f, 0, 2), 0);
+    osd_file_write(f, "line two\n", 9);
+    EXPECT_EQ(read_text(path("cheat.dat")), "line one\n");
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(read_text(path("cheat.dat")), "line one\nline two\n");
+}
+
+TEST_F(FileioTest, AnOpenThatCannotWriteIsReportedOnce)
+{
+    // an output folder that cannot be made: a file stands in its way
+    write_text(path("blocker"), "");
+    fileio_set_option("state_directory", "blocker/sta");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(osd_fopen("g", "1", FT_STATE, 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error writing blocker/sta/g-1.sta: Not a directory\n");
+}
+
+TEST_F(FileioTest, ANamedFileIsReplacedQuietly)
+{
+    write_text(path("x.ini"), "old");
+    OsdFile *f = osd_fopen_replacing("x.ini");
+    ASSERT_NE(f, nullptr);
+    fputs("new ini\n", f->stream);
+    EXPECT_EQ(read_text(path("x.ini")), "old");
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(read_text(path("x.ini")), "new ini\n");
+
+    // a folder in the way: refused with errno, nothing printed
+    std::filesystem::create_directories(path("d.ini"));
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(osd_fopen_replacing("d.ini"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

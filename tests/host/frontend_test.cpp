@@ -27,10 +27,11 @@ protected:
     }
 
     // Runs the harness and expects exit status 0, as every front-end command gives.
-    std::string fe(const std::vector<std::string> &args, std::string *err = nullptr)
+    // The command's output; its exit status must be `status`.
+    std::string fe(const std::vector<std::string> &args, std::string *err = nullptr, int status = 0)
     {
         ProgramResult r = run_program(FRONTEND_HARNESS, args, dir, {"COLUMNS"});
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.status, status) << r.out << r.err;
         if (err)
             *err = r.err;
         return r.out;
@@ -105,10 +106,10 @@ TEST_F(FrontendTest, HelpWithoutArgumentsAndTheProgramsOwnGames)
     EXPECT_EQ(r.out.rfind("This is the list of the ROMs required for driver \"gradius2\".\n", 0), 0u)
         << r.out;
     r = run_program(ZYLA_PROGRAM, {"-listroms", "vulcan"}, dir, {"COLUMNS"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Game \"vulcan\" not supported!\n");
     r = run_program(ZYLA_PROGRAM, {"-verifyroms", "gradius2"}, dir, {"COLUMNS"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1) << "a missing set fails the verification";
     EXPECT_EQ(r.out, "romset \"gradius2\" not found!\n");
 }
 
@@ -293,12 +294,12 @@ TEST_F(FrontendTest, ListRomsAndSamples)
               "785_h02.bin      1024 bytes  2825c8d6\n"
               "gr_g03.bin        256 bytes  aa269a87\n"
               "gr_r05.bin        256 bytes  f249bbf3\n");
-    EXPECT_EQ(fe({"-listroms", "gradius"}), "Game \"gradius\" not supported!\n");
-    EXPECT_EQ(fe({"-listsamples", "gradius"}), "Game \"gradius\" not supported!\n");
+    EXPECT_EQ(fe({"-listroms", "gradius"}, nullptr, 1), "Game \"gradius\" not supported!\n");
+    EXPECT_EQ(fe({"-listsamples", "gradius"}, nullptr, 1), "Game \"gradius\" not supported!\n");
     EXPECT_EQ(fe({"-vsam", "gradius2"}), "");
     EXPECT_EQ(fe({"-listsamples", "vulcan"}), "");
     std::string err;
-    EXPECT_EQ(fe({"-verifysamples", "gradius2"}, &err), "sampleset \"gradius2\" not supported!\n");
+    EXPECT_EQ(fe({"-verifysamples", "gradius2"}, &err, 1), "sampleset \"gradius2\" not supported!\n");
     EXPECT_EQ(err, "100%\r");
     // No front-end command: the game runs.
     EXPECT_EQ(fe({"grdius2a"}), "run grdius2a\n");
@@ -397,20 +398,20 @@ TEST_F(FrontendTest, VerifySetsInDirectoriesAndZipArchives)
                                "romset vulcan is best available\n";
     // grdius2a: its own ROM is missing, the parent's set is there: not found.
     std::string err;
-    EXPECT_EQ(fe({"-verifyroms"}, &err), vulcan + bad_lines + "7 romsets found, 4 were OK.\n");
+    EXPECT_EQ(fe({"-verifyroms"}, &err, 2), vulcan + bad_lines + "7 romsets found, 4 were OK.\n");
     EXPECT_EQ(err, "12%\r25%\r37%\r50%\r62%\r75%\r87%\r100%\r");
-    EXPECT_EQ(fe({"-vset"}), vulcan + bad_lines +
+    EXPECT_EQ(fe({"-vset"}, nullptr, 2), vulcan + bad_lines +
                                  "romset Quoted is good\nromset mpatrol is good\nromset vecgame is good\n"
                                  "7 romsets found, 4 were OK.\n");
-    EXPECT_EQ(fe({"-verifysets"}), "romset vulcan is best available\n"
+    EXPECT_EQ(fe({"-verifysets"}, nullptr, 2), "romset vulcan is best available\n"
                                    "romset gradius2 [vulcan] is bad\n"
                                    "romset fround is bad\n"
                                    "romset froundl [fround] is bad\n"
                                    "romset Quoted is good\nromset mpatrol is good\nromset vecgame is good\n"
                                    "7 romsets found, 4 were OK.\n");
-    EXPECT_EQ(fe({"-verifyroms", "grdius2a"}), "romset \"grdius2a\" not found!\n");
-    EXPECT_EQ(fe({"-verifyroms", "nosuch"}), "romset \"  nosuch\" not supported!\n");
-    EXPECT_EQ(fe({"-verifyroms", "gradius2"}),
+    EXPECT_EQ(fe({"-verifyroms", "grdius2a"}, nullptr, 1), "romset \"grdius2a\" not found!\n");
+    EXPECT_EQ(fe({"-verifyroms", "nosuch"}, nullptr, 1), "romset \"  nosuch\" not supported!\n");
+    EXPECT_EQ(fe({"-verifyroms", "gradius2"}, nullptr, 2),
               "gradius2: 785_x01.bin     1024 bytes 49ead16d INCORRECT CHECKSUM: 5a984369\n"
               "gradius2: gr_r05.bin       256 bytes ROM NEEDS REDUMP\n"
               "romset gradius2 [vulcan] is bad\n"
@@ -426,6 +427,43 @@ TEST_F(FrontendTest, VerifySetsInDirectoriesAndZipArchives)
                                     "grdius2a:                  256 bytes NOT FOUND - NO GOOD DUMP KNOWN\n"
                                     "romset grdius2a [vulcan] is best available\n"
                                     "2 romsets found, 2 were OK.\n");
+}
+
+// The directory of a zip only claims a CRC: verification checksums the
+// member's data, so a member corrupted after zipping is found out.
+TEST_F(FrontendTest, VerifyChecksumsTheDataOfZipMembers)
+{
+    mkdir_p("roms/vulcan");
+    mkdir_p("work");
+    image("roms/vulcan/785_h01.bin", 1);
+    image("roms/vulcan/785_h02.bin", 2);
+    image("roms/vulcan/785_g03.bin", 3);
+    image("work/785_x01.bin", 5);
+    image("work/gr_r05.bin", 6);
+    image("work/other.bin", 3);
+    std::string cmd = "cd '" + path("work") + "' && zip -q -X -0 '" + path("roms/gradius2.zip") +
+                      "' 785_x01.bin gr_r05.bin other.bin";
+    ASSERT_EQ(system(cmd.c_str()), 0) << "Info-ZIP zip is needed";
+    const std::string good = "gradius2: gr_r05.bin       256 bytes ROM NEEDS REDUMP\n"
+                             "romset gradius2 [vulcan] is best available\n"
+                             "1 romsets found, 1 were OK.\n";
+    ASSERT_EQ(fe({"-verifyroms", "gradius2"}), good);
+    // The first member is stored: its data follows a 30-byte header and
+    // its name. Change one byte of it.
+    std::string zipped = read_file(path("roms/gradius2.zip"));
+    ASSERT_EQ(zipped.compare(30, 11, "785_x01.bin"), 0);
+    zipped[30 + 11 + 100] ^= 0x5a;
+    write_file(path("roms/gradius2.zip"), zipped);
+    std::string corrupted = frontend_rom_image(5, 1024);
+    corrupted[100] ^= 0x5a;
+    char found[16];
+    snprintf(found, sizeof found, "%08lx", crc32(0, (const Bytef *)corrupted.data(), 1024));
+    std::string out = fe({"-verifyroms", "gradius2"}, nullptr, 2);
+    EXPECT_NE(out.find(std::string("gradius2: 785_x01.bin     1024 bytes 49ead16d INCORRECT CHECKSUM: ") +
+                       found + "\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("romset gradius2 [vulcan] is bad\n1 romsets found, 0 were OK.\n"),
+              std::string::npos) << out;
 }
 
 TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)

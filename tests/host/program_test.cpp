@@ -338,9 +338,15 @@ TEST_F(ProgramTest, PlaybackAndRecordHeaders)
     expect.resize(32, '\0');
     EXPECT_EQ(read_file(path("inp/new.inp")), expect);
 
-    r = harness({"-rec", "new", "-input_directory", "nowhere", "vulcan"});
+    // A missing folder is made; one that cannot be made fails the start.
+    r = harness({"-rec", "new", "-input_directory", "made/here", "vulcan"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(path("made/here/new.inp")), expect);
+    write_file(path("plain"), "a file");
+    r = harness({"-rec", "new", "-input_directory", "plain/sub", "vulcan"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "failed to open new for recording\n");
+    EXPECT_EQ(r.err, "Error writing plain/sub/new.inp: Not a directory\n"
+                     "failed to open new for recording\n");
 }
 
 TEST_F(ProgramTest, CrashReportNamesTheFault)

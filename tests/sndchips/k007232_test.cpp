@@ -2,6 +2,7 @@
 // loop, key-on by read, the port callback, 16-bit wrap of the outputs.
 #include <vector>
 
+#include "sndchips/mixer.h"
 #include "sndchips/sound_fixture.h"
 
 namespace {
@@ -114,6 +115,24 @@ TEST_F(K007232, ReadKeysOnAndPortGoesToTheCallback)
     EXPECT_TRUE(K007232_channel_playing(0, 1));
     K007232_chip0_w(12, 0x3c);
     EXPECT_EQ(port_values, std::vector<int>{ 0x3c });
+}
+
+// A key-on by read takes effect at the moment of the read, as a write does.
+TEST_F(K007232, ReadKeyOnLandsAtItsMomentInTheFrame)
+{
+    setup_channel(0, 0x30, 492);
+    K007232_chip0_w(13, 1);                // loop: sounds until the frame ends
+    sound_chips_update();                  // a silent frame; the next begins
+    advance(1.0 / 240);
+    K007232_chip0_r(5);
+    advance(1.0 / 60 - 1.0 / 240);
+    sound_chips_update();
+    const INT16 *out = mixer_last_output();
+    int first = -1;
+    for (int i = 0; i < 735 && first < 0; i++)
+        if (out[i] != 0)
+            first = i;
+    EXPECT_NEAR(first, 735 / 4, 2);
 }
 
 TEST_F(K007232, FullLevelsWrapTheSixteenBitSum)

@@ -131,6 +131,41 @@ TEST_F(Upd7759, DecodesAKnownBlockThenGoesIdle)
     EXPECT_EQ(UPD7759_busy_r(0), 1);
 }
 
+// A sound CPU polls the busy line while a sample of five blocks plays
+// (1280 nibbles, 32 ms at one nibble per output sample): the line must
+// rise when the last nibble has played, not at the next frame end.
+TEST_F(Upd7759, BusyLineFallsWhenTheSampleEnds)
+{
+    const int blocks = 5;
+    rom.assign(0x800, 0);
+    const UINT8 head[] = { 1, 0x5a, 0xa5, 0x69, 0x55 };
+    std::copy(head, head + 5, rom.begin());
+    for (int b = 0; b < blocks; b++) {
+        rom[size_t(0x200 + 129 * b)] = 0x43;
+        std::copy(block.begin(), block.end(), rom.begin() + 0x201 + 129 * b);
+    }
+    set_sample(0, 0x200, 0x200 + 129 * blocks + 1);
+    machine.regions[6] = { rom.data(), UINT32(rom.size()), 6, 0 };
+    start_chip();
+    sound_chips_update();                   // a frame boundary
+    const double t0 = timer_now();
+    play(0);
+    const double frame = 1.0 / 60, poll = 0.0001;
+    double fell = -1;
+    for (int f = 0; f < 4 && fell < 0; f++) {
+        for (int p = 0; p < 166 && fell < 0; p++) {
+            advance(poll);
+            if (UPD7759_busy_r(0) == 1)
+                fell = timer_now() - t0;
+        }
+        advance(frame - 166 * poll);
+        sound_chips_update();
+    }
+    const double sample_end = 256.0 * blocks / 40000;
+    ASSERT_GT(fell, 0);
+    EXPECT_NEAR(fell, sample_end, poll + 2.0 / 40000);
+}
+
 TEST_F(Upd7759, StartNeedsARisingLineAndIsIgnoredWhilePlaying)
 {
     start_chip();

@@ -277,6 +277,60 @@ TEST_F(Ym2151, AWriteTakesEffectAtItsMomentInTheFrame)
     EXPECT_GT(first, 170);
 }
 
+// CSM keys every keyed-off operator on at each timer A overflow. With a
+// slow tone that never decays (RR 0), every key-on shows as the phase
+// starting again from zero: a fall of the output back to the baseline.
+// The overflows fall at t0 + k x period, each at its own output sample.
+TEST_F(Ym2151, CsmKeysOnAtEachTimerOverflow)
+{
+    struct Case { int ind; int frames; };
+    const Case cases[] = {
+        { 960, 12 },   // 64 x 64 / clock = 1.144 ms: ~175 key-ons in 200 ms
+        { 0, 12 },     // 65536 / clock = 18.31 ms, longer than a frame
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ind);
+        sound_chips_reset();
+        const double period = 64.0 * (1024 - c.ind) / CLOCK;
+        reg(0x20, 0xc7);                   // algorithm 7, both outputs
+        reg(0x28, 0x00);                   // the lowest note: the phase rises slowly
+        for (int s = 0; s < 4; s++) {
+            reg(0x40 + 8 * s, 0x01);
+            reg(0x60 + 8 * s, s == 3 ? 0 : 0x7f);   // C2 alone is heard
+            reg(0x80 + 8 * s, 0x1f);                // AR 31
+            reg(0xe0 + 8 * s, 0x00);                // RR 0: no audible release
+        }
+        reg(0x08, 0x00);                   // nothing keyed: only CSM keys on
+        sound_chips_update();              // a frame boundary
+        advance(1.0 / 240);                // start the timer a quarter frame in
+        const double t0 = 1.0 / 240;
+        reg(0x10, c.ind >> 2);
+        reg(0x11, c.ind & 3);
+        reg(0x14, 0x81);                   // timer A runs, CSM on
+        std::vector<INT16> out;
+        for (int f = 0; f < c.frames; f++) {
+            advance(f == 0 ? 1.0 / 60 - t0 : 1.0 / 60);
+            sound_chips_update();
+            out.insert(out.end(), mixer_last_output(), mixer_last_output() + 735);
+        }
+        // A key-on is the first sound, or a fall back to the baseline.
+        std::vector<int> keyons;
+        for (size_t i = 1; i < out.size(); i++) {
+            int prev = out[i - 1], cur = out[i];
+            if (keyons.empty() ? cur != 0 : prev - cur > 200 && std::abs(cur) < 200)
+                keyons.push_back(int(i));
+        }
+        const double rate = 44100.0;
+        const double span = c.frames / 60.0 - t0;
+        const int expected = int(span / period) + (std::fmod(span, period) > 0 ? 1 : 0);
+        ASSERT_NEAR(int(keyons.size()), expected, 1);
+        for (size_t k = 0; k < keyons.size(); k++) {
+            double due = (t0 + double(k + 1) * period) * rate;
+            EXPECT_NEAR(keyons[k], due, 2.0) << "key-on " << k;
+        }
+    }
+}
+
 TEST_F(Ym2151, EnvelopeAttacksDecaysAndHolds)
 {
     tone(0, 0x4a);

@@ -4,6 +4,11 @@
 
 #include <vector>
 
+#include "host/modules.h"
+
+// Every test program runs with the program's modules joined up.
+static const int modules_registered = (modules_register(), 1);
+
 static std::vector<test_reset_hook> &test_hooks()
 {
     static std::vector<test_reset_hook> hooks;

@@ -147,6 +147,25 @@ TEST_F(CheatTest, LoadsLinkedLinesAndSavesThemBack)
               "gradius2:0:2345:FF:093:Select\n");
 }
 
+// A user-value cheat of linked sub-cheats: the chosen value goes to the
+// first address only; the linked ones write their data as loaded.
+TEST_F(CheatTest, LinkedUserValueWritesTheChoiceToTheFirstOnly)
+{
+    use_files("cheat.dat");
+    write("cheat.dat",
+          "gradius2:0:30:09:090:Sel\n"
+          "gradius2:0:31:05:590:Sel\n");
+    cheat_engine_start();
+    ASSERT_EQ(cheat_count(), 1);
+    CheatEntry *c = cheat_entry(0);
+    ASSERT_EQ(c->last, 1);
+    c->subcheats[0].data = 3;              // as the value window sets it
+    cheat_set_active(0, 1);
+    frames(1);
+    EXPECT_EQ(ram[0x30], 3);
+    EXPECT_EQ(ram[0x31], 5);
+}
+
 TEST_F(CheatTest, FileListSkipsEmptyNamesAndSavesToTheFirst)
 {
     use_files("a.dat;;b.dat");

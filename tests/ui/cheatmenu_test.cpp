@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat_input.h"
@@ -118,6 +120,57 @@ TEST_F(CheatMenuTest, TopMenuOpensPagesAndGoesBack)
     // Config Menu inside the help window closes the whole menu.
     EXPECT_EQ(tap(page, s, {KEYCODE_TAB}), -1);
     EXPECT_EQ(tap(page, 10, {KEYCODE_UP}), 9);
+}
+
+// A held key acts at the press, then repeats at its speed; every time a
+// countdown of ten times the speed runs out the speed halves. Down starts
+// at speed 8: the first repeat comes 3 x 8 + 1 frames after the press, then
+// every 9 frames; from frame 80 on the speed is 4: every 5 frames.
+TEST_F(CheatMenuTest, HeldKeyRepeatSpeedsUp)
+{
+    int sel = 1;
+    auto hold = [&](int frames) {
+        std::vector<int> moves;
+        plat_input_press(KEYCODE_DOWN, 1);
+        for (int frame = 0; frame < frames; frame++) {
+            int next = cheat_menu(screen, sel);
+            if (next != sel)
+                moves.push_back(frame);
+            sel = next;
+        }
+        plat_input_press(KEYCODE_DOWN, 0);
+        sel = cheat_menu(screen, sel);
+        return moves;
+    };
+    EXPECT_EQ(hold(100), (std::vector<int>{ 0, 25, 34, 43, 52, 61, 70, 79, 84, 89, 94, 99 }));
+    // Released and held again: the repeat starts over from its start speed.
+    EXPECT_EQ(hold(40), (std::vector<int>{ 0, 25, 34 }));
+}
+
+// Leaving a page and opening it again finds its cursor where it was left.
+TEST_F(CheatMenuTest, OpeningAPageKeepsItsCursor)
+{
+    for (int i = 0; i < 4; i++)
+        add(0, UINT8(i));
+    auto top = [&](int s) { return cheat_menu(screen, s); };
+    int s = tap(top, 1, {KEYCODE_ENTER});          // the enable list
+    s = tap(top, s, {KEYCODE_DOWN});
+    s = tap(top, s, {KEYCODE_DOWN});
+    s = tap(top, s, {KEYCODE_ESC});                // back to the top menu
+    s = tap(top, s, {KEYCODE_ENTER});              // the enable list again
+    s = tap(top, s, {KEYCODE_RIGHT});              // toggles the cheat under the cursor
+    EXPECT_TRUE(cheat_entry(2)->flags & CHEAT_ACTIVE);
+    EXPECT_FALSE(cheat_entry(0)->flags & CHEAT_ACTIVE);
+    s = tap(top, s, {KEYCODE_ESC});
+    s = tap(top, s, {KEYCODE_DOWN});               // "Add/Edit a Cheat"
+    s = tap(top, s, {KEYCODE_ENTER});              // the edit list
+    s = tap(top, s, {KEYCODE_ENTER});              // the edit page of cheat 0, on Name
+    for (int i = 0; i < 4; i++)
+        s = tap(top, s, {KEYCODE_DOWN});           // its first Address
+    s = tap(top, s, {KEYCODE_ESC});                // back to the edit list
+    s = tap(top, s, {KEYCODE_ENTER});              // the edit page again: still on Address
+    s = tap(top, s, {KEYCODE_LALT, KEYCODE_RIGHT});
+    EXPECT_EQ(cheat_entry(0)->subcheats[0].address, 0x200u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "cpu/konami/konami.h"
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "memory.h"
 
 #include <array>
@@ -1052,24 +1052,36 @@ int konami_cpu_dasm(char *buffer, UINT32 pc)
 }
 
 const CpuTypeRecord konami_cpu_type = {
-    CPU_TYPE_KONAMI,
-    konami_cpu_init, konami_cpu_reset, konami_cpu_exit, konami_cpu_execute,
-    nullptr,                 // no burn_cycles
-    konami_cpu_get_context, konami_cpu_set_context,
-    nullptr, nullptr,        // no cycle tables
-    konami_cpu_get_reg, konami_cpu_set_reg, konami_cpu_set_irq_line,
-    konami_cpu_set_irq_ack_callback, konami_cpu_info, konami_cpu_dasm,
-    2,                       // irq_line_count
-    0,                       // default_irq_vector
-    &konami_icount,
-    1.0,                     // clock_scale
-    8,                       // databus_width
-    mem_read_byte_a16d8, mem_write_byte_a16d8,
-    nullptr, nullptr, 0,     // no on-chip memory
-    mem_set_opcode_base_a16d8,
-    0,                       // address_shift
-    16,                      // address_bits
-    1,                       // big-endian
-    1,                       // align_unit
-    4,                       // max_inst_len
+    .id = CPU_TYPE_KONAMI,
+    .init = konami_cpu_init,
+    .reset = konami_cpu_reset,
+    .exit = konami_cpu_exit,
+    .execute = konami_cpu_execute,
+    .burn_cycles = nullptr,          // none
+    .get_context = konami_cpu_get_context,
+    .set_context = konami_cpu_set_context,
+    .get_cycle_table = nullptr,      // no cycle tables
+    .set_cycle_tbl = nullptr,
+    .get_reg = konami_cpu_get_reg,
+    .set_reg = konami_cpu_set_reg,
+    .set_irq_line = konami_cpu_set_irq_line,
+    .set_irq_ack_callback = konami_cpu_set_irq_ack_callback,
+    .info = konami_cpu_info,
+    .dasm = konami_cpu_dasm,
+    .irq_line_count = 2,
+    .default_irq_vector = 0,
+    .icount = &konami_icount,
+    .clock_scale = 1.0,
+    .databus_width = 8,
+    .memory_read = mem_read_byte_a16d8,
+    .memory_write = mem_write_byte_a16d8,
+    .onchip_read = nullptr,          // no on-chip memory
+    .onchip_write = nullptr,
+    .pc_byte_offset = 0,
+    .set_op_base = mem_set_opcode_base_a16d8,
+    .address_shift = 0,
+    .address_bits = 16,
+    .endianess = 1,                  // big-endian
+    .align_unit = 1,
+    .max_inst_len = 4,
 };

@@ -1,5 +1,5 @@
 // 68000 core: ADDX and ABCD, register and -(Ay),-(Ax) forms.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -43,23 +43,13 @@ template <class Op, int S> void m68k_op_rr()
     m68k_dreg_store<S>(dx, res);
 }
 
+template <class Op> struct M68kRr {
+    template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_rr<Op, S>; }
+};
+
 } // namespace
 
 // Rows of this family (see m68kops.h).
-M68K_ROW_SET(abcd_addx) = {
-    M68K_ROW((m68k_op_rr<M68kAbcd, 1>), 0xF1F8, 0xC100, 6, 6, 4),  // abcd dy,dx
-    M68K_ROW((m68k_op_mem_mem<M68kAbcd, 1, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0xC108, 18, 18, 16),  // abcd -(ay),-(ax)
-    M68K_ROW((m68k_op_mem_mem<M68kAbcd, 1, M68K_EA_PD7, M68K_EA_PD>), 0xF1FF, 0xC10F, 18, 18, 16),  // abcd -(a7),-(ax)
-    M68K_ROW((m68k_op_mem_mem<M68kAbcd, 1, M68K_EA_PD, M68K_EA_PD7>), 0xFFF8, 0xCF08, 18, 18, 16),  // abcd -(ay),-(a7)
-    M68K_ROW((m68k_op_mem_mem<M68kAbcd, 1, M68K_EA_PD7, M68K_EA_PD7>), 0xFFFF, 0xCF0F, 18, 18, 16),  // abcd -(a7),-(a7)
-    M68K_ROW((m68k_op_rr<M68kAddx, 1>), 0xF1F8, 0xD100, 4, 4, 2),  // addx.b dy,dx
-    M68K_ROW((m68k_op_rr<M68kAddx, 2>), 0xF1F8, 0xD140, 4, 4, 2),  // addx.w dy,dx
-    M68K_ROW((m68k_op_rr<M68kAddx, 4>), 0xF1F8, 0xD180, 8, 6, 2),  // addx.l dy,dx
-    M68K_ROW((m68k_op_mem_mem<M68kAddx, 1, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0xD108, 18, 18, 12),  // addx.b -(ay),-(ax)
-    M68K_ROW((m68k_op_mem_mem<M68kAddx, 1, M68K_EA_PD7, M68K_EA_PD>), 0xF1FF, 0xD10F, 18, 18, 12),  // addx.b -(a7),-(ax)
-    M68K_ROW((m68k_op_mem_mem<M68kAddx, 1, M68K_EA_PD, M68K_EA_PD7>), 0xFFF8, 0xDF08, 18, 18, 12),  // addx.b -(ay),-(a7)
-    M68K_ROW((m68k_op_mem_mem<M68kAddx, 1, M68K_EA_PD7, M68K_EA_PD7>), 0xFFFF, 0xDF0F, 18, 18, 12),  // addx.b -(a7),-(a7)
-    M68K_ROW((m68k_op_mem_mem<M68kAddx, 2, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0xD148, 18, 18, 12),  // addx.w -(ay),-(ax)
-    M68K_ROW((m68k_op_mem_mem<M68kAddx, 4, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0xD188, 30, 30, 12),  // addx.l -(ay),-(ax)
-    M68K_ROWS_END
-};
+M68K_GENERATED_ROW_SET(abcd_addx,
+    M68kPairForm<M68kAbcd, 0xC000, M68K_EA_PD, M68K_EA_PD7, m68k_shape_decimal, M68kRr<M68kAbcd>>,
+    M68kPairForm<M68kAddx, 0xD000, M68K_EA_PD, M68K_EA_PD7, m68k_shape_extend, M68kRr<M68kAddx>>);

@@ -1,6 +1,6 @@
 // 68000 core: ASL and ASR, of a data register by a count and of a memory
 // word by one. Each result is formed in one step whatever the count.
-#include "cpu/m68000/m68kshapes.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -50,35 +50,12 @@ template <bool Left> struct M68kOpArithShift {
     template <int S> static UINT32 run(UINT32 src, UINT32 n) { return m68k_arith_shift<S, Left>(src, n); }
 };
 
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(asl_asr) = {
-    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<false>, 1>), 0xF1F8, 0xE000, 6, 6, 6),  // asr.b #q,Dy
-    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<false>, 1>), 0xF1F8, 0xE020, 6, 6, 6),  // asr.b Dx,Dy
-    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<false>, 2>), 0xF1F8, 0xE040, 6, 6, 6),  // asr.w #q,Dy
-    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<false>, 2>), 0xF1F8, 0xE060, 6, 6, 6),  // asr.w Dx,Dy
-    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<false>, 4>), 0xF1F8, 0xE080, 8, 8, 6),  // asr.l #q,Dy
-    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<false>, 4>), 0xF1F8, 0xE0A0, 8, 8, 6),  // asr.l Dx,Dy
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_AI>), 0xFFF8, 0xE0D0, 12, 12, 9),  // asr.w (An)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_PI>), 0xFFF8, 0xE0D8, 12, 12, 9),  // asr.w (An)+
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_PD>), 0xFFF8, 0xE0E0, 14, 14, 10),  // asr.w -(An)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_DI>), 0xFFF8, 0xE0E8, 16, 16, 10),  // asr.w (d16,An)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_IX>), 0xFFF8, 0xE0F0, 18, 18, 12),  // asr.w (d8,An,Xn)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_AW>), 0xFFFF, 0xE0F8, 16, 16, 9),  // asr.w abs.w
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<false>, M68K_EA_AL>), 0xFFFF, 0xE0F9, 20, 20, 9),  // asr.w abs.l
-    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<true>, 1>), 0xF1F8, 0xE100, 6, 6, 8),  // asl.b #q,Dy
-    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<true>, 1>), 0xF1F8, 0xE120, 6, 6, 8),  // asl.b Dx,Dy
-    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<true>, 2>), 0xF1F8, 0xE140, 6, 6, 8),  // asl.w #q,Dy
-    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<true>, 2>), 0xF1F8, 0xE160, 6, 6, 8),  // asl.w Dx,Dy
-    M68K_ROW((m68k_op_shift_imm<M68kOpArithShift<true>, 4>), 0xF1F8, 0xE180, 8, 8, 8),  // asl.l #q,Dy
-    M68K_ROW((m68k_op_shift_reg<M68kOpArithShift<true>, 4>), 0xF1F8, 0xE1A0, 8, 8, 8),  // asl.l Dx,Dy
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_AI>), 0xFFF8, 0xE1D0, 12, 12, 10),  // asl.w (An)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_PI>), 0xFFF8, 0xE1D8, 12, 12, 10),  // asl.w (An)+
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_PD>), 0xFFF8, 0xE1E0, 14, 14, 11),  // asl.w -(An)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_DI>), 0xFFF8, 0xE1E8, 16, 16, 11),  // asl.w (d16,An)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_IX>), 0xFFF8, 0xE1F0, 18, 18, 13),  // asl.w (d8,An,Xn)
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_AW>), 0xFFFF, 0xE1F8, 16, 16, 10),  // asl.w abs.w
-    M68K_ROW((m68k_op_shift_mem<M68kOpArithShift<true>, M68K_EA_AL>), 0xFFFF, 0xE1F9, 20, 20, 10),  // asl.w abs.l
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(asl_asr,
+    M68kShiftRegForm<M68kShiftOf<M68kOpArithShift<false>>, 0xE000, 6, 6>,
+    M68kShiftMemForm<M68kShiftOf<M68kOpArithShift<false>>, 0xE0C0, 5>,
+    M68kShiftRegForm<M68kShiftOf<M68kOpArithShift<true>>, 0xE100, 8, 8>,
+    M68kShiftMemForm<M68kShiftOf<M68kOpArithShift<true>>, 0xE1C0, 6>);

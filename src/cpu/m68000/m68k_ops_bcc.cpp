@@ -1,7 +1,7 @@
 // 68000 core: Bcc, BRA and BSR with an 8-bit or a 16-bit displacement.
 // The low byte selects the form through the row order: 0x00 is the word
 // form, 0xFF the rejected long form. The base is always PPC + 2.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -48,41 +48,16 @@ template <int CC> void m68k_op_bcc16()
     }
 }
 
+M68K_CONDITION_HANDLER(M68kBcc8, m68k_op_bcc8);
+M68K_CONDITION_HANDLER(M68kBcc16, m68k_op_bcc16);
+
+// BRA and BSR cost the same with either displacement; the conditional
+// branches share one cost (the handler adjusts a branch not taken).
+constexpr M68kRowException m68k_bra_bsr[] = {{0, 0, {10, 10, 10}}, {1, 0, {18, 18, 7}}};
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(bcc) = {
-    M68K_ROW((m68k_op_bcc8<0>), 0xFF00, 0x6000, 10, 10, 10),  // bra.b
-    M68K_ROW((m68k_op_bcc8<1>), 0xFF00, 0x6100, 18, 18, 7),  // bsr.b
-    M68K_ROW((m68k_op_bcc8<2>), 0xFF00, 0x6200, 8, 8, 6),  // bhi.b
-    M68K_ROW((m68k_op_bcc8<3>), 0xFF00, 0x6300, 8, 8, 6),  // bls.b
-    M68K_ROW((m68k_op_bcc8<4>), 0xFF00, 0x6400, 8, 8, 6),  // bcc.b
-    M68K_ROW((m68k_op_bcc8<5>), 0xFF00, 0x6500, 8, 8, 6),  // bcs.b
-    M68K_ROW((m68k_op_bcc8<6>), 0xFF00, 0x6600, 8, 8, 6),  // bne.b
-    M68K_ROW((m68k_op_bcc8<7>), 0xFF00, 0x6700, 8, 8, 6),  // beq.b
-    M68K_ROW((m68k_op_bcc8<8>), 0xFF00, 0x6800, 8, 8, 6),  // bvc.b
-    M68K_ROW((m68k_op_bcc8<9>), 0xFF00, 0x6900, 8, 8, 6),  // bvs.b
-    M68K_ROW((m68k_op_bcc8<10>), 0xFF00, 0x6A00, 8, 8, 6),  // bpl.b
-    M68K_ROW((m68k_op_bcc8<11>), 0xFF00, 0x6B00, 8, 8, 6),  // bmi.b
-    M68K_ROW((m68k_op_bcc8<12>), 0xFF00, 0x6C00, 8, 8, 6),  // bge.b
-    M68K_ROW((m68k_op_bcc8<13>), 0xFF00, 0x6D00, 8, 8, 6),  // blt.b
-    M68K_ROW((m68k_op_bcc8<14>), 0xFF00, 0x6E00, 8, 8, 6),  // bgt.b
-    M68K_ROW((m68k_op_bcc8<15>), 0xFF00, 0x6F00, 8, 8, 6),  // ble.b
-    M68K_ROW((m68k_op_bcc16<0>), 0xFFFF, 0x6000, 10, 10, 10),  // bra.w
-    M68K_ROW((m68k_op_bcc16<1>), 0xFFFF, 0x6100, 18, 18, 7),  // bsr.w
-    M68K_ROW((m68k_op_bcc16<2>), 0xFFFF, 0x6200, 10, 10, 6),  // bhi.w
-    M68K_ROW((m68k_op_bcc16<3>), 0xFFFF, 0x6300, 10, 10, 6),  // bls.w
-    M68K_ROW((m68k_op_bcc16<4>), 0xFFFF, 0x6400, 10, 10, 6),  // bcc.w
-    M68K_ROW((m68k_op_bcc16<5>), 0xFFFF, 0x6500, 10, 10, 6),  // bcs.w
-    M68K_ROW((m68k_op_bcc16<6>), 0xFFFF, 0x6600, 10, 10, 6),  // bne.w
-    M68K_ROW((m68k_op_bcc16<7>), 0xFFFF, 0x6700, 10, 10, 6),  // beq.w
-    M68K_ROW((m68k_op_bcc16<8>), 0xFFFF, 0x6800, 10, 10, 6),  // bvc.w
-    M68K_ROW((m68k_op_bcc16<9>), 0xFFFF, 0x6900, 10, 10, 6),  // bvs.w
-    M68K_ROW((m68k_op_bcc16<10>), 0xFFFF, 0x6A00, 10, 10, 6),  // bpl.w
-    M68K_ROW((m68k_op_bcc16<11>), 0xFFFF, 0x6B00, 10, 10, 6),  // bmi.w
-    M68K_ROW((m68k_op_bcc16<12>), 0xFFFF, 0x6C00, 10, 10, 6),  // bge.w
-    M68K_ROW((m68k_op_bcc16<13>), 0xFFFF, 0x6D00, 10, 10, 6),  // blt.w
-    M68K_ROW((m68k_op_bcc16<14>), 0xFFFF, 0x6E00, 10, 10, 6),  // bgt.w
-    M68K_ROW((m68k_op_bcc16<15>), 0xFFFF, 0x6F00, 10, 10, 6),  // ble.w
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(bcc,
+    M68kConditionForm<M68kBcc8, 0x6000, 0xFF00, M68kCost{8, 8, 6}, m68k_bra_bsr>,
+    M68kConditionForm<M68kBcc16, 0x6000, 0xFFFF, M68kCost{10, 10, 6}, m68k_bra_bsr>);

@@ -1,8 +1,8 @@
 // 68000 core: CHK.W, and the 32-bit CHK.L forms, which log a line and take
 // the illegal-instruction exception on every model.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 
@@ -23,31 +23,19 @@ template <int M> void m68k_op_chk_l()
     m68k_raise_illegal_instruction();
 }
 
+struct M68kChk {
+    template <int S, int M> static constexpr m68k_handler handler()
+    {
+        if constexpr (S == 2) return m68k_op_chk_w<M>;
+        else return m68k_op_chk_l<M>;
+    }
+};
+
+// CHK.W (bits 7-8 = 11), and CHK.L (10), which costs only on the 68020.
+constexpr M68kSizeShape m68k_shape_chk = {
+    {M68K_NO_SIZE, 0x180, 0x100}, {{}, {10, 8, 8}, {0, 0, 8}}, {{}, {10, 8, 8}, {0, 0, 8}}};
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(chk) = {
-    M68K_ROW((m68k_op_chk_w<M68K_EA_DN>), 0xF1F8, 0x4180, 10, 8, 8),  // chk.w Dn
-    M68K_ROW((m68k_op_chk_w<M68K_EA_AI>), 0xF1F8, 0x4190, 14, 12, 12),  // chk.w (An)
-    M68K_ROW((m68k_op_chk_w<M68K_EA_PI>), 0xF1F8, 0x4198, 14, 12, 12),  // chk.w (An)+
-    M68K_ROW((m68k_op_chk_w<M68K_EA_PD>), 0xF1F8, 0x41A0, 16, 14, 13),  // chk.w -(An)
-    M68K_ROW((m68k_op_chk_w<M68K_EA_DI>), 0xF1F8, 0x41A8, 18, 16, 13),  // chk.w (d16,An)
-    M68K_ROW((m68k_op_chk_w<M68K_EA_IX>), 0xF1F8, 0x41B0, 20, 18, 15),  // chk.w (d8,An,Xn)
-    M68K_ROW((m68k_op_chk_w<M68K_EA_AW>), 0xF1FF, 0x41B8, 18, 16, 12),  // chk.w abs.w
-    M68K_ROW((m68k_op_chk_w<M68K_EA_AL>), 0xF1FF, 0x41B9, 22, 20, 12),  // chk.w abs.l
-    M68K_ROW((m68k_op_chk_w<M68K_EA_PCDI>), 0xF1FF, 0x41BA, 18, 16, 13),  // chk.w (d16,PC)
-    M68K_ROW((m68k_op_chk_w<M68K_EA_PCIX>), 0xF1FF, 0x41BB, 20, 18, 15),  // chk.w (d8,PC,Xn)
-    M68K_ROW((m68k_op_chk_w<M68K_EA_IMM>), 0xF1FF, 0x41BC, 14, 12, 10),  // chk.w #imm
-    M68K_ROW((m68k_op_chk_l<M68K_EA_DN>), 0xF1F8, 0x4100, 0, 0, 8),  // chk.l Dn
-    M68K_ROW((m68k_op_chk_l<M68K_EA_AI>), 0xF1F8, 0x4110, 0, 0, 12),  // chk.l (An)
-    M68K_ROW((m68k_op_chk_l<M68K_EA_PI>), 0xF1F8, 0x4118, 0, 0, 12),  // chk.l (An)+
-    M68K_ROW((m68k_op_chk_l<M68K_EA_PD>), 0xF1F8, 0x4120, 0, 0, 13),  // chk.l -(An)
-    M68K_ROW((m68k_op_chk_l<M68K_EA_DI>), 0xF1F8, 0x4128, 0, 0, 13),  // chk.l (d16,An)
-    M68K_ROW((m68k_op_chk_l<M68K_EA_IX>), 0xF1F8, 0x4130, 0, 0, 15),  // chk.l (d8,An,Xn)
-    M68K_ROW((m68k_op_chk_l<M68K_EA_AW>), 0xF1FF, 0x4138, 0, 0, 12),  // chk.l abs.w
-    M68K_ROW((m68k_op_chk_l<M68K_EA_AL>), 0xF1FF, 0x4139, 0, 0, 12),  // chk.l abs.l
-    M68K_ROW((m68k_op_chk_l<M68K_EA_PCDI>), 0xF1FF, 0x413A, 0, 0, 13),  // chk.l (d16,PC)
-    M68K_ROW((m68k_op_chk_l<M68K_EA_PCIX>), 0xF1FF, 0x413B, 0, 0, 15),  // chk.l (d8,PC,Xn)
-    M68K_ROW((m68k_op_chk_l<M68K_EA_IMM>), 0xF1FF, 0x413C, 0, 0, 12),  // chk.l #imm
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(chk, M68kSizedForm<M68kChk, 0x4000, 0xF1C0, M68K_MODES_DATA, m68k_shape_chk>);

@@ -1,6 +1,6 @@
 // 68000 core: DIVS.W and DIVU.W, 32 by 16 bits into a 16-bit quotient
 // (bits 0-15) and remainder (bits 16-31).
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -58,31 +58,20 @@ template <int M> void m68k_op_divu()
     m68k_div_store(dn, quotient, dividend % src);
 }
 
+// DIVU (0x80C0) and DIVS (0x81C0): a word source; the cost of the divide
+// itself is fixed.
+struct M68kDiv {
+    template <int P, int M> static constexpr m68k_handler handler()
+    {
+        if constexpr (P) return m68k_op_divs<M>;
+        else return m68k_op_divu<M>;
+    }
+    static constexpr UINT32 modes = M68K_MODES_DATA;
+    static constexpr M68kVariant variants[] = {{0, 0x80C0, 0xF1C0, 2, {140, 108, 44}, {140, 108, 44}},
+                                               {1, 0x81C0, 0xF1C0, 2, {158, 122, 56}, {158, 122, 56}}};
+};
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(div) = {
-    M68K_ROW((m68k_op_divu<M68K_EA_DN>), 0xF1F8, 0x80C0, 140, 108, 44),  // divu.w Dn
-    M68K_ROW((m68k_op_divu<M68K_EA_AI>), 0xF1F8, 0x80D0, 144, 112, 48),  // divu.w (An)
-    M68K_ROW((m68k_op_divu<M68K_EA_PI>), 0xF1F8, 0x80D8, 144, 112, 48),  // divu.w (An)+
-    M68K_ROW((m68k_op_divu<M68K_EA_PD>), 0xF1F8, 0x80E0, 146, 114, 49),  // divu.w -(An)
-    M68K_ROW((m68k_op_divu<M68K_EA_DI>), 0xF1F8, 0x80E8, 148, 116, 49),  // divu.w (d16,An)
-    M68K_ROW((m68k_op_divu<M68K_EA_IX>), 0xF1F8, 0x80F0, 150, 118, 51),  // divu.w (d8,An,Xn)
-    M68K_ROW((m68k_op_divu<M68K_EA_AW>), 0xF1FF, 0x80F8, 148, 116, 48),  // divu.w abs.w
-    M68K_ROW((m68k_op_divu<M68K_EA_AL>), 0xF1FF, 0x80F9, 152, 120, 48),  // divu.w abs.l
-    M68K_ROW((m68k_op_divu<M68K_EA_PCDI>), 0xF1FF, 0x80FA, 148, 116, 49),  // divu.w (d16,PC)
-    M68K_ROW((m68k_op_divu<M68K_EA_PCIX>), 0xF1FF, 0x80FB, 150, 118, 51),  // divu.w (d8,PC,Xn)
-    M68K_ROW((m68k_op_divu<M68K_EA_IMM>), 0xF1FF, 0x80FC, 144, 112, 46),  // divu.w #imm
-    M68K_ROW((m68k_op_divs<M68K_EA_DN>), 0xF1F8, 0x81C0, 158, 122, 56),  // divs.w Dn
-    M68K_ROW((m68k_op_divs<M68K_EA_AI>), 0xF1F8, 0x81D0, 162, 126, 60),  // divs.w (An)
-    M68K_ROW((m68k_op_divs<M68K_EA_PI>), 0xF1F8, 0x81D8, 162, 126, 60),  // divs.w (An)+
-    M68K_ROW((m68k_op_divs<M68K_EA_PD>), 0xF1F8, 0x81E0, 164, 128, 61),  // divs.w -(An)
-    M68K_ROW((m68k_op_divs<M68K_EA_DI>), 0xF1F8, 0x81E8, 166, 130, 61),  // divs.w (d16,An)
-    M68K_ROW((m68k_op_divs<M68K_EA_IX>), 0xF1F8, 0x81F0, 168, 132, 63),  // divs.w (d8,An,Xn)
-    M68K_ROW((m68k_op_divs<M68K_EA_AW>), 0xF1FF, 0x81F8, 166, 130, 60),  // divs.w abs.w
-    M68K_ROW((m68k_op_divs<M68K_EA_AL>), 0xF1FF, 0x81F9, 170, 134, 60),  // divs.w abs.l
-    M68K_ROW((m68k_op_divs<M68K_EA_PCDI>), 0xF1FF, 0x81FA, 166, 130, 61),  // divs.w (d16,PC)
-    M68K_ROW((m68k_op_divs<M68K_EA_PCIX>), 0xF1FF, 0x81FB, 168, 132, 63),  // divs.w (d8,PC,Xn)
-    M68K_ROW((m68k_op_divs<M68K_EA_IMM>), 0xF1FF, 0x81FC, 162, 126, 58),  // divs.w #imm
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(div, M68kDiv);

@@ -1,5 +1,5 @@
 // 68000 core: JMP, JSR and LEA on the control addressing modes.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -21,30 +21,23 @@ template <int M> void m68k_op_jsr()
 
 template <int M> void m68k_op_lea() { m68k_areg(m68k_ir_rx()) = m68k_ea_address<M, 4>(m68k_ir_ry()); }
 
+M68K_MODE_HANDLER(M68kJmp, m68k_op_jmp);
+M68K_MODE_HANDLER(M68kJsr, m68k_op_jsr);
+M68K_MODE_HANDLER(M68kLea, m68k_op_lea);
+
+// JMP 0x4EC0, JSR 0x4E80, LEA 0x41C0 (An in bits 9-11).
+constexpr M68kCost m68k_jmp_cost[14] = {{}, {}, {8, 8, 4}, {}, {}, {}, {}, {10, 10, 5}, {12, 12, 7},
+                                        {10, 10, 4}, {12, 12, 4}, {10, 10, 5}, {14, 14, 7}};
+constexpr M68kCost m68k_jsr_cost[14] = {{}, {}, {16, 16, 4}, {}, {}, {}, {}, {18, 18, 5}, {22, 22, 7},
+                                        {18, 18, 4}, {20, 20, 4}, {18, 18, 5}, {22, 22, 7}};
+constexpr M68kCost m68k_lea_cost[14] = {{}, {}, {4, 4, 6}, {}, {}, {}, {}, {8, 8, 7}, {12, 12, 9},
+                                        {8, 8, 6}, {12, 12, 6}, {8, 8, 7}, {12, 12, 9}};
+
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(jmp_lea) = {
-    M68K_ROW((m68k_op_jmp<M68K_EA_AI>), 0xFFF8, 0x4ED0, 8, 8, 4),  // jmp (An)
-    M68K_ROW((m68k_op_jmp<M68K_EA_DI>), 0xFFF8, 0x4EE8, 10, 10, 5),  // jmp (d16,An)
-    M68K_ROW((m68k_op_jmp<M68K_EA_IX>), 0xFFF8, 0x4EF0, 12, 12, 7),  // jmp (d8,An,Xn)
-    M68K_ROW((m68k_op_jmp<M68K_EA_AW>), 0xFFFF, 0x4EF8, 10, 10, 4),  // jmp abs.w
-    M68K_ROW((m68k_op_jmp<M68K_EA_AL>), 0xFFFF, 0x4EF9, 12, 12, 4),  // jmp abs.l
-    M68K_ROW((m68k_op_jmp<M68K_EA_PCDI>), 0xFFFF, 0x4EFA, 10, 10, 5),  // jmp (d16,PC)
-    M68K_ROW((m68k_op_jmp<M68K_EA_PCIX>), 0xFFFF, 0x4EFB, 14, 14, 7),  // jmp (d8,PC,Xn)
-    M68K_ROW((m68k_op_jsr<M68K_EA_AI>), 0xFFF8, 0x4E90, 16, 16, 4),  // jsr (An)
-    M68K_ROW((m68k_op_jsr<M68K_EA_DI>), 0xFFF8, 0x4EA8, 18, 18, 5),  // jsr (d16,An)
-    M68K_ROW((m68k_op_jsr<M68K_EA_IX>), 0xFFF8, 0x4EB0, 22, 22, 7),  // jsr (d8,An,Xn)
-    M68K_ROW((m68k_op_jsr<M68K_EA_AW>), 0xFFFF, 0x4EB8, 18, 18, 4),  // jsr abs.w
-    M68K_ROW((m68k_op_jsr<M68K_EA_AL>), 0xFFFF, 0x4EB9, 20, 20, 4),  // jsr abs.l
-    M68K_ROW((m68k_op_jsr<M68K_EA_PCDI>), 0xFFFF, 0x4EBA, 18, 18, 5),  // jsr (d16,PC)
-    M68K_ROW((m68k_op_jsr<M68K_EA_PCIX>), 0xFFFF, 0x4EBB, 22, 22, 7),  // jsr (d8,PC,Xn)
-    M68K_ROW((m68k_op_lea<M68K_EA_AI>), 0xF1F8, 0x41D0, 4, 4, 6),  // lea (An)
-    M68K_ROW((m68k_op_lea<M68K_EA_DI>), 0xF1F8, 0x41E8, 8, 8, 7),  // lea (d16,An)
-    M68K_ROW((m68k_op_lea<M68K_EA_IX>), 0xF1F8, 0x41F0, 12, 12, 9),  // lea (d8,An,Xn)
-    M68K_ROW((m68k_op_lea<M68K_EA_AW>), 0xF1FF, 0x41F8, 8, 8, 6),  // lea abs.w
-    M68K_ROW((m68k_op_lea<M68K_EA_AL>), 0xF1FF, 0x41F9, 12, 12, 6),  // lea abs.l
-    M68K_ROW((m68k_op_lea<M68K_EA_PCDI>), 0xF1FF, 0x41FA, 8, 8, 7),  // lea (d16,PC)
-    M68K_ROW((m68k_op_lea<M68K_EA_PCIX>), 0xF1FF, 0x41FB, 12, 12, 9),  // lea (d8,PC,Xn)
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(jmp_lea,
+    M68kControlForm<M68kJmp, 0x4EC0, 0xFFC0, m68k_jmp_cost>,
+    M68kControlForm<M68kJsr, 0x4E80, 0xFFC0, m68k_jsr_cost>,
+    M68kControlForm<M68kLea, 0x41C0, 0xF1C0, m68k_lea_cost>);

@@ -1,7 +1,7 @@
 // 68000 core: MOVE.B, MOVE.W, MOVE.L and MOVEQ. The source is addressed
 // and read completely before the destination's extension words and
 // register are touched.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -19,332 +19,40 @@ void m68k_op_moveq()
     m68k_flags_logic<4>(v);
 }
 
+// What the destination adds, by mode, for byte and word, then long; a Dn
+// or An source costs it alone. -(An) is 2 dearer for a long on the 68010.
+constexpr M68kCost m68k_move_dest_cost[2][14] = {
+    {{4, 4, 2}, {}, {8, 8, 4}, {8, 8, 4}, {8, 8, 4}, {8, 8, 5}, {8, 8, 5},
+     {12, 12, 5}, {14, 14, 7}, {12, 12, 4}, {16, 16, 6}},
+    {{4, 4, 2}, {}, {12, 12, 4}, {12, 12, 4}, {12, 12, 4}, {12, 14, 5}, {12, 14, 5},
+     {16, 16, 5}, {18, 18, 7}, {16, 16, 4}, {20, 20, 6}},
+};
+
+// MOVE.B (0x1000), MOVE.W (0x3000), MOVE.L (0x2000): one variant per
+// destination mode (bits 6-11: mode, then register), every source mode.
+template <int S, UINT16 Line> struct M68kMoveForm {
+    template <int D, int M> static constexpr m68k_handler handler() { return m68k_op_move<S, M, D>; }
+    static constexpr UINT32 modes = M68K_MODES_ALL;
+    static constexpr M68kVariant dest(int d)
+    {
+        if (S != 1 && (d == M68K_EA_PI7 || d == M68K_EA_PD7)) return {d, 0, 0, S, {}, {}};
+        UINT32 ea = m68k_mode_bits[d];
+        UINT16 bits = (UINT16)(((ea & 0x38) << 3) | ((ea & 7) << 9));
+        M68kCost c = m68k_move_dest_cost[S == 4][d];
+        return {d, (UINT16)(Line | bits), (UINT16)(m68k_mode_fixed(d) ? 0xFFC0 : 0xF1C0), S, c, c};
+    }
+    static constexpr M68kVariant variants[] = {
+        dest(M68K_EA_DN), dest(M68K_EA_AI), dest(M68K_EA_PI), dest(M68K_EA_PI7), dest(M68K_EA_PD),
+        dest(M68K_EA_PD7), dest(M68K_EA_DI), dest(M68K_EA_IX), dest(M68K_EA_AW), dest(M68K_EA_AL)};
+};
+
+struct M68kMoveq {
+    static constexpr M68kOpcodeEntry rows[] = {M68K_ROW(m68k_op_moveq, 0xF100, 0x7000, 4, 4, 2)};
+};
+
 } // namespace
 
 // Rows of this family (see m68kops.h).
-M68K_ROW_SET(move) = {
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_DN>), 0xF1F8, 0x1000, 4, 4, 2),  // move.b Dn,Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_DN>), 0xF1F8, 0x1010, 8, 8, 6),  // move.b (An),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_DN>), 0xF1F8, 0x1018, 8, 8, 6),  // move.b (An)+,Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_DN>), 0xF1FF, 0x101F, 8, 8, 6),  // move.b (A7)+,Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_DN>), 0xF1F8, 0x1020, 10, 10, 7),  // move.b -(An),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_DN>), 0xF1FF, 0x1027, 10, 10, 7),  // move.b -(A7),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_DN>), 0xF1F8, 0x1028, 12, 12, 7),  // move.b (d16,An),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_DN>), 0xF1F8, 0x1030, 14, 14, 9),  // move.b (d8,An,Xn),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_DN>), 0xF1FF, 0x1038, 12, 12, 6),  // move.b abs.w,Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_DN>), 0xF1FF, 0x1039, 16, 16, 6),  // move.b abs.l,Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_DN>), 0xF1FF, 0x103A, 12, 12, 7),  // move.b (d16,PC),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_DN>), 0xF1FF, 0x103B, 14, 14, 9),  // move.b (d8,PC,Xn),Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_DN>), 0xF1FF, 0x103C, 8, 8, 4),  // move.b #imm,Dn
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_AI>), 0xF1F8, 0x1080, 8, 8, 4),  // move.b Dn,(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_AI>), 0xF1F8, 0x1090, 12, 12, 8),  // move.b (An),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_AI>), 0xF1F8, 0x1098, 12, 12, 8),  // move.b (An)+,(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_AI>), 0xF1FF, 0x109F, 12, 12, 8),  // move.b (A7)+,(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_AI>), 0xF1F8, 0x10A0, 14, 14, 9),  // move.b -(An),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_AI>), 0xF1FF, 0x10A7, 14, 14, 9),  // move.b -(A7),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_AI>), 0xF1F8, 0x10A8, 16, 16, 9),  // move.b (d16,An),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_AI>), 0xF1F8, 0x10B0, 18, 18, 11),  // move.b (d8,An,Xn),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_AI>), 0xF1FF, 0x10B8, 16, 16, 8),  // move.b abs.w,(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_AI>), 0xF1FF, 0x10B9, 20, 20, 8),  // move.b abs.l,(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_AI>), 0xF1FF, 0x10BA, 16, 16, 9),  // move.b (d16,PC),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_AI>), 0xF1FF, 0x10BB, 18, 18, 11),  // move.b (d8,PC,Xn),(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_AI>), 0xF1FF, 0x10BC, 12, 12, 6),  // move.b #imm,(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_PI>), 0xF1F8, 0x10C0, 8, 8, 4),  // move.b Dn,(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_PI>), 0xF1F8, 0x10D0, 12, 12, 8),  // move.b (An),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_PI>), 0xF1F8, 0x10D8, 12, 12, 8),  // move.b (An)+,(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_PI>), 0xF1FF, 0x10DF, 12, 12, 8),  // move.b (A7)+,(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_PI>), 0xF1F8, 0x10E0, 14, 14, 9),  // move.b -(An),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_PI>), 0xF1FF, 0x10E7, 14, 14, 9),  // move.b -(A7),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_PI>), 0xF1F8, 0x10E8, 16, 16, 9),  // move.b (d16,An),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_PI>), 0xF1F8, 0x10F0, 18, 18, 11),  // move.b (d8,An,Xn),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_PI>), 0xF1FF, 0x10F8, 16, 16, 8),  // move.b abs.w,(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_PI>), 0xF1FF, 0x10F9, 20, 20, 8),  // move.b abs.l,(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_PI>), 0xF1FF, 0x10FA, 16, 16, 9),  // move.b (d16,PC),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_PI>), 0xF1FF, 0x10FB, 18, 18, 11),  // move.b (d8,PC,Xn),(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_PI>), 0xF1FF, 0x10FC, 12, 12, 6),  // move.b #imm,(An)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_PI7>), 0xFFF8, 0x1EC0, 8, 8, 4),  // move.b Dn,(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_PI7>), 0xFFF8, 0x1ED0, 12, 12, 8),  // move.b (An),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_PI7>), 0xFFF8, 0x1ED8, 12, 12, 8),  // move.b (An)+,(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_PI7>), 0xFFFF, 0x1EDF, 12, 12, 8),  // move.b (A7)+,(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_PI7>), 0xFFF8, 0x1EE0, 14, 14, 9),  // move.b -(An),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_PI7>), 0xFFFF, 0x1EE7, 14, 14, 9),  // move.b -(A7),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_PI7>), 0xFFF8, 0x1EE8, 16, 16, 9),  // move.b (d16,An),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_PI7>), 0xFFF8, 0x1EF0, 18, 18, 11),  // move.b (d8,An,Xn),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_PI7>), 0xFFFF, 0x1EF8, 16, 16, 8),  // move.b abs.w,(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_PI7>), 0xFFFF, 0x1EF9, 20, 20, 8),  // move.b abs.l,(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_PI7>), 0xFFFF, 0x1EFA, 16, 16, 9),  // move.b (d16,PC),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_PI7>), 0xFFFF, 0x1EFB, 18, 18, 11),  // move.b (d8,PC,Xn),(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_PI7>), 0xFFFF, 0x1EFC, 12, 12, 6),  // move.b #imm,(A7)+
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_PD>), 0xF1F8, 0x1100, 8, 8, 5),  // move.b Dn,-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_PD>), 0xF1F8, 0x1110, 12, 12, 9),  // move.b (An),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_PD>), 0xF1F8, 0x1118, 12, 12, 9),  // move.b (An)+,-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_PD>), 0xF1FF, 0x111F, 12, 12, 9),  // move.b (A7)+,-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0x1120, 14, 14, 10),  // move.b -(An),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_PD>), 0xF1FF, 0x1127, 14, 14, 10),  // move.b -(A7),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_PD>), 0xF1F8, 0x1128, 16, 16, 10),  // move.b (d16,An),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_PD>), 0xF1F8, 0x1130, 18, 18, 12),  // move.b (d8,An,Xn),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_PD>), 0xF1FF, 0x1138, 16, 16, 9),  // move.b abs.w,-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_PD>), 0xF1FF, 0x1139, 20, 20, 9),  // move.b abs.l,-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_PD>), 0xF1FF, 0x113A, 16, 16, 10),  // move.b (d16,PC),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_PD>), 0xF1FF, 0x113B, 18, 18, 12),  // move.b (d8,PC,Xn),-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_PD>), 0xF1FF, 0x113C, 12, 12, 7),  // move.b #imm,-(An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_PD7>), 0xFFF8, 0x1F00, 8, 8, 5),  // move.b Dn,-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_PD7>), 0xFFF8, 0x1F10, 12, 12, 9),  // move.b (An),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_PD7>), 0xFFF8, 0x1F18, 12, 12, 9),  // move.b (An)+,-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_PD7>), 0xFFFF, 0x1F1F, 12, 12, 9),  // move.b (A7)+,-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_PD7>), 0xFFF8, 0x1F20, 14, 14, 10),  // move.b -(An),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_PD7>), 0xFFFF, 0x1F27, 14, 14, 10),  // move.b -(A7),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_PD7>), 0xFFF8, 0x1F28, 16, 16, 10),  // move.b (d16,An),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_PD7>), 0xFFF8, 0x1F30, 18, 18, 12),  // move.b (d8,An,Xn),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_PD7>), 0xFFFF, 0x1F38, 16, 16, 9),  // move.b abs.w,-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_PD7>), 0xFFFF, 0x1F39, 20, 20, 9),  // move.b abs.l,-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_PD7>), 0xFFFF, 0x1F3A, 16, 16, 10),  // move.b (d16,PC),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_PD7>), 0xFFFF, 0x1F3B, 18, 18, 12),  // move.b (d8,PC,Xn),-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_PD7>), 0xFFFF, 0x1F3C, 12, 12, 7),  // move.b #imm,-(A7)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_DI>), 0xF1F8, 0x1140, 12, 12, 5),  // move.b Dn,(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_DI>), 0xF1F8, 0x1150, 16, 16, 9),  // move.b (An),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_DI>), 0xF1F8, 0x1158, 16, 16, 9),  // move.b (An)+,(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_DI>), 0xF1FF, 0x115F, 16, 16, 9),  // move.b (A7)+,(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_DI>), 0xF1F8, 0x1160, 18, 18, 10),  // move.b -(An),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_DI>), 0xF1FF, 0x1167, 18, 18, 10),  // move.b -(A7),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_DI>), 0xF1F8, 0x1168, 20, 20, 10),  // move.b (d16,An),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_DI>), 0xF1F8, 0x1170, 22, 22, 12),  // move.b (d8,An,Xn),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_DI>), 0xF1FF, 0x1178, 20, 20, 9),  // move.b abs.w,(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_DI>), 0xF1FF, 0x1179, 24, 24, 9),  // move.b abs.l,(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_DI>), 0xF1FF, 0x117A, 20, 20, 10),  // move.b (d16,PC),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_DI>), 0xF1FF, 0x117B, 22, 22, 12),  // move.b (d8,PC,Xn),(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_DI>), 0xF1FF, 0x117C, 16, 16, 7),  // move.b #imm,(d16,An)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_IX>), 0xF1F8, 0x1180, 14, 14, 7),  // move.b Dn,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_IX>), 0xF1F8, 0x1190, 18, 18, 11),  // move.b (An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_IX>), 0xF1F8, 0x1198, 18, 18, 11),  // move.b (An)+,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_IX>), 0xF1FF, 0x119F, 18, 18, 11),  // move.b (A7)+,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_IX>), 0xF1F8, 0x11A0, 20, 20, 12),  // move.b -(An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_IX>), 0xF1FF, 0x11A7, 20, 20, 12),  // move.b -(A7),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_IX>), 0xF1F8, 0x11A8, 22, 22, 12),  // move.b (d16,An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_IX>), 0xF1F8, 0x11B0, 24, 24, 14),  // move.b (d8,An,Xn),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_IX>), 0xF1FF, 0x11B8, 22, 22, 11),  // move.b abs.w,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_IX>), 0xF1FF, 0x11B9, 26, 26, 11),  // move.b abs.l,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_IX>), 0xF1FF, 0x11BA, 22, 22, 12),  // move.b (d16,PC),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_IX>), 0xF1FF, 0x11BB, 24, 24, 14),  // move.b (d8,PC,Xn),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_IX>), 0xF1FF, 0x11BC, 18, 18, 9),  // move.b #imm,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_AW>), 0xFFF8, 0x11C0, 12, 12, 4),  // move.b Dn,abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_AW>), 0xFFF8, 0x11D0, 16, 16, 8),  // move.b (An),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_AW>), 0xFFF8, 0x11D8, 16, 16, 8),  // move.b (An)+,abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_AW>), 0xFFFF, 0x11DF, 16, 16, 8),  // move.b (A7)+,abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_AW>), 0xFFF8, 0x11E0, 18, 18, 9),  // move.b -(An),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_AW>), 0xFFFF, 0x11E7, 18, 18, 9),  // move.b -(A7),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_AW>), 0xFFF8, 0x11E8, 20, 20, 9),  // move.b (d16,An),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_AW>), 0xFFF8, 0x11F0, 22, 22, 11),  // move.b (d8,An,Xn),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_AW>), 0xFFFF, 0x11F8, 20, 20, 8),  // move.b abs.w,abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_AW>), 0xFFFF, 0x11F9, 24, 24, 8),  // move.b abs.l,abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_AW>), 0xFFFF, 0x11FA, 20, 20, 9),  // move.b (d16,PC),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_AW>), 0xFFFF, 0x11FB, 22, 22, 11),  // move.b (d8,PC,Xn),abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_AW>), 0xFFFF, 0x11FC, 16, 16, 6),  // move.b #imm,abs.w
-    M68K_ROW((m68k_op_move<1, M68K_EA_DN, M68K_EA_AL>), 0xFFF8, 0x13C0, 16, 16, 6),  // move.b Dn,abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_AI, M68K_EA_AL>), 0xFFF8, 0x13D0, 20, 20, 10),  // move.b (An),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI, M68K_EA_AL>), 0xFFF8, 0x13D8, 20, 20, 10),  // move.b (An)+,abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_PI7, M68K_EA_AL>), 0xFFFF, 0x13DF, 20, 20, 10),  // move.b (A7)+,abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD, M68K_EA_AL>), 0xFFF8, 0x13E0, 22, 22, 11),  // move.b -(An),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_PD7, M68K_EA_AL>), 0xFFFF, 0x13E7, 22, 22, 11),  // move.b -(A7),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_DI, M68K_EA_AL>), 0xFFF8, 0x13E8, 24, 24, 11),  // move.b (d16,An),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_IX, M68K_EA_AL>), 0xFFF8, 0x13F0, 26, 26, 13),  // move.b (d8,An,Xn),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_AW, M68K_EA_AL>), 0xFFFF, 0x13F8, 24, 24, 10),  // move.b abs.w,abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_AL, M68K_EA_AL>), 0xFFFF, 0x13F9, 28, 28, 10),  // move.b abs.l,abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCDI, M68K_EA_AL>), 0xFFFF, 0x13FA, 24, 24, 11),  // move.b (d16,PC),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_PCIX, M68K_EA_AL>), 0xFFFF, 0x13FB, 26, 26, 13),  // move.b (d8,PC,Xn),abs.l
-    M68K_ROW((m68k_op_move<1, M68K_EA_IMM, M68K_EA_AL>), 0xFFFF, 0x13FC, 20, 20, 8),  // move.b #imm,abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_DN>), 0xF1F8, 0x3000, 4, 4, 2),  // move.w Dn,Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_DN>), 0xF1F8, 0x3008, 4, 4, 2),  // move.w An,Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_DN>), 0xF1F8, 0x3010, 8, 8, 6),  // move.w (An),Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_DN>), 0xF1F8, 0x3018, 8, 8, 6),  // move.w (An)+,Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_DN>), 0xF1F8, 0x3020, 10, 10, 7),  // move.w -(An),Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_DN>), 0xF1F8, 0x3028, 12, 12, 7),  // move.w (d16,An),Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_DN>), 0xF1F8, 0x3030, 14, 14, 9),  // move.w (d8,An,Xn),Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_DN>), 0xF1FF, 0x3038, 12, 12, 6),  // move.w abs.w,Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_DN>), 0xF1FF, 0x3039, 16, 16, 6),  // move.w abs.l,Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_DN>), 0xF1FF, 0x303A, 12, 12, 7),  // move.w (d16,PC),Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_DN>), 0xF1FF, 0x303B, 14, 14, 9),  // move.w (d8,PC,Xn),Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_DN>), 0xF1FF, 0x303C, 8, 8, 4),  // move.w #imm,Dn
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_AI>), 0xF1F8, 0x3080, 8, 8, 4),  // move.w Dn,(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_AI>), 0xF1F8, 0x3088, 8, 8, 4),  // move.w An,(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_AI>), 0xF1F8, 0x3090, 12, 12, 8),  // move.w (An),(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_AI>), 0xF1F8, 0x3098, 12, 12, 8),  // move.w (An)+,(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_AI>), 0xF1F8, 0x30A0, 14, 14, 9),  // move.w -(An),(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_AI>), 0xF1F8, 0x30A8, 16, 16, 9),  // move.w (d16,An),(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_AI>), 0xF1F8, 0x30B0, 18, 18, 11),  // move.w (d8,An,Xn),(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_AI>), 0xF1FF, 0x30B8, 16, 16, 8),  // move.w abs.w,(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_AI>), 0xF1FF, 0x30B9, 20, 20, 8),  // move.w abs.l,(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_AI>), 0xF1FF, 0x30BA, 16, 16, 9),  // move.w (d16,PC),(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_AI>), 0xF1FF, 0x30BB, 18, 18, 11),  // move.w (d8,PC,Xn),(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_AI>), 0xF1FF, 0x30BC, 12, 12, 6),  // move.w #imm,(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_PI>), 0xF1F8, 0x30C0, 8, 8, 4),  // move.w Dn,(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_PI>), 0xF1F8, 0x30C8, 8, 8, 4),  // move.w An,(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_PI>), 0xF1F8, 0x30D0, 12, 12, 8),  // move.w (An),(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_PI>), 0xF1F8, 0x30D8, 12, 12, 8),  // move.w (An)+,(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_PI>), 0xF1F8, 0x30E0, 14, 14, 9),  // move.w -(An),(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_PI>), 0xF1F8, 0x30E8, 16, 16, 9),  // move.w (d16,An),(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_PI>), 0xF1F8, 0x30F0, 18, 18, 11),  // move.w (d8,An,Xn),(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_PI>), 0xF1FF, 0x30F8, 16, 16, 8),  // move.w abs.w,(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_PI>), 0xF1FF, 0x30F9, 20, 20, 8),  // move.w abs.l,(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_PI>), 0xF1FF, 0x30FA, 16, 16, 9),  // move.w (d16,PC),(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_PI>), 0xF1FF, 0x30FB, 18, 18, 11),  // move.w (d8,PC,Xn),(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_PI>), 0xF1FF, 0x30FC, 12, 12, 6),  // move.w #imm,(An)+
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_PD>), 0xF1F8, 0x3100, 8, 8, 5),  // move.w Dn,-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_PD>), 0xF1F8, 0x3108, 8, 8, 5),  // move.w An,-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_PD>), 0xF1F8, 0x3110, 12, 12, 9),  // move.w (An),-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_PD>), 0xF1F8, 0x3118, 12, 12, 9),  // move.w (An)+,-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0x3120, 14, 14, 10),  // move.w -(An),-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_PD>), 0xF1F8, 0x3128, 16, 16, 10),  // move.w (d16,An),-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_PD>), 0xF1F8, 0x3130, 18, 18, 12),  // move.w (d8,An,Xn),-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_PD>), 0xF1FF, 0x3138, 16, 16, 9),  // move.w abs.w,-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_PD>), 0xF1FF, 0x3139, 20, 20, 9),  // move.w abs.l,-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_PD>), 0xF1FF, 0x313A, 16, 16, 10),  // move.w (d16,PC),-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_PD>), 0xF1FF, 0x313B, 18, 18, 12),  // move.w (d8,PC,Xn),-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_PD>), 0xF1FF, 0x313C, 12, 12, 7),  // move.w #imm,-(An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_DI>), 0xF1F8, 0x3140, 12, 12, 5),  // move.w Dn,(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_DI>), 0xF1F8, 0x3148, 12, 12, 5),  // move.w An,(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_DI>), 0xF1F8, 0x3150, 16, 16, 9),  // move.w (An),(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_DI>), 0xF1F8, 0x3158, 16, 16, 9),  // move.w (An)+,(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_DI>), 0xF1F8, 0x3160, 18, 18, 10),  // move.w -(An),(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_DI>), 0xF1F8, 0x3168, 20, 20, 10),  // move.w (d16,An),(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_DI>), 0xF1F8, 0x3170, 22, 22, 12),  // move.w (d8,An,Xn),(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_DI>), 0xF1FF, 0x3178, 20, 20, 9),  // move.w abs.w,(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_DI>), 0xF1FF, 0x3179, 24, 24, 9),  // move.w abs.l,(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_DI>), 0xF1FF, 0x317A, 20, 20, 10),  // move.w (d16,PC),(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_DI>), 0xF1FF, 0x317B, 22, 22, 12),  // move.w (d8,PC,Xn),(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_DI>), 0xF1FF, 0x317C, 16, 16, 7),  // move.w #imm,(d16,An)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_IX>), 0xF1F8, 0x3180, 14, 14, 7),  // move.w Dn,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_IX>), 0xF1F8, 0x3188, 14, 14, 7),  // move.w An,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_IX>), 0xF1F8, 0x3190, 18, 18, 11),  // move.w (An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_IX>), 0xF1F8, 0x3198, 18, 18, 11),  // move.w (An)+,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_IX>), 0xF1F8, 0x31A0, 20, 20, 12),  // move.w -(An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_IX>), 0xF1F8, 0x31A8, 22, 22, 12),  // move.w (d16,An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_IX>), 0xF1F8, 0x31B0, 24, 24, 14),  // move.w (d8,An,Xn),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_IX>), 0xF1FF, 0x31B8, 22, 22, 11),  // move.w abs.w,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_IX>), 0xF1FF, 0x31B9, 26, 26, 11),  // move.w abs.l,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_IX>), 0xF1FF, 0x31BA, 22, 22, 12),  // move.w (d16,PC),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_IX>), 0xF1FF, 0x31BB, 24, 24, 14),  // move.w (d8,PC,Xn),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_IX>), 0xF1FF, 0x31BC, 18, 18, 9),  // move.w #imm,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_AW>), 0xFFF8, 0x31C0, 12, 12, 4),  // move.w Dn,abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_AW>), 0xFFF8, 0x31C8, 12, 12, 4),  // move.w An,abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_AW>), 0xFFF8, 0x31D0, 16, 16, 8),  // move.w (An),abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_AW>), 0xFFF8, 0x31D8, 16, 16, 8),  // move.w (An)+,abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_AW>), 0xFFF8, 0x31E0, 18, 18, 9),  // move.w -(An),abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_AW>), 0xFFF8, 0x31E8, 20, 20, 9),  // move.w (d16,An),abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_AW>), 0xFFF8, 0x31F0, 22, 22, 11),  // move.w (d8,An,Xn),abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_AW>), 0xFFFF, 0x31F8, 20, 20, 8),  // move.w abs.w,abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_AW>), 0xFFFF, 0x31F9, 24, 24, 8),  // move.w abs.l,abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_AW>), 0xFFFF, 0x31FA, 20, 20, 9),  // move.w (d16,PC),abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_AW>), 0xFFFF, 0x31FB, 22, 22, 11),  // move.w (d8,PC,Xn),abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_AW>), 0xFFFF, 0x31FC, 16, 16, 6),  // move.w #imm,abs.w
-    M68K_ROW((m68k_op_move<2, M68K_EA_DN, M68K_EA_AL>), 0xFFF8, 0x33C0, 16, 16, 6),  // move.w Dn,abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_AN, M68K_EA_AL>), 0xFFF8, 0x33C8, 16, 16, 6),  // move.w An,abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_AI, M68K_EA_AL>), 0xFFF8, 0x33D0, 20, 20, 10),  // move.w (An),abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_PI, M68K_EA_AL>), 0xFFF8, 0x33D8, 20, 20, 10),  // move.w (An)+,abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_PD, M68K_EA_AL>), 0xFFF8, 0x33E0, 22, 22, 11),  // move.w -(An),abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_DI, M68K_EA_AL>), 0xFFF8, 0x33E8, 24, 24, 11),  // move.w (d16,An),abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_IX, M68K_EA_AL>), 0xFFF8, 0x33F0, 26, 26, 13),  // move.w (d8,An,Xn),abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_AW, M68K_EA_AL>), 0xFFFF, 0x33F8, 24, 24, 10),  // move.w abs.w,abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_AL, M68K_EA_AL>), 0xFFFF, 0x33F9, 28, 28, 10),  // move.w abs.l,abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCDI, M68K_EA_AL>), 0xFFFF, 0x33FA, 24, 24, 11),  // move.w (d16,PC),abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_PCIX, M68K_EA_AL>), 0xFFFF, 0x33FB, 26, 26, 13),  // move.w (d8,PC,Xn),abs.l
-    M68K_ROW((m68k_op_move<2, M68K_EA_IMM, M68K_EA_AL>), 0xFFFF, 0x33FC, 20, 20, 8),  // move.w #imm,abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_DN>), 0xF1F8, 0x2000, 4, 4, 2),  // move.l Dn,Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_AI>), 0xF1F8, 0x2080, 12, 12, 4),  // move.l Dn,(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_PI>), 0xF1F8, 0x20C0, 12, 12, 4),  // move.l Dn,(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_PD>), 0xF1F8, 0x2100, 12, 14, 5),  // move.l Dn,-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_DI>), 0xF1F8, 0x2140, 16, 16, 5),  // move.l Dn,(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_IX>), 0xF1F8, 0x2180, 18, 18, 7),  // move.l Dn,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_AW>), 0xFFF8, 0x21C0, 16, 16, 4),  // move.l Dn,abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_DN, M68K_EA_AL>), 0xFFF8, 0x23C0, 20, 20, 6),  // move.l Dn,abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_DN>), 0xF1F8, 0x2008, 4, 4, 2),  // move.l An,Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_AI>), 0xF1F8, 0x2088, 12, 12, 4),  // move.l An,(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_PI>), 0xF1F8, 0x20C8, 12, 12, 4),  // move.l An,(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_PD>), 0xF1F8, 0x2108, 12, 14, 5),  // move.l An,-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_DI>), 0xF1F8, 0x2148, 16, 16, 5),  // move.l An,(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_IX>), 0xF1F8, 0x2188, 18, 18, 7),  // move.l An,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_AW>), 0xFFF8, 0x21C8, 16, 16, 4),  // move.l An,abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_AN, M68K_EA_AL>), 0xFFF8, 0x23C8, 20, 20, 6),  // move.l An,abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_DN>), 0xF1F8, 0x2010, 12, 12, 6),  // move.l (An),Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_AI>), 0xF1F8, 0x2090, 20, 20, 8),  // move.l (An),(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_PI>), 0xF1F8, 0x20D0, 20, 20, 8),  // move.l (An),(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_PD>), 0xF1F8, 0x2110, 20, 22, 9),  // move.l (An),-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_DI>), 0xF1F8, 0x2150, 24, 24, 9),  // move.l (An),(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_IX>), 0xF1F8, 0x2190, 26, 26, 11),  // move.l (An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_AW>), 0xFFF8, 0x21D0, 24, 24, 8),  // move.l (An),abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_AI, M68K_EA_AL>), 0xFFF8, 0x23D0, 28, 28, 10),  // move.l (An),abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_DN>), 0xF1F8, 0x2018, 12, 12, 6),  // move.l (An)+,Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_AI>), 0xF1F8, 0x2098, 20, 20, 8),  // move.l (An)+,(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_PI>), 0xF1F8, 0x20D8, 20, 20, 8),  // move.l (An)+,(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_PD>), 0xF1F8, 0x2118, 20, 22, 9),  // move.l (An)+,-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_DI>), 0xF1F8, 0x2158, 24, 24, 9),  // move.l (An)+,(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_IX>), 0xF1F8, 0x2198, 26, 26, 11),  // move.l (An)+,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_AW>), 0xFFF8, 0x21D8, 24, 24, 8),  // move.l (An)+,abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_PI, M68K_EA_AL>), 0xFFF8, 0x23D8, 28, 28, 10),  // move.l (An)+,abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_DN>), 0xF1F8, 0x2020, 14, 14, 7),  // move.l -(An),Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_AI>), 0xF1F8, 0x20A0, 22, 22, 9),  // move.l -(An),(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_PI>), 0xF1F8, 0x20E0, 22, 22, 9),  // move.l -(An),(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0x2120, 22, 24, 10),  // move.l -(An),-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_DI>), 0xF1F8, 0x2160, 26, 26, 10),  // move.l -(An),(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_IX>), 0xF1F8, 0x21A0, 28, 28, 12),  // move.l -(An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_AW>), 0xFFF8, 0x21E0, 26, 26, 9),  // move.l -(An),abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_PD, M68K_EA_AL>), 0xFFF8, 0x23E0, 30, 30, 11),  // move.l -(An),abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_DN>), 0xF1F8, 0x2028, 16, 16, 7),  // move.l (d16,An),Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_AI>), 0xF1F8, 0x20A8, 24, 24, 9),  // move.l (d16,An),(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_PI>), 0xF1F8, 0x20E8, 24, 24, 9),  // move.l (d16,An),(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_PD>), 0xF1F8, 0x2128, 24, 26, 10),  // move.l (d16,An),-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_DI>), 0xF1F8, 0x2168, 28, 28, 10),  // move.l (d16,An),(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_IX>), 0xF1F8, 0x21A8, 30, 30, 12),  // move.l (d16,An),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_AW>), 0xFFF8, 0x21E8, 28, 28, 9),  // move.l (d16,An),abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_DI, M68K_EA_AL>), 0xFFF8, 0x23E8, 32, 32, 11),  // move.l (d16,An),abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_DN>), 0xF1F8, 0x2030, 18, 18, 9),  // move.l (d8,An,Xn),Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_AI>), 0xF1F8, 0x20B0, 26, 26, 11),  // move.l (d8,An,Xn),(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_PI>), 0xF1F8, 0x20F0, 26, 26, 11),  // move.l (d8,An,Xn),(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_PD>), 0xF1F8, 0x2130, 26, 28, 12),  // move.l (d8,An,Xn),-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_DI>), 0xF1F8, 0x2170, 30, 30, 12),  // move.l (d8,An,Xn),(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_IX>), 0xF1F8, 0x21B0, 32, 32, 14),  // move.l (d8,An,Xn),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_AW>), 0xFFF8, 0x21F0, 30, 30, 11),  // move.l (d8,An,Xn),abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_IX, M68K_EA_AL>), 0xFFF8, 0x23F0, 34, 34, 13),  // move.l (d8,An,Xn),abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_DN>), 0xF1FF, 0x2038, 16, 16, 6),  // move.l abs.w,Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_AI>), 0xF1FF, 0x20B8, 24, 24, 8),  // move.l abs.w,(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_PI>), 0xF1FF, 0x20F8, 24, 24, 8),  // move.l abs.w,(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_PD>), 0xF1FF, 0x2138, 24, 26, 9),  // move.l abs.w,-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_DI>), 0xF1FF, 0x2178, 28, 28, 9),  // move.l abs.w,(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_IX>), 0xF1FF, 0x21B8, 30, 30, 11),  // move.l abs.w,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_AW>), 0xFFFF, 0x21F8, 28, 28, 8),  // move.l abs.w,abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_AW, M68K_EA_AL>), 0xFFFF, 0x23F8, 32, 32, 10),  // move.l abs.w,abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_DN>), 0xF1FF, 0x2039, 20, 20, 6),  // move.l abs.l,Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_AI>), 0xF1FF, 0x20B9, 28, 28, 8),  // move.l abs.l,(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_PI>), 0xF1FF, 0x20F9, 28, 28, 8),  // move.l abs.l,(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_PD>), 0xF1FF, 0x2139, 28, 30, 9),  // move.l abs.l,-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_DI>), 0xF1FF, 0x2179, 32, 32, 9),  // move.l abs.l,(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_IX>), 0xF1FF, 0x21B9, 34, 34, 11),  // move.l abs.l,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_AW>), 0xFFFF, 0x21F9, 32, 32, 8),  // move.l abs.l,abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_AL, M68K_EA_AL>), 0xFFFF, 0x23F9, 36, 36, 10),  // move.l abs.l,abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_DN>), 0xF1FF, 0x203A, 16, 16, 7),  // move.l (d16,PC),Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_AI>), 0xF1FF, 0x20BA, 24, 24, 9),  // move.l (d16,PC),(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_PI>), 0xF1FF, 0x20FA, 24, 24, 9),  // move.l (d16,PC),(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_PD>), 0xF1FF, 0x213A, 24, 26, 10),  // move.l (d16,PC),-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_DI>), 0xF1FF, 0x217A, 28, 28, 10),  // move.l (d16,PC),(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_IX>), 0xF1FF, 0x21BA, 30, 30, 12),  // move.l (d16,PC),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_AW>), 0xFFFF, 0x21FA, 28, 28, 9),  // move.l (d16,PC),abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCDI, M68K_EA_AL>), 0xFFFF, 0x23FA, 32, 32, 11),  // move.l (d16,PC),abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_DN>), 0xF1FF, 0x203B, 18, 18, 9),  // move.l (d8,PC,Xn),Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_AI>), 0xF1FF, 0x20BB, 26, 26, 11),  // move.l (d8,PC,Xn),(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_PI>), 0xF1FF, 0x20FB, 26, 26, 11),  // move.l (d8,PC,Xn),(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_PD>), 0xF1FF, 0x213B, 26, 28, 12),  // move.l (d8,PC,Xn),-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_DI>), 0xF1FF, 0x217B, 30, 30, 12),  // move.l (d8,PC,Xn),(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_IX>), 0xF1FF, 0x21BB, 32, 32, 14),  // move.l (d8,PC,Xn),(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_AW>), 0xFFFF, 0x21FB, 30, 30, 11),  // move.l (d8,PC,Xn),abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_PCIX, M68K_EA_AL>), 0xFFFF, 0x23FB, 34, 34, 13),  // move.l (d8,PC,Xn),abs.l
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_DN>), 0xF1FF, 0x203C, 12, 12, 6),  // move.l #imm,Dn
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_AI>), 0xF1FF, 0x20BC, 20, 20, 8),  // move.l #imm,(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_PI>), 0xF1FF, 0x20FC, 20, 20, 8),  // move.l #imm,(An)+
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_PD>), 0xF1FF, 0x213C, 20, 22, 9),  // move.l #imm,-(An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_DI>), 0xF1FF, 0x217C, 24, 24, 9),  // move.l #imm,(d16,An)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_IX>), 0xF1FF, 0x21BC, 26, 26, 11),  // move.l #imm,(d8,An,Xn)
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_AW>), 0xFFFF, 0x21FC, 24, 24, 8),  // move.l #imm,abs.w
-    M68K_ROW((m68k_op_move<4, M68K_EA_IMM, M68K_EA_AL>), 0xFFFF, 0x23FC, 28, 28, 10),  // move.l #imm,abs.l
-    M68K_ROW((m68k_op_moveq), 0xF100, 0x7000, 4, 4, 2),  // moveq
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(move, M68kMoveForm<1, 0x1000>, M68kMoveForm<2, 0x3000>, M68kMoveForm<4, 0x2000>,
+                       M68kMoveq);

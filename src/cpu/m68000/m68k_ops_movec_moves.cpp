@@ -1,7 +1,7 @@
 // 68000 core: MOVEC and MOVES, from the 68010 on and privileged there; the
 // 68000 takes the illegal-instruction exception in either mode. MOVES
 // uses the ordinary data slots: the function codes are not applied.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -52,34 +52,30 @@ template <int S, int M> void m68k_op_moves()
     }
 }
 
+struct M68kMovec {
+    static constexpr M68kOpcodeEntry rows[] = {
+        M68K_ROW((m68k_op_movec<false>), 0xFFFF, 0x4E7A, 0, 12, 6),
+        M68K_ROW((m68k_op_movec<true>), 0xFFFF, 0x4E7B, 0, 10, 12),
+    };
+};
+
+// MOVES (0x0E00, sizes in bits 6-7): 68010 and later; what each memory
+// mode adds on the 68010, for byte and word, then long.
+constexpr UINT8 m68k_moves_ea_010[2][14] = {{0, 0, 4, 4, 4, 6, 6, 12, 16, 12, 16},
+                                            {0, 0, 8, 8, 8, 14, 14, 18, 22, 18, 22}};
+struct M68kMoves {
+    template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_moves<S, M>; }
+    static constexpr UINT32 modes = M68K_MODES_MEMORY_ALTERABLE;
+    static constexpr M68kVariant variants[] = {{1, 0x0E00, 0xFFC0, 1, {}, {}},
+                                               {2, 0x0E40, 0xFFC0, 2, {}, {}},
+                                               {4, 0x0E80, 0xFFC0, 4, {}, {}}};
+    static constexpr M68kCost cost(int s, int m)
+    {
+        return {0, (UINT8)(14 + m68k_moves_ea_010[s == 4][m]), (UINT8)(5 + m68k_ea_cost_020[0][m])};
+    }
+};
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(movec_moves) = {
-    M68K_ROW((m68k_op_movec<false>), 0xFFFF, 0x4E7A, 0, 12, 6),  // movec control register to rn
-    M68K_ROW((m68k_op_movec<true>), 0xFFFF, 0x4E7B, 0, 10, 12),  // movec rn to control register
-    M68K_ROW((m68k_op_moves<1, M68K_EA_AI>), 0xFFF8, 0x0E10, 0, 18, 9),  // moves.b (an)
-    M68K_ROW((m68k_op_moves<1, M68K_EA_PI>), 0xFFF8, 0x0E18, 0, 18, 9),  // moves.b (an)+
-    M68K_ROW((m68k_op_moves<1, M68K_EA_PI7>), 0xFFFF, 0x0E1F, 0, 18, 9),  // moves.b (a7)+
-    M68K_ROW((m68k_op_moves<1, M68K_EA_PD>), 0xFFF8, 0x0E20, 0, 20, 10),  // moves.b -(an)
-    M68K_ROW((m68k_op_moves<1, M68K_EA_PD7>), 0xFFFF, 0x0E27, 0, 20, 10),  // moves.b -(a7)
-    M68K_ROW((m68k_op_moves<1, M68K_EA_DI>), 0xFFF8, 0x0E28, 0, 26, 10),  // moves.b (d16,an)
-    M68K_ROW((m68k_op_moves<1, M68K_EA_IX>), 0xFFF8, 0x0E30, 0, 30, 12),  // moves.b (d8,an,xn)
-    M68K_ROW((m68k_op_moves<1, M68K_EA_AW>), 0xFFFF, 0x0E38, 0, 26, 9),  // moves.b abs.w
-    M68K_ROW((m68k_op_moves<1, M68K_EA_AL>), 0xFFFF, 0x0E39, 0, 30, 9),  // moves.b abs.l
-    M68K_ROW((m68k_op_moves<2, M68K_EA_AI>), 0xFFF8, 0x0E50, 0, 18, 9),  // moves.w (an)
-    M68K_ROW((m68k_op_moves<2, M68K_EA_PI>), 0xFFF8, 0x0E58, 0, 18, 9),  // moves.w (an)+
-    M68K_ROW((m68k_op_moves<2, M68K_EA_PD>), 0xFFF8, 0x0E60, 0, 20, 10),  // moves.w -(an)
-    M68K_ROW((m68k_op_moves<2, M68K_EA_DI>), 0xFFF8, 0x0E68, 0, 26, 10),  // moves.w (d16,an)
-    M68K_ROW((m68k_op_moves<2, M68K_EA_IX>), 0xFFF8, 0x0E70, 0, 30, 12),  // moves.w (d8,an,xn)
-    M68K_ROW((m68k_op_moves<2, M68K_EA_AW>), 0xFFFF, 0x0E78, 0, 26, 9),  // moves.w abs.w
-    M68K_ROW((m68k_op_moves<2, M68K_EA_AL>), 0xFFFF, 0x0E79, 0, 30, 9),  // moves.w abs.l
-    M68K_ROW((m68k_op_moves<4, M68K_EA_AI>), 0xFFF8, 0x0E90, 0, 22, 9),  // moves.l (an)
-    M68K_ROW((m68k_op_moves<4, M68K_EA_PI>), 0xFFF8, 0x0E98, 0, 22, 9),  // moves.l (an)+
-    M68K_ROW((m68k_op_moves<4, M68K_EA_PD>), 0xFFF8, 0x0EA0, 0, 28, 10),  // moves.l -(an)
-    M68K_ROW((m68k_op_moves<4, M68K_EA_DI>), 0xFFF8, 0x0EA8, 0, 32, 10),  // moves.l (d16,an)
-    M68K_ROW((m68k_op_moves<4, M68K_EA_IX>), 0xFFF8, 0x0EB0, 0, 36, 12),  // moves.l (d8,an,xn)
-    M68K_ROW((m68k_op_moves<4, M68K_EA_AW>), 0xFFFF, 0x0EB8, 0, 32, 9),  // moves.l abs.w
-    M68K_ROW((m68k_op_moves<4, M68K_EA_AL>), 0xFFFF, 0x0EB9, 0, 36, 9),  // moves.l abs.l
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(movec_moves, M68kMovec, M68kMoves);

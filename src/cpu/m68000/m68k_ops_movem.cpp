@@ -1,7 +1,7 @@
 // 68000 core: MOVEM, registers to memory and memory to registers, word
 // and long. Mask bit i is register i (D0-D7, A0-A7), reversed for -(An).
 // The per-register cost is charged once, after the transfer.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -60,37 +60,32 @@ template <int S, int M> void m68k_op_movem_to_reg()
     m68k_movem_charge<S>(count);
 }
 
+// MOVEM to memory (0x4880) and to registers (0x4C80), word (bit 6 clear)
+// and long: the table holds the cost of no register, m68k_movem_charge
+// adds the registers. -(An), (An)+ and the PC-relative forms cost no more
+// than the base.
+constexpr M68kRowException m68k_movem_exceptions[] = {
+    {2, M68K_EA_PD, {8, 8, 4}},    {4, M68K_EA_PD, {8, 8, 4}},    {3, M68K_EA_PI, {12, 12, 8}},
+    {5, M68K_EA_PI, {12, 12, 8}},  {3, M68K_EA_PCDI, {16, 16, 9}}, {5, M68K_EA_PCDI, {20, 20, 9}},
+    {3, M68K_EA_PCIX, {18, 18, 11}}, {5, M68K_EA_PCIX, {22, 22, 11}}};
+
+// Variants: 2 and 4 to memory, 3 (word) and 5 (long) to registers.
+template <bool ToMemory> struct M68kMovem {
+    template <int P, int M> static constexpr m68k_handler handler()
+    {
+        if constexpr (P == 2 || P == 4) return m68k_op_movem_to_mem<P, M>;
+        else return m68k_op_movem_to_reg<P == 3 ? 2 : 4, M>;
+    }
+    static constexpr UINT32 modes =
+        ToMemory ? (M68K_MODES_CONTROL & ~M68K_MODES_PC) | m68k_mode<M68K_EA_PD>
+                 : M68K_MODES_CONTROL | m68k_mode<M68K_EA_PI>;
+    static constexpr M68kVariant variants[] = {
+        ToMemory ? M68kVariant{2, 0x4880, 0xFFC0, 2, {}, {8, 8, 4}} : M68kVariant{3, 0x4C80, 0xFFC0, 2, {}, {12, 12, 8}},
+        ToMemory ? M68kVariant{4, 0x48C0, 0xFFC0, 4, {}, {8, 8, 4}} : M68kVariant{5, 0x4CC0, 0xFFC0, 4, {}, {12, 12, 8}}};
+    static constexpr const auto &exceptions = m68k_movem_exceptions;
+};
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(movem) = {
-    M68K_ROW((m68k_op_movem_to_mem<2, M68K_EA_AI>), 0xFFF8, 0x4890, 12, 12, 8),  // movem.w list,(an)
-    M68K_ROW((m68k_op_movem_to_mem<2, M68K_EA_PD>), 0xFFF8, 0x48A0, 8, 8, 4),  // movem.w list,-(an)
-    M68K_ROW((m68k_op_movem_to_mem<2, M68K_EA_DI>), 0xFFF8, 0x48A8, 16, 16, 9),  // movem.w list,(d16,an)
-    M68K_ROW((m68k_op_movem_to_mem<2, M68K_EA_IX>), 0xFFF8, 0x48B0, 18, 18, 11),  // movem.w list,(d8,an,xn)
-    M68K_ROW((m68k_op_movem_to_mem<2, M68K_EA_AW>), 0xFFFF, 0x48B8, 16, 16, 8),  // movem.w list,abs.w
-    M68K_ROW((m68k_op_movem_to_mem<2, M68K_EA_AL>), 0xFFFF, 0x48B9, 20, 20, 8),  // movem.w list,abs.l
-    M68K_ROW((m68k_op_movem_to_mem<4, M68K_EA_AI>), 0xFFF8, 0x48D0, 16, 16, 8),  // movem.l list,(an)
-    M68K_ROW((m68k_op_movem_to_mem<4, M68K_EA_PD>), 0xFFF8, 0x48E0, 8, 8, 4),  // movem.l list,-(an)
-    M68K_ROW((m68k_op_movem_to_mem<4, M68K_EA_DI>), 0xFFF8, 0x48E8, 20, 20, 9),  // movem.l list,(d16,an)
-    M68K_ROW((m68k_op_movem_to_mem<4, M68K_EA_IX>), 0xFFF8, 0x48F0, 22, 22, 11),  // movem.l list,(d8,an,xn)
-    M68K_ROW((m68k_op_movem_to_mem<4, M68K_EA_AW>), 0xFFFF, 0x48F8, 20, 20, 8),  // movem.l list,abs.w
-    M68K_ROW((m68k_op_movem_to_mem<4, M68K_EA_AL>), 0xFFFF, 0x48F9, 24, 24, 8),  // movem.l list,abs.l
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_AI>), 0xFFF8, 0x4C90, 16, 16, 12),  // movem.w (an),list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_PI>), 0xFFF8, 0x4C98, 12, 12, 8),  // movem.w (an)+,list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_DI>), 0xFFF8, 0x4CA8, 20, 20, 13),  // movem.w (d16,an),list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_IX>), 0xFFF8, 0x4CB0, 22, 22, 15),  // movem.w (d8,an,xn),list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_AW>), 0xFFFF, 0x4CB8, 20, 20, 12),  // movem.w abs.w,list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_AL>), 0xFFFF, 0x4CB9, 24, 24, 12),  // movem.w abs.l,list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_PCDI>), 0xFFFF, 0x4CBA, 16, 16, 9),  // movem.w (d16,pc),list
-    M68K_ROW((m68k_op_movem_to_reg<2, M68K_EA_PCIX>), 0xFFFF, 0x4CBB, 18, 18, 11),  // movem.w (d8,pc,xn),list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_AI>), 0xFFF8, 0x4CD0, 20, 20, 12),  // movem.l (an),list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_PI>), 0xFFF8, 0x4CD8, 12, 12, 8),  // movem.l (an)+,list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_DI>), 0xFFF8, 0x4CE8, 24, 24, 13),  // movem.l (d16,an),list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_IX>), 0xFFF8, 0x4CF0, 26, 26, 15),  // movem.l (d8,an,xn),list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_AW>), 0xFFFF, 0x4CF8, 24, 24, 12),  // movem.l abs.w,list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_AL>), 0xFFFF, 0x4CF9, 28, 28, 12),  // movem.l abs.l,list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_PCDI>), 0xFFFF, 0x4CFA, 20, 20, 9),  // movem.l (d16,pc),list
-    M68K_ROW((m68k_op_movem_to_reg<4, M68K_EA_PCIX>), 0xFFFF, 0x4CFB, 22, 22, 11),  // movem.l (d8,pc,xn),list
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(movem, M68kMovem<true>, M68kMovem<false>);

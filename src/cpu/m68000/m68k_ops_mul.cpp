@@ -1,6 +1,6 @@
 // 68000 core: MULS.W and MULU.W, 16 x 16 into the whole data register.
 // The cost does not depend on the operands.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -14,31 +14,15 @@ template <bool Signed, int M> void m68k_op_mul()
     m68k_flags_logic<4>(p);
 }
 
+// MULU (0xC0C0) and MULS (0xC1C0): a word source.
+struct M68kMul {
+    template <int P, int M> static constexpr m68k_handler handler() { return m68k_op_mul<P != 0, M>; }
+    static constexpr UINT32 modes = M68K_MODES_DATA;
+    static constexpr M68kVariant variants[] = {{0, 0xC0C0, 0xF1C0, 2, {54, 30, 27}, {54, 30, 27}},
+                                               {1, 0xC1C0, 0xF1C0, 2, {54, 32, 27}, {54, 32, 27}}};
+};
+
 } // namespace
 
-// Rows of this family (see m68kops.h).
-M68K_ROW_SET(mul) = {
-    M68K_ROW((m68k_op_mul<false, M68K_EA_DN>), 0xF1F8, 0xC0C0, 54, 30, 27),  // mulu.w dn,dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_AI>), 0xF1F8, 0xC0D0, 58, 34, 31),  // mulu.w (an),dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_PI>), 0xF1F8, 0xC0D8, 58, 34, 31),  // mulu.w (an)+,dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_PD>), 0xF1F8, 0xC0E0, 60, 36, 32),  // mulu.w -(an),dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_DI>), 0xF1F8, 0xC0E8, 62, 38, 32),  // mulu.w (d16,an),dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_IX>), 0xF1F8, 0xC0F0, 64, 40, 34),  // mulu.w (d8,an,xn),dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_AW>), 0xF1FF, 0xC0F8, 62, 38, 31),  // mulu.w abs.w,dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_AL>), 0xF1FF, 0xC0F9, 66, 42, 31),  // mulu.w abs.l,dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_PCDI>), 0xF1FF, 0xC0FA, 62, 38, 32),  // mulu.w (d16,pc),dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_PCIX>), 0xF1FF, 0xC0FB, 64, 40, 34),  // mulu.w (d8,pc,xn),dn
-    M68K_ROW((m68k_op_mul<false, M68K_EA_IMM>), 0xF1FF, 0xC0FC, 58, 34, 29),  // mulu.w #imm,dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_DN>), 0xF1F8, 0xC1C0, 54, 32, 27),  // muls.w dn,dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_AI>), 0xF1F8, 0xC1D0, 58, 36, 31),  // muls.w (an),dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_PI>), 0xF1F8, 0xC1D8, 58, 36, 31),  // muls.w (an)+,dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_PD>), 0xF1F8, 0xC1E0, 60, 38, 32),  // muls.w -(an),dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_DI>), 0xF1F8, 0xC1E8, 62, 40, 32),  // muls.w (d16,an),dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_IX>), 0xF1F8, 0xC1F0, 64, 42, 34),  // muls.w (d8,an,xn),dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_AW>), 0xF1FF, 0xC1F8, 62, 40, 31),  // muls.w abs.w,dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_AL>), 0xF1FF, 0xC1F9, 66, 44, 31),  // muls.w abs.l,dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_PCDI>), 0xF1FF, 0xC1FA, 62, 40, 32),  // muls.w (d16,pc),dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_PCIX>), 0xF1FF, 0xC1FB, 64, 42, 34),  // muls.w (d8,pc,xn),dn
-    M68K_ROW((m68k_op_mul<true, M68K_EA_IMM>), 0xF1FF, 0xC1FC, 58, 36, 29),  // muls.w #imm,dn
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(mul, M68kMul);

@@ -1,5 +1,5 @@
 // 68000 core: NBCD and SBCD, packed decimal bytes with the X borrow.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -48,27 +48,15 @@ struct M68kOpSbcd {
     }
 };
 
+struct M68kNbcd {
+    template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_nbcd<M>; }
+};
+
+constexpr M68kSizeShape m68k_shape_nbcd = {{0x00, M68K_NO_SIZE, M68K_NO_SIZE}, {{6, 6, 6}, {}, {}}, {{8, 8, 6}, {}, {}}};
+
 } // namespace
 
-#define NBCD(M, mask, match, c0, c1, c2) M68K_ROW((m68k_op_nbcd<M68K_EA_##M>), mask, match, c0, c1, c2)
-
-// Rows of this family; the rows with A7 in a register field replace the
-// general ones for register 7, where a byte access steps A7 by 2.
-M68K_ROW_SET(nbcd_sbcd) = {
-    NBCD(DN, 0xFFF8, 0x4800, 6, 6, 6),
-    NBCD(AI, 0xFFF8, 0x4810, 12, 12, 10),
-    NBCD(PI, 0xFFF8, 0x4818, 12, 12, 10),
-    NBCD(PI7, 0xFFFF, 0x481F, 12, 12, 10),
-    NBCD(PD, 0xFFF8, 0x4820, 14, 14, 11),
-    NBCD(PD7, 0xFFFF, 0x4827, 14, 14, 11),
-    NBCD(DI, 0xFFF8, 0x4828, 16, 16, 11),
-    NBCD(IX, 0xFFF8, 0x4830, 18, 18, 13),
-    NBCD(AW, 0xFFFF, 0x4838, 16, 16, 10),
-    NBCD(AL, 0xFFFF, 0x4839, 20, 20, 10),
-    M68K_ROW((m68k_op_ea_dn<M68kOpSbcd, 1, M68K_EA_DN>), 0xF1F8, 0x8100, 6, 6, 4),
-    M68K_ROW((m68k_op_mem_mem<M68kOpSbcd, 1, M68K_EA_PD, M68K_EA_PD>), 0xF1F8, 0x8108, 18, 18, 16),
-    M68K_ROW((m68k_op_mem_mem<M68kOpSbcd, 1, M68K_EA_PD7, M68K_EA_PD>), 0xF1FF, 0x810F, 18, 18, 16),
-    M68K_ROW((m68k_op_mem_mem<M68kOpSbcd, 1, M68K_EA_PD, M68K_EA_PD7>), 0xFFF8, 0x8F08, 18, 18, 16),
-    M68K_ROW((m68k_op_mem_mem<M68kOpSbcd, 1, M68K_EA_PD7, M68K_EA_PD7>), 0xFFFF, 0x8F0F, 18, 18, 16),
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(nbcd_sbcd,
+    M68kSizedForm<M68kNbcd, 0x4800, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_nbcd>,
+    M68kPairForm<M68kOpSbcd, 0x8000, M68K_EA_PD, M68K_EA_PD7, m68k_shape_decimal, M68kEaDn<M68kOpSbcd>>);

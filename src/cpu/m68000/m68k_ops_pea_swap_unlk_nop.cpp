@@ -1,5 +1,5 @@
 // 68000 core: PEA, SWAP, UNLK and NOP.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -25,22 +25,21 @@ void m68k_op_unlk()
 
 void m68k_op_nop() {}
 
+constexpr M68kCost m68k_pea_cost[14] = {{}, {}, {10, 10, 9}, {}, {}, {}, {}, {16, 16, 10}, {20, 20, 12},
+                                        {16, 16, 9}, {20, 20, 9}, {16, 16, 10}, {20, 20, 12}};
+M68K_MODE_HANDLER(M68kPea, m68k_op_pea);
+
+// SWAP, UNLK (A7 replaces the general row for register 7) and NOP.
+struct M68kSwapUnlkNop {
+    static constexpr M68kOpcodeEntry rows[] = {
+        M68K_ROW(m68k_op_swap, 0xFFF8, 0x4840, 4, 4, 4),
+        M68K_ROW(m68k_op_unlk, 0xFFF8, 0x4E58, 12, 12, 6),
+        M68K_ROW(m68k_op_unlk, 0xFFFF, 0x4E5F, 12, 12, 6),
+        M68K_ROW(m68k_op_nop, 0xFFFF, 0x4E71, 4, 4, 2),
+    };
+};
+
 } // namespace
 
-#define PEA(M, mask, match, c0, c1, c2) M68K_ROW((m68k_op_pea<M68K_EA_##M>), mask, match, c0, c1, c2)
-
-// Rows of this family; UNLK A7 replaces the general row for register 7.
-M68K_ROW_SET(pea_swap_unlk_nop) = {
-    PEA(AI, 0xFFF8, 0x4850, 10, 10, 9),
-    PEA(DI, 0xFFF8, 0x4868, 16, 16, 10),
-    PEA(IX, 0xFFF8, 0x4870, 20, 20, 12),
-    PEA(AW, 0xFFFF, 0x4878, 16, 16, 9),
-    PEA(AL, 0xFFFF, 0x4879, 20, 20, 9),
-    PEA(PCDI, 0xFFFF, 0x487A, 16, 16, 10),
-    PEA(PCIX, 0xFFFF, 0x487B, 20, 20, 12),
-    M68K_ROW(m68k_op_swap, 0xFFF8, 0x4840, 4, 4, 4),
-    M68K_ROW(m68k_op_unlk, 0xFFF8, 0x4E58, 12, 12, 6),
-    M68K_ROW(m68k_op_unlk, 0xFFFF, 0x4E5F, 12, 12, 6),
-    M68K_ROW(m68k_op_nop, 0xFFFF, 0x4E71, 4, 4, 2),
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(pea_swap_unlk_nop, M68kControlForm<M68kPea, 0x4840, 0xFFC0, m68k_pea_cost>, M68kSwapUnlkNop);

@@ -5,240 +5,104 @@
 // row takes the illegal-instruction exception on every model (the
 // coprocessor rows the line-F exception); the 68020 column is kept as
 // data only, the raise functions charging the exception's own cycles.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
-M68K_ROW_SET(rejected) = {
-    M68K_ROW(m68k_raise_line_f, 0xF180, 0xF080, 0, 0, 4),  // cpBcc
-    M68K_ROW(m68k_raise_line_f, 0xF1C0, 0xF000, 0, 0, 4),  // cpGEN
-    M68K_ROW(m68k_raise_line_f, 0xF1C0, 0xF040, 0, 0, 4),  // cpScc
-    M68K_ROW(m68k_raise_illegal_instruction, 0xF1F8, 0x8140, 0, 0, 6),  // pack Dy,Dx
-    M68K_ROW(m68k_raise_illegal_instruction, 0xF1F8, 0x8148, 0, 0, 13),  // pack -(Ay),-(Ax)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xF1F8, 0x8180, 0, 0, 8),  // unpk Dy,Dx
-    M68K_ROW(m68k_raise_illegal_instruction, 0xF1F8, 0x8188, 0, 0, 13),  // unpk -(Ay),-(Ax)
-    M68K_ROW(m68k_raise_line_f, 0xF1F8, 0xF048, 0, 0, 4),  // cpDBcc
-    M68K_ROW(m68k_raise_line_f, 0xF1F8, 0xF078, 0, 0, 4),  // cpTRAPcc
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF0, 0x06C0, 0, 0, 19),  // rtm Rn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xF1FF, 0x814F, 0, 0, 13),  // pack -(A7),-(Ax)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xF1FF, 0x818F, 0, 0, 13),  // unpk -(A7),-(Ax)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE8C0, 0, 0, 6),  // bftst Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE8D0, 0, 0, 17),  // bftst (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE8E8, 0, 0, 18),  // bftst d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE8F0, 0, 0, 20),  // bftst d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE9C0, 0, 0, 8),  // bfextu Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE9D0, 0, 0, 19),  // bfextu (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE9E8, 0, 0, 20),  // bfextu d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xE9F0, 0, 0, 22),  // bfextu d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEAC0, 0, 0, 12),  // bfchg Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEAD0, 0, 0, 24),  // bfchg (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEAE8, 0, 0, 25),  // bfchg d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEAF0, 0, 0, 27),  // bfchg d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEBC0, 0, 0, 8),  // bfexts Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEBD0, 0, 0, 19),  // bfexts (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEBE8, 0, 0, 20),  // bfexts d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEBF0, 0, 0, 22),  // bfexts d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xECC0, 0, 0, 12),  // bfclr Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xECD0, 0, 0, 24),  // bfclr (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xECE8, 0, 0, 25),  // bfclr d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xECF0, 0, 0, 27),  // bfclr d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEDC0, 0, 0, 18),  // bfffo Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEDD0, 0, 0, 32),  // bfffo (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEDE8, 0, 0, 33),  // bfffo d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEDF0, 0, 0, 35),  // bfffo d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEEC0, 0, 0, 12),  // bfset Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEED0, 0, 0, 24),  // bfset (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEEE8, 0, 0, 25),  // bfset d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEEF0, 0, 0, 27),  // bfset d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEFC0, 0, 0, 10),  // bfins Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEFD0, 0, 0, 21),  // bfins (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEFE8, 0, 0, 22),  // bfins d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0xEFF0, 0, 0, 24),  // bfins d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x06D0, 0, 0, 64),  // callm (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x06E8, 0, 0, 65),  // callm d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x06F0, 0, 0, 67),  // callm d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0AD0, 0, 0, 16),  // cas.b (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0AD8, 0, 0, 16),  // cas.b (An)+
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0AE0, 0, 0, 17),  // cas.b -(An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0AE8, 0, 0, 17),  // cas.b d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0AF0, 0, 0, 19),  // cas.b d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0CD0, 0, 0, 16),  // cas.w (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0CD8, 0, 0, 16),  // cas.w (An)+
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0CE0, 0, 0, 17),  // cas.w -(An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0CE8, 0, 0, 17),  // cas.w d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0CF0, 0, 0, 19),  // cas.w d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0ED0, 0, 0, 16),  // cas.l (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0ED8, 0, 0, 16),  // cas.l (An)+
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0EE0, 0, 0, 17),  // cas.l -(An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0EE8, 0, 0, 17),  // cas.l d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x0EF0, 0, 0, 19),  // cas.l d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x00D0, 0, 0, 22),  // chk2/cmp2.b (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x00E8, 0, 0, 23),  // chk2/cmp2.b d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x00F0, 0, 0, 25),  // chk2/cmp2.b d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x02D0, 0, 0, 22),  // chk2/cmp2.w (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x02E8, 0, 0, 23),  // chk2/cmp2.w d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x02F0, 0, 0, 25),  // chk2/cmp2.w d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x04D0, 0, 0, 22),  // chk2/cmp2.l (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x04E8, 0, 0, 23),  // chk2/cmp2.l d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x04F0, 0, 0, 25),  // chk2/cmp2.l d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C00, 0, 0, 43),  // mull Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C10, 0, 0, 47),  // mull (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C18, 0, 0, 47),  // mull (An)+
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C20, 0, 0, 48),  // mull -(An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C28, 0, 0, 48),  // mull d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C30, 0, 0, 50),  // mull d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C40, 0, 0, 84),  // divl Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C50, 0, 0, 88),  // divl (An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C58, 0, 0, 88),  // divl (An)+
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C60, 0, 0, 89),  // divl -(An)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C68, 0, 0, 89),  // divl d16
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4C70, 0, 0, 91),  // divl d8x
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x49C0, 0, 0, 4),  // extb.l Dn
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4808, 0, 0, 6),  // link.l An
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x8F48, 0, 0, 13),  // pack -(Ay),-(A7)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x8F88, 0, 0, 13),  // unpk -(Ay),-(A7)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4A48, 0, 0, 2),  // tst.w An
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4A88, 0, 0, 2),  // tst.l An
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4848, 0, 10, 10),  // bkpt #n
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE8F8, 0, 0, 17),  // bftst aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE8F9, 0, 0, 17),  // bftst al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE8FA, 0, 0, 18),  // bftst pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE8FB, 0, 0, 20),  // bftst pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE9F8, 0, 0, 19),  // bfextu aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE9F9, 0, 0, 19),  // bfextu al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE9FA, 0, 0, 20),  // bfextu pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xE9FB, 0, 0, 22),  // bfextu pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEAF8, 0, 0, 24),  // bfchg aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEAF9, 0, 0, 24),  // bfchg al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEBF8, 0, 0, 19),  // bfexts aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEBF9, 0, 0, 19),  // bfexts al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEBFA, 0, 0, 20),  // bfexts pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEBFB, 0, 0, 22),  // bfexts pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xECF8, 0, 0, 24),  // bfclr aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xECF9, 0, 0, 24),  // bfclr al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEDF8, 0, 0, 32),  // bfffo aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEDF9, 0, 0, 32),  // bfffo al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEDFA, 0, 0, 33),  // bfffo pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEDFB, 0, 0, 35),  // bfffo pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEEF8, 0, 0, 24),  // bfset aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEEF9, 0, 0, 24),  // bfset al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEFF8, 0, 0, 21),  // bfins aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0xEFF9, 0, 0, 21),  // bfins al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x06F8, 0, 0, 64),  // callm aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x06F9, 0, 0, 64),  // callm al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x06FA, 0, 0, 65),  // callm pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x06FB, 0, 0, 67),  // callm pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0ADF, 0, 0, 16),  // cas.b (A7)+
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0AE7, 0, 0, 17),  // cas.b -(A7)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0AF8, 0, 0, 16),  // cas.b aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0AF9, 0, 0, 16),  // cas.b al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0CF8, 0, 0, 16),  // cas.w aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0CF9, 0, 0, 16),  // cas.w al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0EF8, 0, 0, 16),  // cas.l aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0EF9, 0, 0, 16),  // cas.l al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0CFC, 0, 0, 12),  // cas2.w
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0EFC, 0, 0, 12),  // cas2.l
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x00F8, 0, 0, 22),  // chk2/cmp2.b aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x00F9, 0, 0, 22),  // chk2/cmp2.b al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x00FA, 0, 0, 23),  // chk2/cmp2.b pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x00FB, 0, 0, 23),  // chk2/cmp2.b pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x02F8, 0, 0, 22),  // chk2/cmp2.w aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x02F9, 0, 0, 22),  // chk2/cmp2.w al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x02FA, 0, 0, 23),  // chk2/cmp2.w pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x02FB, 0, 0, 23),  // chk2/cmp2.w pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x04F8, 0, 0, 22),  // chk2/cmp2.l aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x04F9, 0, 0, 22),  // chk2/cmp2.l al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x04FA, 0, 0, 23),  // chk2/cmp2.l pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x04FB, 0, 0, 23),  // chk2/cmp2.l pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C38, 0, 0, 47),  // mull aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C39, 0, 0, 47),  // mull al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C3A, 0, 0, 48),  // mull pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C3B, 0, 0, 50),  // mull pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C3C, 0, 0, 47),  // mull imm
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C78, 0, 0, 88),  // divl aw
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C79, 0, 0, 88),  // divl al
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C7A, 0, 0, 89),  // divl pcdi
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C7B, 0, 0, 91),  // divl pcix
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4C7C, 0, 0, 88),  // divl imm
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x480F, 0, 0, 6),  // link.l A7
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x8F4F, 0, 0, 13),  // pack -(A7),-(A7)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x8F8F, 0, 0, 13),  // unpk -(A7),-(A7)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x50FC, 0, 0, 4),  // trapcc cc=0
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x51FC, 0, 0, 4),  // trapcc cc=1
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x52FC, 0, 0, 4),  // trapcc cc=2
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x53FC, 0, 0, 4),  // trapcc cc=3
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x54FC, 0, 0, 4),  // trapcc cc=4
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x55FC, 0, 0, 4),  // trapcc cc=5
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x56FC, 0, 0, 4),  // trapcc cc=6
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x57FC, 0, 0, 4),  // trapcc cc=7
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x58FC, 0, 0, 4),  // trapcc cc=8
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x59FC, 0, 0, 4),  // trapcc cc=9
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5AFC, 0, 0, 4),  // trapcc cc=10
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5BFC, 0, 0, 4),  // trapcc cc=11
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5CFC, 0, 0, 4),  // trapcc cc=12
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5DFC, 0, 0, 4),  // trapcc cc=13
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5EFC, 0, 0, 4),  // trapcc cc=14
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5FFC, 0, 0, 4),  // trapcc cc=15
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x50FA, 0, 0, 6),  // trapcc.w cc=0
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x51FA, 0, 0, 6),  // trapcc.w cc=1
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x52FA, 0, 0, 6),  // trapcc.w cc=2
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x53FA, 0, 0, 6),  // trapcc.w cc=3
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x54FA, 0, 0, 6),  // trapcc.w cc=4
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x55FA, 0, 0, 6),  // trapcc.w cc=5
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x56FA, 0, 0, 6),  // trapcc.w cc=6
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x57FA, 0, 0, 6),  // trapcc.w cc=7
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x58FA, 0, 0, 6),  // trapcc.w cc=8
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x59FA, 0, 0, 6),  // trapcc.w cc=9
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5AFA, 0, 0, 6),  // trapcc.w cc=10
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5BFA, 0, 0, 6),  // trapcc.w cc=11
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5CFA, 0, 0, 6),  // trapcc.w cc=12
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5DFA, 0, 0, 6),  // trapcc.w cc=13
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5EFA, 0, 0, 6),  // trapcc.w cc=14
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5FFA, 0, 0, 6),  // trapcc.w cc=15
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x50FB, 0, 0, 8),  // trapcc.l cc=0
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x51FB, 0, 0, 8),  // trapcc.l cc=1
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x52FB, 0, 0, 8),  // trapcc.l cc=2
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x53FB, 0, 0, 8),  // trapcc.l cc=3
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x54FB, 0, 0, 8),  // trapcc.l cc=4
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x55FB, 0, 0, 8),  // trapcc.l cc=5
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x56FB, 0, 0, 8),  // trapcc.l cc=6
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x57FB, 0, 0, 8),  // trapcc.l cc=7
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x58FB, 0, 0, 8),  // trapcc.l cc=8
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x59FB, 0, 0, 8),  // trapcc.l cc=9
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5AFB, 0, 0, 8),  // trapcc.l cc=10
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5BFB, 0, 0, 8),  // trapcc.l cc=11
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5CFB, 0, 0, 8),  // trapcc.l cc=12
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5DFB, 0, 0, 8),  // trapcc.l cc=13
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5EFB, 0, 0, 8),  // trapcc.l cc=14
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x5FFB, 0, 0, 8),  // trapcc.l cc=15
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x60FF, 0, 0, 10),  // bra.l
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x61FF, 0, 0, 7),  // bsr.l
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x62FF, 0, 0, 6),  // bcc.l cc=2
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x63FF, 0, 0, 6),  // bcc.l cc=3
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x64FF, 0, 0, 6),  // bcc.l cc=4
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x65FF, 0, 0, 6),  // bcc.l cc=5
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x66FF, 0, 0, 6),  // bcc.l cc=6
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x67FF, 0, 0, 6),  // bcc.l cc=7
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x68FF, 0, 0, 6),  // bcc.l cc=8
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x69FF, 0, 0, 6),  // bcc.l cc=9
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x6AFF, 0, 0, 6),  // bcc.l cc=10
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x6BFF, 0, 0, 6),  // bcc.l cc=11
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x6CFF, 0, 0, 6),  // bcc.l cc=12
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x6DFF, 0, 0, 6),  // bcc.l cc=13
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x6EFF, 0, 0, 6),  // bcc.l cc=14
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x6FFF, 0, 0, 6),  // bcc.l cc=15
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0C3A, 0, 0, 7),  // cmpi.b #imm,(d16,PC)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0C3B, 0, 0, 9),  // cmpi.b #imm,(d8,PC,Xn)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0C7A, 0, 0, 7),  // cmpi.w #imm,(d16,PC)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0C7B, 0, 0, 9),  // cmpi.w #imm,(d8,PC,Xn)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0CBA, 0, 0, 7),  // cmpi.l #imm,(d16,PC)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0CBB, 0, 0, 9),  // cmpi.l #imm,(d8,PC,Xn)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4A3A, 0, 0, 7),  // tst.b (d16,PC)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4A3B, 0, 0, 9),  // tst.b (d8,PC,Xn)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4A3C, 0, 0, 6),  // tst.b #imm
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4A7A, 0, 0, 7),  // tst.w (d16,PC)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4A7B, 0, 0, 9),  // tst.w (d8,PC,Xn)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4A7C, 0, 0, 6),  // tst.w #imm
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4ABA, 0, 0, 7),  // tst.l (d16,PC)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4ABB, 0, 0, 9),  // tst.l (d8,PC,Xn)
-    M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x4ABC, 0, 0, 6),  // tst.l #imm
-    M68K_ROWS_END
+namespace {
+
+// Every form, every mode, every condition: the illegal-instruction
+// exception.
+struct M68kIllegal {
+    template <int P, int M> static constexpr m68k_handler handler() { return m68k_raise_illegal_instruction; }
+    template <int CC> static constexpr m68k_handler handler() { return m68k_raise_illegal_instruction; }
 };
+
+// A 68020 form: its register cost and its memory base, the 68020 column
+// alone.
+constexpr M68kVariant m68k_020(int param, UINT16 match, UINT16 mask, int size, UINT8 reg, UINT8 mem)
+{
+    return {param, match, mask, size, {0, 0, reg}, {0, 0, mem}};
+}
+
+template <UINT32 Modes, const auto &Variants> struct M68kRejectedForm : M68kIllegal {
+    static constexpr UINT32 modes = Modes;
+    static constexpr const auto &variants = Variants;
+};
+
+constexpr UINT32 M68K_MODES_CONTROL_ALTERABLE = M68K_MODES_CONTROL & ~M68K_MODES_PC;
+
+// Bit fields (0xE8C0-0xEFC0): the ones that only read take the
+// PC-relative modes too.
+constexpr M68kVariant m68k_bitfield_read[] = {
+    m68k_020(0, 0xE8C0, 0xFFC0, 4, 6, 13),  m68k_020(1, 0xE9C0, 0xFFC0, 4, 8, 15),    // BFTST, BFEXTU
+    m68k_020(3, 0xEBC0, 0xFFC0, 4, 8, 15),  m68k_020(5, 0xEDC0, 0xFFC0, 4, 18, 28)};  // BFEXTS, BFFFO
+constexpr M68kVariant m68k_bitfield_write[] = {
+    m68k_020(2, 0xEAC0, 0xFFC0, 4, 12, 20), m68k_020(4, 0xECC0, 0xFFC0, 4, 12, 20),   // BFCHG, BFCLR
+    m68k_020(6, 0xEEC0, 0xFFC0, 4, 12, 20), m68k_020(7, 0xEFC0, 0xFFC0, 4, 10, 17)};  // BFSET, BFINS
+// CALLM, CHK2/CMP2 by size (control modes); CAS by size (memory
+// alterable); MULS.L/MULU.L and DIVS.L/DIVU.L (data modes).
+constexpr M68kVariant m68k_control_020[] = {
+    m68k_020(0, 0x06C0, 0xFFC0, 4, 0, 60),  m68k_020(1, 0x00C0, 0xFFC0, 4, 0, 18),
+    m68k_020(2, 0x02C0, 0xFFC0, 4, 0, 18),  m68k_020(3, 0x04C0, 0xFFC0, 4, 0, 18)};
+// CHK2/CMP2 (d8,PC,Xn) costs as (d16,PC).
+struct M68kControl020 : M68kRejectedForm<M68K_MODES_CONTROL, m68k_control_020> {
+    static constexpr M68kRowException exceptions[] = {
+        {1, M68K_EA_PCIX, {0, 0, 23}}, {2, M68K_EA_PCIX, {0, 0, 23}}, {3, M68K_EA_PCIX, {0, 0, 23}}};
+};
+constexpr M68kVariant m68k_cas[] = {m68k_020(1, 0x0AC0, 0xFFC0, 1, 0, 12), m68k_020(2, 0x0CC0, 0xFFC0, 2, 0, 12),
+                                    m68k_020(4, 0x0EC0, 0xFFC0, 4, 0, 12)};
+constexpr M68kVariant m68k_long_muldiv[] = {m68k_020(0, 0x4C00, 0xFFC0, 4, 43, 43),
+                                            m68k_020(1, 0x4C40, 0xFFC0, 4, 84, 84)};
+// TST of An, a PC-relative operand or an immediate; CMPI to a PC-relative
+// operand.
+constexpr M68kVariant m68k_tst_020[] = {m68k_020(1, 0x4A00, 0xFFC0, 1, 2, 2), m68k_020(2, 0x4A40, 0xFFC0, 2, 2, 2),
+                                        m68k_020(4, 0x4A80, 0xFFC0, 4, 2, 2)};
+constexpr M68kVariant m68k_cmpi_020[] = {m68k_020(1, 0x0C00, 0xFFC0, 1, 0, 2), m68k_020(2, 0x0C40, 0xFFC0, 2, 0, 2),
+                                         m68k_020(4, 0x0C80, 0xFFC0, 4, 0, 2)};
+struct M68kTst020 : M68kRejectedForm<m68k_mode<M68K_EA_AN> | M68K_MODES_PC | m68k_mode<M68K_EA_IMM>, m68k_tst_020> {
+    static constexpr M68kRowException exceptions[] = {{1, M68K_EA_IMM, {0, 0, 6}}, {2, M68K_EA_IMM, {0, 0, 6}}};
+};
+
+// PACK (0x8140) and UNPK (0x8180): Dy,Dx and -(Ay),-(Ax).
+constexpr M68kSizeShape m68k_shape_pack = {{0x140, M68K_NO_SIZE, M68K_NO_SIZE}, {{0, 0, 6}, {}, {}}, {{0, 0, 13}, {}, {}}};
+constexpr M68kSizeShape m68k_shape_unpk = {{0x180, M68K_NO_SIZE, M68K_NO_SIZE}, {{0, 0, 8}, {}, {}}, {{0, 0, 13}, {}, {}}};
+
+// TRAPcc with no operand, a word and a long; Bcc, BRA and BSR with a long
+// displacement.
+constexpr M68kRowException m68k_bra_bsr_long[] = {{0, 0, {0, 0, 10}}, {1, 0, {0, 0, 7}}};
+
+// The coprocessor forms (line F), RTM, BKPT, LINK.L, CAS2 and EXTB.L.
+struct M68kRejectedRows {
+    static constexpr M68kOpcodeEntry rows[] = {
+        M68K_ROW(m68k_raise_line_f, 0xF180, 0xF080, 0, 0, 4),                // cpBcc
+        M68K_ROW(m68k_raise_line_f, 0xF1C0, 0xF000, 0, 0, 4),                // cpGEN
+        M68K_ROW(m68k_raise_line_f, 0xF1C0, 0xF040, 0, 0, 4),                // cpScc
+        M68K_ROW(m68k_raise_line_f, 0xF1F8, 0xF048, 0, 0, 4),                // cpDBcc
+        M68K_ROW(m68k_raise_line_f, 0xF1F8, 0xF078, 0, 0, 4),                // cpTRAPcc
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFF0, 0x06C0, 0, 0, 19),  // RTM Rn
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4848, 0, 10, 10), // BKPT #n
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x4808, 0, 0, 6),   // LINK.L An
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x480F, 0, 0, 6),   // LINK.L A7
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0CFC, 0, 0, 12),  // CAS2.W
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFFF, 0x0EFC, 0, 0, 12),  // CAS2.L
+        M68K_ROW(m68k_raise_illegal_instruction, 0xFFF8, 0x49C0, 0, 0, 4),   // EXTB.L Dn
+    };
+};
+
+} // namespace
+
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(rejected,
+    M68kRejectedRows,
+    M68kRejectedForm<m68k_mode<M68K_EA_DN> | M68K_MODES_CONTROL, m68k_bitfield_read>,
+    M68kRejectedForm<m68k_mode<M68K_EA_DN> | M68K_MODES_CONTROL_ALTERABLE, m68k_bitfield_write>,
+    M68kControl020,
+    M68kRejectedForm<M68K_MODES_MEMORY_ALTERABLE, m68k_cas>,
+    M68kRejectedForm<M68K_MODES_DATA, m68k_long_muldiv>,
+    M68kTst020,
+    M68kRejectedForm<M68K_MODES_PC, m68k_cmpi_020>,
+    M68kPairForm<void, 0x8000, M68K_EA_PD, M68K_EA_PD7, m68k_shape_pack, M68kIllegal>,
+    M68kPairForm<void, 0x8000, M68K_EA_PD, M68K_EA_PD7, m68k_shape_unpk, M68kIllegal>,
+    M68kConditionForm<M68kIllegal, 0x50FC, 0xFFFF, M68kCost{0, 0, 4}>,
+    M68kConditionForm<M68kIllegal, 0x50FA, 0xFFFF, M68kCost{0, 0, 6}>,
+    M68kConditionForm<M68kIllegal, 0x50FB, 0xFFFF, M68kCost{0, 0, 8}>,
+    M68kConditionForm<M68kIllegal, 0x60FF, 0xFFFF, M68kCost{0, 0, 6}, m68k_bra_bsr_long>);

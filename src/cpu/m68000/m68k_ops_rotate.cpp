@@ -1,6 +1,6 @@
 // 68000 core: ROL, ROR, ROXL and ROXR, of a data register and of a memory
 // word.
-#include "cpu/m68000/m68kshapes.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -65,67 +65,26 @@ template <int Kind> struct M68kOpRotateOne {
     template <int S> static UINT32 run(UINT32 v) { return m68k_rotate<Kind, S>(v, 1); }
 };
 
+template <int Kind> struct M68kRotateOf {
+    template <int S, bool RegisterCount> static constexpr m68k_handler reg_handler()
+    {
+        return m68k_op_rotate_dn<Kind, S, RegisterCount>;
+    }
+    template <int P, int M> static constexpr m68k_handler handler()
+    {
+        return m68k_op_unary<M68kOpRotateOne<Kind>, 2, M>;
+    }
+};
+
 } // namespace
 
-#define ROT_REG(K, S, REG, match, c0, c1, c2) \
-    M68K_ROW((m68k_op_rotate_dn<M68K_##K, S, REG>), 0xF1F8, match, c0, c1, c2)
-#define ROT_MEM(K, M, mask, match, c0, c1, c2) \
-    M68K_ROW((m68k_op_unary<M68kOpRotateOne<M68K_##K>, 2, M68K_EA_##M>), mask, match, c0, c1, c2)
-
-// Rows of this family. The builder adds the per-count cycles of the
-// immediate-count register forms to the 68000 and 68010 tables.
-M68K_ROW_SET(rotate) = {
-    ROT_REG(ROR, 1, false, 0xE018, 6, 6, 8),
-    ROT_REG(ROR, 2, false, 0xE058, 6, 6, 8),
-    ROT_REG(ROR, 4, false, 0xE098, 8, 8, 8),
-    ROT_REG(ROR, 1, true, 0xE038, 6, 6, 8),
-    ROT_REG(ROR, 2, true, 0xE078, 6, 6, 8),
-    ROT_REG(ROR, 4, true, 0xE0B8, 8, 8, 8),
-    ROT_REG(ROL, 1, false, 0xE118, 6, 6, 8),
-    ROT_REG(ROL, 2, false, 0xE158, 6, 6, 8),
-    ROT_REG(ROL, 4, false, 0xE198, 8, 8, 8),
-    ROT_REG(ROL, 1, true, 0xE138, 6, 6, 8),
-    ROT_REG(ROL, 2, true, 0xE178, 6, 6, 8),
-    ROT_REG(ROL, 4, true, 0xE1B8, 8, 8, 8),
-    ROT_REG(ROXR, 1, false, 0xE010, 6, 6, 12),
-    ROT_REG(ROXR, 2, false, 0xE050, 6, 6, 12),
-    ROT_REG(ROXR, 4, false, 0xE090, 8, 8, 12),
-    ROT_REG(ROXR, 1, true, 0xE030, 6, 6, 12),
-    ROT_REG(ROXR, 2, true, 0xE070, 6, 6, 12),
-    ROT_REG(ROXR, 4, true, 0xE0B0, 8, 8, 12),
-    ROT_REG(ROXL, 1, false, 0xE110, 6, 6, 12),
-    ROT_REG(ROXL, 2, false, 0xE150, 6, 6, 12),
-    ROT_REG(ROXL, 4, false, 0xE190, 8, 8, 12),
-    ROT_REG(ROXL, 1, true, 0xE130, 6, 6, 12),
-    ROT_REG(ROXL, 2, true, 0xE170, 6, 6, 12),
-    ROT_REG(ROXL, 4, true, 0xE1B0, 8, 8, 12),
-    ROT_MEM(ROXR, AI, 0xFFF8, 0xE4D0, 12, 12, 9),
-    ROT_MEM(ROXL, AI, 0xFFF8, 0xE5D0, 12, 12, 9),
-    ROT_MEM(ROR, AI, 0xFFF8, 0xE6D0, 12, 12, 11),
-    ROT_MEM(ROL, AI, 0xFFF8, 0xE7D0, 12, 12, 11),
-    ROT_MEM(ROXR, PI, 0xFFF8, 0xE4D8, 12, 12, 9),
-    ROT_MEM(ROXL, PI, 0xFFF8, 0xE5D8, 12, 12, 9),
-    ROT_MEM(ROR, PI, 0xFFF8, 0xE6D8, 12, 12, 11),
-    ROT_MEM(ROL, PI, 0xFFF8, 0xE7D8, 12, 12, 11),
-    ROT_MEM(ROXR, PD, 0xFFF8, 0xE4E0, 14, 14, 10),
-    ROT_MEM(ROXL, PD, 0xFFF8, 0xE5E0, 14, 14, 10),
-    ROT_MEM(ROR, PD, 0xFFF8, 0xE6E0, 14, 14, 12),
-    ROT_MEM(ROL, PD, 0xFFF8, 0xE7E0, 14, 14, 12),
-    ROT_MEM(ROXR, DI, 0xFFF8, 0xE4E8, 16, 16, 10),
-    ROT_MEM(ROXL, DI, 0xFFF8, 0xE5E8, 16, 16, 10),
-    ROT_MEM(ROR, DI, 0xFFF8, 0xE6E8, 16, 16, 12),
-    ROT_MEM(ROL, DI, 0xFFF8, 0xE7E8, 16, 16, 12),
-    ROT_MEM(ROXR, IX, 0xFFF8, 0xE4F0, 18, 18, 12),
-    ROT_MEM(ROXL, IX, 0xFFF8, 0xE5F0, 18, 18, 12),
-    ROT_MEM(ROR, IX, 0xFFF8, 0xE6F0, 18, 18, 14),
-    ROT_MEM(ROL, IX, 0xFFF8, 0xE7F0, 18, 18, 14),
-    ROT_MEM(ROXR, AW, 0xFFFF, 0xE4F8, 16, 16, 9),
-    ROT_MEM(ROXL, AW, 0xFFFF, 0xE5F8, 16, 16, 9),
-    ROT_MEM(ROR, AW, 0xFFFF, 0xE6F8, 16, 16, 11),
-    ROT_MEM(ROL, AW, 0xFFFF, 0xE7F8, 16, 16, 11),
-    ROT_MEM(ROXR, AL, 0xFFFF, 0xE4F9, 20, 20, 9),
-    ROT_MEM(ROXL, AL, 0xFFFF, 0xE5F9, 20, 20, 9),
-    ROT_MEM(ROR, AL, 0xFFFF, 0xE6F9, 20, 20, 11),
-    ROT_MEM(ROL, AL, 0xFFFF, 0xE7F9, 20, 20, 11),
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(rotate,
+    M68kShiftRegForm<M68kRotateOf<M68K_ROR>, 0xE018, 8, 8>,
+    M68kShiftRegForm<M68kRotateOf<M68K_ROL>, 0xE118, 8, 8>,
+    M68kShiftRegForm<M68kRotateOf<M68K_ROXR>, 0xE010, 12, 12>,
+    M68kShiftRegForm<M68kRotateOf<M68K_ROXL>, 0xE110, 12, 12>,
+    M68kShiftMemForm<M68kRotateOf<M68K_ROXR>, 0xE4C0, 5>,
+    M68kShiftMemForm<M68kRotateOf<M68K_ROXL>, 0xE5C0, 5>,
+    M68kShiftMemForm<M68kRotateOf<M68K_ROR>, 0xE6C0, 7>,
+    M68kShiftMemForm<M68kRotateOf<M68K_ROL>, 0xE7C0, 7>);

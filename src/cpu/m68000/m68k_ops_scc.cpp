@@ -1,5 +1,5 @@
 // 68000 core: Scc, a byte of 0xFF when the condition holds, else 0x00.
-#include "cpu/m68000/m68kops.h"
+#include "cpu/m68000/m68krows.h"
 
 namespace {
 
@@ -19,29 +19,21 @@ template <int CC, int M> void m68k_op_scc()
     }
 }
 
+constexpr M68kVariant condition(int cc) { return {cc, (UINT16)(0x50C0 | cc << 8), 0xFFC0, 1, {4, 4, 4}, {8, 8, 6}}; }
+
+// One variant per condition (bits 8-11); ST to a register costs 6 on the
+// 68000.
+struct M68kScc {
+    template <int CC, int M> static constexpr m68k_handler handler() { return m68k_op_scc<CC, M>; }
+    static constexpr UINT32 modes = M68K_MODES_DATA_ALTERABLE;
+    static constexpr M68kVariant variants[] = {
+        condition(0), condition(1), condition(2),  condition(3),  condition(4),  condition(5),
+        condition(6), condition(7), condition(8),  condition(9),  condition(10), condition(11),
+        condition(12), condition(13), condition(14), condition(15)};
+    static constexpr M68kRowException exceptions[] = {{0, M68K_EA_DN, {6, 4, 4}}};
+};
+
 } // namespace
 
-#define SCC(CC, M, mask, low, c0, c1, c2) \
-    M68K_ROW((m68k_op_scc<CC, M68K_EA_##M>), mask, 0x50C0 + 0x100 * CC + low, c0, c1, c2)
-
-// The ten destination forms of one condition.
-#define SCC_ROWS(CC)                                  \
-    SCC(CC, DN, 0xFFF8, 0x00, CC == 0 ? 6 : 4, 4, 4), \
-    SCC(CC, AI, 0xFFF8, 0x10, 12, 12, 10),            \
-    SCC(CC, PI, 0xFFF8, 0x18, 12, 12, 10),            \
-    SCC(CC, PI7, 0xFFFF, 0x1F, 12, 12, 10),           \
-    SCC(CC, PD, 0xFFF8, 0x20, 14, 14, 11),            \
-    SCC(CC, PD7, 0xFFFF, 0x27, 14, 14, 11),           \
-    SCC(CC, DI, 0xFFF8, 0x28, 16, 16, 11),            \
-    SCC(CC, IX, 0xFFF8, 0x30, 18, 18, 13),            \
-    SCC(CC, AW, 0xFFFF, 0x38, 16, 16, 10),            \
-    SCC(CC, AL, 0xFFFF, 0x39, 20, 20, 10)
-
-// Rows of this family; the builder applies them in mask-group order.
-M68K_ROW_SET(scc) = {
-    SCC_ROWS(0), SCC_ROWS(1), SCC_ROWS(2), SCC_ROWS(3),
-    SCC_ROWS(4), SCC_ROWS(5), SCC_ROWS(6), SCC_ROWS(7),
-    SCC_ROWS(8), SCC_ROWS(9), SCC_ROWS(10), SCC_ROWS(11),
-    SCC_ROWS(12), SCC_ROWS(13), SCC_ROWS(14), SCC_ROWS(15),
-    M68K_ROWS_END
-};
+// Rows of this family (see m68krows.h).
+M68K_GENERATED_ROW_SET(scc, M68kScc);

@@ -9,17 +9,19 @@
 //    size (1, 2, 4), effective-address mode (M68kEa) and, where it has one,
 //    the condition, and it reads its register fields from IR
 //    (m68k_ir_ry() = bits 0-2, m68k_ir_rx() = bits 9-11).
-// 2. In the same unit, fill the family's row set (already declared and
-//    listed in m68ktable.cpp), one row per size and mode, in this order of
-//    masks: generic, 0xFF00, 0xF1F8, 0xFFF0, 0xF1FF, 0xFFF8, 0xFFFF. The
-//    builder concatenates all families group by group, so rows of a later
-//    group overwrite those of an earlier one; the (A7)+ / -(A7) byte rows
-//    use the modes M68K_EA_PI7 / M68K_EA_PD7 under mask 0xF1FF or 0xFFFF.
-//        M68K_ROW_SET(add) = {
-//            M68K_ROW((m68k_op_add_er<1, M68K_EA_DN>), 0xF1F8, 0xD000, 4, 4, 2),
-//            ...
-//            M68K_ROWS_END
-//        };
+// 2. In the same unit, describe the family's forms and let the generator
+//    of m68krows.h make its row set (already declared and listed in
+//    m68ktable.cpp): per form the variants (sizes, conditions, ...) with
+//    their opcode bits, the addressing modes with a row, the base cycles and
+//    the few cells that differ from base + effective-address cost.
+//        M68K_GENERATED_ROW_SET(add,
+//            M68kEaDnForm<M68kAdd, 0xD000, M68K_MODES_ALL>, ...);
+//    Irregular single rows stand as a form with a `rows` array of
+//    M68K_ROW(handler, mask, match, c000, c010, c020). The builder puts the
+//    rows in mask-group order (generic, 0xFF00, 0xF1F8, 0xFFF0, 0xF1FF,
+//    0xFFF8, 0xFFFF), so rows of a later group overwrite those of an
+//    earlier one; the (A7)+ / -(A7) byte rows (modes M68K_EA_PI7 /
+//    M68K_EA_PD7, mask 0xF1FF or 0xFFFF) thus replace the general An row.
 //    Every match must be 0 in the bits its mask leaves free.
 // 3. The family's expected row count is already in the table test
 //    (tests/cpu/m68000/m68k_table_test.cpp, family_rows); it checks every
@@ -402,9 +404,13 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 // ---------------------------------------------------------------------------
 
 // Defines the row set of a family: M68K_ROW_SET(add) = { rows..., M68K_ROWS_END };
-#define M68K_ROW_SET(family)                              \
-    extern const M68kOpcodeEntry m68k_rows_##family[]; \
-    const M68kOpcodeEntry m68k_rows_##family[]
+// (generated sets: M68K_GENERATED_ROW_SET in m68krows.h). The set is
+// reached through the pointer m68k_rows_<family>.
+#define M68K_ROW_SET(family)                                                  \
+    extern const M68kOpcodeEntry m68k_rows_##family##_written[];           \
+    extern const M68kOpcodeEntry *const m68k_rows_##family;                \
+    const M68kOpcodeEntry *const m68k_rows_##family = m68k_rows_##family##_written; \
+    const M68kOpcodeEntry m68k_rows_##family##_written[]
 
 #define M68K_ROW(handler, mask, match, c000, c010, c020) \
     { handler, mask, match, { c000, c010, c020 }, 0 }

@@ -10,41 +10,41 @@
 
 #include <vector>
 
-extern const M68kOpcodeEntry m68k_rows_control[];
-extern const M68kOpcodeEntry m68k_rows_abcd_addx[];
-extern const M68kOpcodeEntry m68k_rows_add[];
-extern const M68kOpcodeEntry m68k_rows_and[];
-extern const M68kOpcodeEntry m68k_rows_asl_asr[];
-extern const M68kOpcodeEntry m68k_rows_clr[];
-extern const M68kOpcodeEntry m68k_rows_bcc[];
-extern const M68kOpcodeEntry m68k_rows_bit[];
-extern const M68kOpcodeEntry m68k_rows_chk[];
-extern const M68kOpcodeEntry m68k_rows_cmp[];
-extern const M68kOpcodeEntry m68k_rows_dbcc[];
-extern const M68kOpcodeEntry m68k_rows_div[];
-extern const M68kOpcodeEntry m68k_rows_eor[];
-extern const M68kOpcodeEntry m68k_rows_jmp_lea[];
-extern const M68kOpcodeEntry m68k_rows_link[];
-extern const M68kOpcodeEntry m68k_rows_lsl_lsr[];
-extern const M68kOpcodeEntry m68k_rows_move[];
-extern const M68kOpcodeEntry m68k_rows_movea[];
-extern const M68kOpcodeEntry m68k_rows_move_sr[];
-extern const M68kOpcodeEntry m68k_rows_movec_moves[];
-extern const M68kOpcodeEntry m68k_rows_movem[];
-extern const M68kOpcodeEntry m68k_rows_movep[];
-extern const M68kOpcodeEntry m68k_rows_mul[];
-extern const M68kOpcodeEntry m68k_rows_exg_ext[];
-extern const M68kOpcodeEntry m68k_rows_sub[];
-extern const M68kOpcodeEntry m68k_rows_suba_subx[];
-extern const M68kOpcodeEntry m68k_rows_or[];
-extern const M68kOpcodeEntry m68k_rows_neg_not[];
-extern const M68kOpcodeEntry m68k_rows_scc[];
-extern const M68kOpcodeEntry m68k_rows_rotate[];
-extern const M68kOpcodeEntry m68k_rows_tst_tas[];
-extern const M68kOpcodeEntry m68k_rows_nbcd_sbcd[];
-extern const M68kOpcodeEntry m68k_rows_returns_traps[];
-extern const M68kOpcodeEntry m68k_rows_pea_swap_unlk_nop[];
-extern const M68kOpcodeEntry m68k_rows_rejected[];
+extern const M68kOpcodeEntry *const m68k_rows_control;
+extern const M68kOpcodeEntry *const m68k_rows_abcd_addx;
+extern const M68kOpcodeEntry *const m68k_rows_add;
+extern const M68kOpcodeEntry *const m68k_rows_and;
+extern const M68kOpcodeEntry *const m68k_rows_asl_asr;
+extern const M68kOpcodeEntry *const m68k_rows_clr;
+extern const M68kOpcodeEntry *const m68k_rows_bcc;
+extern const M68kOpcodeEntry *const m68k_rows_bit;
+extern const M68kOpcodeEntry *const m68k_rows_chk;
+extern const M68kOpcodeEntry *const m68k_rows_cmp;
+extern const M68kOpcodeEntry *const m68k_rows_dbcc;
+extern const M68kOpcodeEntry *const m68k_rows_div;
+extern const M68kOpcodeEntry *const m68k_rows_eor;
+extern const M68kOpcodeEntry *const m68k_rows_jmp_lea;
+extern const M68kOpcodeEntry *const m68k_rows_link;
+extern const M68kOpcodeEntry *const m68k_rows_lsl_lsr;
+extern const M68kOpcodeEntry *const m68k_rows_move;
+extern const M68kOpcodeEntry *const m68k_rows_movea;
+extern const M68kOpcodeEntry *const m68k_rows_move_sr;
+extern const M68kOpcodeEntry *const m68k_rows_movec_moves;
+extern const M68kOpcodeEntry *const m68k_rows_movem;
+extern const M68kOpcodeEntry *const m68k_rows_movep;
+extern const M68kOpcodeEntry *const m68k_rows_mul;
+extern const M68kOpcodeEntry *const m68k_rows_exg_ext;
+extern const M68kOpcodeEntry *const m68k_rows_sub;
+extern const M68kOpcodeEntry *const m68k_rows_suba_subx;
+extern const M68kOpcodeEntry *const m68k_rows_or;
+extern const M68kOpcodeEntry *const m68k_rows_neg_not;
+extern const M68kOpcodeEntry *const m68k_rows_scc;
+extern const M68kOpcodeEntry *const m68k_rows_rotate;
+extern const M68kOpcodeEntry *const m68k_rows_tst_tas;
+extern const M68kOpcodeEntry *const m68k_rows_nbcd_sbcd;
+extern const M68kOpcodeEntry *const m68k_rows_returns_traps;
+extern const M68kOpcodeEntry *const m68k_rows_pea_swap_unlk_nop;
+extern const M68kOpcodeEntry *const m68k_rows_rejected;
 
 const M68kRowSet m68k_row_sets[] = {
     {"control", m68k_rows_control},

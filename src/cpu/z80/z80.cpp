@@ -9,7 +9,7 @@
 #include "cpu/z80/z80.h"
 
 #include "cpuintrf.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "memory.h"
 #include "state.h"
 
@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GNUC__)
@@ -233,56 +234,131 @@ constexpr UINT8 blockio_b_table[256] = {
 };
 
 // ---------------------------------------------------------------------------
+// Where the hot state lives. PC, the cycle counter and R are the state every
+// instruction touches: the execute loop keeps them in a Live record of its
+// own (registers of the host) and stores them back around every call that
+// may look at them (memory and port handlers, the prefix tables, interrupt
+// entry); everything else runs on the register file through Global.
+struct Global {
+    static constexpr bool live = false;
+    Z80_INLINE UINT16 &pc() { return Z.PC.w.l; }
+    Z80_INLINE int &left() { return z80_cycles_left; }
+    Z80_INLINE UINT8 &r() { return Z.R; }
+    Z80_INLINE void spill() {}
+    Z80_INLINE void fill() {}
+};
+struct Live {
+    static constexpr bool live = true;
+    UINT16 pc_;
+    int left_;
+    UINT8 r_;
+    Z80_INLINE UINT16 &pc() { return pc_; }
+    Z80_INLINE int &left() { return left_; }
+    Z80_INLINE UINT8 &r() { return r_; }
+    Z80_INLINE void spill()
+    {
+        Z.PC.w.l = pc_;
+        z80_cycles_left = left_;
+        Z.R = r_;
+    }
+    Z80_INLINE void fill()
+    {
+        pc_ = Z.PC.w.l;
+        left_ = z80_cycles_left;
+        r_ = Z.R;
+    }
+};
+Global G;
+
+// Runs a call with the state stored back, and takes up what it changed.
+template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
+{
+    s.spill();
+    if constexpr (std::is_void_v<decltype(fn())>) {
+        fn();
+        s.fill();
+    } else {
+        auto v = fn();
+        s.fill();
+        return v;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Bus access: op-code and operand bytes straight from the memory system's
-// bases, data and ports through its accessors.
+// bases, data and ports through its accessors (RAM inline).
 
 Z80_INLINE UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
 Z80_INLINE UINT8 operand_at(UINT32 a) { return mem_opcode_arg_base[a & mem_address_mask]; }
-Z80_INLINE UINT8 fetch_opcode()
+template <class S = Global> Z80_INLINE UINT8 fetch_opcode(S &s = G)
 {
-    UINT8 op = opcode_at(ZPC);
-    ZPC++;
+    UINT8 op = opcode_at(s.pc());
+    s.pc()++;
     return op;
 }
-Z80_INLINE UINT8 arg()
+template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
 {
-    UINT8 v = operand_at(ZPC);
-    ZPC++;
+    UINT8 v = operand_at(s.pc());
+    s.pc()++;
     return v;
 }
-Z80_INLINE UINT32 arg16()
+template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 {
-    UINT32 lo = arg();
-    return lo | ((UINT32)arg() << 8);
+    UINT32 lo = arg(s);
+    return lo | ((UINT32)arg(s) << 8);
 }
-Z80_INLINE UINT8 rd(UINT32 a) { return mem_read_byte_a16d8(a); }
-Z80_INLINE void wr(UINT32 a, UINT32 v) { mem_write_byte_a16d8(a, (UINT8)v); }
-Z80_INLINE UINT32 rd16(UINT32 a)
+template <class S = Global> Z80_INLINE UINT8 rd(UINT32 address, S &s = G)
 {
-    UINT32 lo = rd(a);
-    return lo | ((UINT32)rd((a + 1) & 0xFFFF) << 8);
+    UINT32 a = address & mem_address_mask;
+    if (mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM)
+        return active_memory.bank_base[MH_RAM][a];
+    return call_out(s, [address] { return mem_read_byte_a16d8(address); });
 }
-Z80_INLINE void wr16(UINT32 a, UINT32 v)
+template <class S = Global> Z80_INLINE void wr(UINT32 address, UINT32 v, S &s = G)
 {
-    wr(a, v & 0xFF);
-    wr((a + 1) & 0xFFFF, (v >> 8) & 0xFF);
+    UINT32 a = address & mem_address_mask;
+    if (mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM)
+        active_memory.bank_base[MH_RAM][a] = (UINT8)v;
+    else
+        call_out(s, [address, v] { mem_write_byte_a16d8(address, (UINT8)v); });
 }
-Z80_INLINE UINT8 in(UINT32 port) { return port_read_byte_a16d8(port); }
-Z80_INLINE void out(UINT32 port, UINT32 v) { port_write_byte_a16d8(port, (UINT8)v); }
-Z80_INLINE void push(UINT32 v)
+template <class S = Global> Z80_INLINE UINT32 rd16(UINT32 a, S &s = G)
+{
+    UINT32 lo = rd(a, s);
+    return lo | ((UINT32)rd((a + 1) & 0xFFFF, s) << 8);
+}
+template <class S = Global> Z80_INLINE void wr16(UINT32 a, UINT32 v, S &s = G)
+{
+    wr(a, v & 0xFF, s);
+    wr((a + 1) & 0xFFFF, (v >> 8) & 0xFF, s);
+}
+template <class S = Global> Z80_INLINE UINT8 in(UINT32 port, S &s = G)
+{
+    return call_out(s, [port] { return port_read_byte_a16d8(port); });
+}
+template <class S = Global> Z80_INLINE void out(UINT32 port, UINT32 v, S &s = G)
+{
+    call_out(s, [port, v] { port_write_byte_a16d8(port, (UINT8)v); });
+}
+template <class S = Global> Z80_INLINE void push(UINT32 v, S &s = G)
 {
     ZSP -= 2;
-    wr16(ZSP, v);
+    wr16(ZSP, v, s);
 }
-Z80_INLINE UINT32 pop()
+template <class S = Global> Z80_INLINE UINT32 pop(S &s = G)
 {
-    UINT32 v = rd16(ZSP);
+    UINT32 v = rd16(ZSP, s);
     ZSP += 2;
     return v;
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
 // elsewhere.
-Z80_INLINE void recheck_opcode_base() { mem_change_pc_a16d8(ZPC); }
+template <class S = Global> Z80_INLINE void recheck_opcode_base(S &s = G)
+{
+    constexpr int shift = mem_level1_shift(16, 8);
+    if (mem_read_lookup[(s.pc() & mem_address_mask) >> shift] != mem_opcode_entry)
+        call_out(s, [] { mem_set_opcode_base_a16d8(Z.PC.w.l); });
+}
 
 // ---------------------------------------------------------------------------
 // Operand selection. X picks what stands for HL: 0 HL, 1 IX, 2 IY.
@@ -315,13 +391,14 @@ template <int p, int X, bool AF = false> Z80_INLINE Z80Pair &rp()
     else return Z.SP;
 }
 // The address of the (HL) operand: HL itself, or XY + d with d read now.
-template <int X> Z80_INLINE UINT32 hl_address()
+template <int X, class S = Global> Z80_INLINE UINT32 hl_address(S &s = G)
 {
     if constexpr (X == 0) {
         return ZHL;
     } else {
-        effective_address = (xy<X>().w.l + (INT8)arg()) & 0xFFFF;
-        return effective_address;
+        UINT32 a = (xy<X>().w.l + (INT8)arg(s)) & 0xFFFF;
+        effective_address = a;
+        return a;
     }
 }
 // Conditions by their encoding: NZ Z NC C PO PE P M.
@@ -406,16 +483,17 @@ void z80_take_interrupt();
 
 // Idle-loop skipping after JR e / JP nn from the opcode at j: a jump to
 // itself, or to a NOP, EI or LD SP,nn right before it, uses up the slice.
-void idle_jump(UINT32 j, int t)
+template <class S> Z80_INLINE void idle_jump(UINT32 j, int t, S &s)
 {
+    UINT32 target = s.pc();
+    if (target != j && target != ((j - 1) & 0xFFFF) && target != ((j - 3) & 0xFFFF)) return;
     if (ei_follow_on) return;
-    UINT32 target = ZPC;
-    INT32 k = z80_cycles_left;
+    INT32 k = s.left();
     if (target == j) {
         if (k > 0 && t > 0) {
             INT32 n = k / t;
-            Z.R = (UINT8)(Z.R + n);
-            z80_cycles_left = k - n * t;
+            s.r() = (UINT8)(s.r() + n);
+            s.left() = k - n * t;
         }
         return;
     }
@@ -428,17 +506,17 @@ void idle_jump(UINT32 j, int t)
         return;
     if (k - c > 0 && c + t > 0) {
         INT32 n = (k - c) / (c + t);
-        Z.R = (UINT8)(Z.R + 2 * n);
-        z80_cycles_left = k - n * (c + t);
+        s.r() = (UINT8)(s.r() + 2 * n);
+        s.left() = k - n * (c + t);
     }
 }
 
 // Idle-loop skipping after DEC BC/DE/HL (p = 0, 1, 2) followed by
 // LD A,hi; OR lo; JR NZ / JP NZ back to the DEC: runs the passes that fit.
-template <int p> void idle_dec()
+template <int p, class S> Z80_INLINE void idle_dec(S &s)
 {
     Z80Pair &pair = rp<p, 0>();
-    UINT32 rr = pair.w.l, pc = ZPC;
+    UINT32 rr = pair.w.l, pc = s.pc();
     if (rr <= 1 || pc > 0xFFFB) return;
     constexpr UINT8 ld1 = 0x78 + 2 * p, or1 = 0xB1 + 2 * p;   // LD A,hi; OR lo
     constexpr UINT8 ld2 = 0x79 + 2 * p, or2 = 0xB0 + 2 * p;   // LD A,lo; OR hi
@@ -453,12 +531,12 @@ template <int p> void idle_dec()
     else
         return;
     INT32 cost = CC_OP[ld1] + CC_OP[or1] + CC_OP[jump] + CC_EX[jump];
-    if (cost <= 0 || z80_cycles_left <= cost) return;
+    if (cost <= 0 || s.left() <= cost) return;
     // Passes while more than one pass' worth is left, at most down to 0.
-    INT32 n = (z80_cycles_left - 1) / cost;
+    INT32 n = (s.left() - 1) / cost;
     if ((UINT32)n > rr) n = (INT32)rr;
-    Z.R = (UINT8)(Z.R + 4 * n);
-    z80_cycles_left -= n * cost;
+    s.r() = (UINT8)(s.r() + 4 * n);
+    s.left() -= n * cost;
     pair.w.l = (UINT16)(rr - n);
 }
 
@@ -474,23 +552,15 @@ struct Tables {
 // ---------------------------------------------------------------------------
 // Prefix dispatch: the byte after the prefix is an op-code fetch.
 
-template <int P> Z80_INLINE void prefix()
+template <int P, class S> Z80_INLINE void prefix(S &s)
 {
-    Z.R++;
-    UINT8 op = fetch_opcode();
-    if constexpr (P == 0xCB) {
-        z80_cycles_left -= cycle_tables[Z80_TABLE_CB][op];
-        Tables::cb[op]();
-    } else if constexpr (P == 0xED) {
-        z80_cycles_left -= cycle_tables[Z80_TABLE_ED][op];
-        Tables::ed[op]();
-    } else if constexpr (P == 0xDD) {
-        z80_cycles_left -= cycle_tables[Z80_TABLE_XY][op];
-        Tables::dd[op]();
-    } else {
-        z80_cycles_left -= cycle_tables[Z80_TABLE_XY][op];
-        Tables::fd[op]();
-    }
+    s.r()++;
+    UINT8 op = fetch_opcode(s);
+    constexpr int table = P == 0xCB ? Z80_TABLE_CB : P == 0xED ? Z80_TABLE_ED : Z80_TABLE_XY;
+    s.left() -= cycle_tables[table][op];
+    const std::array<z80_handler, 256> &handlers =
+        P == 0xCB ? Tables::cb : P == 0xED ? Tables::ed : P == 0xDD ? Tables::dd : Tables::fd;
+    call_out(s, [&handlers, op] { handlers[op](); });
 }
 
 // ---------------------------------------------------------------------------
@@ -498,17 +568,17 @@ template <int P> Z80_INLINE void prefix()
 // form: HL becomes XY, (HL) becomes (XY+d), H and L become XYh and XYl
 // except beside an (XY+d) operand.
 
-template <int X, int OP> Z80_INLINE void op_body()
+template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
 {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
 
     if constexpr (x == 1) {                                  // LD r,r' and HALT
-        if constexpr (OP == 0x76) op_halt();
-        else if constexpr (y == 6) { UINT32 a = hl_address<X>(); wr(a, r8<z, 0>()); }
-        else if constexpr (z == 6) r8<y, 0>() = rd(hl_address<X>());
+        if constexpr (OP == 0x76) call_out(s, op_halt);
+        else if constexpr (y == 6) { UINT32 a = hl_address<X>(s); wr(a, r8<z, 0>(), s); }
+        else if constexpr (z == 6) r8<y, 0>() = rd(hl_address<X>(s), s);
         else if constexpr (y != z) r8<y, X>() = r8<z, X>();
     } else if constexpr (x == 2) {                           // ALU A,r
-        if constexpr (z == 6) alu<y>(rd(hl_address<X>()));
+        if constexpr (z == 6) alu<y>(rd(hl_address<X>(s), s));
         else alu<y>(r8<z, X>());
     } else if constexpr (x == 0) {
         if constexpr (z == 0) {
@@ -517,64 +587,65 @@ template <int X, int OP> Z80_INLINE void op_body()
                 std::swap(Z.AF.d, Z.AF2.d);
             } else if constexpr (y == 2) {                   // DJNZ e
                 if (--ZB) {
-                    INT8 e = (INT8)arg();
-                    ZPC += e;
-                    z80_cycles_left -= CC_EX[OP];
-                    recheck_opcode_base();
+                    INT8 e = (INT8)arg(s);
+                    s.pc() += e;
+                    s.left() -= CC_EX[OP];
+                    recheck_opcode_base(s);
                 } else {
-                    ZPC++;
+                    s.pc()++;
                 }
             } else if constexpr (y == 3) {                   // JR e
-                UINT32 j = (ZPC - 1) & 0xFFFF;
-                INT8 e = (INT8)arg();
-                ZPC += e;
-                recheck_opcode_base();
-                idle_jump(j, CC_OP[0x18]);
+                UINT32 j = (s.pc() - 1) & 0xFFFF;
+                INT8 e = (INT8)arg(s);
+                s.pc() += e;
+                recheck_opcode_base(s);
+                idle_jump(j, CC_OP[0x18], s);
             } else {                                         // JR cc,e
                 if (cond<y - 4>()) {
-                    INT8 e = (INT8)arg();
-                    ZPC += e;
-                    z80_cycles_left -= CC_EX[OP];
-                    recheck_opcode_base();
+                    INT8 e = (INT8)arg(s);
+                    s.pc() += e;
+                    s.left() -= CC_EX[OP];
+                    recheck_opcode_base(s);
                 } else {
-                    ZPC++;
+                    s.pc()++;
                 }
             }
         } else if constexpr (z == 1) {
-            if constexpr (q == 0) rp<p, X>().w.l = (UINT16)arg16();   // LD rr,nn
+            if constexpr (q == 0) rp<p, X>().w.l = (UINT16)arg16(s);   // LD rr,nn
             else add16<X>(rp<p, X>().w.l);                            // ADD HL,rr
         } else if constexpr (z == 2) {
-            if constexpr (p == 0) { if constexpr (q) ZA = rd(ZBC); else wr(ZBC, ZA); }
-            else if constexpr (p == 1) { if constexpr (q) ZA = rd(ZDE); else wr(ZDE, ZA); }
+            if constexpr (p == 0) { if constexpr (q) ZA = rd(ZBC, s); else wr(ZBC, ZA, s); }
+            else if constexpr (p == 1) { if constexpr (q) ZA = rd(ZDE, s); else wr(ZDE, ZA, s); }
             else {
-                effective_address = arg16();
-                if constexpr (p == 2 && q == 0) wr16(effective_address, xy<X>().w.l);
-                else if constexpr (p == 2) xy<X>().w.l = (UINT16)rd16(effective_address);
-                else if constexpr (q == 0) wr(effective_address, ZA);
-                else ZA = rd(effective_address);
+                UINT32 ea = arg16(s);
+                effective_address = ea;
+                if constexpr (p == 2 && q == 0) wr16(ea, xy<X>().w.l, s);
+                else if constexpr (p == 2) xy<X>().w.l = (UINT16)rd16(ea, s);
+                else if constexpr (q == 0) wr(ea, ZA, s);
+                else ZA = rd(ea, s);
             }
         } else if constexpr (z == 3) {                       // INC rr / DEC rr
             if constexpr (q == 0) {
                 rp<p, X>().w.l++;
             } else {
                 rp<p, X>().w.l--;
-                if constexpr (X == 0 && p < 3) idle_dec<p>();
+                if constexpr (X == 0 && p < 3) idle_dec<p>(s);
             }
         } else if constexpr (z == 4 || z == 5) {             // INC r / DEC r
             if constexpr (y == 6) {
-                UINT32 a = hl_address<X>();
-                UINT8 v = rd(a);
-                wr(a, z == 4 ? inc8(v) : dec8(v));
+                UINT32 a = hl_address<X>(s);
+                UINT8 v = rd(a, s);
+                wr(a, z == 4 ? inc8(v) : dec8(v), s);
             } else {
                 UINT8 &r = r8<y, X>();
                 r = z == 4 ? inc8(r) : dec8(r);
             }
         } else if constexpr (z == 6) {                       // LD r,n
             if constexpr (y == 6) {
-                UINT32 a = hl_address<X>();
-                wr(a, arg());
+                UINT32 a = hl_address<X>(s);
+                wr(a, arg(s), s);
             } else {
-                r8<y, X>() = arg();
+                r8<y, X>() = arg(s);
             }
         } else {
             UINT8 a = ZA;
@@ -605,74 +676,76 @@ template <int X, int OP> Z80_INLINE void op_body()
     } else {
         if constexpr (z == 0) {                              // RET cc
             if (cond<y>()) {
-                ZPC = (UINT16)pop();
-                recheck_opcode_base();
-                z80_cycles_left -= CC_EX[OP];
+                s.pc() = (UINT16)pop(s);
+                recheck_opcode_base(s);
+                s.left() -= CC_EX[OP];
             }
         } else if constexpr (z == 1) {
-            if constexpr (q == 0) rp<p, X, true>().w.l = (UINT16)pop();   // POP rr
-            else if constexpr (p == 0) { ZPC = (UINT16)pop(); recheck_opcode_base(); }  // RET
+            if constexpr (q == 0) rp<p, X, true>().w.l = (UINT16)pop(s);   // POP rr
+            else if constexpr (p == 0) { s.pc() = (UINT16)pop(s); recheck_opcode_base(s); }  // RET
             else if constexpr (p == 1) {                                  // EXX
                 std::swap(Z.BC.d, Z.BC2.d);
                 std::swap(Z.DE.d, Z.DE2.d);
                 std::swap(Z.HL.d, Z.HL2.d);
-            } else if constexpr (p == 2) { ZPC = xy<X>().w.l; recheck_opcode_base(); }  // JP (HL)
+            } else if constexpr (p == 2) { s.pc() = xy<X>().w.l; recheck_opcode_base(s); }  // JP (HL)
             else ZSP = xy<X>().w.l;                                       // LD SP,HL
         } else if constexpr (z == 2) {                       // JP cc,nn
-            UINT32 nn = arg16();
+            UINT32 nn = arg16(s);
             if (cond<y>()) {
-                ZPC = (UINT16)nn;
-                recheck_opcode_base();
+                s.pc() = (UINT16)nn;
+                recheck_opcode_base(s);
             }
         } else if constexpr (z == 3) {
             if constexpr (y == 0) {                          // JP nn
-                UINT32 j = (ZPC - 1) & 0xFFFF;
-                ZPC = (UINT16)arg16();
-                recheck_opcode_base();
-                idle_jump(j, CC_OP[0xC3]);
+                UINT32 j = (s.pc() - 1) & 0xFFFF;
+                s.pc() = (UINT16)arg16(s);
+                recheck_opcode_base(s);
+                idle_jump(j, CC_OP[0xC3], s);
             } else if constexpr (y == 1) {
-                prefix<0xCB>();
+                prefix<0xCB>(s);
             } else if constexpr (y == 2) {                   // OUT (n),A
-                UINT32 n = arg();
-                out(n | ((UINT32)ZA << 8), ZA);
+                UINT32 n = arg(s);
+                out(n | ((UINT32)ZA << 8), ZA, s);
             } else if constexpr (y == 3) {                   // IN A,(n)
-                UINT32 n = arg();
-                ZA = in(n | ((UINT32)ZA << 8));
+                UINT32 n = arg(s);
+                ZA = in(n | ((UINT32)ZA << 8), s);
             } else if constexpr (y == 4) {                   // EX (SP),HL
-                UINT32 v = rd16(ZSP);
-                wr16(ZSP, xy<X>().w.l);
+                UINT32 v = rd16(ZSP, s);
+                wr16(ZSP, xy<X>().w.l, s);
                 xy<X>().w.l = (UINT16)v;
             } else if constexpr (y == 5) {                   // EX DE,HL
                 std::swap(Z.DE.d, Z.HL.d);
             } else if constexpr (y == 6) {                   // DI
                 Z.IFF1 = Z.IFF2 = 0;
             } else {
-                op_ei();
+                call_out(s, op_ei);
             }
         } else if constexpr (z == 4) {                       // CALL cc,nn
-            effective_address = arg16();
+            UINT32 ea = arg16(s);
+            effective_address = ea;
             if (cond<y>()) {
-                push(ZPC);
-                ZPC = (UINT16)effective_address;
-                z80_cycles_left -= CC_EX[OP];
-                recheck_opcode_base();
+                push(s.pc(), s);
+                s.pc() = (UINT16)ea;
+                s.left() -= CC_EX[OP];
+                recheck_opcode_base(s);
             }
         } else if constexpr (z == 5) {
-            if constexpr (q == 0) push(rp<p, X, true>().w.l);   // PUSH rr
+            if constexpr (q == 0) push(rp<p, X, true>().w.l, s);   // PUSH rr
             else if constexpr (p == 0) {                        // CALL nn
-                effective_address = arg16();
-                push(ZPC);
-                ZPC = (UINT16)effective_address;
-                recheck_opcode_base();
-            } else if constexpr (p == 1) prefix<0xDD>();
-            else if constexpr (p == 2) prefix<0xED>();
-            else prefix<0xFD>();
+                UINT32 ea = arg16(s);
+                effective_address = ea;
+                push(s.pc(), s);
+                s.pc() = (UINT16)ea;
+                recheck_opcode_base(s);
+            } else if constexpr (p == 1) prefix<0xDD>(s);
+            else if constexpr (p == 2) prefix<0xED>(s);
+            else prefix<0xFD>(s);
         } else if constexpr (z == 6) {                       // ALU A,n
-            alu<y>(arg());
+            alu<y>(arg(s));
         } else {                                             // RST
-            push(ZPC);
-            ZPC = y * 8;
-            recheck_opcode_base();
+            push(s.pc(), s);
+            s.pc() = y * 8;
+            recheck_opcode_base(s);
         }
     }
 }
@@ -1038,19 +1111,18 @@ void irq_line(int line, int state)
 }
 
 // ---------------------------------------------------------------------------
-// The inline dispatch of the execute loop.
+// The inline dispatch of the execute loop: one label per opcode, each ending
+// in its own fetch and jump, so the host predicts every opcode's successor
+// from the opcode that ran.
 
-#define Z80_CASE1(n) case (n): op_body<0, (n)>(); break;
-#define Z80_CASE4(n) Z80_CASE1(n) Z80_CASE1((n) + 1) Z80_CASE1((n) + 2) Z80_CASE1((n) + 3)
-#define Z80_CASE16(n) Z80_CASE4(n) Z80_CASE4((n) + 4) Z80_CASE4((n) + 8) Z80_CASE4((n) + 12)
-#define Z80_CASE64(n) Z80_CASE16(n) Z80_CASE16((n) + 16) Z80_CASE16((n) + 32) Z80_CASE16((n) + 48)
-
-Z80_INLINE void run_one(UINT32 op)
-{
-    switch (op) {
-        Z80_CASE64(0x00) Z80_CASE64(0x40) Z80_CASE64(0x80) Z80_CASE64(0xC0)
-    }
-}
+#define Z80_OPS16(X, h) \
+    X(h, 0) X(h, 1) X(h, 2) X(h, 3) X(h, 4) X(h, 5) X(h, 6) X(h, 7) \
+    X(h, 8) X(h, 9) X(h, A) X(h, B) X(h, C) X(h, D) X(h, E) X(h, F)
+#define Z80_OPS256(X) \
+    Z80_OPS16(X, 0) Z80_OPS16(X, 1) Z80_OPS16(X, 2) Z80_OPS16(X, 3) \
+    Z80_OPS16(X, 4) Z80_OPS16(X, 5) Z80_OPS16(X, 6) Z80_OPS16(X, 7) \
+    Z80_OPS16(X, 8) Z80_OPS16(X, 9) Z80_OPS16(X, A) Z80_OPS16(X, B) \
+    Z80_OPS16(X, C) Z80_OPS16(X, D) Z80_OPS16(X, E) Z80_OPS16(X, F)
 
 // ---------------------------------------------------------------------------
 // Info texts.
@@ -1136,15 +1208,34 @@ void z80_cpu_exit() {}
 
 int z80_cpu_execute(int cycles)
 {
+#define Z80_LABEL_ADDRESS(h, l) &&op_##h##l,
+    static const void *const dispatch[256] = {Z80_OPS256(Z80_LABEL_ADDRESS)};
+#undef Z80_LABEL_ADDRESS
     z80_cycles_left = cycles - Z.extra_cycles;
     Z.extra_cycles = 0;
-    do {
-        Z.prev_pc = ZPC;
-        Z.R++;
-        UINT32 op = fetch_opcode();
-        z80_cycles_left -= CC_OP[op];
-        run_one(op);
-    } while (z80_cycles_left > 0);
+    Live s;
+    s.fill();
+    // Each opcode's label ends in its own test, fetch and jump: one
+    // instruction at least, and the count tested after each.
+#define Z80_DISPATCH() \
+    do { \
+        Z.prev_pc = s.pc(); \
+        s.r()++; \
+        UINT32 op = fetch_opcode(s); \
+        s.left() -= CC_OP[op]; \
+        goto *dispatch[op]; \
+    } while (0)
+    Z80_DISPATCH();
+#define Z80_LABEL_BODY(h, l) \
+    op_##h##l: \
+    op_body<0, 0x##h##l>(s); \
+    if (s.left() > 0) Z80_DISPATCH(); \
+    goto done;
+    Z80_OPS256(Z80_LABEL_BODY)
+#undef Z80_LABEL_BODY
+#undef Z80_DISPATCH
+done:
+    s.spill();
     z80_cycles_left -= Z.extra_cycles;
     Z.extra_cycles = 0;
     return cycles - z80_cycles_left;

@@ -11,6 +11,7 @@
 
 #include "host/hostinput.h"
 #include "platform/plat_input.h"
+#include "platform/sdl/plat_leds.h"
 
 namespace {
 
@@ -107,7 +108,28 @@ SDL_Window *window;
 SDL_Renderer *renderer;
 SDL_Texture *texture;
 int texture_w, texture_h, texture_depth;
-int led_bits;
+int window_full;          // the window covers the screen
+int mode_is_set;          // a display mode was set: exclusive full screen
+
+// Output surfaces: the primary is a render-target texture that keeps its
+// picture between frames; locking it hands out a shadow copy that the
+// unlock uploads through a streaming texture. The blit surface is a
+// streaming texture with its own shadow.
+struct SdlSurface {
+    SDL_Texture *texture;     // primary: the target; blit: the stretched source
+    SDL_Texture *upload;      // primary: the direct path's upload texture
+    UINT8 *shadow;
+    int width, height, pitch;
+    UINT32 format;
+};
+SdlSurface surfaces[2];
+PlatPixelFormat primary_format;
+int chain;                // the primary is a flipping chain
+int output_full;          // the primary is the whole screen
+int output_lost;          // the renderer lost its targets
+int vblank_armed;         // the next show waits for the vertical blank
+int gamma_changed;
+Uint16 saved_gamma[3][256];
 
 int sdl_open(const char *title, int width, int height)
 {
@@ -118,18 +140,24 @@ int sdl_open(const char *title, int width, int height)
                               height, SDL_WINDOW_RESIZABLE);
     if (!window)
         return -1;
-    renderer = SDL_CreateRenderer(window, -1, 0);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
         SDL_DestroyWindow(window);
         window = nullptr;
         return -1;
     }
+    window_full = mode_is_set = 0;
     joysticks_open();
     return 0;
 }
 
+void output_surfaces_free();
+
 void sdl_close()
 {
+    output_surfaces_free();
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -140,15 +168,53 @@ void sdl_close()
     renderer = nullptr;
     window = nullptr;
     texture_w = texture_h = texture_depth = 0;
+    window_full = mode_is_set = 0;
 }
 
-void sdl_set_size(int width, int height, int full)
+void sdl_screen_size(int *width, int *height)
+{
+    SDL_DisplayMode mode;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display < 0)
+        display = 0;
+    if ((mode_is_set ? SDL_GetCurrentDisplayMode(display, &mode)
+                     : SDL_GetDesktopDisplayMode(display, &mode)) == 0) {
+        *width = mode.w;
+        *height = mode.h;
+    } else {
+        *width = 640;
+        *height = 480;
+    }
+}
+
+void sdl_place(int x, int y, int width, int height, int full)
 {
     if (!window)
         return;
-    SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!full)
-        SDL_SetWindowSize(window, width, height);
+    if (full) {
+        // The window is first made to cover the screen by itself, so that it
+        // does so without a window manager too; one that is there then
+        // takes it to full screen.
+        int sw, sh;
+        sdl_screen_size(&sw, &sh);
+        if (!window_full) {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowSize(window, sw, sh);
+            SDL_SetWindowPosition(window, 0, 0);
+        }
+        Uint32 want = mode_is_set ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != want)
+            SDL_SetWindowFullscreen(window, want);
+        window_full = 1;
+        return;
+    }
+    if (window_full || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        window_full = 0;
+    }
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, x, y);
 }
 
 void sdl_client_size(int *width, int *height)
@@ -158,16 +224,34 @@ void sdl_client_size(int *width, int *height)
         SDL_GetRendererOutputSize(renderer, width, height);
 }
 
-void sdl_screen_size(int *width, int *height)
+void sdl_work_area(PlatRect *area)
 {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-        *width = mode.w;
-        *height = mode.h;
+    SDL_Rect r;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) == 0 && r.w > 0 && r.h > 0) {
+        *area = {r.x, r.y, r.x + r.w, r.y + r.h};
     } else {
-        *width = 640;
-        *height = 480;
+        int w, h;
+        sdl_screen_size(&w, &h);
+        *area = {0, 0, w, h};
     }
+}
+
+void sdl_frame_sizes(int *left, int *top, int *right, int *bottom)
+{
+    *left = *top = *right = *bottom = 0;
+    if (!window || window_full)
+        return;
+    // A window manager reports the frame a moment after it framed the
+    // window; without one there is none.
+    for (int tries = 0; tries < 10; tries++) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, top, left, bottom, right) == 0 &&
+            (*top || *left || *bottom || *right))
+            return;
+        SDL_Delay(10);
+    }
+    *left = *top = *right = *bottom = 0;
 }
 
 void sdl_present(const void *pixels, int pitch, int width, int height, int depth, int x, int y,
@@ -175,6 +259,7 @@ void sdl_present(const void *pixels, int pitch, int width, int height, int depth
 {
     if (!renderer)
         return;
+    SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (width > 0 && height > 0) {
@@ -197,6 +282,345 @@ void sdl_present(const void *pixels, int pitch, int width, int height, int depth
     SDL_RenderPresent(renderer);
 }
 
+// ---- Output ----------------------------------------------------------------------
+
+int bpp_of(Uint32 format)
+{
+    int bytes = SDL_BYTESPERPIXEL(format);
+    return bytes == 4 ? 32 : bytes == 3 ? 24 : SDL_BITSPERPIXEL(format);
+}
+
+Uint32 texture_format(int bpp)
+{
+    return bpp == 16 ? SDL_PIXELFORMAT_RGB565
+                     : bpp == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB888;
+}
+
+PlatPixelFormat format_of(Uint32 format)
+{
+    int bpp;
+    Uint32 r, g, b, a;
+    PlatPixelFormat f = {bpp_of(format), 0, 0, 0};
+    if (SDL_PixelFormatEnumToMasks(format, &bpp, &r, &g, &b, &a)) {
+        f.red_mask = r;
+        f.green_mask = g;
+        f.blue_mask = b;
+    }
+    // Three bytes in memory order blue, green, red.
+    if (format == SDL_PIXELFORMAT_BGR24)
+        f = {24, 0xff0000, 0x00ff00, 0x0000ff};
+    return f;
+}
+
+void surface_free(int s)
+{
+    SdlSurface &f = surfaces[s];
+    if (f.texture)
+        SDL_DestroyTexture(f.texture);
+    if (f.upload)
+        SDL_DestroyTexture(f.upload);
+    free(f.shadow);
+    f = {};
+}
+
+void output_surfaces_free()
+{
+    surface_free(PLAT_SURFACE_PRIMARY);
+    surface_free(PLAT_SURFACE_BLIT);
+}
+
+UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
+{
+    surface_free(s);
+    SdlSurface &f = surfaces[s];
+    f.width = width;
+    f.height = height;
+    f.format = format;
+    f.pitch = width * SDL_BYTESPERPIXEL(format);
+    f.texture = SDL_CreateTexture(renderer, format, access, width, height);
+    f.shadow = (UINT8 *)calloc((size_t)f.pitch * (size_t)height, 1);
+    if (s == PLAT_SURFACE_PRIMARY)
+        f.upload = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!f.texture || !f.shadow || (s == PLAT_SURFACE_PRIMARY && !f.upload)) {
+        surface_free(s);
+        return f.shadow ? PLAT_ERR_FAILED : PLAT_ERR_NOMEM;
+    }
+    if (s == PLAT_SURFACE_PRIMARY) {
+        // Black, and no blending when the upload is laid over the target.
+        SDL_SetTextureBlendMode(f.upload, SDL_BLENDMODE_NONE);
+        SDL_SetRenderTarget(renderer, f.texture);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderTarget(renderer, nullptr);
+    } else {
+        SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch);
+    }
+    return PLAT_OK;
+}
+
+UINT32 sdl_output_open(int full, int *caps)
+{
+    if (!renderer)
+        return PLAT_ERR_FAILED;
+    output_full = full;
+    if (!SDL_RenderTargetSupported(renderer))
+        return PLAT_ERR_UNSUPPORTED;
+    output_lost = 0;
+    *caps = PLAT_CAP_STRETCH;
+    return PLAT_OK;
+}
+
+void sdl_output_close()
+{
+    output_surfaces_free();
+    if (gamma_changed && window)
+        SDL_SetWindowGammaRamp(window, saved_gamma[0], saved_gamma[1], saved_gamma[2]);
+    gamma_changed = 0;
+    chain = 0;
+    if (renderer)
+        SDL_RenderSetVSync(renderer, 0);
+}
+
+UINT32 sdl_mode_list(PlatMode *modes, int max, int *count)
+{
+    *count = 0;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int n = SDL_GetNumDisplayModes(display < 0 ? 0 : display);
+    if (n < 0)
+        return PLAT_ERR_FAILED;
+    for (int i = 0; i < n && *count < max; i++) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display < 0 ? 0 : display, i, &m) == 0)
+            modes[(*count)++] = {m.w, m.h, bpp_of(m.format), m.refresh_rate};
+    }
+    return PLAT_OK;
+}
+
+UINT32 sdl_mode_current(PlatMode *mode)
+{
+    SDL_DisplayMode m;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &m))
+        return PLAT_ERR_FAILED;
+    *mode = {m.w, m.h, bpp_of(m.format), m.refresh_rate};
+    return PLAT_OK;
+}
+
+UINT32 sdl_mode_set(const PlatMode *mode)
+{
+    if (!window)
+        return PLAT_ERR_FAILED;
+    int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode want = {0, mode->width, mode->height, mode->refresh, nullptr};
+    SDL_DisplayMode got;
+    // The listed mode of that size and depth (with that rate when one is asked).
+    int n = SDL_GetNumDisplayModes(display < 0 ? 0 : display);
+    bool found = false;
+    for (int i = 0; i < n && !found; i++) {
+        if (SDL_GetDisplayMode(display < 0 ? 0 : display, i, &got) == 0 && got.w == mode->width &&
+            got.h == mode->height && bpp_of(got.format) == mode->bpp &&
+            (!mode->refresh || got.refresh_rate == mode->refresh)) {
+            want = got;
+            found = true;
+        }
+    }
+    if (!found)
+        return PLAT_ERR_BADMODE;
+    if (SDL_SetWindowDisplayMode(window, &want))
+        return PLAT_ERR_FAILED;
+    mode_is_set = 1;
+    window_full = 0;
+    int x, y, w, h;
+    sdl_client_size(&w, &h);
+    SDL_GetWindowPosition(window, &x, &y);
+    sdl_place(x, y, w, h, 1);
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+        mode_is_set = 0;
+        return PLAT_ERR_FAILED;
+    }
+    return PLAT_OK;
+}
+
+void sdl_mode_restore()
+{
+    if (!mode_is_set || !window)
+        return;
+    mode_is_set = 0;
+    // Leaving exclusive full screen puts the desktop's mode back; the
+    // window's next placement decides what it becomes.
+    SDL_SetWindowFullscreen(window, 0);
+    window_full = 0;
+}
+
+// The screen in full screen (the window may not have followed yet), else the
+// client area.
+void primary_size(int *w, int *h)
+{
+    if (output_full)
+        sdl_screen_size(w, h);
+    else
+        sdl_client_size(w, h);
+}
+
+UINT32 sdl_primary_create(int back_buffers, PlatPixelFormat *format, int *width, int *height)
+{
+    if (!renderer)
+        return PLAT_ERR_FAILED;
+    PlatMode m;
+    int bpp = 32;
+    if (sdl_mode_current(&m) == PLAT_OK && (m.bpp == 16 || m.bpp == 24))
+        bpp = m.bpp;
+    int w, h;
+    primary_size(&w, &h);
+    if (w < 1 || h < 1)
+        return PLAT_ERR_FAILED;
+    Uint32 f = texture_format(bpp);
+    if (UINT32 e = surface_make(PLAT_SURFACE_PRIMARY, w, h, f, SDL_TEXTUREACCESS_TARGET))
+        return e;
+    chain = back_buffers > 0;
+    SDL_RenderSetVSync(renderer, chain);
+    primary_format = *format = format_of(f);
+    *width = w;
+    *height = h;
+    output_lost = 0;
+    return PLAT_OK;
+}
+
+UINT32 sdl_blit_surface_create(int width, int height, int, PlatPixelFormat *format)
+{
+    if (!surfaces[PLAT_SURFACE_PRIMARY].texture)
+        return PLAT_ERR_FAILED;
+    Uint32 f = surfaces[PLAT_SURFACE_PRIMARY].format;
+    if (UINT32 e = surface_make(PLAT_SURFACE_BLIT, width, height, f, SDL_TEXTUREACCESS_STREAMING))
+        return e;
+    *format = format_of(f);
+    return PLAT_OK;
+}
+
+void sdl_surface_release(int s) { surface_free(s); }
+
+// The primary follows the client area: a window resized since its creation
+// has lost it.
+bool primary_stale()
+{
+    int w, h;
+    primary_size(&w, &h);
+    const SdlSurface &p = surfaces[PLAT_SURFACE_PRIMARY];
+    return output_lost || !p.texture || p.width != w || p.height != h;
+}
+
+UINT32 sdl_surface_lock(int s, int, UINT8 **pixels, int *pitch)
+{
+    if (primary_stale() || !surfaces[s].shadow)
+        return PLAT_ERR_LOST;
+    *pixels = surfaces[s].shadow;
+    *pitch = surfaces[s].pitch;
+    return PLAT_OK;
+}
+
+void sdl_surface_unlock(int s)
+{
+    SdlSurface &f = surfaces[s];
+    if (s == PLAT_SURFACE_BLIT) {
+        if (f.texture)
+            SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch);
+        return;
+    }
+    if (!f.texture || !f.upload)
+        return;
+    SDL_UpdateTexture(f.upload, nullptr, f.shadow, f.pitch);
+    SDL_SetRenderTarget(renderer, f.texture);
+    SDL_RenderCopy(renderer, f.upload, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+}
+
+UINT32 sdl_stretch(const PlatRect *src, const PlatRect *dst)
+{
+    if (primary_stale() || !surfaces[PLAT_SURFACE_BLIT].texture)
+        return PLAT_ERR_LOST;
+    SDL_Rect s = {src->left, src->top, src->right - src->left, src->bottom - src->top};
+    SDL_Rect d = {dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top};
+    if (SDL_SetRenderTarget(renderer, surfaces[PLAT_SURFACE_PRIMARY].texture))
+        return PLAT_ERR_FAILED;
+    int e = SDL_RenderCopy(renderer, surfaces[PLAT_SURFACE_BLIT].texture, &s, &d);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return e ? PLAT_ERR_FAILED : PLAT_OK;
+}
+
+UINT32 sdl_fill(int s, const PlatRect *rect)
+{
+    SdlSurface &f = surfaces[s];
+    if (!f.texture)
+        return PLAT_ERR_LOST;
+    int x0 = rect->left < 0 ? 0 : rect->left, y0 = rect->top < 0 ? 0 : rect->top;
+    int x1 = rect->right > f.width ? f.width : rect->right;
+    int y1 = rect->bottom > f.height ? f.height : rect->bottom;
+    if (x1 <= x0 || y1 <= y0)
+        return PLAT_OK;
+    const int bytes = SDL_BYTESPERPIXEL(f.format);
+    for (int y = y0; y < y1; y++)
+        memset(f.shadow + (size_t)y * (size_t)f.pitch + (size_t)(x0 * bytes), 0,
+               (size_t)((x1 - x0) * bytes));
+    if (s == PLAT_SURFACE_BLIT)
+        return SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch) ? PLAT_ERR_FAILED
+                                                                         : PLAT_OK;
+    SDL_Rect r = {x0, y0, x1 - x0, y1 - y0};
+    SDL_SetRenderTarget(renderer, f.texture);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    int e = SDL_RenderFillRect(renderer, &r);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return e ? PLAT_ERR_FAILED : PLAT_OK;
+}
+
+UINT32 sdl_flip(int)
+{
+    const SdlSurface &p = surfaces[PLAT_SURFACE_PRIMARY];
+    if (!p.texture)
+        return PLAT_ERR_LOST;
+    if (vblank_armed && !chain)
+        SDL_RenderSetVSync(renderer, 1);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, p.texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    if (vblank_armed && !chain)
+        SDL_RenderSetVSync(renderer, 0);
+    vblank_armed = 0;
+    return PLAT_OK;
+}
+
+// The window system shows the whole client area of a window on top.
+UINT32 sdl_clip_visible(const PlatRect *dst, PlatRect *visible)
+{
+    *visible = *dst;
+    return PLAT_OK;
+}
+
+UINT32 sdl_gamma_set(const UINT16 *ramp)
+{
+    if (!window)
+        return PLAT_ERR_FAILED;
+    if (!gamma_changed &&
+        SDL_GetWindowGammaRamp(window, saved_gamma[0], saved_gamma[1], saved_gamma[2]))
+        return PLAT_ERR_UNSUPPORTED;
+    if (SDL_SetWindowGammaRamp(window, ramp, ramp + 256, ramp + 512))
+        return PLAT_ERR_FAILED;
+    gamma_changed = 1;
+    return PLAT_OK;
+}
+
+// SDL tells no beam position: the wait is the next show's vertical sync.
+UINT32 sdl_vblank_status(int *in_vblank)
+{
+    *in_vblank = 0;
+    return PLAT_OK;
+}
+
+UINT32 sdl_vblank_wait()
+{
+    vblank_armed = 1;
+    return PLAT_OK;
+}
+
 int sdl_pump()
 {
     int events = 0;
@@ -214,6 +638,11 @@ int sdl_pump()
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                      e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 events |= PLAT_EVENT_EXPOSE;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            output_lost = 1;
+            events |= PLAT_EVENT_EXPOSE;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -251,15 +680,24 @@ int sdl_pump()
     return events;
 }
 
+// The wanted LED state is kept for a keyboard whose LEDs cannot be reached.
+int led_bits;
+
 int sdl_leds_get()
 {
+    int bits = plat_leds_read();
+    if (bits >= 0)
+        return bits;
     SDL_Keymod mod = SDL_GetModState();
     return (mod & KMOD_NUM ? 1 : 0) | (mod & KMOD_CAPS ? 2 : 0) | (mod & KMOD_SCROLL ? 4 : 0) |
            (led_bits & ~7);
 }
 
-// SDL cannot drive the keyboard LEDs; the wanted state is only kept.
-void sdl_leds_set(int bits) { led_bits = bits & 7; }
+void sdl_leds_set(int bits)
+{
+    led_bits = bits & 7;
+    plat_leds_write(led_bits);
+}
 
 void sdl_show_cursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -355,13 +793,46 @@ void sdl_audio_set_volume(int centibels)
 }  // namespace
 
 const PlatDisplayBackend plat_display_sdl = {
-    "sdl",          sdl_open,   sdl_close,    sdl_set_size, sdl_client_size, sdl_screen_size,
-    sdl_present,    sdl_pump,   sdl_leds_get, sdl_leds_set, sdl_show_cursor,
+    .name = "sdl",
+    .open = sdl_open,
+    .close = sdl_close,
+    .place = sdl_place,
+    .client_size = sdl_client_size,
+    .screen_size = sdl_screen_size,
+    .work_area = sdl_work_area,
+    .frame_sizes = sdl_frame_sizes,
+    .present = sdl_present,
+    .pump = sdl_pump,
+    .leds_get = sdl_leds_get,
+    .leds_set = sdl_leds_set,
+    .show_cursor = sdl_show_cursor,
+    .output_open = sdl_output_open,
+    .output_close = sdl_output_close,
+    .mode_list = sdl_mode_list,
+    .mode_current = sdl_mode_current,
+    .mode_set = sdl_mode_set,
+    .mode_restore = sdl_mode_restore,
+    .primary_create = sdl_primary_create,
+    .blit_surface_create = sdl_blit_surface_create,
+    .surface_release = sdl_surface_release,
+    .surface_lock = sdl_surface_lock,
+    .surface_unlock = sdl_surface_unlock,
+    .stretch = sdl_stretch,
+    .fill = sdl_fill,
+    .flip = sdl_flip,
+    .clip_visible = sdl_clip_visible,
+    .gamma_set = sdl_gamma_set,
+    .vblank_status = sdl_vblank_status,
+    .vblank_wait = sdl_vblank_wait,
 };
 
 const PlatAudioBackend plat_audio_sdl = {
-    "sdl", sdl_audio_open, sdl_audio_close, sdl_audio_play_position, sdl_audio_write,
-    sdl_audio_set_volume,
+    .name = "sdl",
+    .open = sdl_audio_open,
+    .close = sdl_audio_close,
+    .play_position = sdl_audio_play_position,
+    .write = sdl_audio_write,
+    .set_volume = sdl_audio_set_volume,
 };
 
 int plat_sdl_video_available()

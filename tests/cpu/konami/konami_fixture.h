@@ -6,7 +6,7 @@
 #include "konami_testbus.h"
 #include "support/zyla_test.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -30,6 +30,7 @@ struct ExcuseCase {
     std::string file;   // e.g. "dd_54"
     long want;          // the suite's value
     long initial;       // the field's value before the instruction, where known
+    const Json *init;   // the whole state before the instruction
 };
 constexpr long UNCHECKED = -1;     // the rule names no single value
 constexpr long NOT_EXCUSED = -2;   // the rule does not cover this case
@@ -77,6 +78,64 @@ long index_refresh(const ExcuseCase &c)
     return ((c.want + 1) & 0x7F) | (c.want & 0x80);
 }
 
+// Flag bits 5 and 3 as the core's SCF and CCF set them: from A.
+long f53_of_a(const ExcuseCase &c) { return c.init->value("a") & (Z80_FLAG_5 | Z80_FLAG_3); }
+
+// The byte at a 16-bit address in the initial memory.
+long initial_byte(const Json &init, long address)
+{
+    if (const Json *ram = init.get("ram"))
+        for (const Json &cell : ram->items)
+            if (cell.items.size() == 2 && (long)cell.items[0].num == address) return (long)cell.items[1].num;
+    return 0;
+}
+
+// Flag bits 5 and 3 as the core's BIT n,r and BIT n,(HL) set them: bit 5
+// for BIT 5 and bit 3 for BIT 3, when the tested bit is set.
+long f53_of_tested_bit(const ExcuseCase &c)
+{
+    static const char *const regs[8] = {"b", "c", "d", "e", "h", "l", nullptr, "a"};
+    int op = file_opcode(c.file), n = (op >> 3) & 7, r = op & 7;
+    long v = regs[r] ? c.init->value(regs[r])
+                     : initial_byte(*c.init, (c.init->value("h") << 8) | c.init->value("l"));
+    if (!((v >> n) & 1)) return 0;
+    return n == 5 ? Z80_FLAG_5 : n == 3 ? Z80_FLAG_3 : 0;
+}
+
+// Block input and output (ED A2/A3/AA/AB and the repeating B2/B3/BA/BB):
+// the byte moved (read from the port, or the byte at HL), C, and B after
+// its decrement.
+struct BlockIo {
+    long value, c, b;
+    bool decrement;
+};
+BlockIo block_io(const ExcuseCase &c);
+
+// PV as the core's parity tables give it: a table over (C AND 3, value AND
+// 3) for the incrementing or decrementing forms, one over B, and bit 2 of
+// C and of the value.
+long block_io_pv(const ExcuseCase &c)
+{
+    static const UINT8 inc_rows[4] = {0x4, 0xA, 0xD, 0x6}, dec_rows[4] = {0x2, 0x9, 0x4, 0xA};
+    static const UINT16 p0 = 0xD32C, p1 = 0x2CD2, p2 = 0x2CD3, p3 = 0xD32D;
+    static const UINT16 b_rows[16] = {p0, p1, p2, p3, p1, p3, p0, p1, p2, p3, p0, p1, p3, p1, p2, p3};
+    BlockIo io = block_io(c);
+    int t = ((io.decrement ? dec_rows : inc_rows)[io.c & 3] >> (io.value & 3)) & 1;
+    int b = (b_rows[io.b >> 4] >> (io.b & 15)) & 1;
+    return ((t ^ b ^ (io.c >> 2) ^ (io.value >> 2)) & 1) ? Z80_FLAG_PV : 0;
+}
+
+// H (field fh) and C (fc) of block output: set when C + 1 (C - 1 for the
+// decrementing forms), 8 bits, plus the value passes 0xFF.
+long block_io_carry(const ExcuseCase &c, long flag)
+{
+    BlockIo io = block_io(c);
+    long sum = ((io.c + (io.decrement ? -1 : 1)) & 0xFF) + io.value;
+    return sum > 0xFF ? flag : 0;
+}
+long block_output_h(const ExcuseCase &c) { return block_io_carry(c, Z80_FLAG_H); }
+long block_output_c(const ExcuseCase &c) { return block_io_carry(c, Z80_FLAG_C); }
+
 #define XY_UNDOCUMENTED(p) \
     p "_2[456cde] " p "_[45][45cd] " p "_6[0-57-9a-df] " p "_7[cd] " p "_[89ab][45cd]"
 
@@ -95,18 +154,21 @@ const Excuse excuses[] = {
      index_refresh},
     // Flag rules the core defines; it keeps no MEMPTR and no Q register.
     {"37 3f dd_37 dd_3f fd_37 fd_3f", "f53", "SCF and CCF take flag bits 5 and 3 from A",
-     unchecked},
+     f53_of_a},
     {"cb_[4-7]?", "f53",
      "BIT n,r and BIT n,(HL) take flag bits 5 and 3 from the tested bit alone: set only "
      "for BIT 5 and BIT 3 with that bit set",
-     unchecked},
+     f53_of_tested_bit},
     {"ed_a[23ab] ed_b[23ab]", "fpv",
      "block input and output take PV from the core's parity tables over C, the value "
      "and B",
-     unchecked},
-    {"ed_a[3b] ed_b[3b]", "fh fc",
+     block_io_pv},
+    {"ed_a[3b] ed_b[3b]", "fh",
      "block output takes H and C from C + 1 (C - 1) plus the value, as block input does",
-     unchecked},
+     block_output_h},
+    {"ed_a[3b] ed_b[3b]", "fc",
+     "block output takes H and C from C + 1 (C - 1) plus the value, as block input does",
+     block_output_c},
     {"ed_b[0-3] ed_b[8-9ab]", "f53 fh fpv",
      "a repeating block instruction sets its flags as the single-step form does", unchecked},
     // Other rules of the core.
@@ -172,6 +234,22 @@ UINT8 suite_port_in(UINT32 port)
 
 void suite_port_out(UINT32 port, UINT8 data) { seen_ports.push_back({port, data, 'w'}); }
 
+BlockIo block_io(const ExcuseCase &c)
+{
+    int op = file_opcode(c.file);
+    BlockIo io{0, c.init->value("c"), (c.init->value("b") - 1) & 0xFF, (op & 0x08) != 0};
+    if (op & 1) {
+        io.value = initial_byte(*c.init, (c.init->value("h") << 8) | c.init->value("l"));
+    } else {
+        for (const PortAccess &p : expected_ports)
+            if (p.dir == 'r') {
+                io.value = (long)p.value;
+                break;
+            }
+    }
+    return io;
+}
+
 void load_state(const Json &s)
 {
     z80_cpu_reset(nullptr);
@@ -236,7 +314,7 @@ bool run_test(const std::string &file, const Json &test, std::string &why)
     auto check = [&](const char *field, long got, long want, long initial = 0) {
         if (got == want) return;
         long expect = UNCHECKED;
-        const Excuse *e = find_excuse({file, want, initial}, field, &expect);
+        const Excuse *e = find_excuse({file, want, initial, init}, field, &expect);
         bool excused = e && (expect == UNCHECKED || expect == got);
         if (excused) excused_by_row[e]++;
         else unexcused_by_field[field]++;
@@ -379,6 +457,13 @@ int main(int argc, char **argv)
                          e.rule);
     for (const auto &e : unexcused_by_field)
         std::fprintf(stderr, "failed: %s differs in %ld tests\n", e.first.c_str(), e.second);
+    // Every row must be needed by some difference of the folder.
+    long unused = 0;
+    for (const Excuse &e : excuses)
+        if (!excused_by_row.count(&e)) {
+            std::printf("never needed: %s in %s: %s\n", e.fields, e.files, e.rule);
+            unused++;
+        }
     std::printf("%ld passed, %ld failed\n", total_pass, total_fail);
-    return total_fail ? 1 : 0;
+    return total_fail || unused ? 1 : 0;
 }

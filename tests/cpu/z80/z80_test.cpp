@@ -6,7 +6,7 @@
 #include "state.h"
 #include "support/zyla_test.h"
 
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 #include <cstdio>
 #include <cstdlib>

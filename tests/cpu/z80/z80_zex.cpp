@@ -1,12 +1,14 @@
 // z80_zex FILE.com [GROUP...]: runs a CP/M instruction exerciser (zexdoc,
 // zexall) through the Z80 core. It passes when the program reports
-// "Tests complete" and every group that reports an ERROR is one of the
-// GROUPs named (the groups whose flags this core defines otherwise).
+// "Tests complete", every group that reports an ERROR is one of the GROUPs
+// named (the groups whose flags this core defines otherwise) and every
+// GROUP named does report one (an excuse no group needs fails).
 #include "z80_cpm.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,7 @@ int main(int argc, char **argv)
 
     bool ok = z80t_cpm.done && z80t_cpm.output.find("Tests complete") != std::string::npos;
     if (!ok) std::printf("did not complete\n");
+    std::vector<bool> needed(argc > 2 ? argc : 2);
     size_t start = 0;
     const std::string &out = z80t_cpm.output;
     while (start < out.size()) {
@@ -52,12 +55,21 @@ int main(int argc, char **argv)
         if (line.find("ERROR") != std::string::npos) {
             std::string group = zex_group(line);
             bool allowed = false;
-            for (int i = 2; i < argc; i++) allowed = allowed || group == argv[i];
+            for (int i = 2; i < argc; i++)
+                if (group == argv[i]) {
+                    allowed = true;
+                    needed[i] = true;
+                }
             std::printf("%s: %s\n", group.c_str(), allowed ? "differs as this core defines" : "FAILED");
             ok = ok && allowed;
         }
         start = end + 1;
     }
+    for (int i = 2; i < argc; i++)
+        if (!needed[i]) {
+            std::printf("%s: excused but never differs\n", argv[i]);
+            ok = false;
+        }
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

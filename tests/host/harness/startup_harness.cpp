@@ -6,7 +6,7 @@
 #include "driver.h"
 #include "host/config.h"
 #include "host/crash.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "host/fileio.h"
 #include "host/hostopts.h"
 #include "host/startup.h"

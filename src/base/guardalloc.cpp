@@ -5,7 +5,7 @@
 //
 // R is the block size rounded up to whole pages; the block ends at the
 // 16-byte boundary at or after its last byte, so it starts 16-byte aligned.
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +31,9 @@ static UINT32 guard_used_end = 0;
 static const size_t GUARD_MAX_SIZE = 0xFFFFFFFFu;
 
 static const GuardPageOps guard_default_ops = {
-    plat_page_reserve,
-    plat_page_commit,
-    plat_page_release,
+    .reserve = plat_page_reserve,
+    .commit = plat_page_commit,
+    .release = plat_page_release,
 };
 static const GuardPageOps *guard_ops = &guard_default_ops;
 

@@ -6,7 +6,7 @@
 #include "m68k_testbus.h"
 
 #include "cpu/m68000/m68kops.h"
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 #include "support/zyla_test.h"
 
 #include <cstdlib>
@@ -24,7 +24,7 @@ constexpr UINT32 USP = 0x3000;
 // The handler address of vector n.
 constexpr UINT32 vector_pc(UINT32 n) { return 0x10000 + 0x100 * n; }
 
-class M68kOps : public ZylaTest {
+class M68kStatusControl : public ZylaTest {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ class LogCapture {
 public:
     LogCapture()
     {
-        char folder[] = "/tmp/m68kops14XXXXXX";
+        char folder[] = "/tmp/m68kstatusXXXXXX";
         dir_ = mkdtemp(folder) ? folder : "/tmp";
         old_ = getcwd(nullptr, 0);
         if (chdir(dir_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir_;
@@ -113,7 +113,7 @@ private:
 // Privilege: the test comes before the extension word is fetched
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps, PrivilegedFormsInUserModeTakeVector8)
+TEST_F(M68kStatusControl, PrivilegedFormsInUserModeTakeVector8)
 {
     struct Case {
         const char *name;
@@ -141,7 +141,7 @@ TEST_F(M68kOps, PrivilegedFormsInUserModeTakeVector8)
     }
 }
 
-TEST_F(M68kOps, MoveFromSrByModel)
+TEST_F(M68kStatusControl, MoveFromSrByModel)
 {
     // The 68000 lets user mode read SR.
     user_mode();
@@ -161,7 +161,7 @@ TEST_F(M68kOps, MoveFromSrByModel)
     EXPECT_EQ(m68k_testbus_peek16(SSP - 8), 0x0000u);
 }
 
-TEST_F(M68kOps, MoveFromCcrIsIllegalOnThe68000Only)
+TEST_F(M68kStatusControl, MoveFromCcrIsIllegalOnThe68000Only)
 {
     // abs.L form: the two address words stay unread, nothing is written.
     m68k_testbus_poke16(0x4000, 0xBEEF);
@@ -182,7 +182,7 @@ TEST_F(M68kOps, MoveFromCcrIsIllegalOnThe68000Only)
 // SR writes: mask, stack switch, pending interrupt
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps, SrWriteTakesAPendingInterruptAboveTheNewMask)
+TEST_F(M68kStatusControl, SrWriteTakesAPendingInterruptAboveTheNewMask)
 {
     struct Case {
         const char *name;
@@ -218,7 +218,7 @@ TEST_F(M68kOps, SrWriteTakesAPendingInterruptAboveTheNewMask)
     }
 }
 
-TEST_F(M68kOps, SrWriteSwitchesTheStackPointer)
+TEST_F(M68kStatusControl, SrWriteSwitchesTheStackPointer)
 {
     // ANDI clears S: the supervisor A7 goes to its slot, A7 becomes USP.
     run({0x027C, 0xDFFF});
@@ -247,7 +247,7 @@ TEST_F(M68kOps, SrWriteSwitchesTheStackPointer)
     EXPECT_EQ(m68k_regs.dar[15], USP);
 }
 
-TEST_F(M68kOps, SrMaskAndCcrForms)
+TEST_F(M68kStatusControl, SrMaskAndCcrForms)
 {
     run({0x46FC, 0xFFFF});
     EXPECT_EQ(m68k_get_sr(), 0xA71Fu);
@@ -271,7 +271,7 @@ TEST_F(M68kOps, SrMaskAndCcrForms)
 // Traps charged on top of the row: CHK and divide by zero
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps, DivideByZeroTrapsWithNothingChanged)
+TEST_F(M68kStatusControl, DivideByZeroTrapsWithNothingChanged)
 {
     m68k_regs.dar[8] = 0x4000;
     m68k_testbus_poke16(0x4000, 0);
@@ -289,7 +289,7 @@ TEST_F(M68kOps, DivideByZeroTrapsWithNothingChanged)
     EXPECT_EQ(stacked_pc(), CODE + 4);
 }
 
-TEST_F(M68kOps, DivsSpecialPairsAndOverflow)
+TEST_F(M68kStatusControl, DivsSpecialPairsAndOverflow)
 {
     m68k_regs.dar[1] = 0x80000000;
     run({0x83FC, 0xFFFF});
@@ -309,7 +309,7 @@ TEST_F(M68kOps, DivsSpecialPairsAndOverflow)
     EXPECT_EQ(m68k_get_sr() & 0x0F, 0x08u);
 }
 
-TEST_F(M68kOps, ChkTrapWritesOnlyN)
+TEST_F(M68kStatusControl, ChkTrapWritesOnlyN)
 {
     struct Case {
         UINT16 value, bound;
@@ -338,7 +338,7 @@ TEST_F(M68kOps, ChkTrapWritesOnlyN)
     }
 }
 
-TEST_F(M68kOps, ChkLongLogsAndTakesTheIllegalInstruction)
+TEST_F(M68kStatusControl, ChkLongLogsAndTakesTheIllegalInstruction)
 {
     const int models[] = {1, 2, 4};
     const int cost[] = {34, 38, 20};
@@ -367,7 +367,7 @@ TEST_F(M68kOps, ChkLongLogsAndTakesTheIllegalInstruction)
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(M68kOps, LongMultiplyAndLongBranchTakeTheIllegalInstruction)
+TEST_F(M68kStatusControl, LongMultiplyAndLongBranchTakeTheIllegalInstruction)
 {
     const UINT16 opcodes[] = {0x4C3C, 0x4C18, 0x67FF, 0x60FF, 0x61FF};
     const int models[] = {1, 2, 4};
@@ -391,7 +391,7 @@ TEST_F(M68kOps, LongMultiplyAndLongBranchTakeTheIllegalInstruction)
 // MOVEC and MOVES by model
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps, MovecAndMovesAreIllegalOnThe68000)
+TEST_F(M68kStatusControl, MovecAndMovesAreIllegalOnThe68000)
 {
     const std::initializer_list<UINT16> forms[] = {
         {0x4E7A, 0x0801}, {0x4E7B, 0x0801}, {0x0E10, 0x0800}, {0x0EB9, 0x0800, 0x0000, 0x4000},
@@ -407,7 +407,7 @@ TEST_F(M68kOps, MovecAndMovesAreIllegalOnThe68000)
     }
 }
 
-TEST_F(M68kOps, MovecOnThe68010)
+TEST_F(M68kStatusControl, MovecOnThe68010)
 {
     // User mode: privilege violation, VBR unchanged, 38 cycles.
     standard(2);
@@ -458,7 +458,7 @@ TEST_F(M68kOps, MovecOnThe68010)
             }
 }
 
-TEST_F(M68kOps, MovesOnThe68010)
+TEST_F(M68kStatusControl, MovesOnThe68010)
 {
     standard(2);
     m68k_regs.dar[15] = 0x4000;
@@ -488,7 +488,7 @@ TEST_F(M68kOps, MovesOnThe68010)
 // Idle loops end the slice; other self-branches do not
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps, BranchOrJumpToItselfEndsTheSlice)
+TEST_F(M68kStatusControl, BranchOrJumpToItselfEndsTheSlice)
 {
     struct Case {
         const char *name;
@@ -514,7 +514,7 @@ TEST_F(M68kOps, BranchOrJumpToItselfEndsTheSlice)
     }
 }
 
-TEST_F(M68kOps, OtherSelfBranchesRunOn)
+TEST_F(M68kStatusControl, OtherSelfBranchesRunOn)
 {
     // beq.b * with Z set: 8 cycles a pass until the budget is gone.
     m68k_set_ccr(0x04);
@@ -530,7 +530,7 @@ TEST_F(M68kOps, OtherSelfBranchesRunOn)
     EXPECT_EQ(m68k_regs.dar[15], SSP - 4 * 10);
 }
 
-TEST_F(M68kOps, BranchCostsByOutcome)
+TEST_F(M68kStatusControl, BranchCostsByOutcome)
 {
     struct Case {
         const char *name;
@@ -570,7 +570,7 @@ TEST_F(M68kOps, BranchCostsByOutcome)
     }
 }
 
-TEST_F(M68kOps, BranchOutOfTheOpcodeViewReselectsIt)
+TEST_F(M68kStatusControl, BranchOutOfTheOpcodeViewReselectsIt)
 {
     // A taken branch beyond the memory the view covers asks the adapter
     // for the new base, as a jump does; inside it, it does not.
@@ -590,7 +590,7 @@ TEST_F(M68kOps, BranchOutOfTheOpcodeViewReselectsIt)
 // Run-time charges: shift counts and MOVEM registers
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps, ShiftAndMovemRunTimeCharges)
+TEST_F(M68kStatusControl, ShiftAndMovemRunTimeCharges)
 {
     struct Case {
         const char *name;
@@ -619,7 +619,7 @@ TEST_F(M68kOps, ShiftAndMovemRunTimeCharges)
     }
 }
 
-TEST_F(M68kOps, MovemPredecrementStoresTheOldRegister)
+TEST_F(M68kStatusControl, MovemPredecrementStoresTheOldRegister)
 {
     for (int i = 0; i < 15; i++) m68k_regs.dar[i] = 0x100 * (UINT32)i;
     run({0x48E7, 0xFFFF});
@@ -649,7 +649,7 @@ const int bw_dst[2][9] = {{0, -1, 4, 4, 4, 8, 10, 8, 12}, {0, -1, 2, 2, 3, 3, 5,
 const int l_src[2][12] = {{0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}, {0, 0, 4, 4, 5, 5, 7, 4, 4, 5, 7, 4}};
 const int l_dst[2][9] = {{0, -1, 8, 8, 8, 12, 14, 12, 16}, {0, -1, 2, 2, 3, 3, 5, 2, 4}};
 
-TEST_F(M68kOps, MoveCycleRuleOverEveryOpcode)
+TEST_F(M68kStatusControl, MoveCycleRuleOverEveryOpcode)
 {
     int moves = 0;
     for (UINT32 op = 0; op < 0x10000; op++) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class M68kOps15 : public ZylaTest {
+class M68kReturnsTraps : public ZylaTest {
 protected:
     void SetUp() override
     {
@@ -39,7 +39,7 @@ void count_reset() { reset_calls++; }
 // Returns
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps15, RtsRtrAndRtd)
+TEST_F(M68kReturnsTraps, RtsRtrAndRtd)
 {
     place(0x1000, {0x4E75});   // rts
     m68k_testbus_poke32(0x2000, 0x5000);
@@ -84,7 +84,7 @@ static void push_frame(UINT32 sr, UINT32 pc, int format_word = -1, UINT32 extra_
     m68k_push16(sr);
 }
 
-TEST_F(M68kOps15, RteOnThe68000SwitchesToTheUserStack)
+TEST_F(M68kReturnsTraps, RteOnThe68000SwitchesToTheUserStack)
 {
     push_frame(0x0013, 0x5000);
     place(0x1000, {0x4E73});
@@ -95,7 +95,7 @@ TEST_F(M68kOps15, RteOnThe68000SwitchesToTheUserStack)
     EXPECT_EQ(m68k_regs.stack_bank[4], 0x2000u);   // just above the frame
 }
 
-TEST_F(M68kOps15, RteFramesOfThe68010)
+TEST_F(M68kReturnsTraps, RteFramesOfThe68010)
 {
     standard(2);
     push_frame(0x2004, 0x5000, 0x0000);
@@ -118,7 +118,7 @@ TEST_F(M68kOps15, RteFramesOfThe68010)
     EXPECT_EQ(m68k_testbus_peek16(sp() + 14), 0x8008u);
 }
 
-TEST_F(M68kOps15, RteFramesOfThe68020)
+TEST_F(M68kReturnsTraps, RteFramesOfThe68020)
 {
     // Format 2: 12 bytes.
     standard(4);
@@ -156,7 +156,7 @@ TEST_F(M68kOps15, RteFramesOfThe68020)
 
 // A stack full of throwaway frames, each selecting the master stack again:
 // RTE follows a bounded number of them, then takes the format error.
-TEST_F(M68kOps15, RteThrowawayChainIsBounded)
+TEST_F(M68kReturnsTraps, RteThrowawayChainIsBounded)
 {
     standard(4);
     m68k_set_sr(0x3700);
@@ -173,7 +173,7 @@ TEST_F(M68kOps15, RteThrowawayChainIsBounded)
     EXPECT_LE(popped, 8u * 8);
 }
 
-TEST_F(M68kOps15, RteTakesAnInterruptDueUnderTheNewMask)
+TEST_F(M68kReturnsTraps, RteTakesAnInterruptDueUnderTheNewMask)
 {
     m68k_set_interrupt_level(3);   // pending, masked
     EXPECT_EQ(m68k_regs.pc, 0x1000u);
@@ -186,7 +186,7 @@ TEST_F(M68kOps15, RteTakesAnInterruptDueUnderTheNewMask)
     EXPECT_EQ(m68k_regs.int_cycles, 44u);
 }
 
-TEST_F(M68kOps15, PrivilegedFormsInUserMode)
+TEST_F(M68kReturnsTraps, PrivilegedFormsInUserMode)
 {
     const UINT16 opcodes[] = {0x4E73, 0x4E70, 0x4E72, 0x007C};   // rte, reset, stop, ori to sr
     for (UINT16 op : opcodes) {
@@ -220,7 +220,7 @@ struct TrapCase {
     int format_word;   // -1: short frame
 };
 
-TEST_F(M68kOps15, TrapAndTrapvFramesByModel)
+TEST_F(M68kReturnsTraps, TrapAndTrapvFramesByModel)
 {
     const TrapCase cases[] = {
         {1, 0x4E4F, 47, 38, 6, -1},     {2, 0x4E4F, 47, 42, 8, 0x00BC},
@@ -260,7 +260,7 @@ TEST_F(M68kOps15, TrapAndTrapvFramesByModel)
 // RESET and STOP
 // ---------------------------------------------------------------------------
 
-TEST_F(M68kOps15, ResetCallsTheCallbackAndCostsTheModelsCycles)
+TEST_F(M68kReturnsTraps, ResetCallsTheCallbackAndCostsTheModelsCycles)
 {
     const int cost[] = {132, 130, 518, 518};
     for (int model = 1; model <= 4; model++) {
@@ -282,7 +282,7 @@ TEST_F(M68kOps15, ResetCallsTheCallbackAndCostsTheModelsCycles)
     EXPECT_EQ(m68k_testbus_step(), 132);
 }
 
-TEST_F(M68kOps15, StopWaitsForAnInterrupt)
+TEST_F(M68kReturnsTraps, StopWaitsForAnInterrupt)
 {
     place(0x1000, {0x4E72, 0x2700, 0x4E71});
     EXPECT_EQ(m68k_run_cycles(100), 104);   // STOP ends the slice, its 4 charged
@@ -298,7 +298,7 @@ TEST_F(M68kOps15, StopWaitsForAnInterrupt)
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1004u);
 }
 
-TEST_F(M68kOps15, StopWithAnInterruptAlreadyDue)
+TEST_F(M68kReturnsTraps, StopWithAnInterruptAlreadyDue)
 {
     m68k_set_interrupt_level(3);
     place(0x1000, {0x4E72, 0x2000});
@@ -310,7 +310,7 @@ TEST_F(M68kOps15, StopWithAnInterruptAlreadyDue)
     EXPECT_EQ(m68k_get_sr() & 0x700, 0x300u);
 }
 
-TEST_F(M68kOps15, StopLoadsTheWholeStatusRegister)
+TEST_F(M68kReturnsTraps, StopLoadsTheWholeStatusRegister)
 {
     place(0x1000, {0x4E72, 0xFFFF});
     m68k_testbus_step();
@@ -324,7 +324,7 @@ TEST_F(M68kOps15, StopLoadsTheWholeStatusRegister)
     EXPECT_EQ(m68k_regs.stack_bank[4], 0x2000u);
 }
 
-TEST_F(M68kOps15, SavedStateKeepsBothStopBits)
+TEST_F(M68kReturnsTraps, SavedStateKeepsBothStopBits)
 {
     const UINT32 bits[] = {0, M68K_STOP_STOPPED, M68K_STOP_HALTED, M68K_STOP_STOPPED | M68K_STOP_HALTED};
     for (UINT32 b : bits) {
@@ -348,7 +348,7 @@ struct CycleCase {
     int cycles;
 };
 
-TEST_F(M68kOps15, RunTimeCyclesByModel)
+TEST_F(M68kReturnsTraps, RunTimeCyclesByModel)
 {
     const CycleCase cases[] = {
         {"shi d0 true", 1, 0x52C0, 0, 6},      {"shi d0 true 68010", 2, 0x52C0, 0, 4},
@@ -385,7 +385,7 @@ struct RotateCase {
     UINT32 ccr_after;
 };
 
-TEST_F(M68kOps15, RotateCountEdges)
+TEST_F(M68kReturnsTraps, RotateCountEdges)
 {
     const RotateCase cases[] = {
         {"ror.l d1,d0 by 0", 0xE2B8, 0x80000001, 0, 1, 0x80000001, 0x18},
@@ -413,7 +413,7 @@ TEST_F(M68kOps15, RotateCountEdges)
     }
 }
 
-TEST_F(M68kOps15, SubqToAnAddressRegisterIsWholeAndKeepsTheFlags)
+TEST_F(M68kReturnsTraps, SubqToAnAddressRegisterIsWholeAndKeepsTheFlags)
 {
     m68k_set_ccr(0x15);
     m68k_regs.dar[8] = 0x10000;
@@ -427,7 +427,7 @@ TEST_F(M68kOps15, SubqToAnAddressRegisterIsWholeAndKeepsTheFlags)
     EXPECT_EQ(m68k_regs.dar[8], 0x8u);
 }
 
-TEST_F(M68kOps15, MemoryTrafficOfTheReadModifyWriteForms)
+TEST_F(M68kReturnsTraps, MemoryTrafficOfTheReadModifyWriteForms)
 {
     m68k_regs.dar[8] = 0x5000;
     m68k_testbus_log(true);
@@ -454,7 +454,7 @@ TEST_F(M68kOps15, MemoryTrafficOfTheReadModifyWriteForms)
     m68k_testbus_log(false);
 }
 
-TEST_F(M68kOps15, PeaPushesTheWholeAddressFormedFirst)
+TEST_F(M68kReturnsTraps, PeaPushesTheWholeAddressFormedFirst)
 {
     place(0x1000, {0x4857});   // pea (a7)
     m68k_testbus_step();
@@ -468,7 +468,7 @@ TEST_F(M68kOps15, PeaPushesTheWholeAddressFormedFirst)
     EXPECT_EQ(m68k_testbus_peek32(sp()), 0x1008u);
 }
 
-TEST_F(M68kOps15, OriToSrServesAPendingInterrupt)
+TEST_F(M68kReturnsTraps, OriToSrServesAPendingInterrupt)
 {
     m68k_set_sr(0x2300);
     m68k_regs.int_level = 0x500;   // raised, not yet served
@@ -486,7 +486,7 @@ TEST_F(M68kOps15, OriToSrServesAPendingInterrupt)
 
 // The 68020-only forms of TRAPcc, PACK, UNPK and RTM take vector 4 on every
 // model, stacking the opcode's address and reading no operand.
-TEST_F(M68kOps15, Only68020FormsAreIllegalOnEveryModel)
+TEST_F(M68kReturnsTraps, Only68020FormsAreIllegalOnEveryModel)
 {
     const UINT16 opcodes[] = {0x50FC, 0x51FA, 0x5FFB, 0x8140, 0x8F4F, 0x818F, 0x8F88, 0x06CB};
     const int cost[] = {34, 38, 20, 20};

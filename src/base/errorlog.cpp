@@ -1,4 +1,4 @@
-#include "host/errorlog.h"
+#include "base/errorlog.h"
 
 #include <cstdarg>
 

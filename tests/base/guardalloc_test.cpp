@@ -1,4 +1,4 @@
-#include "host/guardalloc.h"
+#include "base/guardalloc.h"
 
 #include <signal.h>
 #include <sys/mman.h>

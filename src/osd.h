@@ -1,0 +1,239 @@
+// The host services the core calls: game-related files, the display, the
+// sound output, the clock and the option values the core reads. The core
+// owns this interface and includes nothing of the host; the host layer
+// implements it (src/host/fileio.cpp, display.cpp, sound.cpp, throttle.cpp,
+// config.cpp).
+#pragma once
+
+#include <cstdio>
+
+#include "zytypes.h"
+
+struct Bitmap;
+
+// ---- Files ---------------------------------------------------------------
+
+// File-type codes passed to osd_fopen; the values are part of the interface.
+enum OsdFileType {
+    FT_ROM = 1,          // ROM list, read whole with its CRC
+    FT_ROM_STREAM,       // ROM list, read
+    FT_DISK_IMAGE,       // ROM list, ".chd", read
+    FT_DISK_IMAGE_RW,    // ROM list searched last entry first, ".chd", read-write
+    FT_DISK_DIFF,        // diff_directory, ".dif", read-write
+    FT_SAMPLE,           // sample list, ".wav", read
+    FT_ARTWORK,          // artwork_directory, ".png", read
+    FT_NVRAM,            // nvram_directory, ".nv"
+    FT_HISCORE,          // hiscore_directory, ".hi"
+    FT_HISCORE_DB,       // current directory, read
+    FT_CONFIG,           // cfg_directory, ".cfg"
+    FT_INPUT_LOG,        // input_directory, ".inp"
+    FT_STATE,            // state_directory, ".sta", "game-file"
+    FT_MEMCARD,          // memcard_directory, ".mem"
+    FT_SNAPSHOT,         // snapshot_directory, ".png", write only
+    FT_DATA_FILE,        // current directory, read
+    FT_CHEAT,            // current directory, read or read-write
+    FT_LANGUAGE,         // current directory, ".lng", read
+    FT_END
+};
+
+// What an OsdFile wraps.
+enum OsdFileKind : UINT8 {
+    OSD_KIND_PLAIN = 0,     // an open stream
+    OSD_KIND_MEMORY = 1,    // a whole plain file loaded into data
+    OSD_KIND_ZIPPED = 2,    // a zip member loaded into data
+    OSD_KIND_CRC_ONLY = 3   // a zip member's CRC and length, no contents
+};
+
+// An open file. Offsets and lengths are 64-bit so that plain files over
+// 4 GiB are addressed whole.
+struct OsdFile {
+    FILE *stream;       // kind 0
+    UINT8 *data;        // kinds 1 and 2, owned by the handle
+    UINT64 offset;      // read position in data
+    UINT64 length;      // kinds 1, 2, 3
+    UINT8 kind;         // OsdFileKind
+    UINT32 crc;         // CRC-32 of the contents (kinds 1, 2, 3); 0 for kind 0
+    // A file opened for writing (kind 0): `target` is the file written;
+    // for a replacing write the stream is the temporary `temp` beside it,
+    // put in its place by the close. Both owned; NULL for other handles.
+    char *target;
+    char *temp;
+    int write_error;    // the first write failure's errno, 0 while none
+    UINT8 writing;      // opened in a writing mode
+    UINT8 reported;     // the failure was told
+    UINT8 quiet;        // failures are left to the caller to tell
+};
+
+OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite);
+// 1 when name (with the type's extension) or name.zip is present directly in
+// a directory of the type's list.
+int osd_file_exists(const char *name, int filetype);
+int osd_show_loading(const char *name);
+// Whether high scores may be read or written this run (default: yes).
+void fileio_set_highscores_allowed(int (*allowed)());
+
+// ---- handles -------------------------------------------------------------
+
+UINT32 osd_file_read(OsdFile *file, void *buffer, UINT32 length);
+UINT32 osd_file_read_swapped(OsdFile *file, void *buffer, UINT32 length);
+UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length);
+UINT32 osd_file_write_swapped(OsdFile *file, void *buffer, UINT32 length);
+int osd_file_seek(OsdFile *file, INT64 offset, int whence);   // 0 start, 1 current, 2 end
+void osd_file_close(OsdFile *file);
+// Closes like osd_file_close; a file opened for writing is flushed and
+// synced and a replacing write put in place. 0 when all of it succeeded;
+// otherwise -1 (errno set), the old file left as it was and the failure
+// told: one console line naming the file and the system's error, the error
+// log and the message line.
+int osd_file_close_checked(OsdFile *file);
+// Marks a file being written as failed (errno value `error`) and tells it:
+// nothing more is written, and closing leaves the old file as it was.
+void osd_file_fail(OsdFile *file, int error);
+// 1 once a write to the file has failed.
+int osd_file_failed(const OsdFile *file);
+UINT64 osd_file_size(OsdFile *file);
+UINT32 osd_file_crc(OsdFile *file);
+int osd_file_getc(OsdFile *file);
+int osd_file_ungetc(int c, OsdFile *file);
+int osd_file_eof(OsdFile *file);
+INT64 osd_file_tell(OsdFile *file);
+char *osd_file_read_line(char *buffer, int size, OsdFile *file);
+
+// ---- Display ---------------------------------------------------------------
+
+// 0 when the display was created.
+int osd_display_start(int width, int height, int depth, int fps, UINT32 video_flags,
+                      int orientation);
+void osd_display_shutdown();
+void osd_display_set_visible(int min_x, int max_x, int min_y, int max_y);
+// Non-zero when the frame now emulated will not be drawn.
+int osd_frame_will_skip();
+// Sets the LEDs, paces the frame, shows it unless skipped, polls the inputs.
+void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits);
+// While on, the frames handed off belong to a screen that waits for the user
+// (start screens, prompts): each is paced by sleeping until its time, with
+// or without the throttle option, and with -frames_to_run set they count
+// toward it, so a run that waits that many frames is asked to end.
+void osd_waiting_screen(int on);
+// One frame's time of waiting outside the hand-off (a prompt's pass that
+// has waited 1/fps seconds); returns nonzero once the run is asked to end.
+int osd_waiting_frame();
+
+// Marks a screen-bitmap rectangle (inclusive) for redrawing; nothing while
+// dirty tracking is off.
+void osd_dirty_rect(int min_x, int min_y, int max_x, int max_y);
+// Hands the display the palette's colours (count RGB triplets). A direct-
+// colour display writes each colour's pixel value into pens; an indexed one
+// keeps its own copy plus black and white at count and count + 1. Both set
+// the UI font's four colours. 0 = done, 1 = out of memory.
+int osd_display_setup_palette(int count, const UINT8 *rgb, UINT32 *pens,
+                              const UINT8 *debug_palette, UINT32 *debug_pens);
+// Changes one colour of an indexed display.
+void osd_modify_pen(UINT32 pen, UINT8 r, UINT8 g, UINT8 b);
+// The colour an indexed display holds for a pen; 0 when it has none.
+int osd_display_pen_color(UINT32 pen, UINT8 *r, UINT8 *g, UINT8 *b);
+
+// ---- Colour and screen state of the display -------------------
+
+// Gamma (start 1.0), brightness in percent (start 100) and the dimming of a
+// paused display; each change marks every pen for the next drawn frame.
+void osd_gamma_set(float gamma);
+float osd_gamma_get();
+void osd_brightness_set(int percent);
+int osd_brightness_get();
+void osd_display_pause_state(int paused);
+void osd_mark_pens_dirty();
+void osd_take_snapshot(Bitmap *bitmap);
+
+// ---- Sound output ----------------------------------------------------------
+
+// Samples (per channel) of the first frame.
+int osd_audio_open();
+// `samples`: interleaved signed 16-bit, the last returned count x channels.
+// Returns the count for the next frame.
+int osd_audio_push_frame(const INT16 *samples);
+void osd_audio_close();
+// Output attenuation in dB, -32..0.
+void osd_attenuation_set(int db);
+int osd_attenuation_get();
+// 0 mutes the output, 1 restores the attenuation.
+void osd_audio_set_audible(int audible);
+
+// ---- Input -------------------------------------------------------------------
+
+// Reads the input devices now (outside the frame loop, as a prompt does).
+void osd_poll_input();
+// Typed characters and joystick calibration for the menus of the UI.
+int osd_unicode_key_read(int any);
+int osd_calibration_required();
+void osd_calibration_begin();
+void osd_calibration_sample();
+void osd_calibration_finish();
+const char *osd_calibration_prompt();
+
+// ---- Clock -----------------------------------------------------------------
+
+// The host clock; calibrates on first use.
+INT64 osd_cycles();
+INT64 osd_cycles_per_second();
+// The vector generator's update counter, copied once per emulated second.
+extern int vector_updates;
+
+// ---- Options ---------------------------------------------------------------
+
+struct CoreOptions {
+    OsdFile *record_file;     // input recording, opened by the start-up
+    OsdFile *playback_file;   // input playback, opened by the start-up
+    OsdFile *language_file;   // no option opens it; closed at exit
+    int debug_enabled;
+    int cheat_enabled;
+    int warnings_no_wait;     // ROM-loading warnings do not wait for a key
+    int samplerate;           // 0 when sound is off
+    int use_samples;
+    int resample_filter;
+    int color_depth_option;   // option bpp: 0 auto, 8, 15, 16, 32
+    int vector_width;         // 0 means 640
+    int vector_height;        // 0 means 480
+    int debug_width;
+    int debug_height;
+    int norotate;
+    int ror;
+    int rol;
+    int flipx;
+    int flipy;
+    int beam_width;           // 16.16, 0x10000 - 0x100000
+    float vector_flicker;     // 0 - 255
+    int translucency;
+    int antialias;
+    int use_artwork;
+    char savegame_char;       // state position to load at start, 0 = none
+};
+
+extern CoreOptions core_options;
+
+// Texts of the path and directory options. The two re-split marks are set
+// by the rompath and samplepath options (and at start); the file layer
+// splits the list again when it finds its mark set and clears it.
+struct PathOptions {
+    char *rompath;            // ';'-separated list
+    char *samplepath;         // ';'-separated list
+    char *cfg_directory;
+    char *nvram_directory;
+    char *memcard_directory;
+    char *input_directory;
+    char *hiscore_directory;
+    char *state_directory;
+    char *artwork_directory;
+    char *snapshot_directory;
+    char *diff_directory;
+    char *cheat_file;
+    char *history_file;
+    char *zylainfo_file;
+    int rompath_changed;
+    int samplepath_changed;
+};
+
+extern PathOptions path_options;
+
+// The program's version text (banner, game list header, information screen).
+extern const char frontend_version[];
