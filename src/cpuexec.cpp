@@ -14,6 +14,7 @@
 #include "core_hooks.h"
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
 #include "osd.h"
 #include "timer.h"
 #include "zyla.h"
@@ -125,8 +126,12 @@ static void cpu_set_frame_iloops()
 
 static void cpu_frame_start_inputs()
 {
+    profiler_mark(PROFILER_HISCORE);
     core_services.hiscore_poll();
+    profiler_mark(PROFILER_END);
+    profiler_mark(PROFILER_INPUT);
     core_services.input_port_frame_update();
+    profiler_mark(PROFILER_END);
     cpu_set_frame_iloops();
 }
 
@@ -360,7 +365,9 @@ void cpu_run()
                 timer_update_cpu(cpu, ran);
             }
         }
+        profiler_mark(PROFILER_HISCORE);
         core_services.hiscore_write_close();
+        profiler_mark(PROFILER_END);
         if (Machine->drv->on_stop)
             Machine->drv->on_stop();
         core_services.end_resource_tracking();

@@ -8,6 +8,7 @@
 #include "cpuexec.h"
 #include "host/display.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/window.h"
@@ -87,10 +88,12 @@ void waiting_pace()
     INT64 ms = (target - now + ms_ticks - 1) / ms_ticks;
     if (ms > 1000)
         ms = 1000;
+    profiler_mark(PROFILER_IDLE);
     if (fake_clock)
         fake_clock->sleep_ms((UINT32)ms);
     else
         plat_sleep_ms((UINT32)ms);
+    profiler_mark(PROFILER_END);
 }
 
 void frame_update_display(Bitmap *bitmap)
@@ -132,7 +135,9 @@ void frame_update_display(Bitmap *bitmap)
     }
 
     display_update_lookups(bitmap);
+    profiler_mark(PROFILER_BLIT);
     window_draw_frame(bitmap);
+    profiler_mark(PROFILER_END);
     if (video_options.dirty)
         display_dirty_clear();
     autoframeskip_adjust();
@@ -250,6 +255,7 @@ void throttle_speed()
         return;
     if (ts.average_sleep == 0.0)
         ts.average_sleep = (double)(ticks_per_second / 1000);
+    profiler_mark(PROFILER_IDLE);
     while (now < target) {
         if (video_options.sleep && !(ts.autoframeskip && ts.level > 0)) {
             if (target - now > (INT64)(ts.average_sleep * 1.1)) {
@@ -260,6 +266,7 @@ void throttle_speed()
         }
         now = osd_cycles();
     }
+    profiler_mark(PROFILER_END);
 }
 
 void autoframeskip_vote(int s)
