@@ -52,6 +52,11 @@ protected:
         machine.uifont = &font;
         saved = Machine;
         Machine = &machine;
+        default_options();
+    }
+    // Full screen through the output, stretching, free to change the mode.
+    void default_options()
+    {
         video_options.window = 0;
         video_options.maximize = 0;
         video_options.keepaspect = 1;
@@ -62,6 +67,17 @@ protected:
         video_options.effect_row = 0;
         video_options.frameskip = 0;
         video_options.dirty = 0;
+    }
+    // Closes the display and starts over from the defaults, for the next
+    // case of a table.
+    void start_over()
+    {
+        osd_display_shutdown();
+        if (bitmap)
+            bitmap_delete(bitmap);
+        bitmap = nullptr;
+        ddraw_test_reset();
+        default_options();
     }
     void TearDown() override
     {
@@ -130,10 +146,7 @@ TEST_F(Ddraw, ModeChoiceFollowsEachOption)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ddraw_test_reset();
-        video_options.window = 0;
-        video_options.ddraw = 1;
-        video_options.hwstretch = 1;
+        start_over();
         video_options.switchres = c.switchres;
         video_options.switchbpp = c.switchbpp;
         video_options.refresh = c.refresh;
@@ -160,8 +173,6 @@ TEST_F(Ddraw, ModeChoiceFollowsEachOption)
         // A changed mode is given back.
         EXPECT_EQ(screen.mode_restores, c.want.width ? 1 : 0);
         EXPECT_TRUE(same_mode(screen.current, screen.desktop));
-        bitmap_delete(bitmap);
-        bitmap = nullptr;
     }
 }
 
@@ -187,17 +198,10 @@ TEST_F(Ddraw, VerboseLinesAndModeErrorsGoToStandardError)
               std::string::npos)
         << err;
     EXPECT_NE(err.find("Blit surface created: 338x226x16"), std::string::npos) << err;
-    osd_display_shutdown();
-    bitmap_delete(bitmap);
-    bitmap = nullptr;
 
     // A refused mode change only prints; the output still starts, in the
     // mode it was in.
-    ddraw_test_reset();
-    video_options.window = 0;
-    video_options.ddraw = 1;
-    video_options.hwstretch = 1;
-    video_options.switchres = video_options.switchbpp = 1;
+    start_over();
     verbose_enabled = 1;
     video_options.refresh = 60;
     script_modes({{800, 600, 16, 60}});
@@ -222,26 +226,16 @@ TEST_F(Ddraw, FailedSetUpLeavesTheOutputOffWithItsMessage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        ddraw_test_reset();
-        video_options.window = 0;
-        video_options.ddraw = 1;
-        video_options.hwstretch = 1;
-        video_options.switchres = video_options.switchbpp = 1;
+        start_over();
         screen.fail_code[c.op] = 0x80004005;
         screen.fail_count[c.op] = 1;
         std::string err = started_stderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         // A failed mode list only prints; the other steps leave no output.
         EXPECT_EQ(ddraw_active(), c.op == PLAT_OP_MODE_LIST);
-        osd_display_shutdown();
-        bitmap_delete(bitmap);
-        bitmap = nullptr;
     }
     // Both kinds of memory refused for the blit surface.
-    ddraw_test_reset();
-    video_options.window = 0;
-    video_options.ddraw = 1;
-    video_options.hwstretch = 1;
+    start_over();
     screen.fail_code[PLAT_OP_BLIT_VIDEO] = screen.fail_code[PLAT_OP_BLIT_SYSTEM] = 0x8876017c;
     screen.fail_count[PLAT_OP_BLIT_VIDEO] = screen.fail_count[PLAT_OP_BLIT_SYSTEM] = 1;
     std::string err = started_stderr();
@@ -342,12 +336,8 @@ TEST_F(Ddraw, NoGammaRampWithoutBrightnessOrInAWindow)
     video_options.full_screen_brightness = 0.0f;
     start();
     EXPECT_EQ(screen.gamma_sets, 0);
-    osd_display_shutdown();
-    bitmap_delete(bitmap);
-    bitmap = nullptr;
-    ddraw_test_reset();
+    start_over();
     video_options.window = 1;
-    video_options.ddraw = 1;
     video_options.full_screen_brightness = 2.0f;
     start();
     EXPECT_EQ(screen.gamma_sets, 0);
@@ -486,14 +476,9 @@ TEST_F(Ddraw, WindowIsPlacedInTheWorkAreaAndSwitchesToFullScreen)
     EXPECT_EQ(f.client_height, h);
     EXPECT_FALSE(dd.full);
     EXPECT_TRUE(same_mode(screen.current, screen.desktop));
-    osd_display_shutdown();
-    bitmap_delete(bitmap);
-    bitmap = nullptr;
 
-    ddraw_test_reset();
+    start_over();
     video_options.window = 1;
-    video_options.maximize = 0;
-    video_options.ddraw = 1;
     screen.work_area = {0, 0, 1024, 740};
     screen.frame_left = screen.frame_right = screen.frame_bottom = 4;
     screen.frame_top = 24;
