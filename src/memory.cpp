@@ -14,6 +14,7 @@
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
 #include "base/profiler.h"
+#include "base/reset.h"
 
 MemoryState memory_state;
 
@@ -1087,6 +1088,7 @@ void memory_shutdown()
     memory_state = {};
     memory_state.handler_arrays = kept;
 }
+MODULE_RESET(memory_shutdown);
 
 void memory_set_context(int cpu)
 {

@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "base/errorlog.h"
 #include "base/profiler.h"
+#include "base/reset.h"
 #include "sndchips/k007232.h"
 #include "sndchips/mixer.h"
 #include "sndchips/streams.h"
@@ -138,6 +139,7 @@ void sound_latches_reset_state()
         l = SoundLatch{};
     sound_latch_cleared_value = 0;
 }
+MODULE_RESET(sound_latches_reset_state);
 
 void sound_latch_set_cleared_value(int value) { sound_latch_cleared_value = value; }
 

@@ -16,6 +16,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "romload.h"
 #include "state.h"
 #include "zyla.h"
@@ -289,3 +290,4 @@ void video_reset()
     partial_update_count = 0;
     full_redraw_pending = 0;
 }
+MODULE_RESET(video_reset);

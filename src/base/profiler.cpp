@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "platform/plat.h"
 
 ProfilerState profiler;
@@ -60,6 +61,7 @@ ProfilerState *profiler_state() { return &profiler; }
 void profiler_set_clock(UINT32 (*clock)()) { tick_source = clock ? clock : host_ticks; }
 void profiler_reset()
 {
-    memset(&profiler, 0, sizeof(profiler));
+    profiler = {};
     tick_source = host_ticks;
 }
+MODULE_RESET(profiler_reset);

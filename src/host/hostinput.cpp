@@ -13,6 +13,7 @@
 #include "input.h"
 #include "platform/plat.h"
 #include "platform/plat_quit.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ void hostinput_reset()
     mouse_used = 0;
     plat_input_set_hooks(nullptr);
 }
+MODULE_RESET(hostinput_reset);
 
 void input_devices_pause(int flag)
 {

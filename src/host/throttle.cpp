@@ -9,6 +9,7 @@
 #include "host/display.h"
 #include "base/errorlog.h"
 #include "base/profiler.h"
+#include "base/reset.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/window.h"
@@ -177,6 +178,7 @@ void throttle_reset()
     start_values();
     vector_updates = 0;
 }
+MODULE_RESET(throttle_reset);
 
 void throttle_display_start(double fps)
 {

@@ -24,6 +24,7 @@
 #include "ui/uitext.h"
 #include "video.h"
 #include "zyla.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ void ui_reset()
     single_step = 0;
     ui_orientation_reset();
 }
+MODULE_RESET(ui_reset);
 
 void ui_state_position_prompt(Bitmap *bitmap, int mode)
 {

@@ -31,13 +31,8 @@ void fake_sleep(UINT32 ms)
 }
 const ThrottleClock fake_clock = {fake_ticks, TPS, fake_sleep};
 
-void throttle_test_reset()
-{
-    throttle_set_clock(nullptr);
-    throttle_reset();
-}
+void throttle_test_reset() { throttle_set_clock(nullptr); }
 ZYLA_TEST_RESET_HOOK(throttle_test_reset);
-ZYLA_TEST_RESET_HOOK(hostinput_reset);
 
 class Throttle : public ZylaTest {
 protected:
