@@ -55,6 +55,8 @@ protected:
     int run_and_signal(int sig)
     {
         std::string out_path = dir + "/.stdout";
+        // The last run's output would show its prompt before this run starts.
+        unlink(out_path.c_str());
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
