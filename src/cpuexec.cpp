@@ -505,7 +505,7 @@ static void cpu_irq_state_loaded()
     for (int cpu = 0; cpu < cpu_count; cpu++)
         for (int line = 0; line < MAX_IRQ_LINES; line++)
             if (irqline_state[cpu][line] > PULSE_LINE) {
-                core_services.state_save_refuse("cpu %d irq line %d state %u", cpu, line,
+                core_services.state_save_refuse("cpu %d irq line %d state %u out of range", cpu, line,
                                                 irqline_state[cpu][line]);
                 return;
             }

@@ -298,6 +298,18 @@ UINT32 state_save_layout_crc()
 
 UINT32 state_save_file_size() { return assign_offsets(); }
 
+UINT32 state_save_entry_offset(const char *module, int instance, const char *name)
+{
+    assign_offsets();
+    UINT32 offset = 0;
+    for (StateModule *m = modules; m; m = m->next)
+        if (strcmp(m->name, module) == 0 && instance >= 0 && instance < STATE_MAX_INSTANCES)
+            for (StateEntry *e = m->instances[instance]; e; e = e->next)
+                if (strcmp(e->name, name) == 0)
+                    offset = e->offset;
+    return offset;
+}
+
 // ---- Saving ------------------------------------------------------------------
 
 void state_save_save_begin(OsdFile *file)

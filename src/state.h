@@ -98,6 +98,9 @@ void state_save_release();
 UINT32 state_save_layout_crc();
 // Total size of a state file for the current registrations (header included).
 UINT32 state_save_file_size();
+// Where a registered item's data start in a state file; 0 when there is no
+// such item.
+UINT32 state_save_entry_offset(const char *module, int instance, const char *name);
 // Frees every module, entry and hook; resets the tag and buffer state.
 void state_save_clear_registry();
 // Called at every machine reset; registrations are kept.
