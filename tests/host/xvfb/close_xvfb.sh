@@ -18,6 +18,8 @@ if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
 unset ZYLA_HEADLESS
+# A sanitizer build reports the window system's own leftovers at exit.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
