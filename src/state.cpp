@@ -17,6 +17,7 @@
 #include "base/errorlog.h"
 #include "osd.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 namespace {
@@ -490,5 +491,6 @@ void state_save_clear_registry()
     write_failed = 0;
     refusal[0] = 0;
 }
+MODULE_RESET(state_save_clear_registry);
 
 void state_save_on_machine_reset() {}
