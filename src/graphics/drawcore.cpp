@@ -164,6 +164,7 @@ struct VecTables {
     __m128i pm0, pm1;        // priority mask bits 0-15, 16-31 as 0 / 0xff bytes
     __m128i tm0, tm1;        // transparency mask bits, the same
     __m128i sw_lo, sw_hi, dw_lo, dw_hi;  // weights of channel values 0-15, 16-31
+    __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
     UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi
 };
 #else
@@ -210,6 +211,20 @@ struct V {
                             (short)P[k[4]], (short)P[k[5]], (short)P[k[6]], (short)P[k[7]]);
         v1 = _mm_setr_epi16((short)P[k[8]], (short)P[k[9]], (short)P[k[10]], (short)P[k[11]],
                             (short)P[k[12]], (short)P[k[13]], (short)P[k[14]], (short)P[k[15]]);
+    }
+    // Entries p (0-15 per byte) of a table of sixteen 16-bit values held as
+    // low and high bytes.
+    static void lookup16(__m128i lo, __m128i hi, __m128i p, __m128i &v0, __m128i &v1)
+    {
+        alignas(16) UINT8 k[16], l[16], h[16];
+        alignas(16) UINT16 v[16];
+        _mm_store_si128((__m128i *)k, p);
+        _mm_store_si128((__m128i *)l, lo);
+        _mm_store_si128((__m128i *)h, hi);
+        for (int j = 0; j < 16; j++)
+            v[j] = (UINT16)(l[k[j] & 15] | h[k[j] & 15] << 8);
+        v0 = _mm_load_si128((const __m128i *)v);
+        v1 = _mm_load_si128((const __m128i *)(v + 8));
     }
     // Bit idx (0-31 per byte) of mask as 0 / 0xff bytes: here only when
     // all sixteen indexes agree.
@@ -297,17 +312,36 @@ struct V {
             t.sw_hi = _mm_loadu_si128((const __m128i *)(c.src_weights + 16));
             t.dw_lo = _mm_loadu_si128((const __m128i *)c.dst_weights);
             t.dw_hi = _mm_loadu_si128((const __m128i *)(c.dst_weights + 16));
+            if constexpr (!RAW) {
+                // The source part of a blend depends on the pen alone.
+                alignas(16) UINT8 lo[16] = {}, hi[16] = {};
+                const UINT8 *S = c.src_weights;
+                for (UINT32 k = 0; k < t.pen_limit; k++) {
+                    UINT32 v = c.pens[k];
+                    UINT32 w = S[v & 31] | (UINT32)S[(v >> 5) & 31] << 5 |
+                               (UINT32)S[(v >> 10) & 31] << 10;
+                    lo[k] = (UINT8)w;
+                    hi[k] = (UINT8)(w >> 8);
+                }
+                t.sv_lo = _mm_load_si128((const __m128i *)lo);
+                t.sv_hi = _mm_load_si128((const __m128i *)hi);
+            }
         }
     }
     static __m128i reverse(__m128i p)
     {
         return _mm_shuffle_epi8(p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     }
-    static void pens16(const VecTables &t, const RuleState &, __m128i p, __m128i &v0, __m128i &v1)
+    static void lookup16(__m128i lo, __m128i hi, __m128i p, __m128i &v0, __m128i &v1)
     {
-        __m128i lo = _mm_shuffle_epi8(t.pen_lo, p), hi = _mm_shuffle_epi8(t.pen_hi, p);
+        lo = _mm_shuffle_epi8(lo, p);
+        hi = _mm_shuffle_epi8(hi, p);
         v0 = _mm_unpacklo_epi8(lo, hi);
         v1 = _mm_unpackhi_epi8(lo, hi);
+    }
+    static void pens16(const VecTables &t, const RuleState &, __m128i p, __m128i &v0, __m128i &v1)
+    {
+        lookup16(t.pen_lo, t.pen_hi, p, v0, v1);
     }
     static bool bits32(__m128i t0, __m128i t1, __m128i idx, UINT32, __m128i &out)
     {
@@ -408,7 +442,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     if (sizeof(Px) == 1 && (m == PEN_MODE_ALPHA_ONE || m == PEN_MODE_ALPHA))
         return;
 
-    MoverArgs a = {};
+    MoverArgs a;
     a.src = gfx->pixels + (size_t)code * (size_t)gfx->element_modulo;
     a.src_width = gfx->width;
     a.src_height = gfx->height;
@@ -427,6 +461,8 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     a.pri = pri_bitmap ? (UINT8 *)pri_bitmap->line[y0] + x0 : nullptr;
     a.pri_mask = pri_mask;
     a.trans = trans;
+    a.pen_colours = nullptr;
+    a.alpha_pen = 0;
 
     ModeRule mr = mode_rules[m];
     const MachineDescription *drv = Machine->drv;

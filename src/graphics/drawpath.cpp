@@ -3,10 +3,6 @@
 
 namespace {
 
-struct DrawPathState {
-    DrawPath path;
-};
-
 bool cpu_has(DrawPath path)
 {
     switch (path) {
@@ -32,12 +28,10 @@ DrawPath best_path()
     return DRAW_PATH_SCALAR;
 }
 
-// The choice is made before any drawing: at static initialisation.
-DrawPathState draw_path_state = {.path = best_path()};
-
 }  // namespace
 
-DrawPath draw_path() { return draw_path_state.path; }
+// The choice is made before any drawing: at static initialisation.
+DrawPathState draw_path_state = {.path = best_path()};
 
 bool draw_path_available(DrawPath path)
 {

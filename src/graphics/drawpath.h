@@ -6,8 +6,13 @@
 
 enum DrawPath : int { DRAW_PATH_SCALAR, DRAW_PATH_SSE2, DRAW_PATH_AVX2, DRAW_PATH_COUNT };
 
+struct DrawPathState {
+    DrawPath path;
+};
+extern DrawPathState draw_path_state;
+
 // The path in use.
-DrawPath draw_path();
+inline DrawPath draw_path() { return draw_path_state.path; }
 // Whether this build and this processor can run the path.
 bool draw_path_available(DrawPath path);
 // The widest available path.
