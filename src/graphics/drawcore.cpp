@@ -174,7 +174,7 @@ struct VecTables {};
 // The portable path: no vector steps.
 namespace dc_scalar {
 struct V {
-    static constexpr bool handles(int) { return false; }
+    static constexpr bool handles(int, bool) { return false; }
     template <int R, bool RAW, bool PRI>
     static void prepare(VecTables &, const RuleState &, int) {}
 };
@@ -184,12 +184,14 @@ struct V {
 }  // namespace dc_scalar
 
 #if DC_VECTOR
-// SSE2: transparency, priority and stores sixteen pixels at a time; the
-// colour lookups one pen at a time, so only the rules whose cost lies
-// outside the lookup.
+// SSE2: without byte shuffles a colour lookup costs as much as the pixel
+// rule itself, so only the raw-colour rows go sixteen at a time.
 namespace dc_sse2 {
 struct V {
-    static constexpr bool handles(int r) { return r == R_OPAQUE || r == R_PEN || r == R_OR; }
+    static constexpr bool handles(int r, bool raw)
+    {
+        return raw && (r == R_OPAQUE || r == R_PEN || r == R_OR);
+    }
     template <int R, bool RAW, bool PRI>
     static void prepare(VecTables &t, const RuleState &, int pen_count)
     {
@@ -226,10 +228,14 @@ struct V {
         v0 = _mm_load_si128((const __m128i *)v);
         v1 = _mm_load_si128((const __m128i *)(v + 8));
     }
-    // Bit idx (0-31 per byte) of mask as 0 / 0xff bytes: here only when
-    // all sixteen indexes agree.
+    // Bit idx (0-31 per byte) of mask as 0 / 0xff bytes: here only for a
+    // mask of no bits or all bits, or when all sixteen indexes agree.
     static bool bits32(__m128i, __m128i, __m128i idx, UINT32 mask, __m128i &out)
     {
+        if (mask == 0 || mask == 0xffffffffu) {
+            out = mask ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+            return true;
+        }
         int first = _mm_cvtsi128_si32(idx) & 31;
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(idx, _mm_set1_epi8((char)first))) != 0xffff)
             return false;
@@ -270,7 +276,7 @@ inline __m128i table32(__m128i lo, __m128i hi, __m128i idx)
                            _mm_cmpgt_epi8(idx, _mm_set1_epi8(15)));
 }
 struct V {
-    static constexpr bool handles(int r)
+    static constexpr bool handles(int r, bool)
     {
         return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR || r == R_ALPHAONE ||
                r == R_ALPHA;
