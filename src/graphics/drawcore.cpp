@@ -203,6 +203,29 @@ struct V {
         p = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xb1), 0xb1);
         return _mm_or_si128(_mm_slli_epi16(p, 8), _mm_srli_epi16(p, 8));
     }
+    // Whether every drawn pen (draw: 0xff bytes) lies below the table's limit.
+    static bool fits(const VecTables &t, __m128i p, __m128i draw)
+    {
+        const __m128i last = _mm_set1_epi8((char)(t.pen_limit - 1));
+        __m128i over = _mm_subs_epu8(p, last);
+        return _mm_movemask_epi8(
+                   _mm_andnot_si128(_mm_cmpeq_epi8(over, _mm_setzero_si128()), draw)) == 0;
+    }
+    // Sixteen pixels v0, v1 stored where draw has 0xff bytes (all: everywhere).
+    static void put16(UINT16 *d, __m128i draw, bool all, __m128i v0, __m128i v1)
+    {
+        __m128i *D = (__m128i *)d;
+        if (all) {
+            _mm_storeu_si128(D, v0);
+            _mm_storeu_si128(D + 1, v1);
+            return;
+        }
+        __m128i m0 = _mm_unpacklo_epi8(draw, draw), m1 = _mm_unpackhi_epi8(draw, draw);
+        _mm_storeu_si128(D, _mm_or_si128(_mm_and_si128(m0, v0),
+                                         _mm_andnot_si128(m0, _mm_loadu_si128(D))));
+        _mm_storeu_si128(D + 1, _mm_or_si128(_mm_and_si128(m1, v1),
+                                             _mm_andnot_si128(m1, _mm_loadu_si128(D + 1))));
+    }
     static void pens16(const VecTables &, const RuleState &c, __m128i p, __m128i &v0,
                        __m128i &v1)
     {
@@ -337,6 +360,18 @@ struct V {
     static __m128i reverse(__m128i p)
     {
         return _mm_shuffle_epi8(p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    }
+    static bool fits(const VecTables &t, __m128i p, __m128i draw)
+    {
+        return _mm_testz_si128(_mm_subs_epu8(p, _mm_set1_epi8((char)(t.pen_limit - 1))), draw);
+    }
+    static void put16(UINT16 *d, __m128i draw, bool all, __m128i v0, __m128i v1)
+    {
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(v0), v1, 1);
+        __m256i *D = (__m256i *)d;
+        if (!all)
+            v = _mm256_blendv_epi8(_mm256_loadu_si256(D), v, _mm256_cvtepi8_epi16(draw));
+        _mm256_storeu_si256(D, v);
     }
     static void lookup16(__m128i lo, __m128i hi, __m128i p, __m128i &v0, __m128i &v1)
     {
