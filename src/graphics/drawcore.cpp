@@ -3,6 +3,11 @@
 // priority and axis order (flips at run time), the drawgfx bodies that clip
 // and dispatch to it, the copybitmap and copyrozbitmap bodies and the
 // scanline writers. Every named routine is an instantiation from one table.
+// The movers are instantiated once per drawing path (graphics/drawpath.h)
+// from graphics/drawcore_lines.inc: the SSE2 and AVX2 paths draw 16-bit rows
+// of one pen per byte sixteen pixels at a time and leave every other shape,
+// and any sixteen pixels their vector form does not cover, to the same
+// pixel rule as the portable path.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -226,6 +231,8 @@ struct V {
         _mm_storeu_si128(D + 1, _mm_or_si128(_mm_and_si128(m1, v1),
                                              _mm_andnot_si128(m1, _mm_loadu_si128(D + 1))));
     }
+    // The lookups complete the interface the shared row code names; this
+    // path draws no lookup or blend rows, so they stay plain.
     static void pens16(const VecTables &, const RuleState &c, __m128i p, __m128i &v0,
                        __m128i &v1)
     {
