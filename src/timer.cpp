@@ -12,6 +12,7 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
 #include "base/reset.h"
 #include "zyla.h"
 
@@ -340,8 +341,11 @@ int timer_schedule_cpu(int *cpu, int *cycles)
             timer->enabled = 0;
         tm.callback_timer = timer;
         tm.callback_timer_modified = 0;
-        if (timer->callback)
+        if (timer->callback) {
+            profiler_mark(PROFILER_TIMER_CALLBACK);
             timer->callback(timer->param);
+            profiler_mark(PROFILER_END);
+        }
         tm.callback_timer = nullptr;
         if (tm.callback_timer_modified)
             continue;

@@ -8,6 +8,7 @@
 #include "host/hostopts.h"
 #include "host/throttle.h"
 #include "host/window.h"
+#include "base/profiler.h"
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat.h"
@@ -115,6 +116,7 @@ void dinput_exit() { plat_input_set_hooks(nullptr); }
 
 void input_poll()
 {
+    profiler_mark(PROFILER_INPUT);
     last_poll = osd_cycles();
     message_pump_if_due();
     UINT8 state[256] = {};
@@ -126,6 +128,7 @@ void input_poll()
     memcpy(key_state, state, sizeof key_state);
     hostinput_steady_step(key_state);
     polled = 1;
+    profiler_mark(PROFILER_END);
 }
 
 void hostinput_steady_step(const UINT8 *state)

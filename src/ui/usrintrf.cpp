@@ -413,8 +413,11 @@ int ui_frame_update(Bitmap *bitmap)
             full_redraw();
         }
     }
-    if (profiler_on)
+    if (profiler_on) {
+        profiler_mark(PROFILER_PROFILER);
         profiler_show(bitmap);
+        profiler_mark(PROFILER_END);
+    }
     if (input_type_hit(IPT_UI_SHOW_GFX)) {
         osd_audio_set_audible(0);
         ui_graphics_viewer(bitmap);

@@ -2,6 +2,7 @@
 // references.
 #include <numeric>
 
+#include "graphics/drawpath.h"
 #include "tilemap_fixture.h"
 
 namespace {
@@ -160,8 +161,8 @@ TEST_F(TilemapRenderTest, UniformTileEdgeCases)
     EXPECT_EQ(not_back, 0);
 }
 
-// Every span copier pair, SIMD and scalar, against the per-pixel rule, with
-// the pixels and priority bytes around the span left as they were.
+// Every span copier pair against the per-pixel rule, with the pixels and
+// priority bytes around the span left as they were.
 TEST_F(TilemapRenderTest, SpanCopiersMatchTheirRules)
 {
     const int counts[] = {0, 1, 7, 8, 9, 13, 16, 21, 64};
@@ -175,13 +176,16 @@ TEST_F(TilemapRenderTest, SpanCopiersMatchTheirRules)
                  {SPAN_LOOKUP15, 2, true},       {SPAN_LOOKUP32, 4, true},
                  {SPAN_BLEND15, 2, true},        {SPAN_BLEND32, 4, true}};
     const int PAD = 24;
-    for (const TilemapSpanPair *table : {tilemap_span_pairs, tilemap_span_pairs_scalar})
+    const DrawPath saved = draw_path();
+    for (int path = 0; path < DRAW_PATH_COUNT; path++) {
+        if (!draw_path_set((DrawPath)path))
+            continue;
         for (const Kind &k : kinds)
             for (int masked = 0; masked < 2; masked++)
                 for (int count : counts)
                     for (UINT32 value : values) {
-                        SCOPED_TRACE(testing::Message() << (table == tilemap_span_pairs ? "" : "scalar ")
-                                                        << "kind " << k.kind << " masked " << masked
+                        SCOPED_TRACE(testing::Message() << draw_path_name((DrawPath)path)
+                                                        << " kind " << k.kind << " masked " << masked
                                                         << " count " << count << " value " << value);
                         const int n = count + 2 * PAD;
                         std::vector<UINT16> src(n);
@@ -240,7 +244,7 @@ TEST_F(TilemapRenderTest, SpanCopiersMatchTheirRules)
                         void *dest = k.bytes == 4 ? (void *)(d32.data() + PAD)
                                      : k.bytes == 2 ? (void *)(d16.data() + PAD)
                                                     : nullptr;
-                        const TilemapSpanPair &p = table[k.kind];
+                        const TilemapSpanPair &p = tilemap_span_pair(k.kind);
                         if (masked)
                             p.masked(dest, src.data() + PAD, cat.data() + PAD, mask, match, count,
                                      pri.data() + PAD, value);
@@ -249,9 +253,17 @@ TEST_F(TilemapRenderTest, SpanCopiersMatchTheirRules)
                         EXPECT_EQ(d16, d16_ref);
                         EXPECT_EQ(d32, d32_ref);
                         EXPECT_EQ(pri, pri_ref);
-                        if (HasFailure())
+                        if (HasFailure()) {
+                            draw_path_set(saved);
                             return;
+                        }
                     }
+    }
+    draw_path_set(saved);
+    // The SSE2 copiers stand beside the portable ones where the build has them.
+    bool simd = tilemap_span_pairs[SPAN_COPY16_PRI_SIMD].plain !=
+                tilemap_span_pairs_scalar[SPAN_COPY16_PRI_SIMD].plain;
+    EXPECT_EQ(simd, draw_path_available(DRAW_PATH_SSE2));
 }
 
 TEST_F(TilemapRenderTest, SplatAndTailTables)
