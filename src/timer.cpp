@@ -291,7 +291,7 @@ double timer_start_time(Timer *timer) { return timer ? timer->start + tm.global_
 double timer_expire_time(Timer *timer) { return timer ? timer->expire + tm.global_offset : TIME_NEVER; }
 
 // Picks the next CPU to run up to `target`, walking the CPUs once in a circle
-// after tm.last_chosen. A CPU with less than one cycle to go ends the search.
+// after the last one chosen. A CPU with less than one cycle to go ends the search.
 // When none runs, CPUs that are suspended but not held let the time pass.
 static int timer_pick_cpu(int *cpunum, int *cycles, double target)
 {
