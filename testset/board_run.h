@@ -17,6 +17,7 @@ struct BoardRunOptions {
     int key_gap = 0;                     // polls between the start-up keys and the rest
     size_t start_keys = 0;               // how many of `keys` pass the start-up prompts
     bool keep_frames = false;            // keep every frame, not only the last
+    bool keep_output = true;             // keep the last frame and the sound (off: speed runs)
     // Called after each drawn frame with its number (from 1); tests use it
     // to save or load states.
     void (*on_frame)(int frame) = nullptr;
