@@ -65,8 +65,9 @@ PlatPixelFormat format_for(int bpp)
 UINT32 surface_alloc(int s, int width, int height, int bpp)
 {
     surface_free(s);
-    int pitch = width * ((bpp + 7) / 8);
-    // Rows start 4 bytes past a 16-byte boundary, as a real surface may.
+    // Rows start 4 bytes past a 16-byte boundary, as a real surface may, and
+    // are a multiple of 16 bytes long, as a real surface's are.
+    int pitch = (width * ((bpp + 7) / 8) + 15) & ~15;
     UINT8 *p = (UINT8 *)calloc((size_t)pitch * (size_t)height + 32, 1);
     if (!p)
         return PLAT_ERR_NOMEM;

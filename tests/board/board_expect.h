@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct BoardExpect {
@@ -38,3 +39,15 @@ double board_upd7759_hz(int rate);
 
 // One channel of interleaved samples, as doubles.
 std::vector<double> board_channel(const std::vector<int16_t> &samples, int channels, int channel);
+
+// The picture found in a screenshot: the box of its non-black pixels (the
+// test set's back layer has no black), at least `width` x `height`, placed
+// anywhere and stretched by any factor. Each screenshot pixel in the box
+// must show, each channel within `tolerance`, one of the pixels of `want`
+// that lie under its own area (one at whole scales, one of two at a border
+// between game pixels otherwise). Returns the number of screenshot pixels
+// that do not, or -1 when there is no picture; `where` tells the box and
+// the first difference.
+struct RgbImage;
+int board_match_picture(const RgbImage &shot, const std::vector<uint32_t> &want, int width,
+                        int height, int tolerance, std::string *where);
