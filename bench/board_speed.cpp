@@ -33,7 +33,7 @@ double cpu_seconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void on_frame(int frame)
+void on_frame(int frame, const BoardRun &)
 {
     Mark m{cpu_seconds(), timer_now(), frame};
     if (frame == 1)

@@ -100,10 +100,12 @@ void draw_frame_kept()
         o.frame = grab_screen();
     if (rs.opt->keep_frames)
         o.frames.push_back(o.frame);
+    if (rs.opt->keep_output)
+        o.audio_marks.push_back(o.audio.size());
     o.frames_drawn++;
     o.emulated_seconds = timer_now();
     if (rs.opt->on_frame)
-        rs.opt->on_frame(o.frames_drawn);
+        rs.opt->on_frame(o.frames_drawn, o);
 }
 
 void sound_update_kept()
