@@ -153,10 +153,37 @@ struct TileLayerJob {
 // Tiles never overlap (the map wraps at 512 pixels, more than the screen
 // shows), so the order in which the visible ones are drawn does not matter
 // and a row that lies off the screen is passed over whole.
+// An opaque row of 16-bit pixels from a table of pixel pairs: pairs[c][b]
+// holds the pens of colour c for the two pixels of byte b, the left one in
+// the low half; four pixels go out in one store.
+static inline UINT64 pair_four(const UINT32 *pairs, UINT16 word, bool mirror)
+{
+    UINT32 left = pairs[word >> 8], right = pairs[word & 0xff];
+    if (!mirror)
+        return left | UINT64(right) << 32;
+    auto swap = [](UINT32 v) { return v >> 16 | v << 16; };
+    return swap(right) | UINT64(swap(left)) << 32;
+}
+
+template <bool Mirror>
+static void tile_row_pairs(UINT16 *dest, const UINT16 *src, const UINT32 *pairs)
+{
+    UINT64 first = pair_four(pairs, src[0], Mirror), second = pair_four(pairs, src[1], Mirror);
+    memcpy(dest + (Mirror ? 4 : 0), &first, 8);
+    memcpy(dest + (Mirror ? 0 : 4), &second, 8);
+}
+
 template <typename Pixel, bool Mirror, bool Opaque>
 static void tile_layer_draw(const TileLayerJob &job)
 {
     Pixel *const *lines = (Pixel *const *)job.bitmap->line;
+    constexpr bool by_pairs = Opaque && sizeof(Pixel) == 2;
+    static UINT32 pairs[by_pairs ? 8 : 1][256];
+    if constexpr (by_pairs)
+        for (int c = 0; c < 8; c++)
+            for (int b = 0; b < 256; b++)
+                pairs[c][b] = UINT32(UINT16(job.pens[16 * c + (b >> 4)])) |
+                              UINT32(UINT16(job.pens[16 * c + (b & 15)])) << 16;
     for (int row = 0; row < 64; row++) {
         int y = job.flip_y ? 504 - 8 * row : 8 * row;
         y = (y - job.scroll_y) & 0x1ff;
@@ -180,7 +207,10 @@ static void tile_layer_draw(const TileLayerJob &job)
             const UINT32 *pens = job.pens + 16 * (w >> 13);
             for (int k = 0; k < 8; k++) {
                 int line = job.reverse_rows ? y + 7 - k : y + k;
-                tile_row<Pixel, Mirror, Opaque>(lines[line] + x, src + 2 * k, pens);
+                if constexpr (by_pairs)
+                    tile_row_pairs<Mirror>((UINT16 *)lines[line] + x, src + 2 * k, pairs[w >> 13]);
+                else
+                    tile_row<Pixel, Mirror, Opaque>(lines[line] + x, src + 2 * k, pens);
             }
         }
     }
@@ -365,8 +395,17 @@ void twin16_draw_text_layer(Bitmap *bitmap)
     UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
     int flipx = (control >> 1) & 1;
     int flipy = control & 1;
+    // A character with no pixel but pen 0 draws nothing: it is passed over
+    // here as drawgfx would pass it over (most of the layer is blank).
+    const GfxSet *gfx = Machine->gfx[0];
+    const UINT32 *usage = gfx->pen_usage && gfx->colortable && gfx->total_elements &&
+                                  gfx->total_color_codes
+                              ? gfx->pen_usage
+                              : nullptr;
     for (int i = 0; i < 64 * 31; i++) {
         UINT16 w = twin16_text_ram[i];
+        if (usage && (usage[(w & 0x1ffu) % gfx->total_elements] & ~1u) == 0)
+            continue;
         int x = flipx ? 312 - 8 * (i & 63) : 8 * (i & 63);
         int y = flipy ? 248 - 8 * (i >> 6) : 8 * (i >> 6);
         drawgfx(bitmap, Machine->gfx[0], w & 0x1ff, (w >> 9) & 15, flipx, flipy, x, y,

@@ -523,9 +523,11 @@ static void ym_csm_step(YM2151Chip *chip)
     }
 }
 
-static void ym_phase_step(YM2151Chip *chip)
+static void ym_phase_step(YM2151Chip *chip, unsigned channels)
 {
     for (int ch = 0; ch < 8; ch++) {
+        if (!(channels & (1u << ch)))
+            continue;
         YM2151Operator *m1 = &chip->oper[ch * 4];
         INT32 mod = 0;
         if (m1->pms)
@@ -556,7 +558,7 @@ static inline INT16 ym_clip(INT32 v) { return INT16(v < -32768 ? -32768 : v > 32
 
 // One output sample from `ops` operators and `chans` channels that can sound.
 static inline void ym_sample(YM2151Chip *chip, INT16 **buffers, int i, const UINT8 *ops, int nops,
-                             const UINT8 *chans, int nchans)
+                             const UINT8 *chans, int nchans, unsigned phase_channels)
 {
     for (int k = 0; k < nops; k++)
         ym_envelope_step(&chip->oper[ops[k]]);
@@ -572,7 +574,7 @@ static inline void ym_sample(YM2151Chip *chip, INT16 **buffers, int i, const UIN
     ym_lfo_step(chip);
     ym_noise_step(chip);
     ym_csm_step(chip);
-    ym_phase_step(chip);
+    ym_phase_step(chip, phase_channels);
 }
 
 // Within one call nothing writes the registers, and only the CSM key-on
@@ -587,7 +589,7 @@ void YM2151_render(YM2151Chip *chip, INT16 **buffers, int length)
                                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     int i = 0;
     while (i < length && chip->csm_req)
-        ym_sample(chip, buffers, i++, all_ops, 32, all_ops, 8);
+        ym_sample(chip, buffers, i++, all_ops, 32, all_ops, 8, 0xff);
     if (i >= length)
         return;
     UINT8 ops[32], chans[8];
@@ -595,14 +597,29 @@ void YM2151_render(YM2151Chip *chip, INT16 **buffers, int length)
     for (int n = 0; n < 32; n++)
         if (chip->oper[n].state != YM_EG_OFF)
             ops[nops++] = UINT8(n);
+    // A silent channel's phases are read by nobody during the call; when no
+    // vibrato can reach them (no sensitivity, or no depth and none left)
+    // each advances by the same step every sample, so all at once at the end.
+    const bool no_vibrato = chip->pmd == 0 && chip->lfp == 0;
+    unsigned stepped = 0xff, bulk = 0;
     for (int ch = 0; ch < 8; ch++) {
-        if (ym_channel_silent(chip, ch))
+        if (ym_channel_silent(chip, ch)) {
             chanout[ch] = 0;
-        else
+            if (no_vibrato || chip->oper[ch * 4].pms == 0) {
+                stepped &= ~(1u << ch);
+                bulk |= 1u << ch;
+            }
+        } else {
             chans[nchans++] = UINT8(ch);
+        }
     }
+    const UINT32 n = UINT32(length - i);
     for (; i < length; i++)
-        ym_sample(chip, buffers, i, ops, nops, chans, nchans);
+        ym_sample(chip, buffers, i, ops, nops, chans, nchans, stepped);
+    for (int ch = 0; ch < 8; ch++)
+        if (bulk & (1u << ch))
+            for (int s = 0; s < 4; s++)
+                chip->oper[ch * 4 + s].phase += chip->oper[ch * 4 + s].freq * n;
 }
 
 void YM2151_write_reg(int n, int r, int v)
