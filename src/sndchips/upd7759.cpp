@@ -84,25 +84,31 @@ static inline UINT32 upd_rom_word(const UPD7759Chip *c, UINT32 a)
     return (UINT32(upd_rom(c, a)) << 8) | upd_rom(c, a + 1);
 }
 
-// A loaded state keeps every value the decoder uses as an index, a count or
-// an offset within its range, and points the ROM at the saved bank.
+// A loaded state whose values the decoder would use out of range (a table
+// row, a count, an offset, a step that would loop for long) is refused;
+// otherwise the ROM is pointed at the saved bank.
 static void upd_check_after_load()
 {
     const UINT32 max_step = UINT32((UINT64(160000) * 65536) / UINT64(Machine->sample_rate));
     for (int i = 0; i < upd_num; i++) {
+        const UPD7759Chip *c = &upd_chips[i];
+        const char *fault = c->bank_offset > c->rom_base_size               ? "bank_offset"
+                            : c->adpcm_state < 0 || c->adpcm_state > 15       ? "adpcm_state"
+                            : c->fifo_count < 0 || c->fifo_count > UPD7759_FIFO_SIZE ? "fifo_count"
+                            : c->remaining < 0                                ? "remaining"
+                            : c->step > max_step                              ? "step"
+                            : c->nibble_toggle < 0 || c->nibble_toggle > 1    ? "nibble_toggle"
+                            : c->playing > 1                                  ? "playing"
+                                                                              : nullptr;
+        if (fault) {
+            state_save_refuse("UPD7759 #%d %s out of range", i, fault);
+            return;
+        }
+    }
+    for (int i = 0; i < upd_num; i++) {
         UPD7759Chip *c = &upd_chips[i];
-        if (c->bank_offset > c->rom_base_size)
-            c->bank_offset = c->rom_base_size;
         c->rom = c->rom_base ? c->rom_base + c->bank_offset : nullptr;
         c->rom_size = c->rom_base_size - c->bank_offset;
-        c->adpcm_state = c->adpcm_state < 0 ? 0 : c->adpcm_state > 15 ? 15 : c->adpcm_state;
-        c->fifo_count = c->fifo_count < 0 ? 0 : c->fifo_count > UPD7759_FIFO_SIZE ? UPD7759_FIFO_SIZE : c->fifo_count;
-        if (c->remaining < 0)
-            c->remaining = 0;
-        if (c->step > max_step)
-            c->step = max_step;
-        c->nibble_toggle &= 1;
-        c->playing = c->playing ? 1 : 0;
     }
 }
 
