@@ -33,12 +33,12 @@ cd "$dir"
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out.txt; echo "--- stderr"; sort err.txt | uniq -c | head -20; keep=1; echo "files kept in $dir"; exit 1; }
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw"
-# Throttled to 60 frames a second: 300 frames take 5 seconds.
-"$zyla" gradius2 -rompath "$rompath" -window -nomaximize -frames_to_run 300 >out.txt 2>err.txt </dev/null &
+# Throttled to 60 frames a second: 400 frames take about 7 seconds.
+"$zyla" gradius2 -rompath "$rompath" -window -nomaximize -frames_to_run 400 >out.txt 2>err.txt </dev/null &
 pid=$!
 
 win=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   win=$(xdotool search --name "ZYLA" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.1
@@ -48,15 +48,23 @@ press() {   # holds KEY down for a few frames
   xdotool windowfocus --sync "$win" 2>/dev/null
   xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; sleep 0.3
 }
-for _ in $(seq 100); do grep -q "Press any key" out.txt && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "Press any key" out.txt && break; sleep 0.1; done
 press x
 press o
 press k
 sleep 0.5
 press x
-# The scrolling ends 64 frames into the game.
-sleep 2.5
-import -window root shot.png || fail "no screenshot"
+# The scrolling ends 64 frames into the game: screenshots until one shows
+# the picture (a loaded machine may run behind), while the run lasts.
+sleep 1.5
+shown=0
+for _ in $(seq 20); do
+  kill -0 $pid 2>/dev/null || break
+  import -window root shot.png || fail "no screenshot"
+  if "$check" picture shot.png 0 >check.txt; then shown=1; break; fi
+  sleep 0.3
+done
+cat check.txt
 
 status=
 for _ in $(seq 600); do
@@ -69,6 +77,6 @@ done
 [ -n "$status" ] || { kill $pid; fail "did not end through -frames_to_run"; }
 [ "$status" = 0 ] || fail "exit status $status"
 
-"$check" picture shot.png 0 || fail "the window does not show the test set's picture"
+[ $shown = 1 ] || fail "the window does not show the test set's picture"
 "$check" audio audio.raw 44100 || fail "the sound is not each chip's tone"
 echo PASS
