@@ -159,7 +159,14 @@ std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int
     std::vector<Stretch> out;
     size_t block = size_t(rate / 60);
     bool in = false;
-    size_t begin = 0;
+    size_t begin = 0, last_loud = 0;
+    // A quiet run of up to three blocks inside a sound (an output that fell
+    // behind for a moment) does not end it.
+    auto close = [&](size_t end) {
+        if (end - begin >= 5 * block)
+            out.push_back({begin, end});
+        in = false;
+    };
     for (size_t b = 0; b + block <= signal.size(); b += block) {
         double mean = 0, power = 0;
         for (size_t i = b; i < b + block; i++)
@@ -168,17 +175,18 @@ std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int
         for (size_t i = b; i < b + block; i++)
             power += (signal[i] - mean) * (signal[i] - mean);
         bool loud = std::sqrt(power / double(block)) > 50.0;
-        if (loud && !in) {
-            in = true;
-            begin = b;
-        } else if (!loud && in) {
-            in = false;
-            if (b - begin >= 5 * block)
-                out.push_back({begin, b});
+        if (loud) {
+            if (!in) {
+                in = true;
+                begin = b;
+            }
+            last_loud = b + block;
+        } else if (in && b + block - last_loud > 3 * block) {
+            close(last_loud);
         }
     }
-    if (in && signal.size() - begin >= 5 * block)
-        out.push_back({begin, signal.size()});
+    if (in)
+        close(last_loud);
     return out;
 }
 
@@ -190,21 +198,28 @@ double board_frequency(const std::vector<double> &signal, Stretch s, int rate)
     for (size_t i = a; i < b; i++)
         mean += signal[i];
     mean /= double(b - a);
-    double first = -1, last = -1;
-    int crossings = 0;
+    std::vector<double> crossings;
     for (size_t i = a + 1; i < b; i++) {
         double p = signal[i - 1] - mean, q = signal[i] - mean;
-        if (p < 0 && q >= 0) {
-            double t = double(i - 1) + p / (p - q);
-            if (first < 0)
-                first = t;
-            last = t;
-            crossings++;
-        }
+        if (p < 0 && q >= 0)
+            crossings.push_back(double(i - 1) + p / (p - q));
     }
-    if (crossings < 2)
+    if (crossings.size() < 3)
         return 0;
-    return double(crossings - 1) * rate / (last - first);
+    // The mean period between rising crossings, leaving out the periods far
+    // from the median (a gap or a repeat where the output fell behind).
+    std::vector<double> periods;
+    for (size_t i = 1; i < crossings.size(); i++)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    std::vector<double> sorted = periods;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int kept = 0;
+    for (double p : periods)
+        if (std::fabs(p - median) <= 0.2 * median)
+            sum += p, kept++;
+    return kept ? rate * kept / sum : 0;
 }
 
 double board_ym2151_hz() { return YM_TONE_HZ; }

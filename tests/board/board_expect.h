@@ -22,14 +22,16 @@ std::vector<uint32_t> board_expected_frame(const BoardExpect &e);
 // Count of pixels that differ; `first` gets the first one's index.
 int board_frame_diff(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int *first);
 
-// The loud stretches of a mono signal (runs of 1/60 s blocks above a level),
-// each as first and last sample.
+// The loud stretches of a mono signal (runs of 1/60 s blocks above a level,
+// quiet runs of up to three blocks inside them ignored), each as first and
+// last sample.
 struct Stretch {
     size_t begin, end;
 };
 std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int rate);
-// The frequency of the middle of a stretch, from its rising zero crossings
-// around its mean.
+// The frequency of the middle of a stretch, from the mean period between its
+// rising zero crossings around its mean, periods more than 20% from the
+// median left out (where a real output fell behind).
 double board_frequency(const std::vector<double> &signal, Stretch s, int rate);
 
 // The frequencies the three chips must play at this output rate.
