@@ -234,16 +234,28 @@ constexpr UINT8 blockio_b_table[256] = {
 };
 
 // ---------------------------------------------------------------------------
-// Where the hot state lives. PC, the cycle counter and R are the state every
-// instruction touches: the execute loop keeps them in a Live record of its
-// own (registers of the host) and stores them back around every call that
-// may look at them (memory and port handlers, the prefix tables, interrupt
-// entry); everything else runs on the register file through Global.
+// Where the hot state lives. PC, the cycle counter, R and the previous PC
+// are the state every instruction touches, and the op-code bases, the
+// address mask, the memory tables, the RAM base and the cycle table are read
+// by nearly every one: the execute loop keeps copies of them in a Live record
+// of its own (registers of the host, out of reach of the stores into emulated
+// memory) and stores the first four back, and takes all of them up again,
+// around every call that may look at or change them (memory and port
+// handlers, the prefix tables, interrupt entry); everything else runs on the
+// register file and the memory system's copies through Global.
 struct Global {
     static constexpr bool live = false;
     Z80_INLINE UINT16 &pc() { return Z.PC.w.l; }
     Z80_INLINE int &left() { return z80_cycles_left; }
     Z80_INLINE UINT8 &r() { return Z.R; }
+    Z80_INLINE UINT32 &prev() { return Z.prev_pc; }
+    Z80_INLINE const UINT8 *op_base() const { return mem_opcode_base; }
+    Z80_INLINE const UINT8 *arg_base() const { return mem_opcode_arg_base; }
+    Z80_INLINE UINT32 mask() const { return mem_address_mask; }
+    Z80_INLINE const UINT8 *read_table() const { return active_memory.memory_read_table; }
+    Z80_INLINE const UINT8 *write_table() const { return active_memory.memory_write_table; }
+    Z80_INLINE UINT8 *ram() const { return active_memory.bank_base[MH_RAM]; }
+    Z80_INLINE const UINT8 *cc_op() const { return cycle_tables[Z80_TABLE_OP]; }
     Z80_INLINE void spill() {}
     Z80_INLINE void fill() {}
 };
@@ -252,20 +264,41 @@ struct Live {
     UINT16 pc_;
     int left_;
     UINT8 r_;
+    UINT32 prev_;
+    const UINT8 *op_base_, *arg_base_, *read_table_, *write_table_, *cc_op_;
+    UINT8 *ram_;
+    UINT32 mask_;
     Z80_INLINE UINT16 &pc() { return pc_; }
     Z80_INLINE int &left() { return left_; }
     Z80_INLINE UINT8 &r() { return r_; }
+    Z80_INLINE UINT32 &prev() { return prev_; }
+    Z80_INLINE const UINT8 *op_base() const { return op_base_; }
+    Z80_INLINE const UINT8 *arg_base() const { return arg_base_; }
+    Z80_INLINE UINT32 mask() const { return mask_; }
+    Z80_INLINE const UINT8 *read_table() const { return read_table_; }
+    Z80_INLINE const UINT8 *write_table() const { return write_table_; }
+    Z80_INLINE UINT8 *ram() const { return ram_; }
+    Z80_INLINE const UINT8 *cc_op() const { return cc_op_; }
     Z80_INLINE void spill()
     {
         Z.PC.w.l = pc_;
         z80_cycles_left = left_;
         Z.R = r_;
+        Z.prev_pc = prev_;
     }
     Z80_INLINE void fill()
     {
         pc_ = Z.PC.w.l;
         left_ = z80_cycles_left;
         r_ = Z.R;
+        prev_ = Z.prev_pc;
+        op_base_ = mem_opcode_base;
+        arg_base_ = mem_opcode_arg_base;
+        mask_ = mem_address_mask;
+        read_table_ = active_memory.memory_read_table;
+        write_table_ = active_memory.memory_write_table;
+        ram_ = active_memory.bank_base[MH_RAM];
+        cc_op_ = cycle_tables[Z80_TABLE_OP];
     }
 };
 Global G;
@@ -289,16 +322,23 @@ template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
 // bases, data and ports through its accessors (RAM inline).
 
 Z80_INLINE UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
-Z80_INLINE UINT8 operand_at(UINT32 a) { return mem_opcode_arg_base[a & mem_address_mask]; }
+template <class S> Z80_INLINE UINT8 opcode_at(UINT32 a, S &s)
+{
+    return s.op_base()[a & s.mask()];
+}
+template <class S> Z80_INLINE UINT8 operand_at(UINT32 a, S &s)
+{
+    return s.arg_base()[a & s.mask()];
+}
 template <class S = Global> Z80_INLINE UINT8 fetch_opcode(S &s = G)
 {
-    UINT8 op = opcode_at(s.pc());
+    UINT8 op = opcode_at(s.pc(), s);
     s.pc()++;
     return op;
 }
 template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
 {
-    UINT8 v = operand_at(s.pc());
+    UINT8 v = operand_at(s.pc(), s);
     s.pc()++;
     return v;
 }
@@ -309,16 +349,16 @@ template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 }
 template <class S = Global> Z80_INLINE UINT8 rd(UINT32 address, S &s = G)
 {
-    UINT32 a = address & mem_address_mask;
-    if (mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM)
-        return active_memory.bank_base[MH_RAM][a];
+    UINT32 a = address & s.mask();
+    if (mem_a16d8_code(s.read_table(), a) == MH_RAM)
+        return s.ram()[a];
     return call_out(s, [address] { return mem_read_byte_a16d8(address); });
 }
 template <class S = Global> Z80_INLINE void wr(UINT32 address, UINT32 v, S &s = G)
 {
-    UINT32 a = address & mem_address_mask;
-    if (mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM)
-        active_memory.bank_base[MH_RAM][a] = (UINT8)v;
+    UINT32 a = address & s.mask();
+    if (mem_a16d8_code(s.write_table(), a) == MH_RAM)
+        s.ram()[a] = (UINT8)v;
     else
         call_out(s, [address, v] { mem_write_byte_a16d8(address, (UINT8)v); });
 }
@@ -356,7 +396,7 @@ template <class S = Global> Z80_INLINE UINT32 pop(S &s = G)
 template <class S = Global> Z80_INLINE void recheck_opcode_base(S &s = G)
 {
     constexpr int shift = mem_level1_shift(16, 8);
-    if (mem_read_lookup[(s.pc() & mem_address_mask) >> shift] != mem_opcode_entry)
+    if (s.read_table()[(s.pc() & s.mask()) >> shift] != mem_opcode_entry)
         call_out(s, [] { mem_set_opcode_base_a16d8(Z.PC.w.l); });
 }
 
@@ -498,10 +538,11 @@ template <class S> Z80_INLINE void idle_jump(UINT32 j, int t, S &s)
         return;
     }
     int c;
-    if (target == ((j - 1) & 0xFFFF) && (opcode_at(target) == 0x00 || opcode_at(target) == 0xFB))
-        c = CC_OP[0x00];
-    else if (target == ((j - 3) & 0xFFFF) && opcode_at(target) == 0x31)
-        c = CC_OP[0x31];
+    if (target == ((j - 1) & 0xFFFF) &&
+        (opcode_at(target, s) == 0x00 || opcode_at(target, s) == 0xFB))
+        c = s.cc_op()[0x00];
+    else if (target == ((j - 3) & 0xFFFF) && opcode_at(target, s) == 0x31)
+        c = s.cc_op()[0x31];
     else
         return;
     if (k - c > 0 && c + t > 0) {
@@ -520,17 +561,17 @@ template <int p, class S> Z80_INLINE void idle_dec(S &s)
     if (rr <= 1 || pc > 0xFFFB) return;
     constexpr UINT8 ld1 = 0x78 + 2 * p, or1 = 0xB1 + 2 * p;   // LD A,hi; OR lo
     constexpr UINT8 ld2 = 0x79 + 2 * p, or2 = 0xB0 + 2 * p;   // LD A,lo; OR hi
-    UINT8 b0 = opcode_at(pc), b1 = opcode_at(pc + 1);
+    UINT8 b0 = opcode_at(pc, s), b1 = opcode_at(pc + 1, s);
     if (!((b0 == ld1 && b1 == or1) || (b0 == ld2 && b1 == or2))) return;
     int jump;
-    if (opcode_at(pc + 2) == 0x20 && opcode_at(pc + 3) == 0xFB)
+    if (opcode_at(pc + 2, s) == 0x20 && opcode_at(pc + 3, s) == 0xFB)
         jump = 0x20;
-    else if (opcode_at(pc + 2) == 0xC2 &&
-             (operand_at(pc + 3) | ((UINT32)operand_at(pc + 4) << 8)) == pc - 1)
+    else if (opcode_at(pc + 2, s) == 0xC2 &&
+             (operand_at(pc + 3, s) | ((UINT32)operand_at(pc + 4, s) << 8)) == pc - 1)
         jump = 0xC2;
     else
         return;
-    INT32 cost = CC_OP[ld1] + CC_OP[or1] + CC_OP[jump] + CC_EX[jump];
+    INT32 cost = s.cc_op()[ld1] + s.cc_op()[or1] + s.cc_op()[jump] + CC_EX[jump];
     if (cost <= 0 || s.left() <= cost) return;
     // Passes while more than one pass' worth is left, at most down to 0.
     INT32 n = (s.left() - 1) / cost;
@@ -599,7 +640,7 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
                 INT8 e = (INT8)arg(s);
                 s.pc() += e;
                 recheck_opcode_base(s);
-                idle_jump(j, CC_OP[0x18], s);
+                idle_jump(j, s.cc_op()[0x18], s);
             } else {                                         // JR cc,e
                 if (cond<y - 4>()) {
                     INT8 e = (INT8)arg(s);
@@ -700,7 +741,7 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
                 UINT32 j = (s.pc() - 1) & 0xFFFF;
                 s.pc() = (UINT16)arg16(s);
                 recheck_opcode_base(s);
-                idle_jump(j, CC_OP[0xC3], s);
+                idle_jump(j, s.cc_op()[0xC3], s);
             } else if constexpr (y == 1) {
                 prefix<0xCB>(s);
             } else if constexpr (y == 2) {                   // OUT (n),A
@@ -1219,10 +1260,10 @@ int z80_cpu_execute(int cycles)
     // instruction at least, and the count tested after each.
 #define Z80_DISPATCH() \
     do { \
-        Z.prev_pc = s.pc(); \
+        s.prev() = s.pc(); \
         s.r()++; \
         UINT32 op = fetch_opcode(s); \
-        s.left() -= CC_OP[op]; \
+        s.left() -= s.cc_op()[op]; \
         goto *dispatch[op]; \
     } while (0)
     Z80_DISPATCH();
