@@ -234,15 +234,16 @@ constexpr UINT8 blockio_b_table[256] = {
 };
 
 // ---------------------------------------------------------------------------
-// Where the hot state lives. PC, the cycle counter, R and the previous PC
-// are the state every instruction touches, and the op-code bases, the
-// address mask, the memory tables, the RAM base and the cycle table are read
-// by nearly every one: the execute loop keeps copies of them in a Live record
-// of its own (registers of the host, out of reach of the stores into emulated
-// memory) and stores the first four back, and takes all of them up again,
-// around every call that may look at or change them (memory and port
-// handlers, the prefix tables, interrupt entry); everything else runs on the
-// register file and the memory system's copies through Global.
+// Where the hot state lives. PC, the cycle counter, R, the previous PC and
+// the main pairs (AF, BC, DE, HL, SP) are the state nearly every instruction
+// touches, and the op-code bases, the address mask, the memory tables, the
+// RAM base, the level-1 byte the op-code base was chosen for and the cycle
+// table are read by nearly every one: the execute loop keeps copies of them
+// in a Live record of its own (registers of the host, out of reach of the
+// stores into emulated memory). It stores the registers back, and takes
+// everything up again, around every call that may look at or change them
+// (memory and port handlers, the prefix tables, interrupt entry); all else
+// runs on the register file and the memory system's copies through Global.
 struct Global {
     static constexpr bool live = false;
     Z80_INLINE UINT16 &pc() { return Z.PC.w.l; }
@@ -256,6 +257,7 @@ struct Global {
     Z80_INLINE const UINT8 *write_table() const { return active_memory.memory_write_table; }
     Z80_INLINE UINT8 *ram() const { return active_memory.bank_base[MH_RAM]; }
     Z80_INLINE const UINT8 *cc_op() const { return cycle_tables[Z80_TABLE_OP]; }
+    Z80_INLINE UINT32 opcode_entry() const { return mem_opcode_entry; }
     // The main pairs by number: 0 BC, 1 DE, 2 HL, 3 SP, 4 AF.
     template <int P> static Z80_INLINE Z80Pair &pair()
     {
@@ -281,7 +283,7 @@ struct Live {
     UINT32 prev_;
     const UINT8 *op_base_, *arg_base_, *read_table_, *write_table_, *cc_op_;
     UINT8 *ram_;
-    UINT32 mask_;
+    UINT32 mask_, opcode_entry_;
     UINT16 bc_, de_, hl_, sp_, af_;
     Z80_INLINE UINT16 &pc() { return pc_; }
     Z80_INLINE int &left() { return left_; }
@@ -294,6 +296,7 @@ struct Live {
     Z80_INLINE const UINT8 *write_table() const { return write_table_; }
     Z80_INLINE UINT8 *ram() const { return ram_; }
     Z80_INLINE const UINT8 *cc_op() const { return cc_op_; }
+    Z80_INLINE UINT32 opcode_entry() const { return opcode_entry_; }
     template <int P> Z80_INLINE UINT16 &w()
     {
         if constexpr (P == 0) return bc_;
@@ -338,6 +341,7 @@ struct Live {
         op_base_ = mem_opcode_base;
         arg_base_ = mem_opcode_arg_base;
         mask_ = mem_address_mask;
+        opcode_entry_ = mem_opcode_entry;
         read_table_ = active_memory.memory_read_table;
         write_table_ = active_memory.memory_write_table;
         ram_ = active_memory.bank_base[MH_RAM];
@@ -469,7 +473,7 @@ template <class S = Global> Z80_INLINE UINT32 pop(S &s = G)
 template <class S = Global> Z80_INLINE void recheck_opcode_base(S &s = G)
 {
     constexpr int shift = mem_level1_shift(16, 8);
-    if (s.read_table()[(s.pc() & s.mask()) >> shift] != mem_opcode_entry)
+    if (s.read_table()[(s.pc() & s.mask()) >> shift] != s.opcode_entry())
         call_out(s, [] { mem_set_opcode_base_a16d8(Z.PC.w.l); });
 }
 
