@@ -389,8 +389,17 @@ template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
     s.pc()++;
     return v;
 }
+// Two operand bytes: one host load unless the second one wraps round the
+// address mask (which is 2^n - 1, n <= 16).
 template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 {
+    UINT32 m = s.pc() & s.mask();
+    if (m < (s.mask() & 0xFFFF)) [[likely]] {
+        UINT16 v;
+        std::memcpy(&v, s.arg_base() + m, sizeof v);
+        s.pc() += 2;
+        return v;
+    }
     UINT32 lo = arg(s);
     return lo | ((UINT32)arg(s) << 8);
 }
