@@ -430,11 +430,13 @@ template <class S = Global> Z80_INLINE void wr(UINT32 address, UINT32 v, S &s = 
 }
 // Words: when both bytes fall in one 16-byte block of RAM, one table look-up
 // serves both; otherwise byte by byte, low byte first.
+// (The address mask is 2^n - 1 with n <= 16: below it, the next address is
+// the next byte.)
 template <class S = Global> Z80_INLINE UINT32 rd16(UINT32 a, S &s = G)
 {
     constexpr int l2 = 16 - mem_level1_bits(16);
-    UINT32 m = a & s.mask();
-    if ((m & ((1u << l2) - 1)) != (1u << l2) - 1 && ((a + 1) & 0xFFFF & s.mask()) == m + 1 &&
+    UINT32 m = a & 0xFFFF & s.mask();
+    if ((m & ((1u << l2) - 1)) != (1u << l2) - 1 && m != s.mask() &&
         s.read_table()[m >> l2] == MH_RAM) [[likely]] {
         const UINT8 *p = s.ram() + m;
         return p[0] | ((UINT32)p[1] << 8);
@@ -445,8 +447,8 @@ template <class S = Global> Z80_INLINE UINT32 rd16(UINT32 a, S &s = G)
 template <class S = Global> Z80_INLINE void wr16(UINT32 a, UINT32 v, S &s = G)
 {
     constexpr int l2 = 16 - mem_level1_bits(16);
-    UINT32 m = a & s.mask();
-    if ((m & ((1u << l2) - 1)) != (1u << l2) - 1 && ((a + 1) & 0xFFFF & s.mask()) == m + 1 &&
+    UINT32 m = a & 0xFFFF & s.mask();
+    if ((m & ((1u << l2) - 1)) != (1u << l2) - 1 && m != s.mask() &&
         s.write_table()[m >> l2] == MH_RAM) [[likely]] {
         UINT8 *p = s.ram() + m;
         p[0] = (UINT8)v;
