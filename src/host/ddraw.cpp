@@ -18,6 +18,7 @@
 #include "host/throttle.h"
 #include "host/window.h"
 #include "zyla.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -484,6 +485,7 @@ void ddraw_reset()
         ddraw_shutdown();
     start_values();
 }
+MODULE_RESET(ddraw_reset);
 
 ModeScoreParams ddraw_score_params()
 {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "platform/plat_display.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -425,6 +426,7 @@ void plat_display_headless_reset()
     headless_output_close();
     screen_start();
 }
+MODULE_RESET(plat_display_headless_reset);
 
 const UINT8 *plat_display_headless_pixels(int s, int *pitch)
 {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "cpuintrf.h"
 #include "memory.h"
 #include "osd.h"
@@ -239,3 +240,4 @@ void hiscore_reset()
     game_name[0] = 0;
     hiscore_memory = hiscore_machine_memory;
 }
+MODULE_RESET(hiscore_reset);

@@ -20,15 +20,7 @@
 
 namespace {
 
-void display_test_reset()
-{
-    display_reset();
-    window_reset();
-    ddraw_reset();
-    hostopts_reset();
-    plat_display_headless_reset();
-    plat_display_use(&plat_display_headless);
-}
+void display_test_reset() { plat_display_use(&plat_display_headless); }
 ZYLA_TEST_RESET_HOOK(display_test_reset);
 
 class Display : public ZylaTest {

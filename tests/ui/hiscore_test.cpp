@@ -14,7 +14,6 @@
 #include "support/file_limit.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(hiscore_reset);
 
 namespace {
 
