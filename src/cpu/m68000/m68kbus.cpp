@@ -74,19 +74,6 @@ void m68k_opview_forget()
 // 16-bit bus, 24 address bits
 // ---------------------------------------------------------------------------
 
-UINT32 m68k_read_long_a24d16be(UINT32 a)
-{
-    UINT32 high = mem_read_word_a24d16be(a);
-    UINT32 low = mem_read_word_a24d16be(a + 2);
-    return (high << 16) | (low & 0xFFFF);
-}
-
-void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
-{
-    mem_write_word_a24d16be(a, (UINT16)(v >> 16));
-    mem_write_word_a24d16be(a + 2, (UINT16)v);
-}
-
 void m68k_change_pc_a24d16be(UINT32 a)
 {
     mem_change_pc_a24d16be(a);
