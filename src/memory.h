@@ -365,8 +365,8 @@ template <int ABITS, int DBITS, bool BE, typename T>
 void mem_access_write(UINT32 a, UINT32 code, T data);
 
 // The in-place part of every memory accessor: a level-1 byte naming RAM (ROM
-// reads as RAM) or, on 16- and 32-bit buses, a bank reaches host memory
-// without a call. Everything else goes through mem_access_read / _write.
+// reads as RAM), tested first, or, on 16- and 32-bit buses, a bank reaches
+// host memory without a call. Everything else goes through mem_access_read / _write.
 template <int ABITS, int DBITS, bool BE> struct MemInline {
     static constexpr int SHIFT = mem_level1_shift(ABITS, DBITS);
     static constexpr int WIDTH = DBITS == 8 ? 0 : DBITS == 16 ? 1 : 2;
@@ -401,7 +401,9 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     {
         UINT32 a = address & active_memory.memory_address_mask;
         UINT32 code = active_memory.memory_read_table[a >> SHIFT];
-        if (in_place(code)) [[likely]]
+        if (code == MH_RAM) [[likely]]
+            return load<T>(active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>));
+        if (in_place(code))
             return load<T>(host<T, MEM_DIR_READ>(a, code));
         return mem_access_read<ABITS, DBITS, BE, T>(a, code);
     }
@@ -410,10 +412,40 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     {
         UINT32 a = address & active_memory.memory_address_mask;
         UINT32 code = active_memory.memory_write_table[a >> SHIFT];
-        if (in_place(code)) [[likely]]
+        if (code == MH_RAM) [[likely]]
+            memcpy(active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>), &data, sizeof data);
+        else if (in_place(code))
             memcpy(host<T, MEM_DIR_WRITE>(a, code), &data, sizeof data);
         else
             mem_access_write<ABITS, DBITS, BE, T>(a, code, data);
+    }
+
+    // RAM alone, for a core that hands every other access to a call of its
+    // own: true, with the host address that read<T> / write<T> reach at
+    // `address` in *host, when the direction's level-1 byte names RAM (ROM
+    // reads as RAM).
+    template <typename T, int DIR>
+    __attribute__((always_inline)) static bool ram(UINT32 address, UINT8 **host)
+    {
+        UINT32 a = address & active_memory.memory_address_mask;
+        const UINT8 *table =
+            DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
+        *host = active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>);
+        return table[a >> SHIFT] == MH_RAM;
+    }
+
+    // The same for BYTES bytes from `address` on, a run of whole bus units
+    // inside one level-1 page: their host address (the units in host order,
+    // as the unit accessors reach them one by one).
+    template <int DIR, UINT32 BYTES>
+    __attribute__((always_inline)) static bool ram_run(UINT32 address, UINT8 **host)
+    {
+        constexpr UINT32 page = 1u << SHIFT;
+        UINT32 a = address & active_memory.memory_address_mask;
+        const UINT8 *table =
+            DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
+        *host = active_memory.bank_base[MH_RAM] + a;
+        return (a & (page - 1)) <= page - BYTES && table[a >> SHIFT] == MH_RAM;
     }
 };
 

@@ -4,6 +4,8 @@
 #include "cpu/m68000/m68k.h"
 #include "memory.h"
 
+#include <cstring>
+
 // The operations every instruction runs through (bus access, fetches) are
 // always inlined into the handlers.
 #define M68K_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -31,54 +33,101 @@ M68K_ALWAYS_INLINE void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
 
 void m68k_change_pc_a24d16be(UINT32 address);
 
-// The live adapter's slots as the handlers call them. A slot that holds the
-// 16-bit-bus record's own function is run in place, so the memory system's
-// inline accessors serve RAM, ROM and banks without a call; any other
-// adapter (a test bus, a 32-bit bus) is called through its slot.
+// The live adapter's slots as the handlers call them. While a slot holds the
+// 16-bit-bus record's own function, RAM (and ROM, which the read tables hold
+// as RAM) is reached in place, as that function would reach it; a long takes
+// one host access when both its words lie in one page. Everything else (a
+// bank, a handler, a subtable page, another adapter) is the slot's call.
+using M68kMem = MemInline<24, 16, true>;
+
+UINT32 m68k_slot_read8(UINT32 a) __attribute__((noinline, cold));
+UINT32 m68k_slot_read16(UINT32 a) __attribute__((noinline, cold));
+UINT32 m68k_slot_read32(UINT32 a) __attribute__((noinline, cold));
+void m68k_slot_write8(UINT32 a, UINT32 v) __attribute__((noinline, cold));
+void m68k_slot_write16(UINT32 a, UINT32 v) __attribute__((noinline, cold));
+void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
+
+M68K_ALWAYS_INLINE UINT32 m68k_long_of_host(const UINT8 *p)
+{
+    UINT32 v;
+    std::memcpy(&v, p, 4);
+    return (v << 16) | (v >> 16);
+}
+
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
 {
     if (m68k_live_adapter.read_byte == mem_read_byte_a24d16be) [[likely]]
-        return mem_read_byte_a24d16be(a);
-    return m68k_live_adapter.read_byte(a);
+        if (UINT8 *p; M68kMem::ram<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
+            return *p;
+    return m68k_slot_read8(a);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
 {
     if (m68k_live_adapter.read_word == mem_read_word_a24d16be) [[likely]]
-        return mem_read_word_a24d16be(a);
-    return m68k_live_adapter.read_word(a);
+        if (UINT8 *p; M68kMem::ram<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
+            UINT16 v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+    return m68k_slot_read16(a);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
 {
     if (m68k_live_adapter.read_long == m68k_read_long_a24d16be) [[likely]]
-        return m68k_read_long_a24d16be(a);
-    return m68k_live_adapter.read_long(a);
+        if (UINT8 *p; M68kMem::ram_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
+            return m68k_long_of_host(p);
+    return m68k_slot_read32(a);
 }
 
-M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT8 v)
+M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 {
     if (m68k_live_adapter.write_byte == mem_write_byte_a24d16be) [[likely]]
-        mem_write_byte_a24d16be(a, v);
-    else
-        m68k_live_adapter.write_byte(a, v);
+        if (UINT8 *p; M68kMem::ram<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+            *p = (UINT8)v;
+            return;
+        }
+    m68k_slot_write8(a, v);
 }
 
-M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT16 v)
+M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 {
     if (m68k_live_adapter.write_word == mem_write_word_a24d16be) [[likely]]
-        mem_write_word_a24d16be(a, v);
-    else
-        m68k_live_adapter.write_word(a, v);
+        if (UINT8 *p; M68kMem::ram<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+            UINT16 w = (UINT16)v;
+            std::memcpy(p, &w, 2);
+            return;
+        }
+    m68k_slot_write16(a, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 {
     if (m68k_live_adapter.write_long == m68k_write_long_a24d16be) [[likely]]
-        m68k_write_long_a24d16be(a, v);
-    else
-        m68k_live_adapter.write_long(a, v);
+        if (UINT8 *p; M68kMem::ram_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
+            UINT32 h = (v << 16) | (v >> 16);
+            std::memcpy(p, &h, 4);
+            return;
+        }
+    m68k_slot_write32(a, v);
 }
+
+// The part of the opcode view that an execute slice reads without the view
+// rule: a 4-aligned CPU address l with l - lo < span has its long at host
+// base + l (no address bits masked away, no xor). Open only inside
+// m68k_run_cycles while the memory system's 16-bit-bus record is live, so
+// that the view can move only through m68k_opview_sync; span 0 elsewhere.
+struct M68kFetchWindow {
+    const UINT8 *base;
+    UINT32 lo;
+    UINT32 span;
+};
+
+extern M68kFetchWindow m68k_fetch_window;
+
+void m68k_fetch_window_open();
+void m68k_fetch_window_close();
 
 // Brings the opcode view in step with the memory system's opcode base
 // (after a context switch or a reset of the opcode base behind our back).

@@ -83,22 +83,24 @@ M68K_ALWAYS_INLINE UINT32 m68k_opview_word(UINT32 address)
     return w;
 }
 
-// Loads the prefetch with the aligned long at l: both words with one host
-// load when the long lies inside the view (the words of a host long are in
-// swapped order unless the view's addresses are xor-ed by 2), else word by
-// word.
+// The refill of the prefetch with the aligned long at l by the view rule
+// alone (outside the fetch window).
+void m68k_prefetch_load_view(UINT32 l) __attribute__((noinline, cold));
+
+// Loads the prefetch with the aligned long at l: in the running slice's
+// fetch window with one host load (the words of a host long are in swapped
+// order), elsewhere through the whole view rule.
 M68K_ALWAYS_INLINE void m68k_prefetch_load(UINT32 l)
 {
-    m68k_regs.pref_addr = l;
-    UINT32 off = m68k_opview_offset(l);
-    UINT32 off4 = off & ~3u;
-    if (m68k_opview_holds(off4, 4)) [[likely]] {
+    const M68kFetchWindow &w = m68k_fetch_window;
+    if (l - w.lo < w.span) [[likely]] {
+        m68k_regs.pref_addr = l;
         UINT32 v;
-        std::memcpy(&v, m68k_opview.base + off4, 4);
-        m68k_regs.pref_data = (off & 2) ? v : (v << 16) | (v >> 16);
+        std::memcpy(&v, w.base + l, 4);
+        m68k_regs.pref_data = (v << 16) | (v >> 16);
         return;
     }
-    m68k_regs.pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
+    m68k_prefetch_load_view(l);
 }
 
 M68K_ALWAYS_INLINE void m68k_prefetch_refill()
@@ -129,17 +131,25 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
     return v;
 }
 
-// One instruction as the execute loop runs it: PPC, opcode fetch into IR,
-// the handler, then the opcode's table cycles for the current model.
-M68K_ALWAYS_INLINE void m68k_execute_one()
+// The opcode fetch of the execute loop: PPC, the word at PC into IR (as
+// m68k_fetch_imm16 takes it), PC += 2; the opcode is also the result.
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
 {
     M68kRegisterFile &r = m68k_regs;
     r.ppc = r.pc;
     m68k_prefetch_refill();
-    r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
+    UINT32 ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
+    r.ir = ir;
     r.pc += 2;
-    m68k_jump_table[r.ir]();
-    m68k_remaining_cycles -= r.cycle_table[r.ir];
+    return ir;
+}
+
+// One instruction as the execute loop runs it: the opcode fetch, the
+// handler, then the opcode's table cycles for the current model.
+M68K_ALWAYS_INLINE void m68k_execute_one()
+{
+    m68k_jump_table[m68k_fetch_opcode()]();
+    m68k_remaining_cycles -= m68k_regs.cycle_table[m68k_regs.ir];
 }
 
 // ---------------------------------------------------------------------------
@@ -498,12 +508,16 @@ inline UINT32 m68k_get_ccr()
            ((r.flag_V & 0x80) >> 6) | ((r.flag_C & 0x100) >> 8);
 }
 
+// The re-selection test of a branch target outside the fetch window.
+void m68k_branch_outside_window(UINT32 target);
+
 // A relative branch: PC takes the target unmasked. The opcode view is
 // re-selected only when the target lies outside the memory it covers, so
 // that fetches there still come from the memory behind the address.
 M68K_ALWAYS_INLINE void m68k_branch(UINT32 target)
 {
     m68k_regs.pc = target;
-    if (!m68k_opview_holds(m68k_opview_offset(target), 2))
-        m68k_live_adapter.change_pc(target & m68k_regs.address_mask);
+    if (target - m68k_fetch_window.lo < m68k_fetch_window.span) [[likely]]
+        return;
+    m68k_branch_outside_window(target);
 }
