@@ -365,8 +365,8 @@ template <int ABITS, int DBITS, bool BE, typename T>
 void mem_access_write(UINT32 a, UINT32 code, T data);
 
 // The in-place part of every memory accessor: a level-1 byte naming RAM (ROM
-// reads as RAM), tested first, or, on 16- and 32-bit buses, a bank reaches
-// host memory without a call. Everything else goes through mem_access_read / _write.
+// reads as RAM) or, on 16- and 32-bit buses, a bank reaches host memory
+// without a call. Everything else goes through mem_access_read / _write.
 template <int ABITS, int DBITS, bool BE> struct MemInline {
     static constexpr int SHIFT = mem_level1_shift(ABITS, DBITS);
     static constexpr int WIDTH = DBITS == 8 ? 0 : DBITS == 16 ? 1 : 2;
@@ -401,9 +401,7 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     {
         UINT32 a = address & active_memory.memory_address_mask;
         UINT32 code = active_memory.memory_read_table[a >> SHIFT];
-        if (code == MH_RAM) [[likely]]
-            return load<T>(active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>));
-        if (in_place(code))
+        if (in_place(code)) [[likely]]
             return load<T>(host<T, MEM_DIR_READ>(a, code));
         return mem_access_read<ABITS, DBITS, BE, T>(a, code);
     }
@@ -412,40 +410,54 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     {
         UINT32 a = address & active_memory.memory_address_mask;
         UINT32 code = active_memory.memory_write_table[a >> SHIFT];
-        if (code == MH_RAM) [[likely]]
-            memcpy(active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>), &data, sizeof data);
-        else if (in_place(code))
+        if (in_place(code)) [[likely]]
             memcpy(host<T, MEM_DIR_WRITE>(a, code), &data, sizeof data);
         else
             mem_access_write<ABITS, DBITS, BE, T>(a, code, data);
     }
 
-    // RAM alone, for a core that hands every other access to a call of its
-    // own: true, with the host address that read<T> / write<T> reach at
-    // `address` in *host, when the direction's level-1 byte names RAM (ROM
-    // reads as RAM).
+    // Where an access in place reaches: true, with the host address of a unit
+    // of T at `address` in *at, when the direction's level-1 byte names RAM
+    // (ROM reads as RAM; tested first) or, on 16- and 32-bit buses, a bank.
     template <typename T, int DIR>
-    __attribute__((always_inline)) static bool ram(UINT32 address, UINT8 **host)
+    __attribute__((always_inline)) static bool place(UINT32 address, UINT8 **at)
     {
         UINT32 a = address & active_memory.memory_address_mask;
         const UINT8 *table =
             DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
-        *host = active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>);
-        return table[a >> SHIFT] == MH_RAM;
+        UINT32 code = table[a >> SHIFT];
+        if (code == MH_RAM) [[likely]] {
+            *at = active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>);
+            return true;
+        }
+        if (!in_place(code))
+            return false;
+        *at = host<T, DIR>(a, code);
+        return true;
     }
 
-    // The same for BYTES bytes from `address` on, a run of whole bus units
-    // inside one level-1 page: their host address (the units in host order,
+    // The same for BYTES bytes from `address` on, whole bus units inside one
+    // level-1 page: the host address of the first (the units in host order,
     // as the unit accessors reach them one by one).
     template <int DIR, UINT32 BYTES>
-    __attribute__((always_inline)) static bool ram_run(UINT32 address, UINT8 **host)
+    __attribute__((always_inline)) static bool place_run(UINT32 address, UINT8 **at)
     {
         constexpr UINT32 page = 1u << SHIFT;
         UINT32 a = address & active_memory.memory_address_mask;
+        if ((a & (page - 1)) > page - BYTES)
+            return false;
         const UINT8 *table =
             DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
-        *host = active_memory.bank_base[MH_RAM] + a;
-        return (a & (page - 1)) <= page - BYTES && table[a >> SHIFT] == MH_RAM;
+        UINT32 code = table[a >> SHIFT];
+        if (code == MH_RAM) [[likely]] {
+            *at = active_memory.bank_base[MH_RAM] + a;
+            return true;
+        }
+        if (!in_place(code))
+            return false;
+        *at = DBITS == 8 ? active_memory.bank_base[MH_RAM] + a
+                         : active_memory.bank_base[code] + (a - bank_start<DIR>(code));
+        return true;
     }
 };
 

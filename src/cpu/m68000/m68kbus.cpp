@@ -64,14 +64,24 @@ static void m68k_fetch_window_place()
     m68k_fetch_window = w;
 }
 
-void m68k_fetch_window_open()
+bool m68k_bus_in_place;
+
+void m68k_slice_open()
 {
+    const M68kBusAdapter &a = m68k_live_adapter;
+    m68k_bus_in_place = a.read_byte == mem_read_byte_a24d16be &&
+                        a.read_word == mem_read_word_a24d16be &&
+                        a.read_long == m68k_read_long_a24d16be &&
+                        a.write_byte == mem_write_byte_a24d16be &&
+                        a.write_word == mem_write_word_a24d16be &&
+                        a.write_long == m68k_write_long_a24d16be;
     m68k_fetch_window_is_open = true;
     m68k_fetch_window_place();
 }
 
-void m68k_fetch_window_close()
+void m68k_slice_close()
 {
+    m68k_bus_in_place = false;
     m68k_fetch_window_is_open = false;
     m68k_fetch_window = {m68k_opview.base, 0, 0};
 }

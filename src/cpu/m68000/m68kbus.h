@@ -33,11 +33,22 @@ M68K_ALWAYS_INLINE void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
 
 void m68k_change_pc_a24d16be(UINT32 address);
 
-// The live adapter's slots as the handlers call them. While a slot holds the
-// 16-bit-bus record's own function, RAM (and ROM, which the read tables hold
-// as RAM) is reached in place, as that function would reach it; a long takes
-// one host access when both its words lie in one page. Everything else (a
-// bank, a handler, a subtable page, another adapter) is the slot's call.
+// Whether the live adapter's six access slots are the 16-bit-bus record's
+// own functions, taken when a slice opens (the adapter changes only between
+// slices); false outside m68k_run_cycles, where every access takes its slot.
+extern bool m68k_bus_in_place;
+
+// The execute slice's view of the bus: the fetch window and the in-place
+// test, set when m68k_run_cycles starts and cleared when it ends.
+void m68k_slice_open();
+void m68k_slice_close();
+
+// The live adapter's slots as the handlers call them. While the slots hold
+// the 16-bit-bus record's own functions (m68k_bus_in_place), RAM (and ROM,
+// which the read tables hold as RAM) and banks are reached in place, as
+// those functions would reach them; a long takes one host access when both
+// its words lie in one page. Everything else (a handler, a subtable page,
+// another adapter) is the slot's call.
 using M68kMem = MemInline<24, 16, true>;
 
 UINT32 m68k_slot_read8(UINT32 a) __attribute__((noinline, cold));
@@ -56,16 +67,16 @@ M68K_ALWAYS_INLINE UINT32 m68k_long_of_host(const UINT8 *p)
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
 {
-    if (m68k_live_adapter.read_byte == mem_read_byte_a24d16be) [[likely]]
-        if (UINT8 *p; M68kMem::ram<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
             return *p;
     return m68k_slot_read8(a);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
 {
-    if (m68k_live_adapter.read_word == mem_read_word_a24d16be) [[likely]]
-        if (UINT8 *p; M68kMem::ram<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
             UINT16 v;
             std::memcpy(&v, p, 2);
             return v;
@@ -75,16 +86,16 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
 {
-    if (m68k_live_adapter.read_long == m68k_read_long_a24d16be) [[likely]]
-        if (UINT8 *p; M68kMem::ram_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
             return m68k_long_of_host(p);
     return m68k_slot_read32(a);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 {
-    if (m68k_live_adapter.write_byte == mem_write_byte_a24d16be) [[likely]]
-        if (UINT8 *p; M68kMem::ram<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
             *p = (UINT8)v;
             return;
         }
@@ -93,8 +104,8 @@ M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 
 M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 {
-    if (m68k_live_adapter.write_word == mem_write_word_a24d16be) [[likely]]
-        if (UINT8 *p; M68kMem::ram<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
             UINT16 w = (UINT16)v;
             std::memcpy(p, &w, 2);
             return;
@@ -104,8 +115,8 @@ M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 
 M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 {
-    if (m68k_live_adapter.write_long == m68k_write_long_a24d16be) [[likely]]
-        if (UINT8 *p; M68kMem::ram_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
             UINT32 h = (v << 16) | (v >> 16);
             std::memcpy(p, &h, 4);
             return;
@@ -126,8 +137,6 @@ struct M68kFetchWindow {
 
 extern M68kFetchWindow m68k_fetch_window;
 
-void m68k_fetch_window_open();
-void m68k_fetch_window_close();
 
 // Brings the opcode view in step with the memory system's opcode base
 // (after a context switch or a reset of the opcode base behind our back).

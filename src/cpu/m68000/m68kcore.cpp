@@ -286,10 +286,10 @@ int m68k_run_cycles(int budget)
     m68k_slice_budget = budget;
     m68k_remaining_cycles = budget - (INT32)r.int_cycles;
     r.int_cycles = 0;
-    m68k_fetch_window_open();
+    m68k_slice_open();
     do m68k_execute_one();
     while (m68k_remaining_cycles > 0);
-    m68k_fetch_window_close();
+    m68k_slice_close();
     r.ppc = r.pc;
     m68k_remaining_cycles -= (INT32)r.int_cycles;
     r.int_cycles = 0;

@@ -103,6 +103,13 @@ M68K_ALWAYS_INLINE void m68k_prefetch_load(UINT32 l)
     m68k_prefetch_load_view(l);
 }
 
+// The word of the prefetch that PC selects: bits 16-31 when PC bit 1 is 0,
+// bits 0-15 when it is 1.
+M68K_ALWAYS_INLINE UINT32 m68k_prefetch_word(UINT32 pc, UINT32 data)
+{
+    return (pc & 2) ? (data & 0xFFFF) : (data >> 16);
+}
+
 M68K_ALWAYS_INLINE void m68k_prefetch_refill()
 {
     UINT32 l = m68k_regs.pc & ~3u;
@@ -113,7 +120,7 @@ M68K_ALWAYS_INLINE void m68k_prefetch_refill()
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
     m68k_prefetch_refill();
-    UINT32 w = (m68k_regs.pref_data >> ((~m68k_regs.pc & 2) << 3)) & 0xFFFF;
+    UINT32 w = m68k_prefetch_word(m68k_regs.pc, m68k_regs.pref_data);
     m68k_regs.pc += 2;
     return w;
 }
@@ -138,7 +145,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
     M68kRegisterFile &r = m68k_regs;
     r.ppc = r.pc;
     m68k_prefetch_refill();
-    UINT32 ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
+    UINT32 ir = m68k_prefetch_word(r.pc, r.pref_data);
     r.ir = ir;
     r.pc += 2;
     return ir;
