@@ -74,7 +74,9 @@ void m68k_slice_open()
                         a.read_long == m68k_read_long_a24d16be &&
                         a.write_byte == mem_write_byte_a24d16be &&
                         a.write_word == mem_write_word_a24d16be &&
-                        a.write_long == m68k_write_long_a24d16be;
+                        a.write_long == m68k_write_long_a24d16be &&
+                        (m68k_regs.address_mask & mem_address_mask) == mem_address_mask &&
+                        (mem_address_mask & (mem_address_mask + 1)) == 0;
     m68k_fetch_window_is_open = true;
     m68k_fetch_window_place();
 }

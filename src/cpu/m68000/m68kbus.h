@@ -34,8 +34,11 @@ M68K_ALWAYS_INLINE void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
 void m68k_change_pc_a24d16be(UINT32 address);
 
 // Whether the live adapter's six access slots are the 16-bit-bus record's
-// own functions, taken when a slice opens (the adapter changes only between
-// slices); false outside m68k_run_cycles, where every access takes its slot.
+// own functions and the model's address mask covers the memory system's, a
+// run of low bits (so that the memory system's masking alone gives the
+// address the slot would see), taken when a slice opens: the adapter, the model and the memory
+// context change only between slices. False outside m68k_run_cycles, where
+// every access takes its slot.
 extern bool m68k_bus_in_place;
 
 // The execute slice's view of the bus: the fetch window and the in-place
@@ -43,7 +46,8 @@ extern bool m68k_bus_in_place;
 void m68k_slice_open();
 void m68k_slice_close();
 
-// The live adapter's slots as the handlers call them. While the slots hold
+// The live adapter's slots as the handlers call them, with the address not
+// yet masked by the model. While the slots hold
 // the 16-bit-bus record's own functions (m68k_bus_in_place), RAM (and ROM,
 // which the read tables hold as RAM) and banks are reached in place, as
 // those functions would reach them; a long takes one host access when both
@@ -70,7 +74,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
     if (m68k_bus_in_place) [[likely]]
         if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
             return *p;
-    return m68k_slot_read8(a);
+    return m68k_slot_read8(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
@@ -81,7 +85,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
             std::memcpy(&v, p, 2);
             return v;
         }
-    return m68k_slot_read16(a);
+    return m68k_slot_read16(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
@@ -89,7 +93,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
     if (m68k_bus_in_place) [[likely]]
         if (UINT8 *p; M68kMem::place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
             return m68k_long_of_host(p);
-    return m68k_slot_read32(a);
+    return m68k_slot_read32(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
@@ -99,7 +103,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
             *p = (UINT8)v;
             return;
         }
-    m68k_slot_write8(a, v);
+    m68k_slot_write8(a & m68k_regs.address_mask, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
@@ -110,7 +114,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
             std::memcpy(p, &w, 2);
             return;
         }
-    m68k_slot_write16(a, v);
+    m68k_slot_write16(a & m68k_regs.address_mask, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
@@ -121,7 +125,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
             std::memcpy(p, &h, 4);
             return;
         }
-    m68k_slot_write32(a, v);
+    m68k_slot_write32(a & m68k_regs.address_mask, v);
 }
 
 // The part of the opcode view that an execute slice reads without the view

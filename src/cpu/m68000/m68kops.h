@@ -160,15 +160,16 @@ M68K_ALWAYS_INLINE void m68k_execute_one()
 }
 
 // ---------------------------------------------------------------------------
-// Bus access through the live adapter (address masked by the model)
+// Bus access through the live adapter (address masked by the model: in
+// place by the memory system's mask, which the model's covers)
 // ---------------------------------------------------------------------------
 
-M68K_ALWAYS_INLINE UINT32 m68k_bus_read8(UINT32 a) { return m68k_adapter_read8(a & m68k_regs.address_mask); }
-M68K_ALWAYS_INLINE UINT32 m68k_bus_read16(UINT32 a) { return m68k_adapter_read16(a & m68k_regs.address_mask); }
-M68K_ALWAYS_INLINE UINT32 m68k_bus_read32(UINT32 a) { return m68k_adapter_read32(a & m68k_regs.address_mask); }
-M68K_ALWAYS_INLINE void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_adapter_write8(a & m68k_regs.address_mask, (UINT8)v); }
-M68K_ALWAYS_INLINE void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_adapter_write16(a & m68k_regs.address_mask, (UINT16)v); }
-M68K_ALWAYS_INLINE void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_adapter_write32(a & m68k_regs.address_mask, v); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read8(UINT32 a) { return m68k_adapter_read8(a); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read16(UINT32 a) { return m68k_adapter_read16(a); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read32(UINT32 a) { return m68k_adapter_read32(a); }
+M68K_ALWAYS_INLINE void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_adapter_write8(a, (UINT8)v); }
+M68K_ALWAYS_INLINE void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_adapter_write16(a, (UINT16)v); }
+M68K_ALWAYS_INLINE void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_adapter_write32(a, v); }
 
 // Names the handler descriptions also use.
 M68K_ALWAYS_INLINE UINT32 m68k_read8(UINT32 a) { return m68k_bus_read8(a); }
