@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <cstdarg>
+#include <cstdio>
 
 #include <zlib.h>
 
@@ -15,6 +17,7 @@
 #include "base/errorlog.h"
 #include "osd.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 namespace {
@@ -30,6 +33,10 @@ int current_tag;
 
 UINT8 *buffer;
 UINT32 buffer_size;
+// During a load: the machine's values before it, by the same offsets, so
+// that a refused load can put them back; and the first reason of refusal.
+UINT8 *backup;
+char refusal[160];
 OsdFile *state_file;
 UINT8 loaded_flags;
 int write_failed;
@@ -154,6 +161,8 @@ void free_buffer()
     guarded_free(buffer);
     buffer = nullptr;
     buffer_size = 0;
+    guarded_free(backup);
+    backup = nullptr;
 }
 
 // Reverses the bytes of each `size`-byte element.
@@ -165,6 +174,41 @@ void swap_elements(UINT8 *data, UINT32 size, unsigned count)
             data[i] = data[size - 1 - i];
             data[size - 1 - i] = t;
         }
+}
+
+// Copies the current tag's entries into buf (type 6 as its four
+// little-endian bytes), after the before-save hooks when asked.
+void store_into(UINT8 *buf, bool with_hooks)
+{
+    if (with_hooks)
+        run_hooks(save_hooks);
+    for_each_entry([buf](StateEntry *e) {
+        if (e->tag != current_tag)
+            return;
+        if (e->type == STATE_INT)
+            put_le32(buf + e->offset, UINT32(*static_cast<int *>(e->data)));
+        else
+            memcpy(buf + e->offset, e->data, size_t(entry_bytes(e)));
+    });
+}
+
+// Copies the current tag's entries out of buf, swapping each element when
+// asked, then runs the after-load hooks of the tag.
+void restore_from(const UINT8 *buf, bool swapped)
+{
+    for_each_entry([buf, swapped](StateEntry *e) {
+        if (e->tag != current_tag)
+            return;
+        const UINT8 *src = buf + e->offset;
+        if (e->type == STATE_INT) {
+            *static_cast<int *>(e->data) = int(get_le32(src));
+            return;
+        }
+        memcpy(e->data, src, size_t(entry_bytes(e)));
+        if (swapped && type_size[e->type] > 1)
+            swap_elements(static_cast<UINT8 *>(e->data), type_size[e->type], e->count);
+    });
+    run_hooks(load_hooks);
 }
 
 int sample_rate() { return Machine ? Machine->sample_rate : 0; }
@@ -221,6 +265,14 @@ void state_save_add_int(const char *module, int instance, const char *name, int 
 
 void state_save_add_save_hook(void (*function)()) { hook_add(&save_hooks, function); }
 void state_save_add_load_hook(void (*function)()) { hook_add(&load_hooks, function); }
+
+int state_save_has_load_hook(void (*function)())
+{
+    for (const StateHook *h = load_hooks; h; h = h->next)
+        if (h->function == function && h->tag == current_tag)
+            return 1;
+    return 0;
+}
 void state_save_select_tag(int tag) { current_tag = tag; }
 
 // ---- The signature -----------------------------------------------------------
@@ -247,6 +299,18 @@ UINT32 state_save_layout_crc()
 
 UINT32 state_save_file_size() { return assign_offsets(); }
 
+UINT32 state_save_entry_offset(const char *module, int instance, const char *name)
+{
+    assign_offsets();
+    UINT32 offset = 0;
+    for (StateModule *m = modules; m; m = m->next)
+        if (strcmp(m->name, module) == 0 && instance >= 0 && instance < STATE_MAX_INSTANCES)
+            for (StateEntry *e = m->instances[instance]; e; e = e->next)
+                if (strcmp(e->name, name) == 0)
+                    offset = e->offset;
+    return offset;
+}
+
 // ---- Saving ------------------------------------------------------------------
 
 void state_save_save_begin(OsdFile *file)
@@ -265,17 +329,8 @@ void state_save_save_begin(OsdFile *file)
 
 void state_save_store_tag()
 {
-    if (!buffer)
-        return;
-    run_hooks(save_hooks);
-    for_each_entry([](StateEntry *e) {
-        if (e->tag != current_tag)
-            return;
-        if (e->type == STATE_INT)
-            put_le32(buffer + e->offset, UINT32(*static_cast<int *>(e->data)));
-        else
-            memcpy(buffer + e->offset, e->data, size_t(entry_bytes(e)));
-    });
+    if (buffer)
+        store_into(buffer, true);
 }
 
 void state_save_write_file()
@@ -344,7 +399,10 @@ int state_save_check_file(OsdFile *file)
         return 1;
     }
     buffer = static_cast<UINT8 *>(guarded_malloc(expected));
-    if (!buffer) {
+    backup = static_cast<UINT8 *>(guarded_calloc(1, expected));
+    refusal[0] = 0;
+    if (!buffer || !backup) {
+        free_buffer();
         message_show("Error: Not enough memory to load the save file");
         return 1;
     }
@@ -369,22 +427,42 @@ void state_save_restore_tag()
 {
     if (!buffer)
         return;
-    for_each_entry([](StateEntry *e) {
-        if (e->tag != current_tag)
-            return;
-        const UINT8 *src = buffer + e->offset;
-        if (e->type == STATE_INT) {
-            *static_cast<int *>(e->data) = int(get_le32(src));
-            return;
-        }
-        memcpy(e->data, src, size_t(entry_bytes(e)));
-        if ((loaded_flags & FLAG_SWAPPED) && type_size[e->type] > 1)
-            swap_elements(static_cast<UINT8 *>(e->data), type_size[e->type], e->count);
-    });
-    run_hooks(load_hooks);
+    // What the entries hold now is kept first, in case the load is refused
+    // (the before-save hooks do not run: a load runs only after-load hooks).
+    if (backup)
+        store_into(backup, false);
+    restore_from(buffer, (loaded_flags & FLAG_SWAPPED) != 0);
 }
 
-void state_save_release() { free_buffer(); }
+void state_save_refuse(const char *format, ...)
+{
+    if (refusal[0])
+        return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(refusal, sizeof refusal, format, args);
+    va_end(args);
+    if (!refusal[0])
+        snprintf(refusal, sizeof refusal, "a value out of range");
+}
+
+int state_save_refused() { return refusal[0] != 0; }
+
+void state_save_rollback_tag()
+{
+    if (backup)
+        restore_from(backup, false);
+}
+
+void state_save_release()
+{
+    if (refusal[0]) {
+        errorlog_printf("Save file refused: %s\n", refusal);
+        message_show("Error: Save file refused: %s", refusal);
+        refusal[0] = 0;
+    }
+    free_buffer();
+}
 
 // ---- Lifetime ----------------------------------------------------------------
 
@@ -411,6 +489,8 @@ void state_save_clear_registry()
     state_file = nullptr;
     loaded_flags = 0;
     write_failed = 0;
+    refusal[0] = 0;
 }
+MODULE_RESET(state_save_clear_registry);
 
 void state_save_on_machine_reset() {}

@@ -11,6 +11,7 @@
 #include "graphics/tilemap_render.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/profiler.h"
 #include "state.h"
 #include "zyla.h"
 
@@ -408,11 +409,13 @@ void tilemap_set_scrolldy(TileMap *map, int dy, int dy_if_flipped)
 
 void tilemap_render_tile(TileMap *map, UINT32 cached_index)
 {
+    profiler_mark(PROFILER_TILEMAP_UPDATE);
     map->tile_info_callback((int)map->cached_to_memory_offset[cached_index]);
     UINT32 col = cached_index % map->cached_cols, row = cached_index / map->cached_cols;
     UINT32 flags = (tile_info.flags & 0xFC) | map->flip_table[tile_info.flags & 3];
     map->tile_flags[cached_index] = map->tile_renderer(map, col * map->cached_tile_width,
                                                        row * map->cached_tile_height, flags);
+    profiler_mark(PROFILER_END);
 }
 
 static void tilemap_handle_all_dirty(TileMap *map)
@@ -561,6 +564,7 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
     block_fn block = tilemap_block_for_depth(target->depth);
     if (!map->enable || !priority_bitmap)
         return;
+    profiler_mark(PROFILER_TILEMAP_DRAW);
 
     TilemapDrawState &st = tilemap_draw_state;
     if (clip) {
@@ -609,7 +613,7 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
         kind = (flags & DRAW_ALPHA) ? SPAN_BLEND15 : SPAN_LOOKUP15;
     else
         kind = (flags & DRAW_ALPHA) ? SPAN_BLEND32 : SPAN_LOOKUP32;
-    st.span = tilemap_span_pairs[kind];
+    st.span = tilemap_span_pair(kind);
 
     UINT32 mask, value;
     tilemap_category_filter(map, flags, &mask, &value);
@@ -625,6 +629,7 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
     } else if (cols == 1) {
         tilemap_draw_strips(block, map, true, mask, value);
     }
+    profiler_mark(PROFILER_END);
 }
 
 void tilemap_draw_roz(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 startx,
@@ -635,12 +640,14 @@ void tilemap_draw_roz(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 s
     tilemap_require_depth(depth);
     if (!map->enable || !priority_bitmap)
         return;
+    profiler_mark(PROFILER_TILEMAP_DRAW_ROZ);
     tilemap_update(map);
     UINT32 mask, value;
     tilemap_category_filter(map, flags, &mask, &value);
     (depth == 32 ? tilemap_roz_core32 : tilemap_roz_core16)(dest, map, startx, starty, incxx,
                                                            incxy, incyx, incyy, wraparound, clip,
                                                            mask, value, priority);
+    profiler_mark(PROFILER_END);
 }
 
 // ---------------------------------------------------------------------------
@@ -684,9 +691,9 @@ void tilemap_draw_for_viewer(Bitmap *dest, int n, int scrollx, int scrolly)
     st.dest = dest;
     st.pri = priority_bitmap;
     st.copy_value = 0;
-    st.span = tilemap_span_pairs[dest->depth == 15   ? SPAN_LOOKUP15
+    st.span = tilemap_span_pair(dest->depth == 15   ? SPAN_LOOKUP15
                                  : dest->depth == 16 ? SPAN_COPY16_PRI_SIMD
-                                                     : SPAN_LOOKUP32];
+                                                     : SPAN_LOOKUP32);
     memset(&tile_info, 0, sizeof tile_info);
     tilemap_handle_all_dirty(map);
     const int w = (int)map->cached_width, h = (int)map->cached_height;

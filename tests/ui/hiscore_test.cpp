@@ -14,7 +14,6 @@
 #include "support/file_limit.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(hiscore_reset);
 
 namespace {
 
@@ -36,7 +35,7 @@ protected:
         fs::current_path(dir);
         stat_cache_flush();
         ram.clear();
-        hiscore_memory = {fake_read, fake_write};
+        hiscore_memory = {fake_read, fake_write, nullptr};
         write("hiscore.dat",
               "; high scores\n"
               "other:\n0:1000:2:00:00\n\n"
@@ -155,6 +154,49 @@ TEST_F(HiscoreTest, NeverMatchedNeverSaves)
         hiscore_poll();
     hiscore_write_close();
     EXPECT_FALSE(std::filesystem::exists("hi/grdius2a.hi"));
+}
+
+// A row that cannot describe memory of the game's CPU is refused with a
+// message, and the game keeps no table this run: its saved file is never
+// read into the wrong places nor rewritten.
+TEST_F(HiscoreTest, BadRowsKeepNoTableAndLeaveTheFileAlone)
+{
+    struct Case {
+        const char *row;
+        const char *why;
+        bool memory_refuses;
+    } cases[] = {
+        {"0:c000:80000000:00:05", "not memory of that CPU", true},
+        {"0:c000:ffffffff:00:05", "past the end of the address space", false},
+        {"0:1fffffff0:10:00:05", "longer than eight digits", false},
+        {"0:c000:0:00:05", "its length is 0", false},
+        {"3:c000:10:00:05", "not memory of that CPU", true},
+    };
+    const std::string saved(20, 'S');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        write("hiscore.dat", std::string("gradius2:\n0:c100:4:01:ff\n") + c.row + "\n");
+        write("hi/gradius2.hi", saved);
+        int (*cpu0_64k)(int, UINT32, UINT32) = [](int cpu, UINT32 a, UINT32 n) {
+            return cpu == 0 && a + n <= 0x10000 ? 1 : 0;
+        };
+        hiscore_memory.range_ok = c.memory_refuses ? cpu0_64k : nullptr;
+        testing::internal::CaptureStdout();
+        hiscore_parse_dat("gradius2");
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("hiscore.dat: gradius2: row \"") + c.row + "\" ignored: "),
+                  std::string::npos) << out;
+        EXPECT_NE(out.find(c.why), std::string::npos) << out;
+        EXPECT_EQ(hiscore_ranges(), nullptr);
+        hiscore_arm();
+        game_writes_markers();
+        hiscore_poll();
+        EXPECT_FALSE(hiscore_loaded());
+        hiscore_write_close();
+        std::ifstream in("hi/gradius2.hi", std::ios::binary);
+        std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, saved);
+    }
 }
 
 }  // namespace

@@ -26,12 +26,6 @@
 #define Z80_INLINE inline
 #endif
 
-// Until the save-state module is linked in everywhere, its registration
-// functions are referenced weakly: where it is absent nothing is registered.
-void state_save_add_u8(const char *, int, const char *, UINT8 *, unsigned) __attribute__((weak));
-void state_save_add_s8(const char *, int, const char *, INT8 *, unsigned) __attribute__((weak));
-void state_save_add_u16(const char *, int, const char *, UINT16 *, unsigned) __attribute__((weak));
-
 // The byte views of Z80Pair put the low byte first.
 static_assert(std::endian::native == std::endian::little,
               "the Z80 register pairs need a little-endian host");
@@ -1145,10 +1139,26 @@ const UINT8 win_layout[] = {
 // state module saves them with that CPU's context live, so each Z80 saves
 // its own registers.
 
+// A loaded state must describe the daisy chain this machine has, since its
+// device numbers index the chain, and an interrupt mode the core knows.
+void state_loaded()
+{
+    const char *fault = nullptr;
+    if (Z.irq_max != Z.daisy_count)
+        fault = "irq_max";
+    else if (Z.request_irq < -1 || Z.request_irq >= (int)Z.irq_max)
+        fault = "request_irq";
+    else if (Z.service_irq < -1 || Z.service_irq >= (int)Z.irq_max)
+        fault = "service_irq";
+    else if (Z.IM > 2)
+        fault = "IM";
+    if (fault)
+        state_save_refuse("Z80 #%d %s out of range", cpu_getactivecpu(), fault);
+}
+
 void register_state(int instance)
 {
     if (instance < 0) return;   // no CPU of a machine: nothing to save
-    if (!state_save_add_u8 || !state_save_add_s8 || !state_save_add_u16) return;
     const char *m = "z80";
     state_save_add_u16(m, instance, "AF", &Z.AF.w.l, 1);
     state_save_add_u16(m, instance, "BC", &Z.BC.w.l, 1);
@@ -1175,6 +1185,7 @@ void register_state(int instance)
     state_save_add_u8(m, instance, "int_state", Z.int_state, 4);
     state_save_add_u8(m, instance, "nmi_state", &Z.nmi_state, 1);
     state_save_add_u8(m, instance, "irq_state", &Z.irq_state, 1);
+    state_save_add_load_hook(state_loaded);
 }
 
 } // namespace
@@ -1201,6 +1212,7 @@ void z80_cpu_reset(void *param)
         if (list->reset_device) list->reset_device(list->param);
         Z.irq_max++;
     }
+    Z.daisy_count = Z.irq_max;
     if (mem_read_lookup) recheck_opcode_base();
 }
 
