@@ -25,6 +25,8 @@ if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 unset ZYLA_HEADLESS
+# A sanitizer build reports the window system's own leftovers at exit.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../host/xvfb" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 dir=$(mktemp -d)
 keep=0
