@@ -25,8 +25,9 @@ if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 unset ZYLA_HEADLESS
-# A sanitizer build reports the window system's own leftovers at exit.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../host/xvfb" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+here=$(cd "$(dirname "$0")" && pwd)
+# A sanitizer build: what system libraries leak is not ours to report.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system.supp"
 
 dir=$(mktemp -d)
 keep=0
