@@ -50,9 +50,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char tmpl[] = "/tmp/zyla-sta-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("sta");
+        ASSERT_FALSE(dir.empty());
         fileio_set_option("state_directory", dir.c_str());
         game.name = "gradius2";
         drv.refresh_rate_hz = 60;

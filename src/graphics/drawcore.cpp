@@ -366,7 +366,8 @@ struct V {
     }
     static __m128i reverse(__m128i p)
     {
-        return _mm_shuffle_epi8(p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+        return _mm_shuffle_epi8(
+            p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     }
     static bool fits(const VecTables &t, __m128i p, __m128i draw)
     {

@@ -48,6 +48,9 @@ const BadValue bad_values[] = {
     {"YM2151.registers", 0, "lfo_wsel", 0, 1, 4, "YM2151 #0 lfo_wsel out of range"},
     {"YM2151.registers", 0, "TimAind", 0, 4, 1024, "YM2151 #0 TimAind out of range"},
     {"YM2151.registers", 0, "connect", 3, 1, 8, "YM2151 #0 connect out of range"},
+    {"UPD7759", 0, "adpcm_state", 0, 4, 16, "UPD7759 #0 adpcm_state out of range"},
+    {"UPD7759", 0, "bank_offset", 0, 4, 0x20001, "UPD7759 #0 bank_offset out of range"},
+    {"UPD7759", 0, "fifo_count", 0, 4, 0xffffffff, "UPD7759 #0 fifo_count out of range"},
     {"z80", 0, "irq_max", 0, 1, 4, "Z80 #0 irq_max out of range"},
     {"z80", 0, "request_irq", 0, 1, 2, "Z80 #0 request_irq out of range"},
     {"z80", 0, "IM", 0, 1, 3, "Z80 #0 IM out of range"},
@@ -105,7 +108,7 @@ bool make_bad_state(int index, char slot)
     return true;
 }
 
-void on_frame(int frame)
+void on_frame(int frame, const BoardRun &)
 {
     if (frame == SAVE_FRAME)
         machine_request_state_io(1, '1');

@@ -184,9 +184,10 @@ TEST_F(TilemapRenderTest, SpanCopiersMatchTheirRules)
             for (int masked = 0; masked < 2; masked++)
                 for (int count : counts)
                     for (UINT32 value : values) {
-                        SCOPED_TRACE(testing::Message() << draw_path_name((DrawPath)path)
-                                                        << " kind " << k.kind << " masked " << masked
-                                                        << " count " << count << " value " << value);
+                        SCOPED_TRACE(testing::Message()
+                                     << draw_path_name((DrawPath)path) << " kind " << k.kind
+                                     << " masked " << masked << " count " << count << " value "
+                                     << value);
                         const int n = count + 2 * PAD;
                         std::vector<UINT16> src(n);
                         std::vector<UINT8> cat(n), pri(n), pri_ref(n);

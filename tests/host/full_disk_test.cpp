@@ -83,6 +83,7 @@ TEST_F(FullDisk, ARunKeepsTheOldSettingsAndScoresAndSaysSo)
         old.push_back(read_file(path(f)));
 
     LimitedRun run = zyla_limited(4, args, "xOKx");   // less than any of the files
+    EXPECT_EQ(run.status, 1);   // what it could not keep, it does not call success
     for (const char *f : files) {
         SCOPED_TRACE(f);
         EXPECT_NE(run.err.find(std::string("Error writing ") + f + ": File too large\n"),

@@ -193,7 +193,7 @@ void build_flag_tables()
         flags_dec[v] = sz | FN | (v == 0x7F ? FPV : 0) | ((v & 0x0F) == 0x0F ? FH : 0);
     }
     // DAA: entry A + 256 C + 512 H + 1024 N gives A' << 8 | F'.
-    for (int i = 0; i < 2048; i++) {
+    for (int i = 0; i < (int)std::size(daa_table); i++) {
         int a = i & 0xFF, c = (i >> 8) & 1, h = (i >> 9) & 1, n = (i >> 10) & 1;
         int corr = 0, c2 = c;
         if (h || (a & 0x0F) > 9) corr += 0x06;
@@ -1299,7 +1299,9 @@ void irq_line(int line, int state)
 // ---------------------------------------------------------------------------
 // Info texts.
 
-char info_ring[32][48];
+// A ring of answer buffers, so that a few answers can be held at once.
+constexpr int INFO_RING = 32, INFO_WIDTH = 48;
+char info_ring[INFO_RING][INFO_WIDTH];
 int info_index;
 
 const UINT8 reg_layout[] = {
@@ -1544,7 +1546,7 @@ void z80_cpu_set_irq_ack_callback(int (*callback)(int line)) { Z.irq_ack_callbac
 const char *z80_cpu_info(void *context, int which)
 {
     const Z80RegisterFile *r = context ? static_cast<const Z80RegisterFile *>(context) : &Z;
-    info_index = (info_index + 1) % 32;
+    info_index = (info_index + 1) % INFO_RING;
     char *buf = info_ring[info_index];
     buf[0] = 0;
     static const char *const pair_fmt[12] = {"PC:%04X", "SP:%04X", "AF:%04X", "BC:%04X",
@@ -1553,21 +1555,21 @@ const char *z80_cpu_info(void *context, int which)
     const Z80Pair *pairs[12] = {&r->PC, &r->SP, &r->AF, &r->BC, &r->DE, &r->HL,
                                 &r->IX, &r->IY, &r->AF2, &r->BC2, &r->DE2, &r->HL2};
     if (which >= Z80_PC && which <= Z80_HL2) {
-        std::snprintf(buf, 48, pair_fmt[which - 1], pairs[which - 1]->w.l);
+        std::snprintf(buf, INFO_WIDTH, pair_fmt[which - 1], pairs[which - 1]->w.l);
         return buf;
     }
     switch (which) {
-    case Z80_R: std::snprintf(buf, 48, "R:%02X", (r->R & 0x7F) | (r->R2 & 0x80)); break;
-    case Z80_I: std::snprintf(buf, 48, "I:%02X", r->I); break;
-    case Z80_IM: std::snprintf(buf, 48, "IM:%X", r->IM); break;
-    case Z80_IFF1: std::snprintf(buf, 48, "IFF1:%X", r->IFF1); break;
-    case Z80_IFF2: std::snprintf(buf, 48, "IFF2:%X", r->IFF2); break;
-    case Z80_HALT: std::snprintf(buf, 48, "HALT:%X", r->HALT); break;
-    case Z80_NMI_STATE: std::snprintf(buf, 48, "NMI:%X", r->nmi_state); break;
-    case Z80_IRQ_STATE: std::snprintf(buf, 48, "IRQ:%X", r->irq_state); break;
+    case Z80_R: std::snprintf(buf, INFO_WIDTH, "R:%02X", (r->R & 0x7F) | (r->R2 & 0x80)); break;
+    case Z80_I: std::snprintf(buf, INFO_WIDTH, "I:%02X", r->I); break;
+    case Z80_IM: std::snprintf(buf, INFO_WIDTH, "IM:%X", r->IM); break;
+    case Z80_IFF1: std::snprintf(buf, INFO_WIDTH, "IFF1:%X", r->IFF1); break;
+    case Z80_IFF2: std::snprintf(buf, INFO_WIDTH, "IFF2:%X", r->IFF2); break;
+    case Z80_HALT: std::snprintf(buf, INFO_WIDTH, "HALT:%X", r->HALT); break;
+    case Z80_NMI_STATE: std::snprintf(buf, INFO_WIDTH, "NMI:%X", r->nmi_state); break;
+    case Z80_IRQ_STATE: std::snprintf(buf, INFO_WIDTH, "IRQ:%X", r->irq_state); break;
     case Z80_DC0: case Z80_DC1: case Z80_DC2: case Z80_DC3: {
         int d = which - Z80_DC0;
-        if (r->irq_max > d) std::snprintf(buf, 48, "DC%d:%X", d, r->int_state[d]);
+        if (r->irq_max > d) std::snprintf(buf, INFO_WIDTH, "DC%d:%X", d, r->int_state[d]);
         break;
     }
     case CPU_INFO_FLAGS: {

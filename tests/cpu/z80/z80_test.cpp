@@ -1149,9 +1149,8 @@ protected:
     void SetUp() override
     {
         Z80Test::SetUp();
-        char folder[] = "/tmp/zyla-z80-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = test_temp_dir("z80");
+        ASSERT_FALSE(dir.empty());
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         log_enabled = 1;
