@@ -76,6 +76,10 @@ int state_save_check_file(OsdFile *file);
 void state_save_restore_tag();
 void state_save_release();
 
+// The registered modules in file order (each entry's offset as of the
+// last save or load), for tools that look into state files.
+const StateModule *state_save_modules();
+
 // The CRC-32 of the registration layout.
 UINT32 state_save_layout_crc();
 // Total size of a state file for the current registrations (header included).

@@ -157,6 +157,42 @@ static inline void ym_update_decays(const YM2151Chip *chip, YM2151Operator *op)
     op->dltaRR = ym_rate(chip, op, op->rr);
 }
 
+// A loaded state may hold any value: every field that serves as a shift
+// count, a table index, an enumeration or a signal is put back within what
+// the chip's register writes and its own arithmetic give.
+void YM2151_check_restored(YM2151Chip *chip)
+{
+    auto clamp_signal = [](INT32 &v) { v = v < -32768 ? -32768 : v > 32767 ? 32767 : v; };
+    for (YM2151Operator &op : chip->oper) {
+        op.dt1_i &= 0xe0;
+        op.kc &= 0x7f;
+        if (op.ks > 5)
+            op.ks = 5;
+        if (op.fb_sh != 0 && (op.fb_sh < 7 || op.fb_sh > 13))
+            op.fb_sh = 0;
+        op.ams &= 3;
+        op.pms &= 7;
+        if (op.state > YM_EG_ATTACK)
+            op.state = YM_EG_OFF;
+        if (op.dt2 != dt2_tab[0] && op.dt2 != dt2_tab[1] && op.dt2 != dt2_tab[2] && op.dt2 != dt2_tab[3])
+            op.dt2 = 0;
+        if (op.volume < 0 || op.volume > 0x3ffffff)
+            op.volume = 0x3ffffff;
+        clamp_signal(op.mem_v);
+        clamp_signal(op.fb_c);
+        clamp_signal(op.fb_p);
+    }
+    chip->lfo_phas &= 255;
+    chip->lfo_wsel &= 3;
+    chip->amd &= 0x7f;
+    chip->pmd = INT8(chip->pmd & 0x7f);
+    chip->TimAind &= 0x3ff;
+    chip->TimBind &= 0xff;
+    chip->ct &= 3;
+    for (UINT8 &c : chip->connect)
+        c &= 7;
+}
+
 void YM2151_set_connect(YM2151Chip *chip, int ch, int algorithm)
 {
     YM2151Operator *om1 = &chip->oper[ch * 4], *om2 = om1 + 1, *oc1 = om1 + 2;

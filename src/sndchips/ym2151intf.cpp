@@ -87,6 +87,8 @@ void YM2151_sound_reset()
 static void YM2151_relink_after_load()
 {
     for (int i = 0; i < YM2151_chip_total(); i++)
+        YM2151_check_restored(&ym_chips[i]);
+    for (int i = 0; i < YM2151_chip_total(); i++)
         for (int ch = 0; ch < 8; ch++)
             YM2151_set_connect(&ym_chips[i], ch, ym_chips[i].connect[ch]);
 }

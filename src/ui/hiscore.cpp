@@ -12,7 +12,10 @@
 #include "cpuintrf.h"
 #include "osd.h"
 
-HiscoreMemory hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte};
+static int machine_cpu_total() { return cpu_gettotalcpu(); }
+
+HiscoreMemory hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte,
+                                .cpu_total = machine_cpu_total, .address_bits = cpunum_address_bits};
 
 namespace {
 
@@ -62,6 +65,17 @@ void parse_fields(const char *p, int out[5])
         }
         p++;
     }
+}
+
+// A row's range lies within its CPU's address space and is not empty.
+bool row_fits(const HiscoreRange *r)
+{
+    int cpus = hiscore_memory.cpu_total ? hiscore_memory.cpu_total() : 16;
+    if (r->cpu < 0 || r->cpu >= cpus || r->length <= 0)
+        return false;
+    UINT32 bits = hiscore_memory.address_bits ? hiscore_memory.address_bits(r->cpu) : 32;
+    UINT64 space = bits >= 32 ? (UINT64)1 << 32 : (UINT64)1 << bits;
+    return (UINT64)(UINT32)r->address + (UINT64)r->length <= space;
 }
 
 }  // namespace
@@ -115,6 +129,12 @@ void hiscore_parse_dat(const char *game)
         *tail = r;
         tail = &r->next;
         state = IN_DATA;
+        if (!row_fits(r)) {
+            printf("hiscore.dat: the range %x:%x:%x of %s lies outside the machine; no high scores kept\n",
+                   (unsigned)r->cpu, (unsigned)r->address, (unsigned)r->length, game_name);
+            list_free();
+            break;
+        }
     }
     osd_file_close(f);
 }
@@ -124,7 +144,7 @@ void hiscore_arm()
     table_loaded = 0;
     for (HiscoreRange *r = range_list; r; r = r->next) {
         hiscore_memory.write_byte(r->cpu, (UINT32)r->address, ~(UINT32)r->start_value & 0xff);
-        hiscore_memory.write_byte(r->cpu, (UINT32)(r->address + r->length - 1),
+        hiscore_memory.write_byte(r->cpu, (UINT32)r->address + (UINT32)r->length - 1,
                                   ~(UINT32)r->end_value & 0xff);
     }
 }
@@ -136,7 +156,7 @@ void hiscore_poll()
     for (HiscoreRange *r = range_list; r; r = r->next) {
         if (hiscore_memory.read_byte(r->cpu, (UINT32)r->address) != (UINT8)r->start_value)
             return;
-        if (hiscore_memory.read_byte(r->cpu, (UINT32)(r->address + r->length - 1)) !=
+        if (hiscore_memory.read_byte(r->cpu, (UINT32)r->address + (UINT32)r->length - 1) !=
             (UINT8)r->end_value)
             return;
     }
@@ -166,7 +186,7 @@ void hiscore_load()
 
 void hiscore_write_close()
 {
-    if (table_loaded) {
+    if (table_loaded && range_list) {
         OsdFile *f = osd_fopen(game_name, nullptr, FT_HISCORE, 1);
         if (f) {
             for (HiscoreRange *r = range_list; r; r = r->next) {
@@ -179,7 +199,7 @@ void hiscore_write_close()
                     break;
                 }
                 for (int i = 0; i < r->length; i++)
-                    data[i] = hiscore_memory.read_byte(r->cpu, (UINT32)(r->address + i));
+                    data[i] = hiscore_memory.read_byte(r->cpu, (UINT32)r->address + (UINT32)i);
                 osd_file_write(f, data, (UINT32)r->length);
                 free(data);
             }
@@ -198,5 +218,6 @@ void hiscore_reset()
     list_free();
     table_loaded = 0;
     game_name[0] = 0;
-    hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte};
+    hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte,
+                      .cpu_total = machine_cpu_total, .address_bits = cpunum_address_bits};
 }

@@ -14,14 +14,21 @@ struct HiscoreRange {
     HiscoreRange *next;
 };
 
-// How the module reaches CPU memory; the CPUs' own maps by default.
+// How the module reaches CPU memory; the CPUs' own maps by default. The
+// CPU count and address widths check hiscore.dat's rows; without them any
+// CPU number up to 15 and the full 32-bit range are taken.
 struct HiscoreMemory {
     UINT8 (*read_byte)(int cpu, UINT32 address);
     void (*write_byte)(int cpu, UINT32 address, UINT32 data);
+    int (*cpu_total)();
+    UINT32 (*address_bits)(int cpu);
 };
 extern HiscoreMemory hiscore_memory;
 
-// Reads the game's ranges from the high-score description file.
+// Reads the game's ranges from the high-score description file. A row
+// naming no CPU of the machine, an empty range or one past the end of the
+// CPU's address space makes the whole block ignored (with a console
+// message): the table is then neither loaded nor written.
 void hiscore_parse_dat(const char *game);
 // At machine reset: plants the inverted markers and marks the table not loaded.
 void hiscore_arm();

@@ -83,7 +83,8 @@ protected:
 TEST_F(QuitSignal, EndsTheRunInOrderWithSettingsAndScoresSaved)
 {
     make_rom_set();
-    write_file(dir + "/hiscore.dat", "gradius2:\n0:060000:10:00:00\n\n");
+    // sixteen bytes of the sound CPU's ROM (all zeros here)
+    write_file(dir + "/hiscore.dat", "gradius2:\n0:0000:10:00:00\n\n");
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         // A settings file of the earlier run: the legal notice is passed.

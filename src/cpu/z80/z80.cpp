@@ -31,6 +31,7 @@
 void state_save_add_u8(const char *, int, const char *, UINT8 *, unsigned) __attribute__((weak));
 void state_save_add_s8(const char *, int, const char *, INT8 *, unsigned) __attribute__((weak));
 void state_save_add_u16(const char *, int, const char *, UINT16 *, unsigned) __attribute__((weak));
+void state_save_add_load_hook(void (*)()) __attribute__((weak));
 
 // The byte views of Z80Pair put the low byte first.
 static_assert(std::endian::native == std::endian::little,
@@ -1145,6 +1146,20 @@ const UINT8 win_layout[] = {
 // state module saves them with that CPU's context live, so each Z80 saves
 // its own registers.
 
+// The daisy chain is the machine's, not the state's: a loaded state keeps
+// the configured device count, and its interrupt numbers name a device of
+// the chain or none.
+void check_after_load()
+{
+    UINT8 devices = 0;
+    while (devices < 4 && Z.daisy[devices].acknowledge)
+        devices++;
+    Z.irq_max = devices;
+    if (Z.request_irq < -1 || Z.request_irq >= Z.irq_max) Z.request_irq = -1;
+    if (Z.service_irq < -1 || Z.service_irq >= Z.irq_max) Z.service_irq = -1;
+    for (UINT8 &st : Z.int_state) st &= 3;
+}
+
 void register_state(int instance)
 {
     if (instance < 0) return;   // no CPU of a machine: nothing to save
@@ -1175,6 +1190,7 @@ void register_state(int instance)
     state_save_add_u8(m, instance, "int_state", Z.int_state, 4);
     state_save_add_u8(m, instance, "nmi_state", &Z.nmi_state, 1);
     state_save_add_u8(m, instance, "irq_state", &Z.irq_state, 1);
+    if (state_save_add_load_hook) state_save_add_load_hook(check_after_load);
 }
 
 } // namespace
