@@ -12,6 +12,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "timer.h"
 #include "zyla.h"
 
@@ -541,3 +542,4 @@ void common_reset()
     generic_nvram_size = 0;
     snapno = 0;
 }
+MODULE_RESET(common_reset);

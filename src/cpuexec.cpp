@@ -14,26 +14,11 @@
 #include "core_hooks.h"
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
+#include "base/reset.h"
 #include "osd.h"
 #include "timer.h"
 #include "zyla.h"
-
-// ---- Run-loop and frame state ------------------------------------------------
-
-static int quit_requested;
-static int reset_requested;
-static int state_request;         // 0 none, 1 save, 2 load
-static char state_request_slot;
-static INT32 watchdog_counter = -1;
-
-static Timer *timeslice_timer;
-static double timeslice_period;
-static Timer *vblank_timer;
-static double vblank_period;
-static int vblank_multiplier;
-static int vblank_countdown;
-static int in_vblank;
-static int frame_number;
 
 struct CpuExecRecord {
     int iloops;                // vblank interrupts still to come this frame
@@ -46,27 +31,49 @@ struct CpuExecRecord {
     double timed_irq_period;
 };
 
-static CpuExecRecord cpu_exec[MAX_CPU];
+// The module's state, back to its start by cpuexec_reset_state. The timers
+// belong to the timer system; the save-state registry holds the addresses
+// of the watchdog count and the interrupt arrays, which stay put.
+struct CpuExecState {
+    // Run loop and frame.
+    int quit_requested;
+    int reset_requested;
+    int state_request;         // 0 none, 1 save, 2 load
+    char state_request_slot;
+    INT32 watchdog_counter = -1;
 
-// ---- Interrupt state ---------------------------------------------------------
+    Timer *timeslice_timer;
+    double timeslice_period;
+    Timer *vblank_timer;
+    double vblank_period;
+    int vblank_multiplier;
+    int vblank_countdown;
+    int in_vblank;
+    int frame_number;
 
-static UINT8 irq_enable[MAX_CPU];
-static INT32 irq_vector[MAX_CPU][MAX_IRQ_LINES];
-static UINT8 irqline_state[MAX_CPU][MAX_IRQ_LINES];
-static INT32 irqline_vector[MAX_CPU][MAX_IRQ_LINES];
-static irq_ack_callback drv_irq_callback[MAX_CPU];
+    CpuExecRecord cpu_exec[MAX_CPU];
 
-// Frame timing for the cycle and beam queries.
-static double refresh_period;
-static double refresh_rate;
-static Timer *refresh_timer;
-static double scanline_period;
-static double scanlines_per_second;
-static int cycles_running;
+    // Interrupts.
+    UINT8 irq_enable[MAX_CPU];
+    INT32 irq_vector[MAX_CPU][MAX_IRQ_LINES];
+    UINT8 irqline_state[MAX_CPU][MAX_IRQ_LINES];
+    INT32 irqline_vector[MAX_CPU][MAX_IRQ_LINES];
+    irq_ack_callback drv_irq_callback[MAX_CPU];
 
-// Rotating counters of the timed waits.
-static int yield_time_index;
-static int spin_time_index;
+    // Frame timing for the cycle and beam queries.
+    double refresh_period;
+    double refresh_rate;
+    Timer *refresh_timer;
+    double scanline_period;
+    double scanlines_per_second;
+    int cycles_running;
+
+    // Rotating counters of the timed waits.
+    int yield_time_index;
+    int spin_time_index;
+};
+
+static CpuExecState cx;
 
 static inline const CpuSlot &cpu_slot(int cpu) { return Machine->drv->cpus[cpu]; }
 
@@ -118,15 +125,19 @@ static void cpu_reset_one(int cpu)
 static void cpu_set_frame_iloops()
 {
     for (int cpu = 0; cpu < cpu_count; cpu++)
-        cpu_exec[cpu].iloops = timer_iscpususpended(cpu, SUSPEND_REASON_DISABLE)
+        cx.cpu_exec[cpu].iloops = timer_iscpususpended(cpu, SUSPEND_REASON_DISABLE)
                                    ? -1
                                    : cpu_slot(cpu).vblank_irqs_per_frame - 1;
 }
 
 static void cpu_frame_start_inputs()
 {
+    profiler_mark(PROFILER_HISCORE);
     core_services.hiscore_poll();
+    profiler_mark(PROFILER_END);
+    profiler_mark(PROFILER_INPUT);
     core_services.input_port_frame_update();
+    profiler_mark(PROFILER_END);
     cpu_set_frame_iloops();
 }
 
@@ -134,7 +145,7 @@ static void cpu_vblankcallback(int param);
 
 static void cpu_firstvblankcallback(int param)
 {
-    timer_arm(vblank_timer, vblank_period, param, vblank_period);
+    timer_arm(cx.vblank_timer, cx.vblank_period, param, cx.vblank_period);
     cpu_vblankcallback(param);
 }
 
@@ -153,40 +164,40 @@ static void cpu_inittimers()
     double fps = drv->refresh_rate_hz;
 
     int slices = drv->slices_per_frame < 1 ? 1 : drv->slices_per_frame;
-    timeslice_period = inverse(fps * slices);
-    timeslice_timer = timer_new(cpu_timeslicecallback);
-    timer_arm(timeslice_timer, timeslice_period, 0, timeslice_period);
+    cx.timeslice_period = inverse(fps * slices);
+    cx.timeslice_timer = timer_new(cpu_timeslicecallback);
+    timer_arm(cx.timeslice_timer, cx.timeslice_period, 0, cx.timeslice_period);
 
     // The least common multiple of the CPUs' vblank interrupts per frame.
     int largest = 1;
     for (int cpu = 0; cpu < cpu_count; cpu++)
         if (cpu_slot(cpu).vblank_irqs_per_frame > largest)
             largest = cpu_slot(cpu).vblank_irqs_per_frame;
-    vblank_multiplier = largest;
+    cx.vblank_multiplier = largest;
     for (;;) {
         int divides = 1;
         for (int cpu = 0; cpu < cpu_count; cpu++) {
             int n = cpu_slot(cpu).vblank_irqs_per_frame;
-            if (n > 0 && vblank_multiplier % n != 0)
+            if (n > 0 && cx.vblank_multiplier % n != 0)
                 divides = 0;
         }
         if (divides)
             break;
-        vblank_multiplier += largest;
+        cx.vblank_multiplier += largest;
     }
 
     for (int cpu = 0; cpu < cpu_count; cpu++) {
-        CpuExecRecord *exec = &cpu_exec[cpu];
+        CpuExecRecord *exec = &cx.cpu_exec[cpu];
         int n = cpu_slot(cpu).vblank_irqs_per_frame;
-        exec->vblank_countdown = exec->vblank_reload = n > 0 ? vblank_multiplier / n : -1;
+        exec->vblank_countdown = exec->vblank_reload = n > 0 ? cx.vblank_multiplier / n : -1;
     }
 
-    vblank_period = inverse(vblank_multiplier * fps);
-    vblank_timer = timer_new(cpu_vblankcallback);
-    vblank_countdown = vblank_multiplier;
+    cx.vblank_period = inverse(cx.vblank_multiplier * fps);
+    cx.vblank_timer = timer_new(cpu_vblankcallback);
+    cx.vblank_countdown = cx.vblank_multiplier;
 
     for (int cpu = 0; cpu < cpu_count; cpu++) {
-        CpuExecRecord *exec = &cpu_exec[cpu];
+        CpuExecRecord *exec = &cx.cpu_exec[cpu];
         const CpuSlot &slot = cpu_slot(cpu);
         int n = slot.vblank_irqs_per_frame;
         exec->vblank_irq_period = inverse(fps * (n > 1 ? n : 1));
@@ -201,10 +212,10 @@ static void cpu_inittimers()
     }
 
     // The first vblank; a vblank longer than a tick runs silent ticks first.
-    double first = vblank_period - drv->vblank_duration * 1e-6;
-    while (first < 0.0 && vblank_period > 0.0) {
+    double first = cx.vblank_period - drv->vblank_duration * 1e-6;
+    while (first < 0.0 && cx.vblank_period > 0.0) {
         cpu_vblankcallback(-1);
-        first += vblank_period;
+        first += cx.vblank_period;
     }
     timer_oneshot(first, 0, cpu_firstvblankcallback);
 }
@@ -219,7 +230,7 @@ void machine_reset()
     core_services.hiscore_arm();
 
     cpu_inittimers();
-    watchdog_counter = -1;
+    cx.watchdog_counter = -1;
 
     core_services.sound_chips_reset();
 
@@ -229,10 +240,10 @@ void machine_reset()
         else
             timer_suspendcpu(cpu, 0, SUSPEND_ANY_REASON);
         cpu_irq_reset_state(cpu);
-        cpu_exec[cpu].total_cycles = 0;
+        cx.cpu_exec[cpu].total_cycles = 0;
     }
 
-    in_vblank = 0;
+    cx.in_vblank = 0;
     if (Machine->drv->on_reset)
         Machine->drv->on_reset();
 
@@ -240,7 +251,7 @@ void machine_reset()
         cpu_reset_one(cpu);
 
     cpu_frame_start_inputs();
-    frame_number = 0;
+    cx.frame_number = 0;
 }
 
 // ---- The frame road ------------------------------------------------------------
@@ -248,25 +259,25 @@ void machine_reset()
 static void cpu_endvblankcallback(int)
 {
     if (Machine->drv->video_flags & VIDEO_DRAW_AFTER_VBLANK)
-        quit_requested = core_services.machine_update_screen();
+        cx.quit_requested = core_services.machine_update_screen();
 
-    in_vblank = 0;
+    cx.in_vblank = 0;
     core_services.input_port_vblank_restore();
     core_services.vh_partial_lines_reset();
 
-    if (watchdog_counter > 0 && --watchdog_counter == 0) {
+    if (cx.watchdog_counter > 0 && --cx.watchdog_counter == 0) {
         errorlog_printf("reset caused by the watchdog\n");
-        reset_requested = 1;
+        cx.reset_requested = 1;
     }
 
-    frame_number++;
-    timer_reset(refresh_timer, TIME_NEVER);
+    cx.frame_number++;
+    timer_reset(cx.refresh_timer, TIME_NEVER);
 }
 
 static void cpu_vblankcallback(int param)
 {
     for (int cpu = 0; cpu < cpu_count; cpu++) {
-        CpuExecRecord *exec = &cpu_exec[cpu];
+        CpuExecRecord *exec = &cx.cpu_exec[cpu];
         if (exec->vblank_reload != -1) {
             if (--exec->vblank_countdown == 0) {
                 if (param != -1) {
@@ -278,19 +289,19 @@ static void cpu_vblankcallback(int param)
                 exec->vblank_countdown = exec->vblank_reload;
                 timer_reset(exec->vblank_stopwatch, TIME_NEVER);
             }
-        } else if (vblank_countdown == 1) {
+        } else if (cx.vblank_countdown == 1) {
             timer_reset(exec->vblank_stopwatch, TIME_NEVER);
         }
     }
 
     // The frame's last tick: vblank begins.
-    if (--vblank_countdown == 0) {
+    if (--cx.vblank_countdown == 0) {
         if (!(Machine->drv->video_flags & VIDEO_DRAW_AFTER_VBLANK))
-            quit_requested = core_services.machine_update_screen();
+            cx.quit_requested = core_services.machine_update_screen();
         timer_oneshot(Machine->drv->vblank_duration * 1e-6, 0, cpu_endvblankcallback);
-        in_vblank = 1;
+        cx.in_vblank = 1;
         cpu_frame_start_inputs();
-        vblank_countdown = vblank_multiplier;
+        cx.vblank_countdown = cx.vblank_multiplier;
     }
 }
 
@@ -298,11 +309,11 @@ static void cpu_vblankcallback(int param)
 
 static void machine_serve_state_request()
 {
-    const char name[2] = { state_request_slot, 0 };
+    const char name[2] = { cx.state_request_slot, 0 };
     const char *game = Machine->gamedrv->name;
     const CoreServices &s = core_services;
 
-    if (state_request == 1) {
+    if (cx.state_request == 1) {
         OsdFile *file = s.osd_fopen(game, name, FT_STATE, 1);
         if (!file) {
             s.state_save_open_failed(game, name);
@@ -322,7 +333,7 @@ static void machine_serve_state_request()
                 errorlog_printf("state save %s-%s failed\n", game, name);
             s.osd_file_close(file);
         }
-    } else if (state_request == 2) {
+    } else if (cx.state_request == 2) {
         OsdFile *file = s.osd_fopen(game, name, FT_STATE, 0);
         if (file) {
             if (s.state_save_check_file(file) == 0) {
@@ -340,45 +351,47 @@ static void machine_serve_state_request()
             s.osd_file_close(file);
         }
     }
-    state_request = 0;
+    cx.state_request = 0;
 }
 
 void cpu_run()
 {
-    quit_requested = 0;
+    cx.quit_requested = 0;
     do {
         machine_reset();
-        reset_requested = 0;
-        while (!quit_requested && !reset_requested) {
-            if (state_request)
+        cx.reset_requested = 0;
+        while (!cx.quit_requested && !cx.reset_requested) {
+            if (cx.state_request)
                 machine_serve_state_request();
             int cpu, cycles;
             if (timer_schedule_cpu(&cpu, &cycles)) {
-                cycles_running = cycles;
+                cx.cycles_running = cycles;
                 int ran = cpunum_execute(cpu, cycles);
-                cpu_exec[cpu].total_cycles += (UINT32)ran;
+                cx.cpu_exec[cpu].total_cycles += (UINT32)ran;
                 timer_update_cpu(cpu, ran);
             }
         }
+        profiler_mark(PROFILER_HISCORE);
         core_services.hiscore_write_close();
+        profiler_mark(PROFILER_END);
         if (Machine->drv->on_stop)
             Machine->drv->on_stop();
         core_services.end_resource_tracking();
-    } while (!quit_requested);
+    } while (!cx.quit_requested);
 }
 
-void machine_request_reset() { reset_requested = 1; }
+void machine_request_reset() { cx.reset_requested = 1; }
 
 void machine_request_state_io(int mode, char slot)
 {
-    state_request = mode;
-    state_request_slot = slot;
+    cx.state_request = mode;
+    cx.state_request_slot = slot;
 }
 
 void machine_cancel_state_io()
 {
-    state_request = 0;
-    state_request_slot = 0;
+    cx.state_request = 0;
+    cx.state_request_slot = 0;
 }
 
 // ---- Reset and halt lines ----------------------------------------------------------
@@ -437,19 +450,19 @@ int cpu_getiloops()
         errorlog_printf("cpu_getiloops() called with no active cpu!\n");
         return 0;
     }
-    return cpu_exec[activecpu].iloops;
+    return cx.cpu_exec[activecpu].iloops;
 }
 
-int cpu_frame_number() { return frame_number; }
-int cpu_getvblank() { return in_vblank; }
+int cpu_frame_number() { return cx.frame_number; }
+int cpu_getvblank() { return cx.in_vblank; }
 
 // ---- Watchdog --------------------------------------------------------------------
 
 static void watchdog_reset()
 {
-    if (watchdog_counter == -1)
+    if (cx.watchdog_counter == -1)
         errorlog_printf("watchdog armed\n");
-    watchdog_counter = trunc_int(Machine->drv->refresh_rate_hz * 3.0);
+    cx.watchdog_counter = trunc_int(Machine->drv->refresh_rate_hz * 3.0);
 }
 
 void watchdog_reset_w(UINT32, UINT8) { watchdog_reset(); }
@@ -481,16 +494,16 @@ static int cpu_irq_init()
     for (int cpu = 0; cpu < cpu_count; cpu++) {
         int vector = cpunum_default_irq_vector(cpu);
         for (int line = 0; line < MAX_IRQ_LINES; line++) {
-            irqline_state[cpu][line] = CLEAR_LINE;
-            irq_vector[cpu][line] = irqline_vector[cpu][line] = vector;
+            cx.irqline_state[cpu][line] = CLEAR_LINE;
+            cx.irq_vector[cpu][line] = cx.irqline_vector[cpu][line] = vector;
         }
     }
     unsigned cpus = (unsigned)cpu_count;
-    core_services.state_save_add_u8("cpu", 0, "irq enable", irq_enable, cpus);
-    core_services.state_save_add_s32("cpu", 0, "irq vector", &irq_vector[0][0], cpus * MAX_IRQ_LINES);
-    core_services.state_save_add_u8("cpu", 0, "irqline state", &irqline_state[0][0],
+    core_services.state_save_add_u8("cpu", 0, "irq enable", cx.irq_enable, cpus);
+    core_services.state_save_add_s32("cpu", 0, "irq vector", &cx.irq_vector[0][0], cpus * MAX_IRQ_LINES);
+    core_services.state_save_add_u8("cpu", 0, "irqline state", &cx.irqline_state[0][0],
                                     cpus * MAX_IRQ_LINES);
-    core_services.state_save_add_s32("cpu", 0, "irqline vector", &irqline_vector[0][0],
+    core_services.state_save_add_s32("cpu", 0, "irqline vector", &cx.irqline_vector[0][0],
                                      cpus * MAX_IRQ_LINES);
     return 0;
 }
@@ -507,7 +520,7 @@ int cpu_init()
             return 1;
     }
     core_services.state_save_select_tag(0);
-    core_services.state_save_add_s32("cpu", 0, "watchdog count", &watchdog_counter, 1);
+    core_services.state_save_add_s32("cpu", 0, "watchdog count", &cx.watchdog_counter, 1);
     return cpu_irq_init();
 }
 
@@ -520,15 +533,15 @@ void cpu_exit()
 void cpu_init_refresh_timer()
 {
     const MachineDescription *drv = Machine->drv;
-    refresh_period = inverse(drv->refresh_rate_hz);
-    refresh_rate = inverse(refresh_period);
-    refresh_timer = timer_new(nullptr);
+    cx.refresh_period = inverse(drv->refresh_rate_hz);
+    cx.refresh_rate = inverse(cx.refresh_period);
+    cx.refresh_timer = timer_new(nullptr);
     int lines = drv->vblank_duration != 0 ? drv->visible_rect.max_y - drv->visible_rect.min_y + 1
                                           : drv->screen_h;
-    double frame = drv->vblank_duration != 0 ? refresh_period - drv->vblank_duration * 1e-6
-                                             : refresh_period;
-    scanline_period = lines > 0 ? frame / lines : 0.0;
-    scanlines_per_second = inverse(scanline_period);
+    double frame = drv->vblank_duration != 0 ? cx.refresh_period - drv->vblank_duration * 1e-6
+                                             : cx.refresh_period;
+    cx.scanline_period = lines > 0 ? frame / lines : 0.0;
+    cx.scanlines_per_second = inverse(cx.scanline_period);
 }
 
 // ---- Interrupt lines ---------------------------------------------------------------
@@ -544,9 +557,9 @@ static void cpu_manualirqcallback(int param)
 
     cpu_push_context(cpu);
     if (line < MAX_IRQ_LINES) {
-        irqline_state[cpu][line] = (UINT8)state;
+        cx.irqline_state[cpu][line] = (UINT8)state;
         if (has_vector)
-            irqline_vector[cpu][line] = vector;
+            cx.irqline_vector[cpu][line] = vector;
     }
     switch (state) {
     case CLEAR_LINE:
@@ -579,7 +592,7 @@ void cpu_set_irq_line(int cpu, int line, int state)
 {
     if (!cpu_getstatus(cpu))
         return;
-    int vector = line >= 0 && line < MAX_IRQ_LINES ? irq_vector[cpu][line] : 255;
+    int vector = line >= 0 && line < MAX_IRQ_LINES ? cx.irq_vector[cpu][line] : 255;
     cpu_queue_irq(cpu, line, state, vector);
 }
 
@@ -593,13 +606,13 @@ void cpu_set_irq_line_vectored(int cpu, int line, int state, int vector)
 void cpu_irq_line_vector_w(int cpu, int line, int vector)
 {
     if (cpu >= 0 && cpu < cpu_count && line >= 0 && line < MAX_IRQ_LINES)
-        irq_vector[cpu][line] = vector;
+        cx.irq_vector[cpu][line] = vector;
 }
 
 void cpu_set_irq_callback(int cpu, irq_ack_callback callback)
 {
     if (cpu >= 0 && cpu < MAX_CPU)
-        drv_irq_callback[cpu] = callback;
+        cx.drv_irq_callback[cpu] = callback;
 }
 
 // Clears the NMI and every interrupt line of the CPU.
@@ -619,7 +632,7 @@ void cpu_interrupt_enable(int cpu, int enabled)
 {
     if (cpu < 0 || cpu >= MAX_CPU)
         return;
-    irq_enable[cpu] = (UINT8)(enabled & 0xff);
+    cx.irq_enable[cpu] = (UINT8)(enabled & 0xff);
     if (enabled == 0)
         timer_oneshot(0.0, cpu, cpu_clearintcallback);
 }
@@ -639,7 +652,7 @@ UINT8 interrupt_enable_r(UINT32)
         errorlog_printf("interrupt_enable_r() called with no active cpu!\n");
         return 1;
     }
-    return irq_enable[activecpu];
+    return cx.irq_enable[activecpu];
 }
 
 void interrupt_vector_w(UINT32, UINT8 data)
@@ -648,8 +661,8 @@ void interrupt_vector_w(UINT32, UINT8 data)
         errorlog_printf("interrupt_vector_w() called with no active cpu!\n");
         return;
     }
-    if (irq_vector[activecpu][0] != data) {
-        irq_vector[activecpu][0] = data;
+    if (cx.irq_vector[activecpu][0] != data) {
+        cx.irq_vector[activecpu][0] = data;
         timer_oneshot(0.0, activecpu, cpu_clearintcallback);
     }
 }
@@ -657,22 +670,22 @@ void interrupt_vector_w(UINT32, UINT8 data)
 static void cpu_irq_reset_state(int cpu)
 {
     int vector = cpunum_default_irq_vector(cpu);
-    irq_enable[cpu] = 1;
+    cx.irq_enable[cpu] = 1;
     for (int line = 0; line < MAX_IRQ_LINES; line++)
-        irq_vector[cpu][line] = vector;
-    drv_irq_callback[cpu] = nullptr;
+        cx.irq_vector[cpu][line] = vector;
+    cx.drv_irq_callback[cpu] = nullptr;
 }
 
 static int cpu_irq_ack(int cpu, int line)
 {
     if (line < 0 || line >= MAX_IRQ_LINES)
-        return drv_irq_callback[cpu] ? drv_irq_callback[cpu](line) : cpunum_default_irq_vector(cpu);
-    int vector = irqline_vector[cpu][line];
-    if (irqline_state[cpu][line] == HOLD_LINE) {
+        return cx.drv_irq_callback[cpu] ? cx.drv_irq_callback[cpu](line) : cpunum_default_irq_vector(cpu);
+    int vector = cx.irqline_vector[cpu][line];
+    if (cx.irqline_state[cpu][line] == HOLD_LINE) {
         activecpu_set_irq_line(line, INTERNAL_CLEAR_LINE);
-        irqline_state[cpu][line] = CLEAR_LINE;
+        cx.irqline_state[cpu][line] = CLEAR_LINE;
     }
-    return drv_irq_callback[cpu] ? drv_irq_callback[cpu](line) : vector;
+    return cx.drv_irq_callback[cpu] ? cx.drv_irq_callback[cpu](line) : vector;
 }
 
 // ---- Interrupt functions for vblank_irq and timed_irq ----------------------------
@@ -680,9 +693,9 @@ static int cpu_irq_ack(int cpu, int line)
 template <int Line, int State> static void cpu_irq_function()
 {
     int cpu = activecpu;
-    if (cpu < 0 || !irq_enable[cpu] || !cpu_getstatus(cpu))
+    if (cpu < 0 || !cx.irq_enable[cpu] || !cpu_getstatus(cpu))
         return;
-    int vector = Line == IRQ_LINE_NMI ? 255 : irq_vector[cpu][Line];
+    int vector = Line == IRQ_LINE_NMI ? 255 : cx.irq_vector[cpu][Line];
     cpu_queue_irq(cpu, Line, State, vector);
 }
 
@@ -727,16 +740,16 @@ static void cpu_triggercallback(int trigger) { timer_trigger(trigger); }
 
 void cpu_spinuntil_time(double seconds)
 {
-    int trigger = TRIGGER_SUSPENDTIME + spin_time_index;
-    spin_time_index = (spin_time_index + 1) & 255;
+    int trigger = TRIGGER_SUSPENDTIME + cx.spin_time_index;
+    cx.spin_time_index = (cx.spin_time_index + 1) & 255;
     cpu_spinuntil_trigger(trigger);
     cpu_triggertime(seconds, trigger);
 }
 
 void cpu_yielduntil_time(double seconds)
 {
-    int trigger = TRIGGER_YIELDTIME + yield_time_index;
-    yield_time_index = (yield_time_index + 1) & 255;
+    int trigger = TRIGGER_YIELDTIME + cx.yield_time_index;
+    cx.yield_time_index = (cx.yield_time_index + 1) & 255;
     cpu_yielduntil_trigger(trigger);
     cpu_triggertime(seconds, trigger);
 }
@@ -753,7 +766,7 @@ int cycles_currently_ran()
         errorlog_printf("cycles_currently_ran() called with no active cpu!\n");
         return 0;
     }
-    return cycles_running - activecpu_get_icount();
+    return cx.cycles_running - activecpu_get_icount();
 }
 
 int cycles_left_to_run()
@@ -771,8 +784,8 @@ int cpu_gettotalcycles()
         errorlog_printf("cpu_gettotalcycles() called with no active cpu!\n");
         return 0;
     }
-    UINT32 ran = (UINT32)cycles_running - (UINT32)activecpu_get_icount();
-    return (int)(cpu_exec[activecpu].total_cycles + ran);
+    UINT32 ran = (UINT32)cx.cycles_running - (UINT32)activecpu_get_icount();
+    return (int)(cx.cpu_exec[activecpu].total_cycles + ran);
 }
 
 int cpu_geticount()
@@ -781,7 +794,7 @@ int cpu_geticount()
         errorlog_printf("cpu_geticount() called with no active cpu!\n");
         return 0;
     }
-    const CpuExecRecord *exec = &cpu_exec[activecpu];
+    const CpuExecRecord *exec = &cx.cpu_exec[activecpu];
     double left = exec->vblank_irq_period - timer_since_start(exec->vblank_stopwatch);
     int result = trunc_int(left * cycles_per_second[activecpu]);
     return result < 0 ? 0 : result;
@@ -789,29 +802,32 @@ int cpu_geticount()
 
 int cpu_scalebyfcount(int value)
 {
-    int result = trunc_int(value * timer_since_start(refresh_timer) * refresh_rate);
+    int result = trunc_int(value * timer_since_start(cx.refresh_timer) * cx.refresh_rate);
     if (value >= 0)
         return result < value ? result : value;
     return result > value ? result : value;
 }
 
-int cpu_getscanline() { return trunc_int(timer_since_start(refresh_timer) * scanlines_per_second); }
+int cpu_getscanline() { return trunc_int(timer_since_start(cx.refresh_timer) * cx.scanlines_per_second); }
 
-double cpu_getscanlineperiod() { return scanline_period; }
+double cpu_getscanlineperiod() { return cx.scanline_period; }
 
 int cpu_gethorzbeampos()
 {
-    double t = timer_since_start(refresh_timer);
-    int line = trunc_int(t * scanlines_per_second);
-    return trunc_int((t - line * scanline_period) * scanlines_per_second * Machine->drv->screen_w);
+    double t = timer_since_start(cx.refresh_timer);
+    int line = trunc_int(t * cx.scanlines_per_second);
+    return trunc_int((t - line * cx.scanline_period) * cx.scanlines_per_second * Machine->drv->screen_w);
 }
 
 double cpu_getscanlinetime(int scanline)
 {
-    double target = timer_start_time(refresh_timer) + scanline * scanline_period;
+    double target = timer_start_time(cx.refresh_timer) + scanline * cx.scanline_period;
     double now = timer_now();
     if (target <= now)
-        target += refresh_period;
+        target += cx.refresh_period;
     double result = target - now;
-    return result < 1e-9 ? refresh_period : result;
+    return result < 1e-9 ? cx.refresh_period : result;
 }
+
+void cpuexec_reset_state() { cx = {}; }
+MODULE_RESET(cpuexec_reset_state);

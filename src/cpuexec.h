@@ -21,6 +21,9 @@ constexpr UINT32 irq_line_param(int cpu, int state, int line, int vector)
 // Set-up and teardown (machine initialisation and shutdown).
 int cpu_init();
 void cpu_exit();
+// The run loop, frame and interrupt state back to its start (registered
+// as a module reset).
+void cpuexec_reset_state();
 void cpu_init_refresh_timer();
 
 // The run loop and its requests.

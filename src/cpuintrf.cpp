@@ -15,6 +15,7 @@
 
 #include "core_hooks.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
 #include "base/guardalloc.h"
 
 int activecpu = -1;
@@ -336,7 +337,11 @@ int cpunum_execute(int cpu, int cycles)
     cpu_push_context(cpu);
     if (intf.set_op_base)
         intf.set_op_base(pc_to_byte(intf, intf.get_reg(REG_PC)));
+    if (cpu < 8)
+        profiler_mark(PROFILER_CPU1 + cpu);
     int ran = intf.execute(cycles);
+    if (cpu < 8)
+        profiler_mark(PROFILER_END);
     cpu_pop_context();
     (void)inst;
     return ran;

@@ -17,6 +17,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "platform/plat_input.h"
 #include "zyla.h"
 
@@ -253,26 +254,30 @@ const InputPortDefault *default_row(UINT32 type)
 
 // ---- Module state ------------------------------------------------------------
 
-UINT16 port_value[MAX_INPUT_PORTS];
-UINT16 vblank_mask[MAX_INPUT_PORTS];
-InputPort *analog_row[MAX_INPUT_PORTS];
-int analog_current[MAX_INPUT_PORTS], analog_previous[MAX_INPUT_PORTS];
-bool analog_first[MAX_INPUT_PORTS];
-
 struct RowState {
     UINT8 pressed;
     UINT8 reset_pressed;
     int pulse_left;
 };
-RowState *row_state;
-int row_state_count;
-const InputPort *row_state_for;
 
 enum { JOY_STATES = 12 };
-UINT8 joy_current[JOY_STATES], joy_previous[JOY_STATES], joy_filtered[JOY_STATES];
 
-int track_dx[4], track_dy[4];
-int joy_x[4], joy_y[4], joy_prev_x[4], joy_prev_y[4];
+// The state of one run, cleared by input_port_reset_state (the default
+// table and the hooks are kept across runs).
+struct InputPortState {
+    UINT16 port_value[MAX_INPUT_PORTS];
+    UINT16 vblank_mask[MAX_INPUT_PORTS];
+    InputPort *analog_row[MAX_INPUT_PORTS];
+    int analog_current[MAX_INPUT_PORTS], analog_previous[MAX_INPUT_PORTS];
+    bool analog_first[MAX_INPUT_PORTS];   // set again by input_port_analog_reset
+    RowState *row_state;                  // guarded allocation, one per live row
+    int row_state_count;
+    const InputPort *row_state_for;
+    UINT8 joy_current[JOY_STATES], joy_previous[JOY_STATES], joy_filtered[JOY_STATES];
+    int track_dx[4], track_dy[4];
+    int joy_x[4], joy_y[4], joy_prev_x[4], joy_prev_y[4];
+};
+InputPortState ips;
 
 // The mark of the hidden row before every expanded list.
 const char list_start_mark[] = "(list start)";
@@ -305,16 +310,16 @@ InputPortHooks hooks = default_hooks;
 // Makes the per-row state fit the live list.
 bool row_state_fit(const InputPort *ports)
 {
-    if (row_state_for == ports && row_state)
+    if (ips.row_state_for == ports && ips.row_state)
         return true;
     int rows = 0;
     for (const InputPort *r = ports; type_byte(r->type) != IPT_LIST_END; r++)
         rows++;
-    guarded_free(row_state);
-    row_state = static_cast<RowState *>(guarded_calloc(size_t(rows) + 1, sizeof(RowState)));
-    row_state_count = row_state ? rows + 1 : 0;
-    row_state_for = row_state ? ports : nullptr;
-    return row_state != nullptr;
+    guarded_free(ips.row_state);
+    ips.row_state = static_cast<RowState *>(guarded_calloc(size_t(rows) + 1, sizeof(RowState)));
+    ips.row_state_count = ips.row_state ? rows + 1 : 0;
+    ips.row_state_for = ips.row_state ? ports : nullptr;
+    return ips.row_state != nullptr;
 }
 
 // Records one value. The first write that fails (the file layer reports
@@ -407,6 +412,7 @@ void input_port_default_table_reset()
     ensure_tables();
     memcpy(live, builtin, sizeof live);
 }
+MODULE_RESET(input_port_default_table_reset);
 
 const CodeSequence *default_seq_for_type(UINT32 type) { return &default_row(type)->seq; }
 
@@ -432,13 +438,13 @@ void input_port_release(InputPort *ports)
 {
     if (!ports)
         return;
-    if (row_state_for == ports) {
-        guarded_free(row_state);
-        row_state = nullptr;
-        row_state_count = 0;
-        row_state_for = nullptr;
+    if (ips.row_state_for == ports) {
+        guarded_free(ips.row_state);
+        ips.row_state = nullptr;
+        ips.row_state_count = 0;
+        ips.row_state_for = nullptr;
     }
-    for (InputPort *&a : analog_row)
+    for (InputPort *&a : ips.analog_row)
         a = nullptr;
     guarded_free(ports - 1);
 }
@@ -476,8 +482,8 @@ const char *port_display_name(const InputPort *row)
 
 void joystick_4way_update(const InputPort *first)
 {
-    memcpy(joy_previous, joy_current, sizeof joy_current);
-    memset(joy_current, 0, sizeof joy_current);
+    memcpy(ips.joy_previous, ips.joy_current, sizeof ips.joy_current);
+    memset(ips.joy_current, 0, sizeof ips.joy_current);
     int ports = 0;
     for (const InputPort *r = first; type_byte(r->type) != IPT_LIST_END && ports < MAX_INPUT_PORTS; r++) {
         UINT32 t = type_byte(r->type);
@@ -487,32 +493,32 @@ void joystick_4way_update(const InputPort *first)
         }
         if (t >= IPT_JOYSTICK_UP && t <= IPT_JOYSTICKLEFT_RIGHT && seq_active(port_effective_seq(r))) {
             int player = int((r->type >> 16) & 3);
-            joy_current[player * 3 + int(t - 3) / 4] |= UINT8(1 << ((t - 3) % 4));
+            ips.joy_current[player * 3 + int(t - 3) / 4] |= UINT8(1 << ((t - 3) % 4));
         }
     }
     for (int i = 0; i < JOY_STATES; i++) {
-        UINT8 s = joy_current[i];
+        UINT8 s = ips.joy_current[i];
         if ((s & 3) == 3)
             s &= UINT8(~3);
         if ((s & 12) == 12)
             s &= UINT8(~12);
-        joy_current[i] = s;
-        if (s == joy_previous[i])
+        ips.joy_current[i] = s;
+        if (s == ips.joy_previous[i])
             continue;
         UINT8 f = s;
         if ((f & 3) && (f & 12))
-            f &= UINT8(~joy_previous[i]);
+            f &= UINT8(~ips.joy_previous[i]);
         if ((f & 3) && (f & 12))
             f &= (rand() & 1) ? 3 : 12;   // the newer direction wins; a tie at random
-        joy_filtered[i] = f;
+        ips.joy_filtered[i] = f;
     }
 }
 
 void input_port_frame_update()
 {
-    memset(port_value, 0, sizeof port_value);
-    memset(vblank_mask, 0, sizeof vblank_mask);
-    for (InputPort *&a : analog_row)
+    memset(ips.port_value, 0, sizeof ips.port_value);
+    memset(ips.vblank_mask, 0, sizeof ips.vblank_mask);
+    for (InputPort *&a : ips.analog_row)
         a = nullptr;
 
     InputPort *ports = Machine ? Machine->input_ports : nullptr;
@@ -530,7 +536,7 @@ void input_port_frame_update()
     InputPort *row = ports + 1;
     int index = 0;
     for (int port = 0; type_byte(row->type) != IPT_LIST_END && port < MAX_INPUT_PORTS; port++) {
-        UINT16 &value = port_value[port];
+        UINT16 &value = ips.port_value[port];
         InputPort *end = row;
         while (type_byte(end->type) != IPT_LIST_END && type_byte(end->type) != PORT_START)
             end++;
@@ -540,21 +546,21 @@ void input_port_frame_update()
                 value = UINT16((value & ~r->mask) | (r->default_value & r->mask));
 
         for (InputPort *r = row; r != end; r++) {
-            RowState &st = row_state[index++];
+            RowState &st = ips.row_state[index++];
             UINT32 t = type_byte(r->type);
             if (t == IPT_DIP_CHOICE || t == IPT_KEY_OVERRIDE)
                 continue;
             if (t == IPT_VBLANK) {
-                vblank_mask[port] ^= r->mask;
+                ips.vblank_mask[port] ^= r->mask;
                 value ^= r->mask;
                 if (Machine->drv && Machine->drv->vblank_duration == 0)
                     errorlog_printf("Warning: you are using IPT_VBLANK with vblank_duration = 0. You need to increase vblank_duration for IPT_VBLANK to work.\n");
             } else if (is_analog(r->type)) {
-                analog_row[port] = r;
-                if (analog_first[port]) {
-                    analog_first[port] = false;
+                ips.analog_row[port] = r;
+                if (ips.analog_first[port]) {
+                    ips.analog_first[port] = false;
                     int rest = r->default_value * 100 / sensitivity_of(r + 1);
-                    analog_current[port] = analog_previous[port] = rest;
+                    ips.analog_current[port] = ips.analog_previous[port] = rest;
                 }
             } else if (seq_active(port_effective_seq(r))) {
                 if (t >= IPT_COIN1 && t <= IPT_COIN4 && coin_lockedout[t - IPT_COIN1])
@@ -575,7 +581,7 @@ void input_port_frame_update()
                 } else if (t >= IPT_JOYSTICK_UP && t <= IPT_JOYSTICKLEFT_RIGHT) {
                     int state = int((r->type >> 16) & 3) * 3 + int(t - 3) / 4;
                     UINT8 bit = UINT8(1 << ((t - 3) % 4));
-                    UINT8 held = (r->type & IPF_4WAY) ? joy_filtered[state] : joy_current[state];
+                    UINT8 held = (r->type & IPF_4WAY) ? ips.joy_filtered[state] : ips.joy_current[state];
                     if (held & bit)
                         value ^= r->mask;
                 } else {
@@ -597,7 +603,7 @@ void input_port_frame_update()
     }
 
     if (playback_file) {
-        for (UINT16 &v : port_value)
+        for (UINT16 &v : ips.port_value)
             read_u16(playback_file, &v);
         // Reset-line rows follow the played-back values.
         int i = 0, port = -1;
@@ -607,41 +613,41 @@ void input_port_frame_update()
                     break;
                 continue;
             }
-            RowState &st = row_state[i++];
+            RowState &st = ips.row_state[i++];
             if (!(r->type & IPF_RESETCPU) || port < 0)
                 continue;
-            bool active = (port_value[port] & r->mask) != (r->default_value & r->mask);
+            bool active = (ips.port_value[port] & r->mask) != (r->default_value & r->mask);
             if (active && !st.reset_pressed)
                 hooks.pulse_reset();
             st.reset_pressed = active;
         }
     }
-    for (UINT16 v : port_value)
+    for (UINT16 v : ips.port_value)
         record_u16(v);
 }
 
 void input_port_vblank_restore()
 {
     for (int p = 0; p < MAX_INPUT_PORTS; p++) {
-        port_value[p] ^= vblank_mask[p];
-        vblank_mask[p] = 0;
+        ips.port_value[p] ^= ips.vblank_mask[p];
+        ips.vblank_mask[p] = 0;
     }
     for (int p = 0; p < 4; p++) {
-        joy_prev_x[p] = joy_x[p];
-        joy_prev_y[p] = joy_y[p];
-        plat_joystick_read_analog(p, &joy_x[p], &joy_y[p]);
-        plat_mouse_read_delta(p, &track_dx[p], &track_dy[p]);
+        ips.joy_prev_x[p] = ips.joy_x[p];
+        ips.joy_prev_y[p] = ips.joy_y[p];
+        plat_joystick_read_analog(p, &ips.joy_x[p], &ips.joy_y[p]);
+        plat_mouse_read_delta(p, &ips.track_dx[p], &ips.track_dy[p]);
     }
     for (int p = 0; p < MAX_INPUT_PORTS; p++)
-        if (analog_row[p])
+        if (ips.analog_row[p])
             update_analog_port(p);
 }
 
 void update_analog_port(int port)
 {
-    if (port < 0 || port >= MAX_INPUT_PORTS || !analog_row[port])
+    if (port < 0 || port >= MAX_INPUT_PORTS || !ips.analog_row[port])
         return;
-    const InputPort *row = analog_row[port], *second = row + 1;
+    const InputPort *row = ips.analog_row[port], *second = row + 1;
     if ((row->type & IPF_CHEAT) && !cheat_on())
         return;
 
@@ -668,12 +674,12 @@ void update_analog_port(int port)
         break;
     }
 
-    int &current = analog_current[port];
-    analog_previous[port] = current;
+    int &current = ips.analog_current[port];
+    ips.analog_previous[port] = current;
     if (!absolute && (row->type & IPF_CENTER))
         current = rest;
 
-    int d = y ? track_dy[player] : track_dx[player];
+    int d = y ? ips.track_dy[player] : ips.track_dx[player];
     if (seq_active(dec))
         d -= step;
     if (type_byte(row->type) == IPT_PEDAL) {
@@ -693,8 +699,8 @@ void update_analog_port(int port)
             else if (current < rest)
                 d = 100 / sens;
         }
-        int j = y ? joy_y[player] : joy_x[player];
-        int jp = y ? joy_prev_y[player] : joy_prev_x[player];
+        int j = y ? ips.joy_y[player] : ips.joy_x[player];
+        int jp = y ? ips.joy_prev_y[player] : ips.joy_prev_x[player];
         if (j || jp) {
             d = 0;
             if (row->type & IPF_REVERSE)
@@ -719,30 +725,30 @@ void update_analog_port(int port)
 
 void analog_port_read(int port)
 {
-    if (port < 0 || port >= MAX_INPUT_PORTS || !analog_row[port])
+    if (port < 0 || port >= MAX_INPUT_PORTS || !ips.analog_row[port])
         return;
-    const InputPort *row = analog_row[port];
+    const InputPort *row = ips.analog_row[port];
     int sens = sensitivity_of(row + 1);
-    int s = hooks.scale_by_frame(analog_current[port] - analog_previous[port]);
-    int value = round_half_away(double(analog_previous[port] + s) * sens / 100.0);
-    port_value[port] = UINT16((port_value[port] & ~row->mask) | (UINT32(value) & row->mask));
+    int s = hooks.scale_by_frame(ips.analog_current[port] - ips.analog_previous[port]);
+    int value = round_half_away(double(ips.analog_previous[port] + s) * sens / 100.0);
+    ips.port_value[port] = UINT16((ips.port_value[port] & ~row->mask) | (UINT32(value) & row->mask));
     if (playback_file)
-        read_u16(playback_file, &port_value[port]);
-    record_u16(port_value[port]);
+        read_u16(playback_file, &ips.port_value[port]);
+    record_u16(ips.port_value[port]);
 }
 
 UINT16 input_port_current(int port)
 {
     if (port < 0 || port >= MAX_INPUT_PORTS)
         return 0;
-    if (analog_row[port])
+    if (ips.analog_row[port])
         analog_port_read(port);
-    return port_value[port];
+    return ips.port_value[port];
 }
 
 void input_port_analog_reset()
 {
-    for (bool &f : analog_first)
+    for (bool &f : ips.analog_first)
         f = true;
 }
 
@@ -756,24 +762,8 @@ void input_port_set_hooks(const InputPortHooks *h) { hooks = h ? *h : default_ho
 
 void input_port_reset_state()
 {
-    memset(port_value, 0, sizeof port_value);
-    memset(vblank_mask, 0, sizeof vblank_mask);
-    for (InputPort *&a : analog_row)
-        a = nullptr;
-    memset(analog_current, 0, sizeof analog_current);
-    memset(analog_previous, 0, sizeof analog_previous);
+    guarded_free(ips.row_state);
+    ips = {};
     input_port_analog_reset();
-    guarded_free(row_state);
-    row_state = nullptr;
-    row_state_count = 0;
-    row_state_for = nullptr;
-    memset(joy_current, 0, sizeof joy_current);
-    memset(joy_previous, 0, sizeof joy_previous);
-    memset(joy_filtered, 0, sizeof joy_filtered);
-    memset(track_dx, 0, sizeof track_dx);
-    memset(track_dy, 0, sizeof track_dy);
-    memset(joy_x, 0, sizeof joy_x);
-    memset(joy_y, 0, sizeof joy_y);
-    memset(joy_prev_x, 0, sizeof joy_prev_x);
-    memset(joy_prev_y, 0, sizeof joy_prev_y);
 }
+MODULE_RESET(input_port_reset_state);

@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "inptport.h"
 #include "platform/plat.h"
 #include "platform/plat_input.h"
@@ -474,3 +475,4 @@ void input_reset_state()
     recorded_count = 0;
     recorded_clock = 0;
 }
+MODULE_RESET(input_reset_state);

@@ -13,6 +13,8 @@
 #include "driver.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/profiler.h"
+#include "base/reset.h"
 
 MemoryState memory_state;
 
@@ -603,7 +605,10 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
             if (code == MH_RAM)
                 return active_memory.bank_base[MH_RAM][a];
             const HandlerEntry &h = handlers(MEM_DIR_READ)[code];
-            return T(h.handler.read8(a - h.offset));
+            profiler_mark(PROFILER_MEMREAD);
+            T v = T(h.handler.read8(a - h.offset));
+            profiler_mark(PROFILER_END);
+            return v;
         }
         const HandlerEntry &h = handlers(MEM_DIR_READ)[code];
         a -= h.offset;
@@ -633,7 +638,9 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
                 return;
             }
             const HandlerEntry &h = handlers(MEM_DIR_WRITE)[code];
+            profiler_mark(PROFILER_MEMWRITE);
             h.handler.write8(a - h.offset, UINT8(data));
+            profiler_mark(PROFILER_END);
             return;
         }
         const HandlerEntry &h = handlers(MEM_DIR_WRITE)[code];
@@ -653,17 +660,23 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
 
     static Unit call_read(const HandlerEntry &h, UINT32 offset, Unit mem_mask)
     {
+        profiler_mark(PROFILER_MEMREAD);
+        Unit v;
         if constexpr (DBITS == 16)
-            return h.handler.read16(offset, mem_mask);
+            v = h.handler.read16(offset, mem_mask);
         else
-            return h.handler.read32(offset, mem_mask);
+            v = h.handler.read32(offset, mem_mask);
+        profiler_mark(PROFILER_END);
+        return v;
     }
     static void call_write(const HandlerEntry &h, UINT32 offset, Unit data, Unit mem_mask)
     {
+        profiler_mark(PROFILER_MEMWRITE);
         if constexpr (DBITS == 16)
             h.handler.write16(offset, data, mem_mask);
         else
             h.handler.write32(offset, data, mem_mask);
+        profiler_mark(PROFILER_END);
     }
 
     // Moves the op-code bases to the memory behind a new PC.
@@ -1075,6 +1088,7 @@ void memory_shutdown()
     memory_state = {};
     memory_state.handler_arrays = kept;
 }
+MODULE_RESET(memory_shutdown);
 
 void memory_set_context(int cpu)
 {

@@ -110,6 +110,14 @@ void osd_display_set_visible(int min_x, int max_x, int min_y, int max_y);
 int osd_frame_will_skip();
 // Sets the LEDs, paces the frame, shows it unless skipped, polls the inputs.
 void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits);
+// While on, the frames handed off belong to a screen that waits for the user
+// (start screens, prompts): each is paced by sleeping until its time, with
+// or without the throttle option, and with -frames_to_run set they count
+// toward it, so a run that waits that many frames is asked to end.
+void osd_waiting_screen(int on);
+// One frame's time of waiting outside the hand-off (a prompt's pass that
+// has waited 1/fps seconds); returns nonzero once the run is asked to end.
+int osd_waiting_frame();
 
 // Marks a screen-bitmap rectangle (inclusive) for redrawing; nothing while
 // dirty tracking is off.

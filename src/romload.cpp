@@ -12,6 +12,7 @@
 #include "driver.h"
 #include "osd.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "platform/plat.h"
 #include "zyla.h"
 
@@ -641,3 +642,4 @@ void romload_reset()
     memset(region_headers, 0, sizeof region_headers);
     keys = nullptr;
 }
+MODULE_RESET(romload_reset);

@@ -4,6 +4,8 @@
 
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
+#include "base/reset.h"
 #include "sndchips/k007232.h"
 #include "sndchips/mixer.h"
 #include "sndchips/streams.h"
@@ -79,13 +81,17 @@ void sound_chips_stop()
 
 void sound_chips_update()
 {
+    profiler_mark(PROFILER_SOUND);
     sound_for_each_chip([](const SoundChipSlot *, const SoundChipType *type) {
         if (type->update)
             type->update();
         return 0;
     });
     streams_frame_end();
+    profiler_mark(PROFILER_END);
+    profiler_mark(PROFILER_MIXER);
     mixer_frame_end();
+    profiler_mark(PROFILER_END);
     sound_frame_restart();
 }
 
@@ -133,6 +139,7 @@ void sound_latches_reset_state()
         l = SoundLatch{};
     sound_latch_cleared_value = 0;
 }
+MODULE_RESET(sound_latches_reset_state);
 
 void sound_latch_set_cleared_value(int value) { sound_latch_cleared_value = value; }
 

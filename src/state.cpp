@@ -15,6 +15,7 @@
 #include "base/errorlog.h"
 #include "osd.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 namespace {
@@ -414,5 +415,6 @@ void state_save_clear_registry()
     loaded_flags = 0;
     write_failed = 0;
 }
+MODULE_RESET(state_save_clear_registry);
 
 void state_save_on_machine_reset() {}

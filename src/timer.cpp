@@ -12,6 +12,7 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
 #include "zyla.h"
 
 // Timers due within this of each other keep the order they were placed in.
@@ -338,8 +339,11 @@ int timer_schedule_cpu(int *cpu, int *cycles)
             timer->enabled = 0;
         callback_timer = timer;
         callback_timer_modified = 0;
-        if (timer->callback)
+        if (timer->callback) {
+            profiler_mark(PROFILER_TIMER_CALLBACK);
             timer->callback(timer->param);
+            profiler_mark(PROFILER_END);
+        }
         callback_timer = nullptr;
         if (callback_timer_modified)
             continue;

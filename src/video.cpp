@@ -12,9 +12,11 @@
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
+#include "base/profiler.h"
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "romload.h"
 #include "state.h"
 #include "zyla.h"
@@ -232,7 +234,9 @@ void vh_partial_update(int scanline)
     if (clip.max_y > scanline)
         clip.max_y = scanline;
     if (clip.min_y <= clip.max_y && Machine->drv->update_screen) {
+        profiler_mark(PROFILER_VIDEO);
         Machine->drv->update_screen(screen, &clip);
+        profiler_mark(PROFILER_END);
         partial_update_count++;
     }
     next_update_line = scanline + 1;
@@ -286,3 +290,4 @@ void video_reset()
     partial_update_count = 0;
     full_redraw_pending = 0;
 }
+MODULE_RESET(video_reset);

@@ -37,8 +37,11 @@ void zyla_set_game_list(const GameRecord *const *list) { game_list_override = li
 // The ROM loader's warnings prompt reads the keyboard through the input codes,
 // polling the devices on every pass; the terminal is a keyboard too while it
 // waits, with a window as well as without.
+// Its waiting counts toward -frames_to_run as frames of a start screen do; a
+// run asked to end passes the prompt (and the start screens then cancel).
 static int prompt_terminal_was;
 static int prompt_terminal_taken;
+static INT64 prompt_frame_start;
 
 static UINT32 prompt_first_new_press()
 {
@@ -46,9 +49,17 @@ static UINT32 prompt_first_new_press()
         prompt_terminal_taken = 1;
         prompt_terminal_was = plat_input_terminal_in_use();
         plat_input_terminal_use(1);
+        prompt_frame_start = osd_cycles();
     }
     osd_poll_input();
-    return code_first_new_press();
+    const INT64 frame = osd_cycles_per_second() / 60;
+    int end = 0;
+    while (frame > 0 && osd_cycles() - prompt_frame_start >= frame) {
+        prompt_frame_start += frame;
+        end = osd_waiting_frame();
+    }
+    UINT32 code = code_first_new_press();
+    return code == CODE_NONE && end ? (UINT32)KEYCODE_ESC : code;
 }
 
 static void prompt_terminal_give_back()
@@ -321,8 +332,10 @@ int run_machine()
     // Cancelling a start-up screen ends the run normally: the machine never
     // ran, so NVRAM and settings are left as they are, but everything opened
     // above is closed again.
+    osd_waiting_screen(1);
     int cancelled = (!settings_loaded && s.ui_disclaimer_screen(frame_bitmap)) ||
                     s.ui_known_problems_screen(frame_bitmap);
+    osd_waiting_screen(0);
     if (!cancelled) {
         s.ui_reset();
         if (!Machine->gamedrv->rom_list)

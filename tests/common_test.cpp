@@ -22,8 +22,6 @@
 #include "zyla.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(common_reset);
-ZYLA_TEST_RESET_HOOK(fileio_reset);
 
 namespace {
 

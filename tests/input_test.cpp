@@ -10,9 +10,6 @@
 #include "support/zyla_test.h"
 #include "zyla.h"
 
-ZYLA_TEST_RESET_HOOK(plat_input_release_all);
-ZYLA_TEST_RESET_HOOK(input_reset_state);
-ZYLA_TEST_RESET_HOOK(input_port_default_table_reset);
 
 namespace {
 

@@ -19,7 +19,6 @@ namespace {
 
 void memory_test_reset()
 {
-    memory_shutdown();
     memory_state_set_sink(nullptr);
 }
 ZYLA_TEST_RESET_HOOK(memory_test_reset);

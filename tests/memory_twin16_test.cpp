@@ -14,7 +14,6 @@ namespace {
 
 void twin16_test_reset()
 {
-    memory_shutdown();
     memory_state_set_sink(nullptr);
 }
 ZYLA_TEST_RESET_HOOK(twin16_test_reset);

@@ -19,8 +19,6 @@
 #include "zyla.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(romload_reset);
-ZYLA_TEST_RESET_HOOK(fileio_reset);
 
 namespace {
 

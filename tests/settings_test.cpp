@@ -19,10 +19,6 @@
 #include "support/zyla_test.h"
 #include "zyla.h"
 
-ZYLA_TEST_RESET_HOOK(plat_input_release_all);
-ZYLA_TEST_RESET_HOOK(input_reset_state);
-ZYLA_TEST_RESET_HOOK(input_port_default_table_reset);
-ZYLA_TEST_RESET_HOOK(input_port_reset_state);
 
 namespace {
 

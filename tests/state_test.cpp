@@ -20,8 +20,6 @@
 #include "ui/usrintrf.h"
 #include "zyla.h"
 
-ZYLA_TEST_RESET_HOOK(state_save_clear_registry);
-ZYLA_TEST_RESET_HOOK(ui_reset);
 
 namespace {
 

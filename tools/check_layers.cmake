@@ -1,4 +1,7 @@
-# Fails when a source file includes a header of a higher layer.
+# Fails when a source file includes a header of a higher layer, or refers
+# to a symbol weakly (in a static library a weak reference does not pull in
+# its object, so the symbol can silently be null: modules register
+# explicitly instead).
 #   cmake -DSRC=<checkout>/src -P tools/check_layers.cmake
 #
 # The layers, lowest first; a file may include its own layer and the ones
@@ -58,6 +61,11 @@ list(SORT sources)
 set(faults 0)
 foreach(file ${sources})
   layer_of(${file} from)
+  file(STRINGS ${SRC}/${file} weak REGEX "__attribute__[ \t]*\\(\\([ \t]*weak|#[ \t]*pragma[ \t]+weak")
+  if(weak)
+    message("${file}: a weak symbol reference")
+    math(EXPR faults "${faults} + 1")
+  endif()
   file(STRINGS ${SRC}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
@@ -82,6 +90,6 @@ endforeach()
 
 list(LENGTH sources count)
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) across a forbidden edge")
+  message(FATAL_ERROR "${faults} fault(s): includes across a forbidden edge or weak references")
 endif()
-message("${count} files: every include points down")
+message("${count} files: every include points down, no weak references")

@@ -11,6 +11,7 @@
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 UINT16 *twin16_palette_ram;
@@ -40,6 +41,7 @@ void twin16_video_reset_state()
     tile_bank = 0;
     sprite_list_due = 0;
 }
+MODULE_RESET(twin16_video_reset_state);
 
 UINT16 twin16_videoreg_get(int n) { return n >= 0 && n < TWIN16_VIDEO_REGISTERS ? videoreg[n] : 0; }
 UINT16 twin16_tile_bank_get() { return tile_bank; }

@@ -7,6 +7,7 @@
 #include "devices/vector.h"
 #include "graphics/artwork.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "osd.h"
 #include "romload.h"
 #include "timer.h"
@@ -322,6 +323,7 @@ void vecgen_reset_state()
 {
     vg = VectorGenerator{};
 }
+MODULE_RESET(vecgen_reset_state);
 
 int vecgen_start(int type)
 {

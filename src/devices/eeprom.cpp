@@ -7,6 +7,7 @@
 
 #include "base/errorlog.h"
 #include "base/message.h"
+#include "base/reset.h"
 #include "osd.h"
 #include "state.h"
 
@@ -184,6 +185,7 @@ void eeprom_reset_state()
 {
     memset(&ee, 0, sizeof(ee));
 }
+MODULE_RESET(eeprom_reset_state);
 
 void eeprom_setup(const EepromInterface *intf)
 {

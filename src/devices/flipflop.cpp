@@ -3,6 +3,7 @@
 #include "devices/flipflop.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void flipflop_reset_state()
     for (FlipFlop &ff : flipflops)
         ff = FlipFlop{.clock = 1, .d = 1, .q = -1, .q_bar = -1};
 }
+MODULE_RESET(flipflop_reset_state);
 
 void flipflop_setup(int which, const FlipFlopInterface *intf)
 {

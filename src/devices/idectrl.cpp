@@ -8,6 +8,7 @@
 #include "cpuintrf.h"
 #include "formats/hdimage.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "timer.h"
 
 namespace {
@@ -232,6 +233,7 @@ void ide_reset_state()
 {
     memset(&ide, 0, sizeof(ide));
 }
+MODULE_RESET(ide_reset_state);
 
 HdImage *ide_open_image(const char *name)
 {

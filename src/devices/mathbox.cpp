@@ -3,6 +3,7 @@
 #include "devices/mathbox.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void mathbox_reset_state()
         r = 0;
     result = 0;
 }
+MODULE_RESET(mathbox_reset_state);
 
 INT16 mathbox_reg(int n)
 {

@@ -3,6 +3,7 @@
 #include "devices/pia6821.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -223,6 +224,7 @@ void pia_clear_all()
     for (PiaChip &chip : pias)
         chip = PiaChip{};
 }
+MODULE_RESET(pia_clear_all);
 
 void pia_setup(int which, int addressing, const PiaInterface *intf)
 {

@@ -4,6 +4,7 @@
 
 #include "cpuintrf.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void ppi_reset_state()
     for (PpiChip &chip : ppi_chips)
         chip = PpiChip{};
 }
+MODULE_RESET(ppi_reset_state);
 
 void ppi_start(const PpiInterface *intf)
 {

@@ -6,6 +6,7 @@
 #include "common.h"
 #include "timer.h"
 #include "video.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void ticket_dispenser_reset_state()
 {
     ticket = Dispenser{};
 }
+MODULE_RESET(ticket_dispenser_reset_state);
 
 void ticket_dispenser_start(int period_ms, int motor_on_high, int status_active_high)
 {

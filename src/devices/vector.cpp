@@ -11,6 +11,7 @@
 #include "driver.h"
 #include "osd.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 namespace {
@@ -368,6 +369,7 @@ void vector_reset_state()
     vs.beam_is_one = 1;
     vector_build_gamma();
 }
+MODULE_RESET(vector_reset_state);
 
 int vector_display_start()
 {

@@ -3,6 +3,7 @@
 #include "devices/via6522.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 #include "driver.h"
 #include "timer.h"
@@ -196,6 +197,7 @@ void via_reset_state()
     for (ViaChip &v : vias)
         v = ViaChip{};
 }
+MODULE_RESET(via_reset_state);
 
 void via_setup(int which, const ViaInterface *intf)
 {

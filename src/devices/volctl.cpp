@@ -3,6 +3,7 @@
 #include "devices/volctl.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 #include "zytypes.h"
 
@@ -74,6 +75,7 @@ void volctl_reset_state()
     for (VolumeControllerChip &chip : volctls)
         chip = VolumeControllerChip{};
 }
+MODULE_RESET(volctl_reset_state);
 
 void volctl_setup(int which, const VolumeControllerInterface *intf)
 {

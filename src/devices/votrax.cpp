@@ -4,6 +4,7 @@
 
 #include "common.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "sndchips/mixer.h"
 
 namespace {
@@ -34,6 +35,7 @@ void votrax_reset_state()
 {
     votrax = Votrax{};
 }
+MODULE_RESET(votrax_reset_state);
 
 void votrax_start(int channel)
 {

@@ -4,6 +4,7 @@
 #include "devices/z80ctc.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "timer.h"
 #include "zytypes.h"
 
@@ -97,6 +98,7 @@ void ctc_reset_state()
         ctc = CtcChip{};
     ctc_count = 0;
 }
+MODULE_RESET(ctc_reset_state);
 
 void ctc_start(const CtcInterface *intf)
 {

@@ -4,6 +4,7 @@
 #include "devices/z80pio.h"
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void pio_reset_state()
 {
     pio_chip = PioChip{};
 }
+MODULE_RESET(pio_reset_state);
 
 void pio_start(const PioInterface *intf)
 {

@@ -12,6 +12,7 @@
 #include "base/errorlog.h"
 #include "osd.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "sndchips/k007232.h"
 #include "sndchips/upd7759.h"
 #include "sndchips/ym2151intf.h"
@@ -50,6 +51,7 @@ void twin16_driver_reset_state()
     status_toggle = 0;
     irq_hooks = &core_irq_hooks;
 }
+MODULE_RESET(twin16_driver_reset_state);
 
 UINT16 twin16_main_control_get() { return main_control; }
 UINT16 twin16_sub_control_get() { return sub_control; }

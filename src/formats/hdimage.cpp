@@ -10,6 +10,7 @@
 
 #include "formats/md5.h"
 #include "platform/plat.h"
+#include "base/reset.h"
 
 static const UINT8 HD_SIGNATURE[8] = {'Z', 'C', 'o', 'm', 'p', 'r', 'H', 'D'};
 static const UINT8 HD_END_MARKER[8] = {'E', 'n', 'd', 'O', 'f', 'L', 'i', 's'};
@@ -596,3 +597,4 @@ void hdimage_reset()
     hdimage_set_file_interface(NULL);
     last_error = HDERR_NONE;
 }
+MODULE_RESET(hdimage_reset);

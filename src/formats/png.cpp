@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "osd.h"
 
 static const UINT8 PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
@@ -814,3 +815,4 @@ void png_reset()
     mng_frame_rate = 60.0;
     memset(&bitmap_source, 0, sizeof(bitmap_source));
 }
+MODULE_RESET(png_reset);

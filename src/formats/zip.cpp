@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 static const char TEXT_FS_CORRUPT[] = "Your filesystem seems to be corrupt, please check it";
 static const char TEXT_ZIP_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
@@ -453,6 +454,7 @@ void zip_cache_clear()
         zip_cache[i] = NULL;
     }
 }
+MODULE_RESET(zip_cache_clear);
 
 // ---- members -------------------------------------------------------------
 

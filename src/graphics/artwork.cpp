@@ -16,6 +16,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 static ArtworkLayer *backdrop_layer;
@@ -742,6 +743,7 @@ void artwork_reset()
     bitmap_delete(artwork_real_bitmap);
     artwork_real_bitmap = nullptr;
 }
+MODULE_RESET(artwork_reset);
 
 // The layers and the artwork bitmap end with the run, freed here once.
 void artwork_close() { artwork_reset(); }

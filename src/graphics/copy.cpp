@@ -5,6 +5,7 @@
 
 #include "graphics/drawcore.h"
 #include "base/message.h"
+#include "base/profiler.h"
 #include "graphics/orient.h"
 #include "graphics/palette.h"
 #include "osd.h"
@@ -72,8 +73,10 @@ int run_length(const INT32 *scroll, int i, int count)
 void copybitmap(Bitmap *dest, const Bitmap *src, int flipx, int flipy, int sx, int sy,
                 const ClipRect *clip, PenMode mode, INT32 arg)
 {
+    profiler_mark(PROFILER_COPYBITMAP);
     if (map_copy_mode(&mode, &arg))
         copybitmap_orient(dest, src, flipx, flipy, sx, sy, clip, mode, arg);
+    profiler_mark(PROFILER_END);
 }
 
 void copybitmap_orient(Bitmap *dest, const Bitmap *src, int flipx, int flipy, int sx, int sy,
@@ -89,8 +92,10 @@ void copyscrollbitmap(Bitmap *dest, const Bitmap *src, int rows, const INT32 *ro
                       int cols, const INT32 *colscroll, const ClipRect *clip, PenMode mode,
                       INT32 arg)
 {
+    profiler_mark(PROFILER_COPYBITMAP);
     if (map_copy_mode(&mode, &arg))
         copyscrollbitmap_core(dest, src, rows, rowscroll, cols, colscroll, clip, mode, arg);
+    profiler_mark(PROFILER_END);
 }
 
 void copyscrollbitmap_core(Bitmap *dest, const Bitmap *src, int rows, const INT32 *rowscroll,
@@ -172,9 +177,11 @@ void copyrozbitmap(Bitmap *dest, const Bitmap *src, UINT32 startx, UINT32 starty
         message_show("copyrozbitmap unsupported trans %02x", (unsigned)mode & 0xff);
         return;
     }
+    profiler_mark(PROFILER_COPYBITMAP);
     gfx_depth_bodies.copyrozbitmap[gfx_depth_class(dest->depth)](
         dest, src, startx, starty, incxx, incxy, incyx, incyy, wraparound, clip, PEN_MODE_PEN,
         pen, priority);
+    profiler_mark(PROFILER_END);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // move the request into bitmap coordinates and call the depth body.
 #include "graphics/drawcore.h"
 #include "base/message.h"
+#include "base/profiler.h"
 #include "graphics/drawgfx_int.h"
 #include "graphics/orient.h"
 #include "cpuexec.h"
@@ -85,21 +86,27 @@ void drawgfx_core(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
 void drawgfx(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int flipx, int flipy,
              int sx, int sy, const ClipRect *clip, PenMode mode, INT32 transparency)
 {
+    profiler_mark(PROFILER_DRAWGFX);
     drawgfx_core(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, transparency, nullptr, 0);
+    profiler_mark(PROFILER_END);
 }
 
 void pdrawgfx(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int flipx, int flipy,
               int sx, int sy, const ClipRect *clip, PenMode mode, INT32 transparency,
               UINT32 priority_mask)
 {
+    profiler_mark(PROFILER_DRAWGFX);
     drawgfx_core(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, transparency,
                  priority_bitmap, priority_mask | 0x80000000u);
+    profiler_mark(PROFILER_END);
 }
 
 void pdrawgfx_overdraw(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int flipx,
                        int flipy, int sx, int sy, const ClipRect *clip, PenMode mode,
                        INT32 transparency, UINT32 priority_mask)
 {
+    profiler_mark(PROFILER_DRAWGFX);
     drawgfx_core(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, transparency,
                  priority_bitmap, priority_mask);
+    profiler_mark(PROFILER_END);
 }

@@ -4,6 +4,7 @@
 
 #include "graphics/drawcore.h"
 #include "base/message.h"
+#include "base/profiler.h"
 #include "graphics/drawgfx_int.h"
 #include "graphics/orient.h"
 #include "graphics/palette.h"
@@ -274,16 +275,20 @@ void drawgfxzoom(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int
                  int sx, int sy, const ClipRect *clip, PenMode mode, INT32 transparency,
                  UINT32 scalex, UINT32 scaley)
 {
+    profiler_mark(PROFILER_DRAWGFX);
     zoom_common(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, transparency, scalex,
                 scaley, nullptr, 0);
+    profiler_mark(PROFILER_END);
 }
 
 void pdrawgfxzoom(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int flipx,
                   int flipy, int sx, int sy, const ClipRect *clip, PenMode mode,
                   INT32 transparency, UINT32 scalex, UINT32 scaley, UINT32 priority_mask)
 {
+    profiler_mark(PROFILER_DRAWGFX);
     zoom_common(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, transparency, scalex,
                 scaley, priority_bitmap, priority_mask | 0x80000000u);
+    profiler_mark(PROFILER_END);
 }
 
 void pdrawgfxzoom_overdraw(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int flipx,
@@ -291,6 +296,8 @@ void pdrawgfxzoom_overdraw(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 
                            INT32 transparency, UINT32 scalex, UINT32 scaley,
                            UINT32 priority_mask)
 {
+    profiler_mark(PROFILER_DRAWGFX);
     zoom_common(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, transparency, scalex,
                 scaley, priority_bitmap, priority_mask);
+    profiler_mark(PROFILER_END);
 }

@@ -7,6 +7,7 @@
 #include "graphics/gfx.h"
 #include "graphics/tilemap.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "state.h"
 #include "zyla.h"
 
@@ -192,3 +193,4 @@ void generic_video_reset()
     screen_flip_x = screen_flip_y = 0;
     attribute_changed = 0;
 }
+MODULE_RESET(generic_video_reset);

@@ -11,6 +11,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "romload.h"
 #include "state.h"
 #include "zyla.h"
@@ -341,3 +342,4 @@ void palette_reset()
     highlight_factor = 1.0 / 0.6;
     color_mode = COLOR_MODE_INDEXED;
 }
+MODULE_RESET(palette_reset);

@@ -2,6 +2,7 @@
 // template per storage kind.
 #include "graphics/palram.h"
 #include "base/message.h"
+#include "base/reset.h"
 #include "driver.h"
 #include "graphics/palette.h"
 #include "zyla.h"
@@ -205,3 +206,4 @@ void palram_reset()
     palette_ram16 = palette_ram16_2 = nullptr;
     palette_ram32 = nullptr;
 }
+MODULE_RESET(palram_reset);

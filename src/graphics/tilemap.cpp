@@ -11,6 +11,7 @@
 #include "graphics/tilemap_render.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/profiler.h"
 #include "state.h"
 #include "zyla.h"
 
@@ -408,11 +409,13 @@ void tilemap_set_scrolldy(TileMap *map, int dy, int dy_if_flipped)
 
 void tilemap_render_tile(TileMap *map, UINT32 cached_index)
 {
+    profiler_mark(PROFILER_TILEMAP_UPDATE);
     map->tile_info_callback((int)map->cached_to_memory_offset[cached_index]);
     UINT32 col = cached_index % map->cached_cols, row = cached_index / map->cached_cols;
     UINT32 flags = (tile_info.flags & 0xFC) | map->flip_table[tile_info.flags & 3];
     map->tile_flags[cached_index] = map->tile_renderer(map, col * map->cached_tile_width,
                                                        row * map->cached_tile_height, flags);
+    profiler_mark(PROFILER_END);
 }
 
 static void tilemap_handle_all_dirty(TileMap *map)
@@ -561,6 +564,7 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
     block_fn block = tilemap_block_for_depth(target->depth);
     if (!map->enable || !priority_bitmap)
         return;
+    profiler_mark(PROFILER_TILEMAP_DRAW);
 
     TilemapDrawState &st = tilemap_draw_state;
     if (clip) {
@@ -625,6 +629,7 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
     } else if (cols == 1) {
         tilemap_draw_strips(block, map, true, mask, value);
     }
+    profiler_mark(PROFILER_END);
 }
 
 void tilemap_draw_roz(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 startx,
@@ -635,12 +640,14 @@ void tilemap_draw_roz(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 s
     tilemap_require_depth(depth);
     if (!map->enable || !priority_bitmap)
         return;
+    profiler_mark(PROFILER_TILEMAP_DRAW_ROZ);
     tilemap_update(map);
     UINT32 mask, value;
     tilemap_category_filter(map, flags, &mask, &value);
     (depth == 32 ? tilemap_roz_core32 : tilemap_roz_core16)(dest, map, startx, starty, incxx,
                                                            incxy, incyx, incyy, wraparound, clip,
                                                            mask, value, priority);
+    profiler_mark(PROFILER_END);
 }
 
 // ---------------------------------------------------------------------------

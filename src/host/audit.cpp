@@ -6,6 +6,7 @@
 #include "host/fileio.h"
 #include "host/frontend.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "romload.h"
 
 // The records of the last audit, grown to the largest ROM list met.
@@ -18,6 +19,7 @@ void audit_reset()
     audit_table = nullptr;
     audit_capacity = 0;
 }
+MODULE_RESET(audit_reset);
 
 const RomModule *audit_first_region(const RomModule *list)
 {

@@ -8,6 +8,7 @@
 #include "host/fileio.h"
 #include "host/frontend.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "host/hostopts.h"
 
 CoreOptions core_options;
@@ -260,3 +261,4 @@ void config_reset()
     errorlog_close();
     memset(&core_options, 0, sizeof(core_options));
 }
+MODULE_RESET(config_reset);

@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include "host/startup.h"
+#include "base/reset.h"
 
 enum { MAP_LINE_SIZE = 1024, MAP_NAME_SIZE = 1024 };
 
@@ -292,3 +293,4 @@ void crash_reset()
 {
     crash_once = 0;
 }
+MODULE_RESET(crash_reset);

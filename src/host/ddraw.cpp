@@ -18,6 +18,7 @@
 #include "host/throttle.h"
 #include "host/window.h"
 #include "zyla.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -403,6 +404,9 @@ int draw_direct(Bitmap *bitmap, int full)
             be()->client_size(&cw, &ch);
             area = screen = {0, 0, cw, ch};
         }
+        // Never past the primary, whatever the back end reports.
+        if (area.right > dd.primary_width) area.right = dd.primary_width;
+        if (area.bottom > dd.primary_height) area.bottom = dd.primary_height;
         WindowRect wr = {area.left, area.top, area.right, area.bottom};
         int xs, ys;
         window_scale_for_area(&wr, &xs, &ys);
@@ -481,6 +485,7 @@ void ddraw_reset()
         ddraw_shutdown();
     start_values();
 }
+MODULE_RESET(ddraw_reset);
 
 ModeScoreParams ddraw_score_params()
 {

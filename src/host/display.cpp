@@ -10,6 +10,7 @@
 #include "graphics/gfx.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
@@ -116,6 +117,7 @@ void display_reset()
     format = {3, 3, 3, 10, 5, 0, 16, 8, 0};
     gamma_value = brightness = pause_dim = 1.0f;
 }
+MODULE_RESET(display_reset);
 
 int osd_display_start(int width, int height, int depth, int, UINT32 video_flags,
                       int orientation)

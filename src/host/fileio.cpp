@@ -16,6 +16,7 @@
 #include "base/errorlog.h"
 #include "base/message.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "platform/plat.h"
 #include "platform/plat_file.h"
 
@@ -1123,3 +1124,4 @@ void fileio_reset()
     stat_cache_flush();
     zip_cache_clear();
 }
+MODULE_RESET(fileio_reset);

@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "host/audit.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "host/listinfo.h"
 #include "host/romident.h"
 #include "osd.h"
@@ -98,6 +99,7 @@ void frontend_reset()
     list_mode = verify_mode = ident_mode = sort_mode = help_requested = 0;
     list_clones = 1;
 }
+MODULE_RESET(frontend_reset);
 
 static const char *fe_text(const char *text)
 {

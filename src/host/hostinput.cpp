@@ -8,10 +8,12 @@
 #include "host/hostopts.h"
 #include "host/throttle.h"
 #include "host/window.h"
+#include "base/profiler.h"
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat.h"
 #include "platform/plat_quit.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ void dinput_exit() { plat_input_set_hooks(nullptr); }
 
 void input_poll()
 {
+    profiler_mark(PROFILER_INPUT);
     last_poll = osd_cycles();
     message_pump_if_due();
     UINT8 state[256] = {};
@@ -125,6 +128,7 @@ void input_poll()
     memcpy(key_state, state, sizeof key_state);
     hostinput_steady_step(key_state);
     polled = 1;
+    profiler_mark(PROFILER_END);
 }
 
 void hostinput_steady_step(const UINT8 *state)
@@ -154,6 +158,7 @@ void hostinput_reset()
     mouse_used = 0;
     plat_input_set_hooks(nullptr);
 }
+MODULE_RESET(hostinput_reset);
 
 void input_devices_pause(int flag)
 {

@@ -5,6 +5,7 @@
 
 #include "host/blit.h"
 #include "host/config.h"
+#include "base/reset.h"
 
 VideoOptions video_options;
 InputOptions input_options;
@@ -124,3 +125,4 @@ void hostopts_reset()
     video_options.effect_row = 0;
     video_options.monitor_aspect = 4.0f / 3.0f;
 }
+MODULE_RESET(hostopts_reset);

@@ -13,6 +13,7 @@
 #include "host/fileio.h"
 #include "host/frontend.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "host/hostinput.h"
 #include "host/window.h"
 
@@ -43,6 +44,7 @@ void startup_reset()
     game_directory = nullptr;
     gamename_taken = false;
 }
+MODULE_RESET(startup_reset);
 
 void startup_map_file_name(const char *argv0)
 {

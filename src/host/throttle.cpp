@@ -8,6 +8,8 @@
 #include "cpuexec.h"
 #include "host/display.h"
 #include "base/errorlog.h"
+#include "base/profiler.h"
+#include "base/reset.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/window.h"
@@ -76,9 +78,28 @@ void show_fps_countdown()
     ts.measured_frames = 0;
 }
 
+// A waiting frame sleeps until its time in one go: nothing runs meanwhile.
+void waiting_pace()
+{
+    INT64 now = osd_cycles();
+    INT64 target = ts.period_end + frame_ticks(ts.counter);
+    INT64 ms_ticks = ticks_per_second / 1000;
+    if (now >= target || ms_ticks <= 0)
+        return;
+    INT64 ms = (target - now + ms_ticks - 1) / ms_ticks;
+    if (ms > 1000)
+        ms = 1000;
+    profiler_mark(PROFILER_IDLE);
+    if (fake_clock)
+        fake_clock->sleep_ms((UINT32)ms);
+    else
+        plat_sleep_ms((UINT32)ms);
+    profiler_mark(PROFILER_END);
+}
+
 void frame_update_display(Bitmap *bitmap)
 {
-    if (video_options.throttle)
+    if (video_options.throttle && !ts.waiting)
         throttle_speed();
     INT64 now = osd_cycles();
 
@@ -115,7 +136,9 @@ void frame_update_display(Bitmap *bitmap)
     }
 
     display_update_lookups(bitmap);
+    profiler_mark(PROFILER_BLIT);
     window_draw_frame(bitmap);
+    profiler_mark(PROFILER_END);
     if (video_options.dirty)
         display_dirty_clear();
     autoframeskip_adjust();
@@ -155,6 +178,7 @@ void throttle_reset()
     start_values();
     vector_updates = 0;
 }
+MODULE_RESET(throttle_reset);
 
 void throttle_display_start(double fps)
 {
@@ -175,6 +199,15 @@ void throttle_pause(int flag)
     ts.paused = flag;
     if (flag)
         ts.recently_paused = 1;
+}
+
+void osd_waiting_screen(int on) { ts.waiting = on != 0; }
+
+int osd_waiting_frame()
+{
+    if (video_options.frames_to_run > 0 && ++ts.waiting_frames >= video_options.frames_to_run)
+        ts.exit_flag = 1;
+    return ts.exit_flag;
 }
 
 void throttle_print_average()
@@ -200,6 +233,10 @@ void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits)
     }
     if (ts.counter == 0)
         ts.period_end = ts.period_start + frame_ticks(12);
+    if (ts.waiting) {
+        waiting_pace();
+        osd_waiting_frame();
+    }
     if (!skiptable[ts.level][ts.counter])
         frame_update_display(bitmap);
     if (debug_bitmap)
@@ -220,6 +257,7 @@ void throttle_speed()
         return;
     if (ts.average_sleep == 0.0)
         ts.average_sleep = (double)(ticks_per_second / 1000);
+    profiler_mark(PROFILER_IDLE);
     while (now < target) {
         if (video_options.sleep && !(ts.autoframeskip && ts.level > 0)) {
             if (target - now > (INT64)(ts.average_sleep * 1.1)) {
@@ -230,6 +268,7 @@ void throttle_speed()
         }
         now = osd_cycles();
     }
+    profiler_mark(PROFILER_END);
 }
 
 void autoframeskip_vote(int s)

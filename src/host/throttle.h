@@ -43,6 +43,8 @@ struct ThrottleState {
     int debugger_shown;
     int exit_flag;
     int last_leds;
+    int waiting;               // frames are of a screen that waits for the user
+    int waiting_frames;        // such frames handed off
 };
 ThrottleState *throttle_state();
 

@@ -16,6 +16,7 @@
 #include "host/ddraw.h"
 #include "host/display.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
@@ -125,6 +126,7 @@ void window_reset()
     conversion = nullptr;
     start_values();
 }
+MODULE_RESET(window_reset);
 
 int window_align_x(int x)
 {

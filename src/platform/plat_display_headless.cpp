@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "platform/plat_display.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -65,8 +66,9 @@ PlatPixelFormat format_for(int bpp)
 UINT32 surface_alloc(int s, int width, int height, int bpp)
 {
     surface_free(s);
-    int pitch = width * ((bpp + 7) / 8);
-    // Rows start 4 bytes past a 16-byte boundary, as a real surface may.
+    // Rows a whole number of 16-byte units long; the first starts 4 bytes
+    // past a 16-byte boundary, as a real surface may.
+    int pitch = (width * ((bpp + 7) / 8) + 15) & ~15;
     UINT8 *p = (UINT8 *)calloc((size_t)pitch * (size_t)height + 32, 1);
     if (!p)
         return PLAT_ERR_NOMEM;
@@ -282,11 +284,20 @@ void headless_surface_release(int s)
         screen.blit = 0;
 }
 
+// In a window the primary follows the client area: a window resized since
+// the primary was made has lost it.
+bool primary_stale()
+{
+    return !screen.primary ||
+           (!screen.output_full && (screen.primary_width != frame.client_width ||
+                                    screen.primary_height != frame.client_height));
+}
+
 UINT32 headless_surface_lock(int s, int, UINT8 **pixels, int *pitch)
 {
     if (UINT32 e = scripted(PLAT_OP_LOCK))
         return e;
-    if (!surfaces[s].pixels)
+    if (!surfaces[s].pixels || primary_stale())
         return PLAT_ERR_LOST;
     screen.locks++;
     *pixels = surface_start(s);
@@ -300,7 +311,7 @@ UINT32 headless_stretch(const PlatRect *src, const PlatRect *dst)
 {
     if (UINT32 e = scripted(PLAT_OP_STRETCH))
         return e;
-    if (!screen.primary || !screen.blit)
+    if (primary_stale() || !screen.blit)
         return PLAT_ERR_LOST;
     screen.stretch_src = *src;
     screen.stretch_dst = *dst;
@@ -415,6 +426,7 @@ void plat_display_headless_reset()
     headless_output_close();
     screen_start();
 }
+MODULE_RESET(plat_display_headless_reset);
 
 const UINT8 *plat_display_headless_pixels(int s, int *pitch)
 {

@@ -8,6 +8,7 @@
 #include "platform/plat.h"
 #include "platform/plat_input.h"
 #include "platform/plat_input_term.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -368,3 +369,4 @@ void plat_input_release_all()
     memset(mouse_dx, 0, sizeof mouse_dx);
     memset(mouse_dy, 0, sizeof mouse_dy);
 }
+MODULE_RESET(plat_input_release_all);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/guardalloc.h"
+#include "base/profiler.h"
 #include "sndchips/mixer.h"
 #include "sndchips/timebase.h"
 #include "zyla.h"
@@ -121,8 +122,11 @@ void stream_update(int ch, int min_interval_us)
     SoundStream *s = &streams[ch];
     int due = sound_frame_position(int(mixer_need_samples_this_frame(ch, s->sample_rate)));
     int length = due - s->position;
-    if (INT64(length) * s->sample_period_us > min_interval_us)
+    if (INT64(length) * s->sample_period_us > min_interval_us) {
+        profiler_mark(PROFILER_SOUND);
         stream_render(ch, length);
+        profiler_mark(PROFILER_END);
+    }
 }
 
 void stream_set_RC_filter(int ch, int R1, int R2, int R3, int cap)

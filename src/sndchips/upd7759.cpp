@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "romload.h"
 #include "sndchips/streams.h"
 #include "sndintrf.h"
@@ -66,6 +67,7 @@ void UPD7759_reset_state()
     for (UPD7759Chip &c : upd_chips)
         c = UPD7759Chip{};
 }
+MODULE_RESET(UPD7759_reset_state);
 
 static bool upd_standalone() { return upd_params->mode == UPD7759_STANDALONE_MODE; }
 

@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "sndchips/streams.h"
 #include "sndchips/ym2151.h"
 #include "sndintrf.h"
@@ -35,6 +36,7 @@ void YM2151_reset_state()
         ym_latched_reg[i] = 0;
     }
 }
+MODULE_RESET(YM2151_reset_state);
 
 // ---- Sound-chip type functions ----------------------------------------------
 

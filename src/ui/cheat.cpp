@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "osd.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "inptport.h"
 #include "input.h"
 #include "memory.h"
@@ -818,3 +819,4 @@ void cheat_reset()
         .cpu_total = default_cpu_total,
     };
 }
+MODULE_RESET(cheat_reset);

@@ -16,6 +16,7 @@
 #include "ui/uitext.h"
 #include "video.h"
 #include "zyla.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -617,3 +618,4 @@ void cheat_menu_reset()
     predefined_index = 0;
     text_entry = 0;
 }
+MODULE_RESET(cheat_menu_reset);

@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "osd.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -262,3 +263,4 @@ void datafile_reset()
     history_index = info_index = nullptr;
     current_file = nullptr;
 }
+MODULE_RESET(datafile_reset);

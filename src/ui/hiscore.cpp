@@ -9,13 +9,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errorlog.h"
+#include "base/reset.h"
 #include "cpuintrf.h"
+#include "memory.h"
 #include "osd.h"
 
-static int machine_cpu_total() { return cpu_gettotalcpu(); }
+int hiscore_range_in_ram(int cpu, UINT32 address, UINT32 length)
+{
+    if (cpu < 0 || cpu >= cpu_gettotalcpu() || length == 0)
+        return 0;
+    UINT32 bits = cpunum_address_bits(cpu);
+    UINT64 top = bits >= 32 ? 0xffffffffull : (1ull << bits) - 1;
+    UINT64 last = (UINT64)address + length - 1;
+    if (last > top)
+        return 0;
+    return memory_find_ram_pointer(cpu, address) && memory_find_ram_pointer(cpu, (UINT32)last);
+}
 
-HiscoreMemory hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte,
-                                .cpu_total = machine_cpu_total, .address_bits = cpunum_address_bits};
+static const HiscoreMemory hiscore_machine_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte, .range_ok = hiscore_range_in_ram};
+HiscoreMemory hiscore_memory = hiscore_machine_memory;
 
 namespace {
 
@@ -47,35 +60,42 @@ bool is_data_line(const char *line)
 }
 
 // Parses up to five hex fields; a field ends at the first non-hex character
-// and the end of the line leaves the rest 0.
-void parse_fields(const char *p, int out[5])
+// and the end of the line leaves the rest 0. False when a field has more
+// than eight digits.
+bool parse_fields(const char *p, UINT32 out[5])
 {
     for (int f = 0; f < 5; f++) {
-        unsigned v = 0;
-        int d;
+        UINT32 v = 0;
+        int d, digits = 0;
         while ((d = hex_value(*p)) >= 0) {
-            v = (v << 4) | (unsigned)d;
+            if (++digits > 8)
+                return false;
+            v = (v << 4) | (UINT32)d;
             p++;
         }
-        out[f] = (int)v;
+        out[f] = v;
         if (*p == 0 || *p == '\r' || *p == '\n') {
             for (f++; f < 5; f++)
                 out[f] = 0;
-            return;
+            return true;
         }
         p++;
     }
+    return true;
 }
 
-// A row's range lies within its CPU's address space and is not empty.
-bool row_fits(const HiscoreRange *r)
+// Why a row cannot describe a table, or NULL when it can.
+const char *row_fault(bool parsed, const UINT32 v[5])
 {
-    int cpus = hiscore_memory.cpu_total ? hiscore_memory.cpu_total() : 16;
-    if (r->cpu < 0 || r->cpu >= cpus || r->length <= 0)
-        return false;
-    UINT32 bits = hiscore_memory.address_bits ? hiscore_memory.address_bits(r->cpu) : 32;
-    UINT64 space = bits >= 32 ? (UINT64)1 << 32 : (UINT64)1 << bits;
-    return (UINT64)(UINT32)r->address + (UINT64)r->length <= space;
+    if (!parsed)
+        return "a field is longer than eight digits";
+    if (v[2] == 0)
+        return "its length is 0";
+    if ((UINT64)v[1] + v[2] - 1 > 0xffffffffull)
+        return "it runs past the end of the address space";
+    if (hiscore_memory.range_ok && !hiscore_memory.range_ok((int)v[0], v[1], v[2]))
+        return "it is not memory of that CPU";
+    return nullptr;
 }
 
 }  // namespace
@@ -114,27 +134,31 @@ void hiscore_parse_dat(const char *game)
                 break;
             continue;
         }
+        UINT32 v[5];
+        bool parsed = parse_fields(line, v);
+        if (const char *fault = row_fault(parsed, v)) {
+            // One range wrong would misplace every byte of the saved table:
+            // keep no table for this game, and leave its file alone.
+            line[strcspn(line, "\r\n")] = 0;
+            printf("hiscore.dat: %s: row \"%s\" ignored: %s; high scores are not kept\n", game_name,
+                   line, fault);
+            errorlog_printf("hiscore.dat: %s: row \"%s\" ignored: %s\n", game_name, line, fault);
+            list_free();
+            break;
+        }
         HiscoreRange *r = (HiscoreRange *)calloc(1, sizeof(HiscoreRange));
         if (!r) {
             list_free();
             break;
         }
-        int v[5];
-        parse_fields(line, v);
-        r->cpu = v[0];
+        r->cpu = (int)v[0];
         r->address = v[1];
         r->length = v[2];
-        r->start_value = v[3];
-        r->end_value = v[4];
+        r->start_value = (int)v[3];
+        r->end_value = (int)v[4];
         *tail = r;
         tail = &r->next;
         state = IN_DATA;
-        if (!row_fits(r)) {
-            printf("hiscore.dat: the range %x:%x:%x of %s lies outside the machine; no high scores kept\n",
-                   (unsigned)r->cpu, (unsigned)r->address, (unsigned)r->length, game_name);
-            list_free();
-            break;
-        }
     }
     osd_file_close(f);
 }
@@ -143,8 +167,8 @@ void hiscore_arm()
 {
     table_loaded = 0;
     for (HiscoreRange *r = range_list; r; r = r->next) {
-        hiscore_memory.write_byte(r->cpu, (UINT32)r->address, ~(UINT32)r->start_value & 0xff);
-        hiscore_memory.write_byte(r->cpu, (UINT32)r->address + (UINT32)r->length - 1,
+        hiscore_memory.write_byte(r->cpu, r->address, ~(UINT32)r->start_value & 0xff);
+        hiscore_memory.write_byte(r->cpu, r->address + r->length - 1,
                                   ~(UINT32)r->end_value & 0xff);
     }
 }
@@ -154,9 +178,9 @@ void hiscore_poll()
     if (!range_list || table_loaded)
         return;
     for (HiscoreRange *r = range_list; r; r = r->next) {
-        if (hiscore_memory.read_byte(r->cpu, (UINT32)r->address) != (UINT8)r->start_value)
+        if (hiscore_memory.read_byte(r->cpu, r->address) != (UINT8)r->start_value)
             return;
-        if (hiscore_memory.read_byte(r->cpu, (UINT32)r->address + (UINT32)r->length - 1) !=
+        if (hiscore_memory.read_byte(r->cpu, r->address + r->length - 1) !=
             (UINT8)r->end_value)
             return;
     }
@@ -170,15 +194,13 @@ void hiscore_load()
     if (!f)
         return;
     for (HiscoreRange *r = range_list; r; r = r->next) {
-        if (r->length <= 0)
-            continue;
-        UINT8 *data = (UINT8 *)malloc((size_t)r->length);
+        UINT8 *data = (UINT8 *)malloc(r->length);
         if (!data)
             continue;
         // Bytes past a short file's end stay as the game wrote them.
-        UINT32 got = osd_file_read(f, data, (UINT32)r->length);
+        UINT32 got = osd_file_read(f, data, r->length);
         for (UINT32 i = 0; i < got; i++)
-            hiscore_memory.write_byte(r->cpu, (UINT32)r->address + i, data[i]);
+            hiscore_memory.write_byte(r->cpu, r->address + i, data[i]);
         free(data);
     }
     osd_file_close(f);
@@ -186,21 +208,19 @@ void hiscore_load()
 
 void hiscore_write_close()
 {
-    if (table_loaded && range_list) {
+    if (table_loaded) {
         OsdFile *f = osd_fopen(game_name, nullptr, FT_HISCORE, 1);
         if (f) {
             for (HiscoreRange *r = range_list; r; r = r->next) {
-                if (r->length <= 0)
-                    continue;
-                UINT8 *data = (UINT8 *)malloc((size_t)r->length);
+                UINT8 *data = (UINT8 *)malloc(r->length);
                 if (!data) {
                     // a table with a range missing would be wrong: keep the old file
                     osd_file_fail(f, ENOMEM);
                     break;
                 }
-                for (int i = 0; i < r->length; i++)
-                    data[i] = hiscore_memory.read_byte(r->cpu, (UINT32)r->address + (UINT32)i);
-                osd_file_write(f, data, (UINT32)r->length);
+                for (UINT32 i = 0; i < r->length; i++)
+                    data[i] = hiscore_memory.read_byte(r->cpu, r->address + i);
+                osd_file_write(f, data, r->length);
                 free(data);
             }
             osd_file_close(f);
@@ -218,6 +238,6 @@ void hiscore_reset()
     list_free();
     table_loaded = 0;
     game_name[0] = 0;
-    hiscore_memory = {.read_byte = cpunum_read_byte, .write_byte = cpunum_write_byte,
-                      .cpu_total = machine_cpu_total, .address_bits = cpunum_address_bits};
+    hiscore_memory = hiscore_machine_memory;
 }
+MODULE_RESET(hiscore_reset);

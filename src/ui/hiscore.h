@@ -7,28 +7,27 @@
 // One range of the game's table, in the order of hiscore.dat.
 struct HiscoreRange {
     int cpu;
-    int address;
-    int length;
+    UINT32 address;
+    UINT32 length;          // 1 or more
     int start_value;
     int end_value;
     HiscoreRange *next;
 };
 
-// How the module reaches CPU memory; the CPUs' own maps by default. The
-// CPU count and address widths check hiscore.dat's rows; without them any
-// CPU number up to 15 and the full 32-bit range are taken.
+// How the module reaches CPU memory; the CPUs' own maps by default.
+// `range_ok` tells whether [address, address + length - 1] of a CPU is
+// memory the table can live in (NULL: any range of 32-bit addresses).
 struct HiscoreMemory {
     UINT8 (*read_byte)(int cpu, UINT32 address);
     void (*write_byte)(int cpu, UINT32 address, UINT32 data);
-    int (*cpu_total)();
-    UINT32 (*address_bits)(int cpu);
+    int (*range_ok)(int cpu, UINT32 address, UINT32 length);
 };
+// The default check: an existing CPU, inside its address space, with RAM
+// behind the first and the last byte.
+int hiscore_range_in_ram(int cpu, UINT32 address, UINT32 length);
 extern HiscoreMemory hiscore_memory;
 
-// Reads the game's ranges from the high-score description file. A row
-// naming no CPU of the machine, an empty range or one past the end of the
-// CPU's address space makes the whole block ignored (with a console
-// message): the table is then neither loaded nor written.
+// Reads the game's ranges from the high-score description file.
 void hiscore_parse_dat(const char *game);
 // At machine reset: plants the inverted markers and marks the table not loaded.
 void hiscore_arm();

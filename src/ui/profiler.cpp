@@ -1,22 +1,16 @@
-// The profiler. Stretches nest through a small FILO: the open stretch stops
-// counting while an inner one runs and restarts when it closes.
+// The profiler's table over the shares the marks measured.
 #include "ui/profiler.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "driver.h"
-#include "base/errorlog.h"
-#include "osd.h"
 #include "ui/uidraw.h"
 #include "zyla.h"
 
 namespace {
 
-ProfilerState ps;
-
-UINT32 host_ticks() { return (UINT32)osd_cycles(); }
-UINT32 (*tick_source)() = host_ticks;
+ProfilerState &ps = profiler;
 
 const char *const labels[PROFILER_TOTAL] = {
     "CPU 1  ", "CPU 2  ", "CPU 3  ", "CPU 4  ", "CPU 5  ", "CPU 6  ", "CPU 7  ", "CPU 8  ",
@@ -36,49 +30,6 @@ UINT64 category_sum(int c)
 int share(UINT64 s, UINT64 divisor) { return (int)((s * 100 + divisor / 2) / divisor); }
 
 }  // namespace
-
-void profiler_mark(int category)
-{
-    if (!ps.on) {
-        ps.depth = 0;
-        return;
-    }
-    if (category >= PROFILER_CPU1 && category < PROFILER_CPU1 + 8)
-        ps.cpu_switches[ps.slot]++;
-    UINT32 t = tick_source();
-    if (category >= 0) {
-        if (category >= PROFILER_TOTAL)
-            return;
-        if (ps.depth >= PROFILER_FILO_DEPTH) {
-            errorlog_printf("Profiler error: FILO buffer overflow\n");
-            return;
-        }
-        if (ps.depth > 0) {
-            int top = ps.depth - 1;
-            ps.sums[ps.slot][ps.filo_category[top]] += (UINT32)(t - ps.filo_start[top]);
-        }
-        ps.filo_category[ps.depth] = category;
-        ps.filo_start[ps.depth] = t;
-        ps.depth++;
-        return;
-    }
-    if (ps.depth == 0) {
-        errorlog_printf("Profiler error: FILO buffer underflow\n");
-        return;
-    }
-    ps.depth--;
-    ps.sums[ps.slot][ps.filo_category[ps.depth]] += (UINT32)(t - ps.filo_start[ps.depth]);
-    if (ps.depth > 0)
-        ps.filo_start[ps.depth - 1] = t;
-}
-
-void profiler_start()
-{
-    ps.on = 1;
-    ps.depth = 0;
-}
-
-void profiler_stop() { ps.on = 0; }
 
 void profiler_show(Bitmap *bitmap)
 {
@@ -119,10 +70,3 @@ void profiler_show(Bitmap *bitmap)
     memset(ps.sums[ps.slot], 0, sizeof(ps.sums[ps.slot]));
 }
 
-const ProfilerState *profiler_state() { return &ps; }
-void profiler_set_clock(UINT32 (*clock)()) { tick_source = clock ? clock : host_ticks; }
-void profiler_reset()
-{
-    memset(&ps, 0, sizeof(ps));
-    tick_source = host_ticks;
-}

@@ -16,6 +16,7 @@
 #include "ui/uitext.h"
 #include "video.h"
 #include "zyla.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -403,3 +404,4 @@ void setup_menu_reset_program_state()
     record_first = 1;
     calibrating = 0;
 }
+MODULE_RESET(setup_menu_reset_program_state);

@@ -24,6 +24,7 @@
 #include "ui/uitext.h"
 #include "video.h"
 #include "zyla.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ void ui_reset()
     single_step = 0;
     ui_orientation_reset();
 }
+MODULE_RESET(ui_reset);
 
 void ui_state_position_prompt(Bitmap *bitmap, int mode)
 {
@@ -411,8 +413,11 @@ int ui_frame_update(Bitmap *bitmap)
             full_redraw();
         }
     }
-    if (profiler_on)
+    if (profiler_on) {
+        profiler_mark(PROFILER_PROFILER);
         profiler_show(bitmap);
+        profiler_mark(PROFILER_END);
+    }
     if (input_type_hit(IPT_UI_SHOW_GFX)) {
         osd_audio_set_audible(0);
         ui_graphics_viewer(bitmap);

@@ -18,8 +18,6 @@
 #include "support/zyla_test.h"
 #include "zyla.h"
 
-ZYLA_TEST_RESET_HOOK(twin16_driver_reset_state);
-ZYLA_TEST_RESET_HOOK(twin16_video_reset_state);
 
 namespace {
 

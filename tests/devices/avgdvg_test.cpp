@@ -11,8 +11,6 @@
 #include "host/config.h"
 #include "host/throttle.h"
 
-ZYLA_TEST_RESET_HOOK(vecgen_reset_state);
-ZYLA_TEST_RESET_HOOK(vector_reset_state);
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "devices/eeprom.h"
 #include "ui/usrintrf.h"
 
-ZYLA_TEST_RESET_HOOK(eeprom_reset_state);
 
 namespace {
 

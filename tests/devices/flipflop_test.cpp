@@ -3,7 +3,6 @@
 #include "devices/flipflop.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(flipflop_reset_state);
 
 namespace {
 

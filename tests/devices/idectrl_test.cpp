@@ -11,8 +11,6 @@
 #include "devices/idectrl.h"
 #include "formats/hdimage.h"
 
-ZYLA_TEST_RESET_HOOK(ide_reset_state);
-ZYLA_TEST_RESET_HOOK(hdimage_reset);
 
 namespace {
 

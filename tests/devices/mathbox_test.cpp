@@ -3,7 +3,6 @@
 #include "device_fixture.h"
 #include "devices/mathbox.h"
 
-ZYLA_TEST_RESET_HOOK(mathbox_reset_state);
 
 namespace {
 

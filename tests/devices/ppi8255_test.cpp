@@ -6,7 +6,6 @@
 #include "device_fixture.h"
 #include "devices/ppi8255.h"
 
-ZYLA_TEST_RESET_HOOK(ppi_reset_state);
 
 namespace {
 

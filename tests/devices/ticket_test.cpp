@@ -5,7 +5,6 @@
 #include "devices/ticket.h"
 #include "video.h"
 
-ZYLA_TEST_RESET_HOOK(ticket_dispenser_reset_state);
 
 namespace {
 

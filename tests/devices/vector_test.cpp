@@ -14,7 +14,6 @@
 #include "host/window.h"
 #include "platform/plat_display.h"
 
-ZYLA_TEST_RESET_HOOK(vector_reset_state);
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "device_fixture.h"
 #include "devices/via6522.h"
 
-ZYLA_TEST_RESET_HOOK(via_reset_state);
 
 namespace {
 

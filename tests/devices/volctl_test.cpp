@@ -7,7 +7,6 @@
 #include "devices/volctl.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(volctl_reset_state);
 
 namespace {
 

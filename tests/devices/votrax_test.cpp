@@ -13,7 +13,6 @@
 #include "sndchips/mixer.h"
 #include "sndchips/sound_fixture.h"
 
-ZYLA_TEST_RESET_HOOK(votrax_reset_state);
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "device_fixture.h"
 #include "devices/z80ctc.h"
 
-ZYLA_TEST_RESET_HOOK(ctc_reset_state);
 
 namespace {
 

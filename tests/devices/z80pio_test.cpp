@@ -5,7 +5,6 @@
 #include "device_fixture.h"
 #include "devices/z80pio.h"
 
-ZYLA_TEST_RESET_HOOK(pio_reset_state);
 
 namespace {
 

@@ -27,14 +27,6 @@
 #include "timer.h"
 #include "zyla.h"
 
-ZYLA_TEST_RESET_HOOK(twin16_driver_reset_state);
-ZYLA_TEST_RESET_HOOK(twin16_video_reset_state);
-ZYLA_TEST_RESET_HOOK(memory_shutdown);
-ZYLA_TEST_RESET_HOOK(plat_input_release_all);
-ZYLA_TEST_RESET_HOOK(input_reset_state);
-ZYLA_TEST_RESET_HOOK(input_port_default_table_reset);
-ZYLA_TEST_RESET_HOOK(input_port_reset_state);
-ZYLA_TEST_RESET_HOOK(sound_latches_reset_state);
 
 namespace {
 

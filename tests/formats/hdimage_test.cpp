@@ -13,7 +13,6 @@
 
 using namespace fmt_test;
 
-ZYLA_TEST_RESET_HOOK(hdimage_reset);
 
 namespace {
 

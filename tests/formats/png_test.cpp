@@ -15,7 +15,6 @@
 
 using namespace fmt_test;
 
-ZYLA_TEST_RESET_HOOK(png_reset);
 
 namespace {
 

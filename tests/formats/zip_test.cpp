@@ -11,7 +11,6 @@
 
 using namespace fmt_test;
 
-ZYLA_TEST_RESET_HOOK(zip_cache_clear);
 
 namespace {
 

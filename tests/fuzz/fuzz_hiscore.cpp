@@ -9,8 +9,11 @@ static UINT8 ram[2][0x10000];
 
 static UINT8 ram_read(int cpu, UINT32 address) { return ram[cpu & 1][address & 0xFFFF]; }
 static void ram_write(int cpu, UINT32 address, UINT32 data) { ram[cpu & 1][address & 0xFFFF] = (UINT8)data; }
-static int cpu_total() { return 2; }
-static UINT32 address_bits(int) { return 16; }
+// Two CPUs of 16-bit address spaces, RAM throughout.
+static int range_ok(int cpu, UINT32 address, UINT32 length)
+{
+    return cpu >= 0 && cpu < 2 && length > 0 && (UINT64)address + length <= 0x10000;
+}
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -27,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::write_file("gradius2.hi", (const uint8_t *)table, sizeof table);
     memset(ram, 0, sizeof ram);
     // (the module's reset puts the CPUs' own maps back)
-    hiscore_memory = {.read_byte = ram_read, .write_byte = ram_write, .cpu_total = cpu_total,
-                      .address_bits = address_bits};
+    hiscore_memory = {.read_byte = ram_read, .write_byte = ram_write, .range_ok = range_ok};
     hiscore_parse_dat("gradius2");
     hiscore_arm();
     hiscore_poll();

@@ -76,8 +76,6 @@ UINT32 rgb555(UINT32 r, UINT32 g, UINT32 b) { return (r & 0xF8) << 7 | (g & 0xF8
 
 } // namespace
 
-ZYLA_TEST_RESET_HOOK(fileio_reset);
-ZYLA_TEST_RESET_HOOK(artwork_reset);
 
 class ArtworkTest : public GfxTest {
 protected:

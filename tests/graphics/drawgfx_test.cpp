@@ -3,6 +3,12 @@
 // alpha fallback, the pen-usage shortcut, orientation and dispatch.
 #include "gfx_fixture.h"
 
+#include <functional>
+
+#include "base/profiler.h"
+
+ZYLA_TEST_RESET_HOOK(profiler_reset);
+
 namespace {
 
 class DrawEntryTest : public GfxTest {
@@ -417,6 +423,52 @@ TEST_F(DrawEndToEndTest, PriorityDrawingKeepsTheFirstElementOnTop)
     EXPECT_EQ(pri->read(pri, 5, 0) & 31, 31u);
     pdrawgfx_overdraw(b, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0);
     EXPECT_EQ(b->read(b, 1, 0), 0x15u) << "overdraw covers it";
+}
+
+// ---- Profiler marks ---------------------------------------------------------
+
+UINT32 profile_ticks;
+UINT32 profile_clock() { return ++profile_ticks; }
+
+TEST_F(DrawEntryTest, EachEntryPointIsProfiledInItsCategory)
+{
+    Bitmap *src = bitmap(16, 16, 16);
+    desc.total_colors = 8;
+    ASSERT_EQ(palette_create(), 0);
+    priority_bitmap = bitmap(256, 224, 8);
+    profiler_set_clock(profile_clock);
+    profiler_start();
+    const struct {
+        const char *name;
+        int category;
+        std::function<void()> draw;
+    } cases[] = {
+        {"drawgfx", PROFILER_DRAWGFX,
+         [&] { drawgfx(dest, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0); }},
+        {"pdrawgfx", PROFILER_DRAWGFX,
+         [&] { pdrawgfx(dest, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0); }},
+        {"pdrawgfx_overdraw", PROFILER_DRAWGFX,
+         [&] { pdrawgfx_overdraw(dest, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0, 0); }},
+        {"drawgfxzoom", PROFILER_DRAWGFX,
+         [&] {
+             drawgfxzoom(dest, set, 1, 0, 0, 0, 0, 0, nullptr, PEN_MODE_PEN, 0, 0x8000, 0x8000);
+         }},
+        {"copybitmap", PROFILER_COPYBITMAP,
+         [&] { copybitmap(dest, src, 0, 0, 0, 0, nullptr, PEN_MODE_OPAQUE, 0); }},
+        {"copyscrollbitmap", PROFILER_COPYBITMAP,
+         [&] { copyscrollbitmap(dest, src, 0, nullptr, 0, nullptr, nullptr, PEN_MODE_OPAQUE, 0); }},
+        {"copyrozbitmap", PROFILER_COPYBITMAP,
+         [&] {
+             copyrozbitmap(dest, src, 0, 0, 0x10000, 0, 0, 0x10000, 0, nullptr, PEN_MODE_OPAQUE,
+                           0, 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        const UINT64 before = profiler_state()->sums[0][c.category];
+        c.draw();
+        EXPECT_GT(profiler_state()->sums[0][c.category], before) << c.name;
+        EXPECT_EQ(profiler_state()->depth, 0) << c.name;
+    }
 }
 
 }  // namespace

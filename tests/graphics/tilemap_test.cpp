@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/profiler.h"
 #include "host/fileio.h"
 #include "tilemap_fixture.h"
 
@@ -359,6 +360,36 @@ TEST_F(TilemapTest, EnableClipAndFlippedClip)
     tilemap_draw(screen, &clip, m, 0, 0);
     ref_draw(ref, refpri, m, 0, true, s, 0, &clip, 0, 0);
     EXPECT_EQ(count_differences(screen, ref), 0);
+}
+
+namespace {
+UINT32 profile_ticks;
+UINT32 profile_clock() { return ++profile_ticks; }
+}  // namespace
+
+// Tile rendering counts as the tile-map update, drawing as the tile-map draw
+// (or its rotate/zoom form), whichever call renders the dirty tiles.
+TEST_F(TilemapTest, RenderingAndDrawingAreProfiledApart)
+{
+    start(128, 64, 16);
+    fill_world(16, 16, 0, 16 * 8);
+    TileMap *m = tilemap_create(test_tile_info, tilemap_scan_by_rows, 0, 16, 16, 16, 8);
+    ASSERT_NE(m, nullptr);
+    profiler_set_clock(profile_clock);
+    profiler_start();
+    const UINT64 *sums = profiler_state()->sums[0];
+    tilemap_update(m);
+    EXPECT_GT(sums[PROFILER_TILEMAP_UPDATE], 0u);
+    EXPECT_EQ(sums[PROFILER_TILEMAP_DRAW], 0u);
+    const UINT64 rendered = sums[PROFILER_TILEMAP_UPDATE];
+    tilemap_draw(screen, nullptr, m, 0, 0);
+    EXPECT_GT(sums[PROFILER_TILEMAP_DRAW], 0u);
+    EXPECT_EQ(sums[PROFILER_TILEMAP_UPDATE], rendered) << "no tile was dirty";
+    tilemap_mark_all_tiles_dirty(m);
+    tilemap_draw_roz(screen, nullptr, m, 0, 0, 0x10000, 0, 0, 0x10000, 0, 0, 0);
+    EXPECT_GT(sums[PROFILER_TILEMAP_DRAW_ROZ], 0u);
+    EXPECT_GT(sums[PROFILER_TILEMAP_UPDATE], rendered);
+    EXPECT_EQ(profiler_state()->depth, 0);
 }
 
 // The start fails without a priority bitmap's screen, and drawing without

@@ -14,7 +14,6 @@
 #include "host/fileio.h"
 #include "romload.h"
 
-ZYLA_TEST_RESET_HOOK(fileio_reset);
 
 namespace {
 

@@ -16,8 +16,6 @@
 #include "run_program.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(frontend_reset);
-ZYLA_TEST_RESET_HOOK(audit_reset);
 
 namespace {
 

@@ -112,9 +112,6 @@ void reference(const Ref &r, const UINT8 *src, int spitch, UINT8 *dst, int dpitc
         }
 }
 
-void blit_test_reset() { display_reset(); }
-ZYLA_TEST_RESET_HOOK(blit_test_reset);
-
 class Blit : public ZylaTest {
 protected:
     std::mt19937 rng{1234};

@@ -20,15 +20,7 @@
 
 namespace {
 
-void display_test_reset()
-{
-    display_reset();
-    window_reset();
-    ddraw_reset();
-    hostopts_reset();
-    plat_display_headless_reset();
-    plat_display_use(&plat_display_headless);
-}
+void display_test_reset() { plat_display_use(&plat_display_headless); }
 ZYLA_TEST_RESET_HOOK(display_test_reset);
 
 class Display : public ZylaTest {
@@ -389,6 +381,9 @@ TEST(SdlBackend, ShowsAPictureAndTranslatesKeys)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The dummy drivers need no display: the test runs even where the
+    // others are told to stay headless.
+    unsetenv("ZYLA_HEADLESS");
     if (!plat_sdl_video_available())
         GTEST_SKIP() << "no SDL video driver";
     ASSERT_EQ(plat_display_sdl.open("test", 100, 80), 0);

@@ -16,7 +16,6 @@
 
 using namespace fmt_test;
 
-ZYLA_TEST_RESET_HOOK(fileio_reset);
 
 namespace {
 

@@ -16,14 +16,7 @@
 
 namespace {
 
-void hostinput_test_reset()
-{
-    hostinput_reset();
-    input_options = {};
-    plat_input_release_all();
-    window_reset();
-    throttle_reset();
-}
+void hostinput_test_reset() { input_options = {}; }
 ZYLA_TEST_RESET_HOOK(hostinput_test_reset);
 
 class HostInput : public ZylaTest {};

@@ -1,8 +1,9 @@
 // Ending on a signal: SIGINT, SIGTERM and SIGHUP end a run of the zyla
 // program as its exit key does, with the settings and the high scores saved
 // and status 0. The run is a home-made set laid out as gradius2's (its ROMs
-// all zero bytes, so they carry wrong CRCs) with a high-score row over RAM
-// that stays zero.
+// all zero bytes, so they carry wrong CRCs) with a high-score row over memory
+// that stays zero (ROM of the main 68000, CPU 1, where the inverted markers
+// the table is armed with are never stored).
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -83,8 +84,7 @@ protected:
 TEST_F(QuitSignal, EndsTheRunInOrderWithSettingsAndScoresSaved)
 {
     make_rom_set();
-    // sixteen bytes of the sound CPU's ROM (all zeros here)
-    write_file(dir + "/hiscore.dat", "gradius2:\n0:0000:10:00:00\n\n");
+    write_file(dir + "/hiscore.dat", "gradius2:\n1:000100:10:00:00\n\n");
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         // A settings file of the earlier run: the legal notice is passed.

@@ -31,13 +31,8 @@ void fake_sleep(UINT32 ms)
 }
 const ThrottleClock fake_clock = {fake_ticks, TPS, fake_sleep};
 
-void throttle_test_reset()
-{
-    throttle_set_clock(nullptr);
-    throttle_reset();
-}
+void throttle_test_reset() { throttle_set_clock(nullptr); }
 ZYLA_TEST_RESET_HOOK(throttle_test_reset);
-ZYLA_TEST_RESET_HOOK(hostinput_reset);
 
 class Throttle : public ZylaTest {
 protected:
@@ -142,6 +137,33 @@ TEST_F(Throttle, SyncrefreshOrThrottleOffNeverWait)
         osd_frame_handoff(nullptr, nullptr, 0);
     EXPECT_EQ(sleeps, 0);
     EXPECT_GT(ts.speed_percent, 100);
+}
+
+// A screen that waits for the user sleeps once a frame until the frame's
+// time, throttle option or not, and its frames count toward -frames_to_run.
+TEST_F(Throttle, WaitingScreenSleepsEachFrameInOneGoAndCountsTowardFramesToRun)
+{
+    video_options.throttle = 0;
+    video_options.frames_to_run = 30;
+    osd_waiting_screen(1);
+    osd_frame_handoff(nullptr, nullptr, 0);   // the first frame is on time
+    EXPECT_EQ(sleeps, 0);
+    const INT64 start = fake_now;
+    for (int i = 0; i < 24; i++) {
+        osd_frame_handoff(nullptr, nullptr, 0);
+        EXPECT_EQ(sleeps, i + 1) << "one sleep a frame";
+    }
+    // Sleeps are whole milliseconds: a frame ends at most one late.
+    EXPECT_GE(fake_now - start, 24 * 20000);
+    EXPECT_LT(fake_now - start, 24 * 20000 + TPS / 1000);
+    for (int i = 25; i < 29; i++)
+        osd_frame_handoff(nullptr, nullptr, 0);
+    EXPECT_EQ(ts.exit_flag, 0);
+    EXPECT_EQ(osd_waiting_frame(), 1) << "a prompt's frame of waiting is the 30th";
+    osd_waiting_screen(0);
+    sleeps = 0;
+    osd_frame_handoff(nullptr, nullptr, 0);
+    EXPECT_EQ(sleeps, 0) << "running frames follow the throttle option again";
 }
 
 TEST_F(Throttle, AutoframeskipVotes)

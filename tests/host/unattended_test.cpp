@@ -57,12 +57,40 @@ TEST_F(UnattendedTest, PipedKeysPassThePromptAndTheStartScreens)
     EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << r.out;
 }
 
+// A run left waiting at a start-up screen ends by itself: the frames a
+// screen waits count toward -frames_to_run, and a run asked to end passes
+// the prompt and cancels the screens, with status 0.
+TEST_F(UnattendedTest, FramesToRunEndsARunWaitingAtEachStartScreen)
+{
+    static const struct {
+        const char *keys;
+        const char *waits_at;
+    } cases[] = {
+        {"", "the ROM warning prompt"},
+        {"x", "the legal notice"},
+        {"xOK", "the game information screen"},
+    };
+    for (const auto &c : cases) {
+        ProgramResult r = zyla({"-frames_to_run", "30"}, c.keys);
+        EXPECT_EQ(r.status, 0) << c.waits_at << r.out << r.err;
+        EXPECT_NE(r.out.find("Press any key to continue"), std::string::npos) << c.waits_at;
+        EXPECT_EQ(r.out.find("Average FPS"), std::string::npos) << c.waits_at << ": the game never ran";
+    }
+}
+
+// The snapshot folder is made by the first snapshot when it is missing.
 TEST_F(UnattendedTest, F12FromStandardInputTakesASnapshot)
 {
-    ASSERT_EQ(mkdir((dir + "/snap").c_str(), 0755), 0);
-    ProgramResult r = zyla({"-frames_to_run", "30"}, "xOKx\033[24~");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(file_exists(dir + "/snap/gradius2.png"));
+    for (bool folder_exists : {true, false}) {
+        SCOPED_TRACE(folder_exists ? "snap/ exists" : "snap/ missing");
+        std::string cmd = "rm -rf '" + dir + "/snap' '" + dir + "/cfg'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        if (folder_exists)
+            ASSERT_EQ(mkdir((dir + "/snap").c_str(), 0755), 0);
+        ProgramResult r = zyla({"-frames_to_run", "30"}, "xOKx\033[24~");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(file_exists(dir + "/snap/gradius2.png"));
+    }
 }
 
 } // namespace

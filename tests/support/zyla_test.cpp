@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/reset.h"
 #include "host/modules.h"
 
 // Every test program runs with the program's modules joined up.
@@ -23,6 +24,7 @@ int test_register_reset(test_reset_hook hook)
 
 void test_reset_all()
 {
+    reset_all_modules();
     for (test_reset_hook hook : test_hooks())
         hook();
 }

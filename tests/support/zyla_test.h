@@ -5,9 +5,9 @@
 
 #include <string>
 
-// A reset hook puts one module's file-local state back to its start-up
-// values. Test files register the hooks of the modules they use; every test
-// built on ZylaTest runs them all before it starts.
+// Every test built on ZylaTest starts on a clean machine: the resets the
+// modules register where they are defined (base/reset.h) run first, then
+// the test program's own hooks (test doubles and fixtures put back).
 using test_reset_hook = void (*)();
 
 int test_register_reset(test_reset_hook hook);

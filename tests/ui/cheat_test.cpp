@@ -18,9 +18,6 @@
 #include "zyla.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(cheat_reset);
-ZYLA_TEST_RESET_HOOK(plat_input_release_all);
-ZYLA_TEST_RESET_HOOK(input_reset_state);
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "zyla.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(cheat_reset);
 
 namespace {
 

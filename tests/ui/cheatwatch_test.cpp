@@ -11,9 +11,6 @@
 #include "ui/cheat.h"
 #include "ui_fixture.h"
 
-ZYLA_TEST_RESET_HOOK(cheat_reset);
-ZYLA_TEST_RESET_HOOK(plat_input_release_all);
-ZYLA_TEST_RESET_HOOK(input_reset_state);
 
 namespace {
 

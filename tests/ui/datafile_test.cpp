@@ -13,7 +13,6 @@
 #include "ui_test_util.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(datafile_reset);
 
 namespace {
 

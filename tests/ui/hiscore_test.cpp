@@ -14,7 +14,6 @@
 #include "support/file_limit.h"
 #include "support/zyla_test.h"
 
-ZYLA_TEST_RESET_HOOK(hiscore_reset);
 
 namespace {
 
@@ -36,7 +35,7 @@ protected:
         fs::current_path(dir);
         stat_cache_flush();
         ram.clear();
-        hiscore_memory = {fake_read, fake_write};
+        hiscore_memory = {fake_read, fake_write, nullptr};
         write("hiscore.dat",
               "; high scores\n"
               "other:\n0:1000:2:00:00\n\n"
@@ -157,64 +156,47 @@ TEST_F(HiscoreTest, NeverMatchedNeverSaves)
     EXPECT_FALSE(std::filesystem::exists("hi/grdius2a.hi"));
 }
 
-}  // namespace
-
-// A block with a row outside the machine (no such CPU, an empty range, a
-// length past the address space, lengths that overflow) is
-// ignored whole: nothing is planted, loaded or written, and the saved table
-// stays as it was.
-TEST(HiscoreRows, ARowOutsideTheMachineKeepsTheSavedTable)
+// A row that cannot describe memory of the game's CPU is refused with a
+// message, and the game keeps no table this run: its saved file is never
+// read into the wrong places nor rewritten.
+TEST_F(HiscoreTest, BadRowsKeepNoTableAndLeaveTheFileAlone)
 {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("zyla_hiscore_rows_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "hi");
-    fs::path old = fs::current_path();
-    fs::current_path(dir);
-    const std::string saved(20, 'S');
-    const char *bad_rows[] = {
-        "2:c000:10:00:05",          // CPU 2 of a two-CPU machine
-        "0:c000:0:00:05",           // empty
-        "0:fff0:20:00:05",          // past a 16-bit space
-        "0:c000:7fffffff:00:05",    // huge
-        "0:c000:ffffffff:00:05",    // negative as a length
-        "1:ffffffff:2:00:05",       // past the end of a 32-bit space
+    struct Case {
+        const char *row;
+        const char *why;
+        bool memory_refuses;
+    } cases[] = {
+        {"0:c000:80000000:00:05", "not memory of that CPU", true},
+        {"0:c000:ffffffff:00:05", "past the end of the address space", false},
+        {"0:1fffffff0:10:00:05", "longer than eight digits", false},
+        {"0:c000:0:00:05", "its length is 0", false},
+        {"3:c000:10:00:05", "not memory of that CPU", true},
     };
-    for (const char *row : bad_rows) {
-        std::ofstream("hiscore.dat", std::ios::binary) << "gradius2:\n0:c100:4:01:ff\n" << row << "\n";
-        std::ofstream("hi/gradius2.hi", std::ios::binary) << saved;
-        stat_cache_flush();
-        ram.clear();
-        hiscore_memory = {.read_byte = fake_read, .write_byte = fake_write,
-                          .cpu_total = [] { return 2; },
-                          .address_bits = [](int cpu) { return cpu == 0 ? 16u : 32u; }};
+    const std::string saved(20, 'S');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        write("hiscore.dat", std::string("gradius2:\n0:c100:4:01:ff\n") + c.row + "\n");
+        write("hi/gradius2.hi", saved);
+        int (*cpu0_64k)(int, UINT32, UINT32) = [](int cpu, UINT32 a, UINT32 n) {
+            return cpu == 0 && a + n <= 0x10000 ? 1 : 0;
+        };
+        hiscore_memory.range_ok = c.memory_refuses ? cpu0_64k : nullptr;
+        testing::internal::CaptureStdout();
         hiscore_parse_dat("gradius2");
-        EXPECT_EQ(hiscore_ranges(), nullptr) << row;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("hiscore.dat: gradius2: row \"") + c.row + "\" ignored: "),
+                  std::string::npos) << out;
+        EXPECT_NE(out.find(c.why), std::string::npos) << out;
+        EXPECT_EQ(hiscore_ranges(), nullptr);
         hiscore_arm();
-        EXPECT_TRUE(ram.empty()) << row;
+        game_writes_markers();
         hiscore_poll();
-        hiscore_load();
+        EXPECT_FALSE(hiscore_loaded());
         hiscore_write_close();
         std::ifstream in("hi/gradius2.hi", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), saved) << row;
-        hiscore_reset();
+        std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, saved);
     }
-    // ranges up to the end of the space are kept; addresses past the signed
-    // range are no overflow
-    std::ofstream("hiscore.dat", std::ios::binary)
-        << "gradius2:\n0:ff00:100:00:05\n1:ffffff00:100:00:05\n1:7fffffff:2:00:05\n";
-    stat_cache_flush();
-    hiscore_memory = {.read_byte = fake_read, .write_byte = fake_write, .cpu_total = [] { return 2; },
-                      .address_bits = [](int cpu) { return cpu == 0 ? 16u : 32u; }};
-    hiscore_parse_dat("gradius2");
-    ASSERT_NE(hiscore_ranges(), nullptr);
-    ASSERT_NE(hiscore_ranges()->next, nullptr);
-    ASSERT_NE(hiscore_ranges()->next->next, nullptr);
-    hiscore_arm();
-    EXPECT_EQ(ram[0xffff], 0xfa);
-    EXPECT_EQ(ram[1u << 24 | 0x80000000u], 0xfa);   // the end marker at 0x80000000 on CPU 1
-    hiscore_reset();
-    fs::current_path(old);
-    fs::remove_all(dir);
-    stat_cache_flush();
 }
+
+}  // namespace

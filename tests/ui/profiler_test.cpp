@@ -3,7 +3,6 @@
 #include "ui/profiler.h"
 #include "ui_fixture.h"
 
-ZYLA_TEST_RESET_HOOK(profiler_reset);
 
 namespace {
 

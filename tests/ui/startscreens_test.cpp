@@ -13,9 +13,6 @@
 #include "ui/usrintrf.h"
 #include "ui_fixture.h"
 
-ZYLA_TEST_RESET_HOOK(plat_input_release_all);
-ZYLA_TEST_RESET_HOOK(input_reset_state);
-ZYLA_TEST_RESET_HOOK(input_port_default_table_reset);
 
 namespace {
 

@@ -37,14 +37,10 @@ struct M68kAddq {
     template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_addq<S, M>; }
 };
 
-// ADDA with an immediate word or long costs 2 more on the 68000.
-constexpr M68kRowException m68k_adda_exceptions[] = {{2, M68K_EA_IMM, {14, 12, 4}},
-                                                     {4, M68K_EA_IMM, {16, 14, 6}}};
-
 } // namespace
 
 // Rows of this family (see m68krows.h).
 M68K_GENERATED_ROW_SET(add,
     M68kEaDnForm<M68kAdd, 0xD000, M68K_MODES_ALL>, M68kDnEaForm<M68kAdd, 0xD000>, M68kImmForm<M68kAdd, 0x0600>,
-    M68kSizedForm<M68kAdda, 0xD000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_an, m68k_adda_exceptions>,
+    M68kSizedForm<M68kAdda, 0xD000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_an, m68k_ea_an_imm_exceptions>,
     M68kSizedForm<M68kAddq, 0x5000, 0xF1C0, M68K_MODES_ALTERABLE, m68k_shape_quick>);

@@ -25,13 +25,9 @@ struct M68kSuba {
     template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_suba<S, M>; }
 };
 
-// SUBA with an immediate word or long costs 2 more on the 68000.
-constexpr M68kRowException m68k_suba_exceptions[] = {{2, M68K_EA_IMM, {14, 12, 4}},
-                                                     {4, M68K_EA_IMM, {16, 14, 6}}};
-
 } // namespace
 
 // Rows of this family (see m68krows.h).
 M68K_GENERATED_ROW_SET(suba_subx,
-    M68kSizedForm<M68kSuba, 0x9000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_an, m68k_suba_exceptions>,
+    M68kSizedForm<M68kSuba, 0x9000, 0xF1C0, M68K_MODES_ALL, m68k_shape_ea_an, m68k_ea_an_imm_exceptions>,
     M68kPairForm<M68kOpSubx, 0x9000, M68K_EA_PD, M68K_EA_PD7, m68k_shape_extend, M68kEaDn<M68kOpSubx>>);

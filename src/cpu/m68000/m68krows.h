@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <type_traits>
 
 struct M68kCost {
@@ -225,6 +226,10 @@ constexpr M68kSizeShape m68k_shape_quick = {
 constexpr M68kSizeShape m68k_shape_ea_an = {
     {M68K_NO_SIZE, 0xC0, 0x1C0}, {{}, {8, 8, 2}, {6, 6, 2}}, {{}, {8, 8, 2}, {6, 6, 2}}};
 
+// ADDA and SUBA with an immediate word or long cost 2 more on the 68000.
+constexpr M68kRowException m68k_ea_an_imm_exceptions[] = {{2, M68K_EA_IMM, {14, 12, 4}},
+                                                          {4, M68K_EA_IMM, {16, 14, 6}}};
+
 // The handler providers of the two-operand shapes of m68kops.h.
 template <class Op> struct M68kEaDn {
     template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_ea_dn<Op, S, M>; }
@@ -365,6 +370,24 @@ using M68kDnEaForm = M68kSizedForm<M68kDnEa<Op>, Line, 0xF1C0, M68K_MODES_MEMORY
 template <class Op, UINT16 Imm, const auto &Exceptions = m68k_no_exceptions>
 using M68kImmForm =
     M68kSizedForm<M68kImmEa<Op>, Imm, 0xFFC0, M68K_MODES_DATA_ALTERABLE, m68k_shape_imm_ea, Exceptions>;
+
+// #imm to CCR and to SR of ANDI, EORI and ORI (Imm | 0x3C, Imm | 0x7C) by
+// the bit operation Bits (std::bit_and, ...). The SR form is privileged: in
+// user mode the word is left unread; its write ends with the
+// pending-interrupt service.
+template <class Bits> void m68k_op_imm_ccr() { m68k_set_ccr(Bits{}(m68k_get_ccr(), m68k_fetch_imm16())); }
+template <class Bits> void m68k_op_imm_sr()
+{
+    if (!m68k_check_supervisor()) return;
+    UINT32 imm = m68k_fetch_imm16();
+    m68k_set_sr(Bits{}(m68k_get_sr(), imm));
+}
+template <class Bits, UINT16 Imm> struct M68kStatusImmForm {
+    static constexpr M68kOpcodeEntry rows[] = {
+        {m68k_op_imm_ccr<Bits>, 0xFFFF, Imm | 0x3Cu, {20, 16, 12}, 0},
+        {m68k_op_imm_sr<Bits>, 0xFFFF, Imm | 0x7Cu, {20, 16, 12}, 0},
+    };
+};
 
 // Forms whose cost is listed by mode (the control modes of JMP, JSR, LEA
 // and PEA: no operand is read).

@@ -26,13 +26,6 @@
 #define Z80_INLINE inline
 #endif
 
-// Until the save-state module is linked in everywhere, its registration
-// functions are referenced weakly: where it is absent nothing is registered.
-void state_save_add_u8(const char *, int, const char *, UINT8 *, unsigned) __attribute__((weak));
-void state_save_add_s8(const char *, int, const char *, INT8 *, unsigned) __attribute__((weak));
-void state_save_add_u16(const char *, int, const char *, UINT16 *, unsigned) __attribute__((weak));
-void state_save_add_load_hook(void (*)()) __attribute__((weak));
-
 // The byte views of Z80Pair put the low byte first.
 static_assert(std::endian::native == std::endian::little,
               "the Z80 register pairs need a little-endian host");
@@ -1163,7 +1156,6 @@ void check_after_load()
 void register_state(int instance)
 {
     if (instance < 0) return;   // no CPU of a machine: nothing to save
-    if (!state_save_add_u8 || !state_save_add_s8 || !state_save_add_u16) return;
     const char *m = "z80";
     state_save_add_u16(m, instance, "AF", &Z.AF.w.l, 1);
     state_save_add_u16(m, instance, "BC", &Z.BC.w.l, 1);
@@ -1190,7 +1182,7 @@ void register_state(int instance)
     state_save_add_u8(m, instance, "int_state", Z.int_state, 4);
     state_save_add_u8(m, instance, "nmi_state", &Z.nmi_state, 1);
     state_save_add_u8(m, instance, "irq_state", &Z.irq_state, 1);
-    if (state_save_add_load_hook) state_save_add_load_hook(check_after_load);
+    state_save_add_load_hook(check_after_load);
 }
 
 } // namespace

@@ -336,7 +336,8 @@ UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
     f.width = width;
     f.height = height;
     f.format = format;
-    f.pitch = width * SDL_BYTESPERPIXEL(format);
+    // Rows on 16-byte boundaries, as the blitter's wide stores want.
+    f.pitch = (width * SDL_BYTESPERPIXEL(format) + 15) & ~15;
     f.texture = SDL_CreateTexture(renderer, format, access, width, height);
     f.shadow = (UINT8 *)calloc((size_t)f.pitch * (size_t)height, 1);
     if (s == PLAT_SURFACE_PRIMARY)

@@ -2,7 +2,8 @@
 # Runs the program on a virtual X screen without a window manager, with a
 # home-made ROM set whose picture is all green, and checks a screenshot.
 #   display_xvfb.sh ZYLA CASE
-# Cases: fullscreen, window, stretch, altenter. Exit 77 = skipped (no Xvfb).
+# Cases: fullscreen, window, stretch, altenter, taps. Exit 77 = skipped (no
+# Xvfb).
 set -uo pipefail
 zyla=$1
 case_name=$2
@@ -120,6 +121,24 @@ altenter)
   grep -q "^Primary surface created: 1280x800x" err.txt || fail "output not in full screen"
   near "$x" $(( (1280 - w) / 2 )) 16 || fail "full-screen picture not centred"
   [ "$gw2" -eq "$gw0" ] && [ "$gh2" -eq "$gh0" ] || fail "window not restored"
+  ;;
+taps)
+  # Keys tapped as `xdotool key` sends them, down and up again within a
+  # frame, pass the legal notice (O, K) and the game information screen.
+  start -window -nomaximize
+  w=$(window_id)
+  [ -n "$w" ] || fail "no window"
+  xdotool windowfocus --sync "$w" 2>/dev/null
+  for k in o k space; do xdotool key "$k"; sleep 0.5; done
+  sleep 1.5
+  read -r gx gy <<<"$(xdotool getwindowgeometry "$w" |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
+  read -r gw gh <<<"$(geometry)"
+  import -window root shot.png
+  centre=$(pixel $((gx + gw / 2)) $((gy + gh / 2)))
+  stop
+  echo "window ${gw}x${gh} at $gx,$gy; centre $centre"
+  [ "$centre" = "srgb(0,255,0)" ] || fail "no green picture: a tap was lost at a start screen"
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
