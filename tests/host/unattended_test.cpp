@@ -85,8 +85,9 @@ TEST_F(UnattendedTest, F12FromStandardInputTakesASnapshot)
         SCOPED_TRACE(folder_exists ? "snap/ exists" : "snap/ missing");
         std::string cmd = "rm -rf '" + dir + "/snap' '" + dir + "/cfg'";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        if (folder_exists)
+        if (folder_exists) {
             ASSERT_EQ(mkdir((dir + "/snap").c_str(), 0755), 0);
+        }
         ProgramResult r = zyla({"-frames_to_run", "30"}, "xOKx\033[24~");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(file_exists(dir + "/snap/gradius2.png"));
