@@ -73,6 +73,15 @@ void m68k_unpack_state_after_load()
     // Both bits are kept: a CPU may be stopped and halted at once.
     r.stop_bits = (m68k_saved_stopped ? (UINT32)M68K_STOP_STOPPED : 0u) |
                   (m68k_saved_halted ? (UINT32)M68K_STOP_HALTED : 0u);
+    // A state file may hold any value: the interrupt level is one of the
+    // eight the lines give, the interrupt-entry cycles still to be charged
+    // are no more than a few exceptions take, and the function codes are
+    // three bits.
+    r.int_level &= 0x700;
+    if (r.int_cycles > M68K_MAX_PENDING_INT_CYCLES)
+        r.int_cycles = M68K_MAX_PENDING_INT_CYCLES;
+    r.sfc &= 7;
+    r.dfc &= 7;
     m68k_live_adapter.change_pc(r.pc & r.address_mask);
 }
 
