@@ -1,6 +1,8 @@
 // Element drawing speed of the depth bodies: opaque, transparent-pen,
 // priority and alpha forms of 16x16 and 8x8 elements into 16- and 32-bit
-// bitmaps, in Mpixel/s (items per second are pixels).
+// bitmaps, in Mpixel/s (items per second are pixels). The plain names run
+// the drawing path the processor chose; the _Scalar and _Sse2 forms force
+// those paths for the 16-bit 16x16 cases.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +11,7 @@
 #include "common.h"
 #include "driver.h"
 #include "graphics/drawcore.h"
+#include "graphics/drawpath.h"
 #include "graphics/gfx.h"
 #include "zyla.h"
 
@@ -61,8 +64,13 @@ struct Scene {
     }
 };
 
-void draw_elements(benchmark::State &state, int depth, PenMode mode, INT32 trans, bool with_pri)
+void draw_elements(benchmark::State &state, int depth, PenMode mode, INT32 trans, bool with_pri,
+                   DrawPath path = draw_path_best())
 {
+    if (!draw_path_set(path)) {
+        state.SkipWithError("drawing path not available");
+        return;
+    }
     int element = (int)state.range(0);
     Scene s(element, depth);
     auto body = depth == 16 ? drawgfx_depth16 : drawgfx_depth32;
@@ -75,6 +83,7 @@ void draw_elements(benchmark::State &state, int depth, PenMode mode, INT32 trans
         }
     }
     state.SetItemsProcessed(state.iterations() * 256 * element * element);
+    draw_path_set(draw_path_best());
 }
 
 void BM_Opaque16(benchmark::State &s) { draw_elements(s, 16, PEN_MODE_OPAQUE, 0, false); }
@@ -85,6 +94,19 @@ void BM_Opaque32(benchmark::State &s) { draw_elements(s, 32, PEN_MODE_OPAQUE, 0,
 void BM_Transpen32(benchmark::State &s) { draw_elements(s, 32, PEN_MODE_PEN, 0, false); }
 void BM_TranspenPri32(benchmark::State &s) { draw_elements(s, 32, PEN_MODE_PEN, 0, true); }
 void BM_Alpha32(benchmark::State &s) { draw_elements(s, 32, PEN_MODE_ALPHA, 0, false); }
+
+#define FORCED(name, path, ...)                                                            \
+    void name(benchmark::State &s) { draw_elements(s, 16, __VA_ARGS__, path); }            \
+    BENCHMARK(name)->Arg(16);
+FORCED(BM_Opaque16_Scalar, DRAW_PATH_SCALAR, PEN_MODE_OPAQUE, 0, false)
+FORCED(BM_Transpen16_Scalar, DRAW_PATH_SCALAR, PEN_MODE_PEN, 0, false)
+FORCED(BM_TranspenPri16_Scalar, DRAW_PATH_SCALAR, PEN_MODE_PEN, 0, true)
+FORCED(BM_Alpha16_Scalar, DRAW_PATH_SCALAR, PEN_MODE_ALPHA, 0, false)
+FORCED(BM_Opaque16_Sse2, DRAW_PATH_SSE2, PEN_MODE_OPAQUE, 0, false)
+FORCED(BM_Transpen16_Sse2, DRAW_PATH_SSE2, PEN_MODE_PEN, 0, false)
+FORCED(BM_TranspenPri16_Sse2, DRAW_PATH_SSE2, PEN_MODE_PEN, 0, true)
+FORCED(BM_Alpha16_Sse2, DRAW_PATH_SSE2, PEN_MODE_ALPHA, 0, false)
+#undef FORCED
 
 BENCHMARK(BM_Opaque16)->Arg(16)->Arg(8);
 BENCHMARK(BM_Transpen16)->Arg(16)->Arg(8);

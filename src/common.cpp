@@ -22,25 +22,30 @@
 
 namespace {
 
-TrackedBlock tracked[MAX_TRACKED_BLOCKS];
-int tracked_count;
-int tracking_level;
-
-bitmap_installer_fn pixel_installer;
+// The module's own state, back to its start by common_reset (with the
+// exported coin, ticket, NVRAM and snapshot counters).
+struct CommonState {
+    TrackedBlock tracked[MAX_TRACKED_BLOCKS];
+    int tracked_count;
+    int tracking_level;
+    bitmap_installer_fn pixel_installer;
+    SnapshotColorSource color_source;
+};
+CommonState cm;
 
 }  // namespace
 
 void begin_resource_tracking()
 {
-    tracking_level++;
+    cm.tracking_level++;
 }
 
 void free_tracked_blocks()
 {
-    while (tracked_count > 0 && tracked[tracked_count - 1].level >= tracking_level) {
-        tracked_count--;
-        guarded_free(tracked[tracked_count].block);
-        tracked[tracked_count] = TrackedBlock{};
+    while (cm.tracked_count > 0 && cm.tracked[cm.tracked_count - 1].level >= cm.tracking_level) {
+        cm.tracked_count--;
+        guarded_free(cm.tracked[cm.tracked_count].block);
+        cm.tracked[cm.tracked_count] = TrackedBlock{};
     }
 }
 
@@ -48,12 +53,12 @@ void end_resource_tracking()
 {
     free_tracked_blocks();
     timer_free_level();
-    tracking_level--;
+    cm.tracking_level--;
 }
 
 int resource_tracking_level()
 {
-    return tracking_level;
+    return cm.tracking_level;
 }
 
 void *tracked_malloc(size_t size)
@@ -61,11 +66,11 @@ void *tracked_malloc(size_t size)
     void *block = guarded_malloc(size);
     if (!block)
         return nullptr;
-    if (tracked_count >= MAX_TRACKED_BLOCKS) {
+    if (cm.tracked_count >= MAX_TRACKED_BLOCKS) {
         fprintf(stderr, "Out of malloc tracking slots!\n");
         return block;
     }
-    tracked[tracked_count++] = TrackedBlock{ tracking_level, block };
+    cm.tracked[cm.tracked_count++] = TrackedBlock{ cm.tracking_level, block };
     return block;
 }
 
@@ -75,7 +80,7 @@ void *tracked_malloc(size_t size)
 
 void bitmap_set_pixel_installer(bitmap_installer_fn installer)
 {
-    pixel_installer = installer;
+    cm.pixel_installer = installer;
 }
 
 static int bytes_per_pixel(int depth)
@@ -140,8 +145,8 @@ Bitmap *osd_alloc_bitmap(int width, int height, int depth, int tracked_alloc)
     bitmap->base = bitmap->line[0];
     bitmap->rowpixels = (int)rowpixels;
     bitmap->rowbytes = (int)rowbytes;
-    if (pixel_installer)
-        pixel_installer(bitmap);
+    if (cm.pixel_installer)
+        cm.pixel_installer(bitmap);
     else
         bitmap_install_pixel_functions(bitmap);
     return bitmap;
@@ -285,8 +290,6 @@ int snapno;
 
 namespace {
 
-SnapshotColorSource color_source;
-
 void black_color(int, UINT8 *r, UINT8 *g, UINT8 *b)
 {
     *r = *g = *b = 0;
@@ -298,10 +301,10 @@ void snapshot_prepare_png(const Bitmap *bitmap)
 {
     PngBitmapSource source{};
     source.total_colors = Machine->drv ? Machine->drv->total_colors : 0;
-    if (color_source.rgb_components) {
-        source.red_mask = color_source.rgb_components[0];
-        source.green_mask = color_source.rgb_components[1];
-        source.blue_mask = color_source.rgb_components[2];
+    if (cm.color_source.rgb_components) {
+        source.red_mask = cm.color_source.rgb_components[0];
+        source.green_mask = cm.color_source.rgb_components[1];
+        source.blue_mask = cm.color_source.rgb_components[2];
     } else if (bitmap->depth == 15) {
         source.red_mask = 0x7c00;
         source.green_mask = 0x03e0;
@@ -311,8 +314,8 @@ void snapshot_prepare_png(const Bitmap *bitmap)
         source.green_mask = 0x00ff00;
         source.blue_mask = 0x0000ff;
     }
-    source.get_color = color_source.get_color ? color_source.get_color : black_color;
-    source.version = color_source.version ? color_source.version : "";
+    source.get_color = cm.color_source.get_color ? cm.color_source.get_color : black_color;
+    source.version = cm.color_source.version ? cm.color_source.version : "";
     source.manufacturer = Machine->gamedrv && Machine->gamedrv->manufacturer
                               ? Machine->gamedrv->manufacturer : "";
     source.description = Machine->gamedrv && Machine->gamedrv->description
@@ -343,7 +346,7 @@ void snapshot_copy(Bitmap *copy, const Bitmap *source, int min_x, int min_y, int
 
 void snapshot_set_color_source(const SnapshotColorSource *source)
 {
-    color_source = source ? *source : SnapshotColorSource{};
+    cm.color_source = source ? *source : SnapshotColorSource{};
 }
 
 void save_snapshot(OsdFile *file, Bitmap *bitmap)
@@ -529,11 +532,9 @@ GameSampleList *readsamples(const char *const *names, const char *basename)
 
 void common_reset()
 {
-    tracking_level = 0;
+    cm.tracking_level = 0;
     free_tracked_blocks();
-    tracked_count = 0;
-    pixel_installer = nullptr;
-    color_source = SnapshotColorSource{};
+    cm = {};
     memset(coin_count, 0, sizeof coin_count);
     memset(coin_lastcoin, 0, sizeof coin_lastcoin);
     memset(coin_lockedout, 0, sizeof coin_lockedout);

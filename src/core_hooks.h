@@ -95,6 +95,8 @@ struct CoreServices {
     void (*state_save_write_file)();
     int (*state_save_check_file)(OsdFile *file);  // 0 = may be loaded
     void (*state_save_restore_tag)();
+    int (*state_save_refused)();                  // 1 = a hook refused the load
+    void (*state_save_rollback_tag)();
     void (*state_save_release)();
     void (*state_save_open_failed)(const char *game, const char *name);
     int (*state_save_write_failed)();             // 1 = the last write failed
@@ -103,6 +105,8 @@ struct CoreServices {
                               unsigned count);
     void (*state_save_add_s32)(const char *module, int instance, const char *name, INT32 *data,
                                unsigned count);
+    void (*state_save_add_load_hook)(void (*function)());
+    void (*state_save_refuse)(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
     // The memory system's context switch and the no-CPU type's bus.
     void (*memory_set_context)(int cpu);

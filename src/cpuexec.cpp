@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "core_hooks.h"
 #include "driver.h"
@@ -337,15 +338,35 @@ static void machine_serve_state_request()
         OsdFile *file = s.osd_fopen(game, name, FT_STATE, 0);
         if (file) {
             if (s.state_save_check_file(file) == 0) {
-                s.state_save_select_tag(0);
-                s.state_save_restore_tag();
-                for (int cpu = 0; cpu < cpu_count; cpu++) {
+                // Each CPU's registers as they are, for a load that is refused.
+                std::vector<std::vector<UINT8>> contexts((size_t)cpu_count);
+                for (int cpu = 0; cpu < cpu_count; cpu++)
                     with_cpu_active(cpu, [&] {
-                        activecpu_reset_banking();
-                        s.state_save_select_tag(cpu + 1);
-                        s.state_save_restore_tag();
+                        const CpuTypeRecord *intf = cpunum_type_record(cpu);
+                        if (intf && intf->get_context) {
+                            contexts[(size_t)cpu].resize((size_t)intf->get_context(nullptr));
+                            intf->get_context(contexts[(size_t)cpu].data());
+                        }
                     });
-                }
+                auto each_tag = [&](void (*step)(), bool put_contexts_back) {
+                    s.state_save_select_tag(0);
+                    step();
+                    for (int cpu = 0; cpu < cpu_count; cpu++) {
+                        with_cpu_active(cpu, [&] {
+                            activecpu_reset_banking();
+                            s.state_save_select_tag(cpu + 1);
+                            step();
+                            const CpuTypeRecord *intf = cpunum_type_record(cpu);
+                            if (put_contexts_back && intf && intf->set_context &&
+                                !contexts[(size_t)cpu].empty())
+                                intf->set_context(contexts[(size_t)cpu].data());
+                        });
+                    }
+                };
+                each_tag(s.state_save_restore_tag, false);
+                // A value out of its range: the machine goes back as it was.
+                if (s.state_save_refused())
+                    each_tag(s.state_save_rollback_tag, true);
                 s.state_save_release();
             }
             s.osd_file_close(file);
@@ -489,6 +510,20 @@ UINT32 watchdog_reset32_r(UINT32, UINT32)
 
 // ---- Set-up and teardown ---------------------------------------------------------
 
+
+// A loaded line state is compared against the line-state names only: any
+// other value is refused.
+static void cpu_irq_state_loaded()
+{
+    for (int cpu = 0; cpu < cpu_count; cpu++)
+        for (int line = 0; line < MAX_IRQ_LINES; line++)
+            if (cx.irqline_state[cpu][line] > PULSE_LINE) {
+                core_services.state_save_refuse("cpu %d irq line %d state %u out of range", cpu, line,
+                                                cx.irqline_state[cpu][line]);
+                return;
+            }
+}
+
 static int cpu_irq_init()
 {
     for (int cpu = 0; cpu < cpu_count; cpu++) {
@@ -505,6 +540,8 @@ static int cpu_irq_init()
                                     cpus * MAX_IRQ_LINES);
     core_services.state_save_add_s32("cpu", 0, "irqline vector", &cx.irqline_vector[0][0],
                                      cpus * MAX_IRQ_LINES);
+    if (core_services.state_save_add_load_hook)
+        core_services.state_save_add_load_hook(cpu_irq_state_loaded);
     return 0;
 }
 

@@ -17,15 +17,21 @@
 #include "base/errorlog.h"
 #include "base/profiler.h"
 #include "base/guardalloc.h"
+#include "base/reset.h"
 
 int activecpu = -1;
 int cpu_count = 0;
 
-static CpuInstance cpu_instances[MAX_CPU];
-static int family_live[CPU_TYPE_COUNT];      // CPU whose registers are live
-static int cpu_stack[CPU_STACK_DEPTH];
-static int cpu_stack_depth;
-static int cpu_stack_refused;                // pushes refused for depth
+// The module's state, back to its start by cpuintrf_reset_state (with
+// activecpu and cpu_count); the replaced type rows are kept.
+struct CpuIntrfState {
+    CpuInstance instances[MAX_CPU];
+    int family_live[CPU_TYPE_COUNT];   // CPU whose registers are live
+    int stack[CPU_STACK_DEPTH];
+    int stack_depth;
+    int stack_refused;                 // pushes refused for depth
+};
+static CpuIntrfState ci;
 static char dump_buffer[2][1024];
 
 // ---- The "no CPU" core -------------------------------------------------------
@@ -144,44 +150,44 @@ static void cpu_switch_to(int cpu)
         activecpu = -1;
         return;
     }
-    CpuInstance *inst = &cpu_instances[cpu];
-    int live = family_live[inst->family];
+    CpuInstance *inst = &ci.instances[cpu];
+    int live = ci.family_live[inst->family];
     if (live >= 0 && live != cpu) {
-        CpuInstance *other = &cpu_instances[live];
+        CpuInstance *other = &ci.instances[live];
         other->intf.get_context(other->context);
     }
     activecpu = cpu;
     core_services.memory_set_context(cpu);
     if (live != cpu) {
         inst->intf.set_context(inst->context);
-        family_live[inst->family] = cpu;
+        ci.family_live[inst->family] = cpu;
     }
 }
 
 void cpu_push_context(int cpu)
 {
-    if (cpu_stack_depth >= CPU_STACK_DEPTH) {
+    if (ci.stack_depth >= CPU_STACK_DEPTH) {
         errorlog_printf("cpu_push_context(%d): context stack full (%d deep), push refused\n", cpu,
                         CPU_STACK_DEPTH);
-        cpu_stack_refused++;
+        ci.stack_refused++;
         return;
     }
-    cpu_stack[cpu_stack_depth++] = activecpu;
+    ci.stack[ci.stack_depth++] = activecpu;
     cpu_switch_to(cpu);
 }
 
 void cpu_pop_context()
 {
     // The pop that pairs with a refused push has nothing to undo.
-    if (cpu_stack_refused > 0) {
-        cpu_stack_refused--;
+    if (ci.stack_refused > 0) {
+        ci.stack_refused--;
         return;
     }
-    if (cpu_stack_depth == 0) {
+    if (ci.stack_depth == 0) {
         errorlog_printf("cpu_pop_context(): context stack empty\n");
         return;
     }
-    cpu_switch_to(cpu_stack[--cpu_stack_depth]);
+    cpu_switch_to(ci.stack[--ci.stack_depth]);
 }
 
 // ---- Set-up and teardown -----------------------------------------------------
@@ -196,17 +202,21 @@ int cpuintrf_init()
             exit(1);
         }
     }
-    for (int &live : family_live)
-        live = -1;
-    memset(cpu_instances, 0, sizeof(cpu_instances));
-    cpu_count = 0;
-    activecpu = -1;
-    for (int &entry : cpu_stack)
-        entry = -1;
-    cpu_stack_depth = 0;
-    cpu_stack_refused = 0;
+    cpuintrf_reset_state();
     return 0;
 }
+
+void cpuintrf_reset_state()
+{
+    ci = {};
+    for (int &live : ci.family_live)
+        live = -1;
+    for (int &entry : ci.stack)
+        entry = -1;
+    cpu_count = 0;
+    activecpu = -1;
+}
+MODULE_RESET(cpuintrf_reset_state);
 
 int cpunum_init(int cpu, int type)
 {
@@ -214,7 +224,7 @@ int cpunum_init(int cpu, int type)
         errorlog_printf("CPU #%d has invalid type %d!\n", cpu, type);
         return 1;
     }
-    CpuInstance *inst = &cpu_instances[cpu];
+    CpuInstance *inst = &ci.instances[cpu];
     inst->intf = *type_row(type);
     inst->cputype = type;
     const char *file = info_text(&inst->intf, CPU_INFO_FILE);
@@ -243,7 +253,7 @@ int cpunum_init(int cpu, int type)
         inst->intf.init();
     inst->intf.get_context(inst->context);
     activecpu = -1;
-    family_live[inst->family] = -1;
+    ci.family_live[inst->family] = -1;
     cpu_count = cpu + 1;
     return 0;
 }
@@ -252,7 +262,7 @@ void cpunum_exit(int cpu)
 {
     if (cpu < 0 || cpu >= MAX_CPU)
         return;
-    CpuInstance *inst = &cpu_instances[cpu];
+    CpuInstance *inst = &ci.instances[cpu];
     if (inst->intf.exit)
         inst->intf.exit();
     guarded_free(inst->context);
@@ -267,7 +277,7 @@ static inline CpuInstance *active_instance(const char *name)
         errorlog_printf("%s() called with no active cpu!\n", name);
         return nullptr;
     }
-    return &cpu_instances[activecpu];
+    return &ci.instances[activecpu];
 }
 
 static inline CpuInstance *cpunum_instance(int cpu, const char *name)
@@ -276,7 +286,7 @@ static inline CpuInstance *cpunum_instance(int cpu, const char *name)
         errorlog_printf("%s() called for invalid cpu num!\n", name);
         return nullptr;
     }
-    return &cpu_instances[cpu];
+    return &ci.instances[cpu];
 }
 
 static inline const CpuTypeRecord *cputype_row(UINT32 type, const char *name)
@@ -370,7 +380,7 @@ void cpu_dump_states()
 
 void cpunum_set_m68k_reset_callback(int cpu, void (*callback)())
 {
-    if (cpu < 0 || cpu >= cpu_count || cpu_instances[cpu].cputype != CPU_TYPE_M68000) {
+    if (cpu < 0 || cpu >= cpu_count || ci.instances[cpu].cputype != CPU_TYPE_M68000) {
         errorlog_printf("Trying to set m68k reset vector on non-68k cpu\n");
         exit(1);
     }
@@ -626,7 +636,7 @@ void *cpunum_get_context_ptr(int cpu)
 {
     CPUNUM_OR(cpu, nullptr);
     (void)intf;
-    return family_live[inst->family] == cpu ? nullptr : inst->context;
+    return ci.family_live[inst->family] == cpu ? nullptr : inst->context;
 }
 
 int cpunum_get_type(int cpu)

@@ -124,6 +124,8 @@ void cpu_pop_context();
 
 // Set-up and teardown.
 int cpuintrf_init();
+// Every CPU slot empty, no CPU active (registered as a module reset).
+void cpuintrf_reset_state();
 int cpunum_init(int cpu, int type);
 void cpunum_exit(int cpu);
 void cpu_dump_states();

@@ -21,16 +21,21 @@ UINT32 table_count;
 struct RepeatState {
     int counter, multiplier;
 };
-RepeatState code_repeat, type_repeat;
 
 // One latch per input type and player.
 enum { TYPE_LATCHES = 256 * 4 };
-UINT8 type_latch[TYPE_LATCHES];
 
-// Interactive recording.
-InputCodeId recorded[SEQ_MAX];
-int recorded_count;
-INT64 recorded_clock;
+// The state of a run, back to its start by input_reset_state (the code
+// table, owned by code_init and code_close, and the clock are kept).
+struct InputState {
+    RepeatState code_repeat, type_repeat;
+    UINT8 type_latch[TYPE_LATCHES];
+    // Interactive recording.
+    InputCodeId recorded[SEQ_MAX];
+    int recorded_count;
+    INT64 recorded_clock;
+};
+InputState in;
 
 // Whole seconds and the rest apart, so a long uptime cannot overflow.
 INT64 platform_clock_ms()
@@ -128,7 +133,7 @@ int repeat_step(int held, UINT32 *latch, RepeatState *state, int speed)
 
 UINT8 &latch_of_type(UINT32 type)
 {
-    return type_latch[(type & 0xFF) | ((type >> 16) & 3) << 8];
+    return in.type_latch[(type & 0xFF) | ((type >> 16) & 3) << 8];
 }
 
 bool is_standard(InputCodeId code) { return code < STANDARD_CODE_COUNT; }
@@ -236,7 +241,7 @@ int code_down_repeat(InputCodeId code, int speed)
     int held = code_pressed(code);
     if (code >= table_count)
         return 0;
-    return repeat_step(held, &table[code].reported, &code_repeat, speed);
+    return repeat_step(held, &table[code].reported, &in.code_repeat, speed);
 }
 
 InputCodeId code_first_new_press()
@@ -383,8 +388,8 @@ int seq_active(const CodeSequence *seq)
 
 void seq_record_begin()
 {
-    recorded_count = 0;
-    recorded_clock = clock_ms();
+    in.recorded_count = 0;
+    in.recorded_clock = clock_ms();
     for (UINT32 i = 0; i < table_count; i++)
         table[i].reported = 1;
 }
@@ -394,14 +399,14 @@ int seq_record_step(CodeSequence *seq, int replace)
     if (input_type_hit(IPT_UI_CANCEL))
         return 1;
 
-    if (recorded_count == SEQ_MAX || (recorded_count > 0 && clock_ms() > recorded_clock + 666)) {
+    if (in.recorded_count == SEQ_MAX || (in.recorded_count > 0 && clock_ms() > in.recorded_clock + 666)) {
         int k = replace ? 0 : seq_length(seq);
-        if (k > 0 && k + 1 + recorded_count > SEQ_MAX)
+        if (k > 0 && k + 1 + in.recorded_count > SEQ_MAX)
             k = 0;
         if (k > 0)
             seq->code[k++] = CODE_OR;
-        for (int i = 0; i < recorded_count; i++)
-            seq->code[k++] = recorded[i];
+        for (int i = 0; i < in.recorded_count; i++)
+            seq->code[k++] = in.recorded[i];
         while (k < SEQ_MAX)
             seq->code[k++] = CODE_NONE;
         if (!seq_well_formed(seq))
@@ -413,10 +418,10 @@ int seq_record_step(CodeSequence *seq, int replace)
     if (code == CODE_NONE)
         return -1;
     // Pressing the last key again records "not" followed by that key.
-    if (recorded_count > 0 && recorded[recorded_count - 1] == code)
-        recorded[recorded_count - 1] = CODE_NOT;
-    recorded[recorded_count++] = code;
-    recorded_clock = clock_ms();
+    if (in.recorded_count > 0 && in.recorded[in.recorded_count - 1] == code)
+        in.recorded[in.recorded_count - 1] = CODE_NOT;
+    in.recorded[in.recorded_count++] = code;
+    in.recorded_clock = clock_ms();
     return -1;
 }
 
@@ -459,7 +464,7 @@ int input_type_hit_repeat(UINT32 type, int speed)
     int v = seq_active(default_seq_for_type(type));
     UINT8 &latch = latch_of_type(type);
     UINT32 l = latch;
-    int result = repeat_step(v, &l, &type_repeat, speed);
+    int result = repeat_step(v, &l, &in.type_repeat, speed);
     latch = UINT8(l);
     return result;
 }
@@ -470,9 +475,6 @@ void input_reset_state()
 {
     for (UINT32 i = 0; i < table_count; i++)
         table[i].reported = 0;
-    code_repeat = type_repeat = {};
-    memset(type_latch, 0, sizeof type_latch);
-    recorded_count = 0;
-    recorded_clock = 0;
+    in = {};
 }
 MODULE_RESET(input_reset_state);

@@ -415,6 +415,50 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
         else
             mem_access_write<ABITS, DBITS, BE, T>(a, code, data);
     }
+
+    // Where an access in place reaches: true, with the host address of a unit
+    // of T at `address` in *at, when the direction's level-1 byte names RAM
+    // (ROM reads as RAM; tested first) or, on 16- and 32-bit buses, a bank.
+    template <typename T, int DIR>
+    __attribute__((always_inline)) static bool place(UINT32 address, UINT8 **at)
+    {
+        UINT32 a = address & active_memory.memory_address_mask;
+        const UINT8 *table =
+            DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
+        UINT32 code = table[a >> SHIFT];
+        if (code == MH_RAM) [[likely]] {
+            *at = active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>);
+            return true;
+        }
+        if (!in_place(code))
+            return false;
+        *at = host<T, DIR>(a, code);
+        return true;
+    }
+
+    // The same for BYTES bytes from `address` on, whole bus units inside one
+    // level-1 page: the host address of the first (the units in host order,
+    // as the unit accessors reach them one by one).
+    template <int DIR, UINT32 BYTES>
+    __attribute__((always_inline)) static bool place_run(UINT32 address, UINT8 **at)
+    {
+        constexpr UINT32 page = 1u << SHIFT;
+        UINT32 a = address & active_memory.memory_address_mask;
+        if ((a & (page - 1)) > page - BYTES)
+            return false;
+        const UINT8 *table =
+            DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
+        UINT32 code = table[a >> SHIFT];
+        if (code == MH_RAM) [[likely]] {
+            *at = active_memory.bank_base[MH_RAM] + a;
+            return true;
+        }
+        if (!in_place(code))
+            return false;
+        *at = DBITS == 8 ? active_memory.bank_base[MH_RAM] + a
+                         : active_memory.bank_base[code] + (a - bank_start<DIR>(code));
+        return true;
+    }
 };
 
 #define MEM_INLINE_PAIR(unit, T, sfx, abits, dbits, be) \

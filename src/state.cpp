@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <cstdarg>
+#include <cstdio>
 
 #include <zlib.h>
 
@@ -25,15 +27,24 @@ enum { VERSION = 1, FLAG_SOUND_OFF = 1, FLAG_SWAPPED = 2, NAME_FIELD = 10 };
 
 const UINT32 type_size[8] = { 1, 1, 2, 2, 4, 4, 4, 8 };
 
-StateModule *modules;
-StateHook *save_hooks, *load_hooks;
-int current_tag;
+// The module's state, back to its start by state_save_clear_registry (which
+// frees the registry, the hooks and the buffers first).
+struct SaveStateState {
+    StateModule *modules;
+    StateHook *save_hooks, *load_hooks;
+    int current_tag;
 
-UINT8 *buffer;
-UINT32 buffer_size;
-OsdFile *state_file;
-UINT8 loaded_flags;
-int write_failed;
+    UINT8 *buffer;
+    UINT32 buffer_size;
+    // During a load: the machine's values before it, by the same offsets, so
+    // that a refused load can put them back; and the first reason of refusal.
+    UINT8 *backup;
+    char refusal[160];
+    OsdFile *state_file;
+    UINT8 loaded_flags;
+    int write_failed;
+};
+SaveStateState ss;
 
 char *copy_name(const char *name)
 {
@@ -46,7 +57,7 @@ char *copy_name(const char *name)
 
 StateModule *find_or_add_module(const char *name)
 {
-    StateModule **at = &modules;
+    StateModule **at = &ss.modules;
     while (*at && strcmp((*at)->name, name) < 0)
         at = &(*at)->next;
     if (*at && strcmp((*at)->name, name) == 0)
@@ -87,7 +98,7 @@ void state_add(const char *module, int instance, const char *name, int type, voi
     e->type = type;
     e->data = data;
     e->count = count;
-    e->tag = current_tag;
+    e->tag = ss.current_tag;
     e->next = *at;
     *at = e;
 }
@@ -95,8 +106,8 @@ void state_add(const char *module, int instance, const char *name, int type, voi
 void hook_add(StateHook **list, void (*function)())
 {
     for (StateHook *h = *list; h; h = h->next) {
-        if (h->function == function && h->tag == current_tag) {
-            errorlog_printf("Duplicate save state function (%d, 0x%lx)\n", current_tag,
+        if (h->function == function && h->tag == ss.current_tag) {
+            errorlog_printf("Duplicate save state function (%d, 0x%lx)\n", ss.current_tag,
                             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(function)));
             exit(1);
         }
@@ -106,21 +117,21 @@ void hook_add(StateHook **list, void (*function)())
         errorlog_printf("malloc failed in ss_register_func\n");
         return;
     }
-    *h = { *list, function, current_tag };
+    *h = { *list, function, ss.current_tag };
     *list = h;
 }
 
 void run_hooks(const StateHook *list)
 {
     for (const StateHook *h = list; h; h = h->next)
-        if (h->tag == current_tag)
+        if (h->tag == ss.current_tag)
             h->function();
 }
 
 // Every entry in file order: modules by name, instances 0-24, entries by name.
 template <typename F> void for_each_entry(F f)
 {
-    for (StateModule *m = modules; m; m = m->next)
+    for (StateModule *m = ss.modules; m; m = m->next)
         for (int i = 0; i < STATE_MAX_INSTANCES; i++)
             for (StateEntry *e = m->instances[i]; e; e = e->next)
                 f(e);
@@ -152,9 +163,11 @@ UINT32 get_le32(const UINT8 *p)
 
 void free_buffer()
 {
-    guarded_free(buffer);
-    buffer = nullptr;
-    buffer_size = 0;
+    guarded_free(ss.buffer);
+    ss.buffer = nullptr;
+    ss.buffer_size = 0;
+    guarded_free(ss.backup);
+    ss.backup = nullptr;
 }
 
 // Reverses the bytes of each `size`-byte element.
@@ -168,6 +181,41 @@ void swap_elements(UINT8 *data, UINT32 size, unsigned count)
         }
 }
 
+// Copies the current tag's entries into buf (type 6 as its four
+// little-endian bytes), after the before-save hooks when asked.
+void store_into(UINT8 *buf, bool with_hooks)
+{
+    if (with_hooks)
+        run_hooks(ss.save_hooks);
+    for_each_entry([buf](StateEntry *e) {
+        if (e->tag != ss.current_tag)
+            return;
+        if (e->type == STATE_INT)
+            put_le32(buf + e->offset, UINT32(*static_cast<int *>(e->data)));
+        else
+            memcpy(buf + e->offset, e->data, size_t(entry_bytes(e)));
+    });
+}
+
+// Copies the current tag's entries out of buf, swapping each element when
+// asked, then runs the after-load hooks of the tag.
+void restore_from(const UINT8 *buf, bool swapped)
+{
+    for_each_entry([buf, swapped](StateEntry *e) {
+        if (e->tag != ss.current_tag)
+            return;
+        const UINT8 *src = buf + e->offset;
+        if (e->type == STATE_INT) {
+            *static_cast<int *>(e->data) = int(get_le32(src));
+            return;
+        }
+        memcpy(e->data, src, size_t(entry_bytes(e)));
+        if (swapped && type_size[e->type] > 1)
+            swap_elements(static_cast<UINT8 *>(e->data), type_size[e->type], e->count);
+    });
+    run_hooks(ss.load_hooks);
+}
+
 int sample_rate() { return Machine ? Machine->sample_rate : 0; }
 
 const char *game_name()
@@ -178,8 +226,8 @@ const char *game_name()
 // The file is marked failed, so closing it keeps the slot's old state.
 void report_write_failure(int error)
 {
-    write_failed = 1;
-    osd_file_fail(state_file, error);
+    ss.write_failed = 1;
+    osd_file_fail(ss.state_file, error);
     message_show("Error: Could not write the save file");
 }
 
@@ -220,19 +268,27 @@ void state_save_add_int(const char *module, int instance, const char *name, int 
     state_add(module, instance, name, STATE_INT, data, 1);
 }
 
-void state_save_add_save_hook(void (*function)()) { hook_add(&save_hooks, function); }
-void state_save_add_load_hook(void (*function)()) { hook_add(&load_hooks, function); }
-void state_save_select_tag(int tag) { current_tag = tag; }
+void state_save_add_save_hook(void (*function)()) { hook_add(&ss.save_hooks, function); }
+void state_save_add_load_hook(void (*function)()) { hook_add(&ss.load_hooks, function); }
+
+int state_save_has_load_hook(void (*function)())
+{
+    for (const StateHook *h = ss.load_hooks; h; h = h->next)
+        if (h->function == function && h->tag == ss.current_tag)
+            return 1;
+    return 0;
+}
+void state_save_select_tag(int tag) { ss.current_tag = tag; }
 
 // ---- The signature -----------------------------------------------------------
 
-const StateModule *state_save_modules() { return modules; }
+const StateModule *state_save_modules() { return ss.modules; }
 
 UINT32 state_save_layout_crc()
 {
     uLong crc = crc32(0L, Z_NULL, 0);
     auto add = [&crc](const void *p, size_t n) { crc = crc32(crc, static_cast<const Bytef *>(p), uInt(n)); };
-    for (StateModule *m = modules; m; m = m->next) {
+    for (StateModule *m = ss.modules; m; m = m->next) {
         add(m->name, strlen(m->name) + 1);
         for (int i = 0; i < STATE_MAX_INSTANCES; i++) {
             UINT8 instance = UINT8(i);
@@ -250,59 +306,62 @@ UINT32 state_save_layout_crc()
 
 UINT32 state_save_file_size() { return assign_offsets(); }
 
+UINT32 state_save_entry_offset(const char *module, int instance, const char *name)
+{
+    assign_offsets();
+    UINT32 offset = 0;
+    for (StateModule *m = ss.modules; m; m = m->next)
+        if (strcmp(m->name, module) == 0 && instance >= 0 && instance < STATE_MAX_INSTANCES)
+            for (StateEntry *e = m->instances[instance]; e; e = e->next)
+                if (strcmp(e->name, name) == 0)
+                    offset = e->offset;
+    return offset;
+}
+
 // ---- Saving ------------------------------------------------------------------
 
 void state_save_save_begin(OsdFile *file)
 {
     free_buffer();
-    write_failed = 0;
-    state_file = file;
+    ss.write_failed = 0;
+    ss.state_file = file;
     UINT32 size = assign_offsets();
-    buffer = size ? static_cast<UINT8 *>(guarded_calloc(1, size)) : nullptr;
-    if (!buffer) {
+    ss.buffer = size ? static_cast<UINT8 *>(guarded_calloc(1, size)) : nullptr;
+    if (!ss.buffer) {
         errorlog_printf("malloc failed in state_save_save_begin\n");
         return;
     }
-    buffer_size = size;
+    ss.buffer_size = size;
 }
 
 void state_save_store_tag()
 {
-    if (!buffer)
-        return;
-    run_hooks(save_hooks);
-    for_each_entry([](StateEntry *e) {
-        if (e->tag != current_tag)
-            return;
-        if (e->type == STATE_INT)
-            put_le32(buffer + e->offset, UINT32(*static_cast<int *>(e->data)));
-        else
-            memcpy(buffer + e->offset, e->data, size_t(entry_bytes(e)));
-    });
+    if (ss.buffer)
+        store_into(ss.buffer, true);
 }
 
 void state_save_write_file()
 {
-    if (!buffer) {
-        errorlog_printf("state save without a buffer\n");
+    if (!ss.buffer) {
+        errorlog_printf("state save without a ss.buffer\n");
         report_write_failure(ENOMEM);
-        state_file = nullptr;
+        ss.state_file = nullptr;
         return;
     }
-    memcpy(buffer, SIGNATURE, sizeof SIGNATURE);
-    buffer[8] = VERSION;
-    buffer[9] = sample_rate() == 0 ? FLAG_SOUND_OFF : 0;
-    memset(buffer + 10, 0, NAME_FIELD);
+    memcpy(ss.buffer, SIGNATURE, sizeof SIGNATURE);
+    ss.buffer[8] = VERSION;
+    ss.buffer[9] = sample_rate() == 0 ? FLAG_SOUND_OFF : 0;
+    memset(ss.buffer + 10, 0, NAME_FIELD);
     // The name field keeps a terminating zero: a longer name is cut.
     size_t len = strlen(game_name());
-    memcpy(buffer + 10, game_name(), len < NAME_FIELD - 1 ? len : NAME_FIELD - 1);
-    put_le32(buffer + 20, state_save_layout_crc());
+    memcpy(ss.buffer + 10, game_name(), len < NAME_FIELD - 1 ? len : NAME_FIELD - 1);
+    put_le32(ss.buffer + 20, state_save_layout_crc());
     errno = 0;
-    if (!state_file || osd_file_write(state_file, buffer, buffer_size) != buffer_size ||
-        (state_file->stream && fflush(state_file->stream) != 0))
+    if (!ss.state_file || osd_file_write(ss.state_file, ss.buffer, ss.buffer_size) != ss.buffer_size ||
+        (ss.state_file->stream && fflush(ss.state_file->stream) != 0))
         report_write_failure(errno ? errno : EIO);
     free_buffer();
-    state_file = nullptr;
+    ss.state_file = nullptr;
 }
 
 void state_save_open_failed(const char *game, const char *name)
@@ -310,7 +369,7 @@ void state_save_open_failed(const char *game, const char *name)
     message_show("Error: Could not create save file %s-%s", game ? game : "", name ? name : "");
 }
 
-int state_save_write_failed() { return write_failed; }
+int state_save_write_failed() { return ss.write_failed; }
 
 // ---- Loading -----------------------------------------------------------------
 
@@ -346,55 +405,78 @@ int state_save_check_file(OsdFile *file)
                         static_cast<unsigned long long>(size), expected);
         return 1;
     }
-    buffer = static_cast<UINT8 *>(guarded_malloc(expected));
-    if (!buffer) {
+    ss.buffer = static_cast<UINT8 *>(guarded_malloc(expected));
+    ss.backup = static_cast<UINT8 *>(guarded_calloc(1, expected));
+    ss.refusal[0] = 0;
+    if (!ss.buffer || !ss.backup) {
+        free_buffer();
         message_show("Error: Not enough memory to load the save file");
         return 1;
     }
-    memcpy(buffer, header, sizeof header);
+    memcpy(ss.buffer, header, sizeof header);
     UINT32 rest = expected - STATE_HEADER_SIZE;
-    if (osd_file_read(file, buffer + STATE_HEADER_SIZE, rest) != rest) {
+    if (osd_file_read(file, ss.buffer + STATE_HEADER_SIZE, rest) != rest) {
         free_buffer();
         message_show("Error: Save file has the wrong size (%llu bytes, %u expected)",
                         static_cast<unsigned long long>(size), expected);
         return 1;
     }
-    buffer_size = expected;
-    loaded_flags = header[9];
-    if ((loaded_flags & FLAG_SOUND_OFF) && sample_rate() != 0)
+    ss.buffer_size = expected;
+    ss.loaded_flags = header[9];
+    if ((ss.loaded_flags & FLAG_SOUND_OFF) && sample_rate() != 0)
         message_show("Warning: Game was saved with sound off, but sound is on.  Result may be interesting.");
-    else if (!(loaded_flags & FLAG_SOUND_OFF) && sample_rate() == 0)
+    else if (!(ss.loaded_flags & FLAG_SOUND_OFF) && sample_rate() == 0)
         message_show("Warning: Game was saved with sound on, but sound is off.  Result may be interesting.");
     return 0;
 }
 
 void state_save_restore_tag()
 {
-    if (!buffer)
+    if (!ss.buffer)
         return;
-    for_each_entry([](StateEntry *e) {
-        if (e->tag != current_tag)
-            return;
-        const UINT8 *src = buffer + e->offset;
-        if (e->type == STATE_INT) {
-            *static_cast<int *>(e->data) = int(get_le32(src));
-            return;
-        }
-        memcpy(e->data, src, size_t(entry_bytes(e)));
-        if ((loaded_flags & FLAG_SWAPPED) && type_size[e->type] > 1)
-            swap_elements(static_cast<UINT8 *>(e->data), type_size[e->type], e->count);
-    });
-    run_hooks(load_hooks);
+    // What the entries hold now is kept first, in case the load is refused
+    // (the before-save hooks do not run: a load runs only after-load hooks).
+    if (ss.backup)
+        store_into(ss.backup, false);
+    restore_from(ss.buffer, (ss.loaded_flags & FLAG_SWAPPED) != 0);
 }
 
-void state_save_release() { free_buffer(); }
+void state_save_refuse(const char *format, ...)
+{
+    if (ss.refusal[0])
+        return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(ss.refusal, sizeof ss.refusal, format, args);
+    va_end(args);
+    if (!ss.refusal[0])
+        snprintf(ss.refusal, sizeof ss.refusal, "a value out of range");
+}
+
+int state_save_refused() { return ss.refusal[0] != 0; }
+
+void state_save_rollback_tag()
+{
+    if (ss.backup)
+        restore_from(ss.backup, false);
+}
+
+void state_save_release()
+{
+    if (ss.refusal[0]) {
+        errorlog_printf("Save file refused: %s\n", ss.refusal);
+        message_show("Error: Save file refused: %s", ss.refusal);
+        ss.refusal[0] = 0;
+    }
+    free_buffer();
+}
 
 // ---- Lifetime ----------------------------------------------------------------
 
 void state_save_clear_registry()
 {
-    while (StateModule *m = modules) {
-        modules = m->next;
+    while (StateModule *m = ss.modules) {
+        ss.modules = m->next;
         for (StateEntry *&head : m->instances)
             while (StateEntry *e = head) {
                 head = e->next;
@@ -404,16 +486,13 @@ void state_save_clear_registry()
         guarded_free(m->name);
         guarded_free(m);
     }
-    for (StateHook **list : { &save_hooks, &load_hooks })
+    for (StateHook **list : { &ss.save_hooks, &ss.load_hooks })
         while (StateHook *h = *list) {
             *list = h->next;
             guarded_free(h);
         }
-    current_tag = 0;
     free_buffer();
-    state_file = nullptr;
-    loaded_flags = 0;
-    write_failed = 0;
+    ss = {};
 }
 MODULE_RESET(state_save_clear_registry);
 

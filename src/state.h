@@ -59,6 +59,9 @@ void state_save_add_double(const char *module, int instance, const char *name, d
 void state_save_add_int(const char *module, int instance, const char *name, int *data);
 void state_save_add_save_hook(void (*function)());
 void state_save_add_load_hook(void (*function)());
+// 1 when function is an after-load hook of the current tag already (a
+// module set up again within one machine registers it once).
+int state_save_has_load_hook(void (*function)());
 // The tag given to later registrations and used by store/restore: 0 for the
 // common modules, n + 1 while CPU n's context is active.
 void state_save_select_tag(int tag);
@@ -73,7 +76,22 @@ void state_save_write_file();
 // then release; close. check_file returns 1 after an error (message shown,
 // nothing restored, buffer freed).
 int state_save_check_file(OsdFile *file);
+// Before it copies a tag's values in, restore_tag keeps what the entries
+// hold, so that a refused load can be undone (values that a before-save hook
+// would pack, such as a CPU's status register, are the run loop's to keep:
+// it keeps each CPU's whole context).
 void state_save_restore_tag();
+// An after-load hook that finds a restored value out of the range its code
+// may use (a shift count, table index, length, offset or enumeration) calls
+// this and uses none of its values; the first reason is kept. The run loop
+// then rolls every tag back and the load is refused.
+void state_save_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// 1 when a hook of the load in progress refused it.
+int state_save_refused();
+// Puts back the current tag's values of before the load and runs the
+// after-load hooks on them.
+void state_save_rollback_tag();
+// Ends a load; a refused one is told (message line and error log).
 void state_save_release();
 
 // The registered modules in file order (each entry's offset as of the
@@ -84,6 +102,9 @@ const StateModule *state_save_modules();
 UINT32 state_save_layout_crc();
 // Total size of a state file for the current registrations (header included).
 UINT32 state_save_file_size();
+// Where a registered item's data start in a state file; 0 when there is no
+// such item.
+UINT32 state_save_entry_offset(const char *module, int instance, const char *name);
 // Frees every module, entry and hook; resets the tag and buffer state.
 void state_save_clear_registry();
 // Called at every machine reset; registrations are kept.

@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "base/errorlog.h"
 #include "base/profiler.h"
+#include "base/reset.h"
 #include "zyla.h"
 
 // Timers due within this of each other keep the order they were placed in.
@@ -36,24 +37,28 @@ struct CpuTimeRecord {
 double cycles_per_second[8];
 double sec_per_cycle[8];
 
-static Timer timer_pool[MAX_TIMERS];
-static Timer *timer_head;          // due-time list
-static Timer *timer_free_head;     // free list: taken from the head...
-static Timer *timer_free_tail;     // ...refilled at the tail
+// The module's state, back to its start by timer_reset_state.
+struct TimerState {
+    Timer pool[MAX_TIMERS];
+    Timer *head;                  // due-time list
+    Timer *free_head;             // free list: taken from the head...
+    Timer *free_tail;             // ...refilled at the tail
 
-static CpuTimeRecord cpu_time[MAX_CPU];
-static CpuTimeRecord *time_active;    // the CPU now running; NULL = none
-static CpuTimeRecord *last_chosen;    // the circular search resumes after it
-static CpuTimeRecord *last_in_use;    // the machine's last CPU; NULL = no CPU
+    CpuTimeRecord cpu_time[MAX_CPU];
+    CpuTimeRecord *time_active;   // the CPU now running; NULL = none
+    CpuTimeRecord *last_chosen;   // the circular search resumes after it
+    CpuTimeRecord *last_in_use;   // the machine's last CPU; NULL = no CPU
 
-static double base_time;     // end of the running slice, else the current time
-static double global_offset; // whole seconds taken out by rebasing
+    double base_time;             // end of the running slice, else the current time
+    double global_offset;         // whole seconds taken out by rebasing
 
-static Timer *callback_timer;         // the timer whose callback runs
-static int callback_timer_modified;   // that callback re-armed or removed it
+    Timer *callback_timer;        // the timer whose callback runs
+    int callback_timer_modified;  // that callback re-armed or removed it
 
-// A counter for CPUs whose core has none, so that the paths stay uniform.
-static int no_icount;
+    // A counter for CPUs whose core has none, so that the paths stay uniform.
+    int no_icount;
+};
+static TimerState tm;
 
 // The time the timer sorts by.
 static inline double timer_key(const Timer *timer)
@@ -64,13 +69,13 @@ static inline double timer_key(const Timer *timer)
 // The current time: inside a slice, counted from the instruction running.
 static inline double time_now()
 {
-    const CpuTimeRecord *cpu = time_active;
+    const CpuTimeRecord *cpu = tm.time_active;
     if (cpu) {
         int left = cpu->lost + *cpu->icount;
         if (left > 0)
-            return base_time - left * cpu->sec_per_cycle;
+            return tm.base_time - left * cpu->sec_per_cycle;
     }
-    return base_time;
+    return tm.base_time;
 }
 
 // Takes the rest of the running slice away from the core.
@@ -87,7 +92,7 @@ static void timer_list_unlink(Timer *timer)
     if (timer->prev)
         timer->prev->next = timer->next;
     else
-        timer_head = timer->next;
+        tm.head = timer->next;
     if (timer->next)
         timer->next->prev = timer->prev;
     timer->next = timer->prev = nullptr;
@@ -101,51 +106,48 @@ static void timer_list_insert(Timer *timer)
 {
     double key = timer_key(timer);
     Timer *prev = nullptr;
-    for (Timer *t = timer_head; t; prev = t, t = t->next) {
+    for (Timer *t = tm.head; t; prev = t, t = t->next) {
         if (timer_key(t) - key > TIMER_SLOP)
             break;
     }
     timer->prev = prev;
-    timer->next = prev ? prev->next : timer_head;
+    timer->next = prev ? prev->next : tm.head;
     if (timer->next)
         timer->next->prev = timer;
     if (prev)
         prev->next = timer;
     else
-        timer_head = timer;
+        tm.head = timer;
 }
 
 static void timer_free_list_append(Timer *timer)
 {
     timer->tag = -1;
     timer->next = timer->prev = nullptr;
-    if (timer_free_tail)
-        timer_free_tail->next = timer;
+    if (tm.free_tail)
+        tm.free_tail->next = timer;
     else
-        timer_free_head = timer;
-    timer_free_tail = timer;
+        tm.free_head = timer;
+    tm.free_tail = timer;
 }
+
+void timer_reset_state()
+{
+    tm = {};
+    for (Timer &timer : tm.pool)
+        timer_free_list_append(&timer);
+    for (int i = 0; i < MAX_CPU; i++) {
+        tm.cpu_time[i].icount = &tm.no_icount;
+        tm.cpu_time[i].clock_scale = 1.0;
+        cycles_per_second[i] = sec_per_cycle[i] = 0.0;
+    }
+}
+MODULE_RESET(timer_reset_state);
 
 void timer_init()
 {
-    timer_head = nullptr;
-    timer_free_head = timer_free_tail = nullptr;
-    for (Timer &timer : timer_pool)
-        timer_free_list_append(&timer);
-    base_time = 0.0;
-    global_offset = 0.0;
-    callback_timer = nullptr;
-    callback_timer_modified = 0;
-
-    time_active = nullptr;
-    last_in_use = nullptr;
+    timer_reset_state();
     const MachineDescription *drv = Machine->drv;
-    for (int i = 0; i < MAX_CPU; i++) {
-        cpu_time[i] = CpuTimeRecord{};
-        cpu_time[i].icount = &no_icount;
-        cpu_time[i].clock_scale = 1.0;
-        cycles_per_second[i] = sec_per_cycle[i] = 0.0;
-    }
     // CPUs of the description up to the first free slot.
     for (int i = 0; drv && i < MAX_CPU; i++) {
         const CpuSlot *slot = &drv->cpus[i];
@@ -153,7 +155,7 @@ void timer_init()
         if (type == CPU_TYPE_NONE)
             break;
         const CpuTypeRecord *row = cputype_record(type);
-        CpuTimeRecord *cpu = &cpu_time[i];
+        CpuTimeRecord *cpu = &tm.cpu_time[i];
         cpu->index = i;
         cpu->suspended = SUSPEND_REASON_RESET;
         if (row && row->icount)
@@ -164,21 +166,21 @@ void timer_init()
         cpu->sec_per_cycle = cpu->cycles_per_second > 0.0 ? 1.0 / cpu->cycles_per_second : 0.0;
         cycles_per_second[i] = cpu->cycles_per_second;
         sec_per_cycle[i] = cpu->sec_per_cycle;
-        last_in_use = cpu;
+        tm.last_in_use = cpu;
     }
-    last_chosen = last_in_use;
+    tm.last_chosen = tm.last_in_use;
 }
 
 Timer *timer_new(timer_callback callback)
 {
-    Timer *timer = timer_free_head;
+    Timer *timer = tm.free_head;
     if (!timer) {
         errorlog_printf("timer_new: all %d timers are in use!\n", MAX_TIMERS);
         return nullptr;
     }
-    timer_free_head = timer->next;
-    if (!timer_free_head)
-        timer_free_tail = nullptr;
+    tm.free_head = timer->next;
+    if (!tm.free_head)
+        tm.free_tail = nullptr;
 
     timer->callback = callback;
     timer->param = 0;
@@ -204,13 +206,13 @@ void timer_arm(Timer *timer, double duration, int param, double period)
     timer->expire = now + duration;
     timer_list_unlink(timer);
     timer_list_insert(timer);
-    if (timer == callback_timer)
-        callback_timer_modified = 1;
+    if (timer == tm.callback_timer)
+        tm.callback_timer_modified = 1;
 
     // Due inside the running slice: shorten it so that the timer can fire on
     // time. A one-shot ends the slice at once.
-    CpuTimeRecord *cpu = time_active;
-    if (cpu && timer->expire < base_time) {
+    CpuTimeRecord *cpu = tm.time_active;
+    if (cpu && timer->expire < tm.base_time) {
         int may_run = 0;
         if (period != 0.0) {
             double cycles = (timer->expire - now) * cpu->cycles_per_second;
@@ -255,8 +257,8 @@ void timer_remove(Timer *timer)
         errorlog_printf("timer_remove: removed an inactive timer!\n");
         return;
     }
-    if (timer == callback_timer)
-        callback_timer_modified = 1;
+    if (timer == tm.callback_timer)
+        tm.callback_timer_modified = 1;
     timer_list_unlink(timer);
     timer_free_list_append(timer);
 }
@@ -264,7 +266,7 @@ void timer_remove(Timer *timer)
 void timer_free_level()
 {
     int level = core_services.resource_tracking_level();
-    for (Timer *timer = timer_head, *next; timer; timer = next) {
+    for (Timer *timer = tm.head, *next; timer; timer = next) {
         next = timer->next;
         if (timer->tag == level)
             timer_remove(timer);
@@ -284,36 +286,36 @@ int timer_set_enabled(Timer *timer, int enable)
 
 double timer_since_start(Timer *timer) { return timer ? time_now() - timer->start : 0.0; }
 double timer_until_expiry(Timer *timer) { return timer ? timer->expire - time_now() : TIME_NEVER; }
-double timer_now() { return time_now() + global_offset; }
-double timer_start_time(Timer *timer) { return timer ? timer->start + global_offset : 0.0; }
-double timer_expire_time(Timer *timer) { return timer ? timer->expire + global_offset : TIME_NEVER; }
+double timer_now() { return time_now() + tm.global_offset; }
+double timer_start_time(Timer *timer) { return timer ? timer->start + tm.global_offset : 0.0; }
+double timer_expire_time(Timer *timer) { return timer ? timer->expire + tm.global_offset : TIME_NEVER; }
 
 // Picks the next CPU to run up to `target`, walking the CPUs once in a circle
-// after last_chosen. A CPU with less than one cycle to go ends the search.
+// after the last one chosen. A CPU with less than one cycle to go ends the search.
 // When none runs, CPUs that are suspended but not held let the time pass.
 static int timer_pick_cpu(int *cpunum, int *cycles, double target)
 {
-    if (!last_in_use)
+    if (!tm.last_in_use)
         return 0;
-    CpuTimeRecord *cpu = last_chosen;
+    CpuTimeRecord *cpu = tm.last_chosen;
     do {
-        cpu = cpu == last_in_use ? cpu_time : cpu + 1;
+        cpu = cpu == tm.last_in_use ? tm.cpu_time : cpu + 1;
         if (cpu->suspended || cpu->time >= target)
             continue;
-        last_chosen = cpu;
+        tm.last_chosen = cpu;
         double budget = (target - cpu->time) * cpu->cycles_per_second;
         int run = budget < (double)INT_MAX ? (int)budget : INT_MAX;
         if (run > 0) {
-            time_active = cpu;
-            base_time = cpu->time + run * cpu->sec_per_cycle;
+            tm.time_active = cpu;
+            tm.base_time = cpu->time + run * cpu->sec_per_cycle;
             *cpunum = cpu->index;
             *cycles = run;
             return 1;
         }
         break;
-    } while (cpu != last_chosen);
+    } while (cpu != tm.last_chosen);
 
-    for (CpuTimeRecord *c = cpu_time; c <= last_in_use; c++) {
+    for (CpuTimeRecord *c = tm.cpu_time; c <= tm.last_in_use; c++) {
         if (c->suspended && !c->nocount) {
             c->time = target;
             c->lost = 0;
@@ -322,7 +324,7 @@ static int timer_pick_cpu(int *cpunum, int *cycles, double target)
     return 0;
 }
 
-static inline double timer_head_due() { return timer_head ? timer_key(timer_head) : TIME_NEVER; }
+static inline double timer_head_due() { return tm.head ? timer_key(tm.head) : TIME_NEVER; }
 
 int timer_schedule_cpu(int *cpu, int *cycles)
 {
@@ -332,20 +334,20 @@ int timer_schedule_cpu(int *cpu, int *cycles)
     // Every CPU has caught up: fire what is due, in order. Timers armed by
     // the callbacks for a time not after `due` fire in the same pass.
     double due = timer_head_due();
-    while (timer_head && due < TIME_NEVER && timer_key(timer_head) <= due) {
-        Timer *timer = timer_head;
-        base_time = timer->expire;
+    while (tm.head && due < TIME_NEVER && timer_key(tm.head) <= due) {
+        Timer *timer = tm.head;
+        tm.base_time = timer->expire;
         if (timer->period == 0.0)
             timer->enabled = 0;
-        callback_timer = timer;
-        callback_timer_modified = 0;
+        tm.callback_timer = timer;
+        tm.callback_timer_modified = 0;
         if (timer->callback) {
             profiler_mark(PROFILER_TIMER_CALLBACK);
             timer->callback(timer->param);
             profiler_mark(PROFILER_END);
         }
-        callback_timer = nullptr;
-        if (callback_timer_modified)
+        tm.callback_timer = nullptr;
+        if (tm.callback_timer_modified)
             continue;
         if (timer->one_shot) {
             timer_remove(timer);
@@ -357,33 +359,33 @@ int timer_schedule_cpu(int *cpu, int *cycles)
         }
     }
 
-    last_chosen = last_in_use;
+    tm.last_chosen = tm.last_in_use;
     return timer_pick_cpu(cpu, cycles, timer_head_due());
 }
 
 void timer_update_cpu(int cpunum, int ran)
 {
-    CpuTimeRecord *cpu = &cpu_time[cpunum];
+    CpuTimeRecord *cpu = &tm.cpu_time[cpunum];
     if (!cpu->suspended)
         cpu->time += (ran - cpu->lost) * cpu->sec_per_cycle;
     cpu->lost = 0;
 
     if (cpu->time >= 1.0) {
-        for (CpuTimeRecord *c = cpu_time; c <= last_in_use; c++)
+        for (CpuTimeRecord *c = tm.cpu_time; c <= tm.last_in_use; c++)
             c->time -= 1.0;
-        for (Timer *t = timer_head; t; t = t->next) {
+        for (Timer *t = tm.head; t; t = t->next) {
             t->start -= 1.0;
             t->expire -= 1.0;
         }
-        global_offset += 1.0;
+        tm.global_offset += 1.0;
     }
-    base_time = cpu->time;
-    time_active = nullptr;
+    tm.base_time = cpu->time;
+    tm.time_active = nullptr;
 }
 
 void timer_suspendcpu(int cpunum, int suspend, int reason)
 {
-    CpuTimeRecord *cpu = &cpu_time[cpunum];
+    CpuTimeRecord *cpu = &tm.cpu_time[cpunum];
     UINT32 old = cpu->suspended;
     int old_nocount = cpu->nocount;
     if (suspend)
@@ -392,10 +394,10 @@ void timer_suspendcpu(int cpunum, int suspend, int reason)
         cpu->suspended &= ~(UINT32)reason;
     cpu->nocount = 0;
 
-    if (cpu == time_active && old == 0 && cpu->suspended != 0) {
+    if (cpu == tm.time_active && old == 0 && cpu->suspended != 0) {
         // The running CPU gives up the rest of its slice now.
         double now = time_now();
-        base_time = cpu->time = now;
+        tm.base_time = cpu->time = now;
         cpu->lost = 0;
         if (*cpu->icount > 0)
             time_take_cycles(cpu, *cpu->icount);
@@ -411,45 +413,45 @@ void timer_holdcpu(int cpunum, int hold, int reason)
 {
     timer_suspendcpu(cpunum, hold, reason);
     if (hold)
-        cpu_time[cpunum].nocount = 1;
+        tm.cpu_time[cpunum].nocount = 1;
 }
 
 void timer_suspendcpu_trigger(int cpunum, int trigger)
 {
-    cpu_time[cpunum].trigger = trigger;
+    tm.cpu_time[cpunum].trigger = trigger;
     timer_suspendcpu(cpunum, 1, SUSPEND_REASON_TRIGGER);
 }
 
 void timer_holdcpu_trigger(int cpunum, int trigger)
 {
-    cpu_time[cpunum].trigger = trigger;
+    tm.cpu_time[cpunum].trigger = trigger;
     timer_holdcpu(cpunum, 1, SUSPEND_REASON_TRIGGER);
 }
 
 int timer_iscpususpended(int cpunum, int reason)
 {
-    const CpuTimeRecord *cpu = &cpu_time[cpunum];
+    const CpuTimeRecord *cpu = &tm.cpu_time[cpunum];
     return (cpu->suspended & (UINT32)reason) && !cpu->nocount;
 }
 
 int timer_iscpuheld(int cpunum, int reason)
 {
-    const CpuTimeRecord *cpu = &cpu_time[cpunum];
+    const CpuTimeRecord *cpu = &tm.cpu_time[cpunum];
     return (cpu->suspended & (UINT32)reason) && cpu->nocount;
 }
 
 void timer_trigger(int trigger)
 {
     // The running CPU stops at once so that the CPUs it wakes get their turn.
-    CpuTimeRecord *active = time_active;
+    CpuTimeRecord *active = tm.time_active;
     if (active && *active->icount > 0) {
         int left = *active->icount;
         active->lost += left;
         time_take_cycles(active, left);
     }
-    if (!last_in_use)
+    if (!tm.last_in_use)
         return;
-    for (CpuTimeRecord *cpu = cpu_time; cpu <= last_in_use; cpu++) {
+    for (CpuTimeRecord *cpu = tm.cpu_time; cpu <= tm.last_in_use; cpu++) {
         if (cpu->suspended && cpu->trigger == trigger) {
             cpu->suspended &= ~(UINT32)SUSPEND_REASON_TRIGGER;
             cpu->trigger = 0;
@@ -457,11 +459,11 @@ void timer_trigger(int trigger)
     }
 }
 
-double timer_cpu_clock_scale(int cpunum) { return cpu_time[cpunum].clock_scale; }
+double timer_cpu_clock_scale(int cpunum) { return tm.cpu_time[cpunum].clock_scale; }
 
 void timer_set_cpu_clock_scale(int cpunum, double factor)
 {
-    CpuTimeRecord *cpu = &cpu_time[cpunum];
+    CpuTimeRecord *cpu = &tm.cpu_time[cpunum];
     cpu->clock_scale = factor;
     cpu->cycles_per_second = Machine->drv->cpus[cpunum].clock * factor;
     cpu->sec_per_cycle = cpu->cycles_per_second > 0.0 ? 1.0 / cpu->cycles_per_second : 0.0;

@@ -34,6 +34,8 @@ enum {
 extern double cycles_per_second[8];
 extern double sec_per_cycle[8];
 
+// Every timer free, every CPU without time (registered as a module reset).
+void timer_reset_state();
 void timer_init();
 Timer *timer_new(timer_callback callback);
 void timer_arm(Timer *timer, double duration, int param, double period);

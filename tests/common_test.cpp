@@ -38,9 +38,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char tmpl[] = "/tmp/common_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("common");
+        ASSERT_FALSE(dir.empty());
         game.name = "gradius2";
         game.manufacturer = "Konami";
         game.description = "Gradius II";

@@ -19,6 +19,7 @@
 
 #include "cpuintrf.h"
 #include "base/errorlog.h"
+#include "support/zyla_test.h"
 
 namespace testcpu {
 
@@ -241,8 +242,9 @@ class LogCapture {
 public:
     LogCapture()
     {
-        char folder[] = "/tmp/zylacoreXXXXXX";
-        dir_ = mkdtemp(folder) ? folder : "/tmp";
+        dir_ = test_temp_dir("core");
+        if (dir_.empty())
+            dir_ = "/tmp";
         old_ = getcwd(nullptr, 0);
         if (chdir(dir_.c_str()) != 0)
             ADD_FAILURE() << "cannot enter " << dir_;

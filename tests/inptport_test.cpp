@@ -401,9 +401,8 @@ protected:
     void SetUp() override
     {
         InputPorts::SetUp();
-        char tmpl[] = "/tmp/zyla-inp-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("inp");
+        ASSERT_FALSE(dir.empty());
         fileio_set_option("input_directory", dir.c_str());
     }
     void TearDown() override

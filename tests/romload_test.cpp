@@ -51,9 +51,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char tmpl[] = "/tmp/romload_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("romload");
+        ASSERT_FALSE(dir.empty());
         fileio_set_option("rompath", dir.c_str());
         root.name = "";
         parent.name = "vulcan";

@@ -67,9 +67,8 @@ protected:
     {
         ZylaTest::SetUp();
         ASSERT_EQ(code_init(), 0);
-        char tmpl[] = "/tmp/zyla-cfg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("cfg");
+        ASSERT_FALSE(dir.empty());
         fileio_set_option("cfg_directory", dir.c_str());
         game.name = "gradius2";
         drv.refresh_rate_hz = 60;

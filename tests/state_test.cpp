@@ -50,9 +50,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char tmpl[] = "/tmp/zyla-sta-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("sta");
+        ASSERT_FALSE(dir.empty());
         fileio_set_option("state_directory", dir.c_str());
         game.name = "gradius2";
         drv.refresh_rate_hz = 60;
@@ -420,6 +419,54 @@ TEST_F(SaveStates, HooksRunNewestFirstForTheirTag)
     EXPECT_EQ(cpu, 8);
     state_save_release();
     osd_file_close(f);
+}
+
+namespace {
+UINT8 shift_count;
+// A load hook whose value is a shift count of a 32-bit word.
+void shift_count_loaded()
+{
+    hook_calls.push_back("load " + std::to_string(shift_count));
+    if (shift_count > 31)
+        state_save_refuse("shift count %u out of range", shift_count);
+}
+}  // namespace
+
+TEST_F(SaveStates, ARefusedLoadIsRolledBackAndTold)
+{
+    register_all();
+    state_save_add_u8("shift", 0, "count", &shift_count, 1);
+    state_save_add_load_hook(shift_count_loaded);
+    shift_count = 40;
+    u8[0] = 7;
+    save("6");
+    shift_count = 3;
+    u8[0] = 1;
+    hook_calls.clear();
+    ui_reset();
+
+    OsdFile *f = osd_fopen(game.name, "6", FT_STATE, 0);
+    ASSERT_EQ(state_save_check_file(f), 0);
+    state_save_select_tag(0);
+    state_save_restore_tag();
+    EXPECT_EQ(state_save_refused(), 1);
+    state_save_rollback_tag();
+    state_save_release();
+    osd_file_close(f);
+    // every value back as it was, and the hooks run again on them
+    EXPECT_EQ(shift_count, 3);
+    EXPECT_EQ(u8[0], 1);
+    EXPECT_EQ(hook_calls, (std::vector<std::string>{ "load 40", "load 3" }));
+    EXPECT_EQ(state_save_refused(), 0);
+    EXPECT_STREQ(ui_message_text(), "Error: Save file refused: shift count 40 out of range");
+
+    // a good load is not refused and keeps its values
+    shift_count = 20;
+    save("7");
+    shift_count = 3;
+    EXPECT_EQ(load("7"), 0);
+    EXPECT_EQ(shift_count, 20);
+    EXPECT_EQ(state_save_refused(), 0);
 }
 
 TEST_F(SaveStates, DuplicateHookEndsTheProgram)

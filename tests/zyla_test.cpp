@@ -140,6 +140,8 @@ protected:
         NOTE_INT(memory_init, answers.memory_init);
         NOTE_VOID(memory_shutdown);
         NOTE_VOID(state_save_clear_registry);
+        // the registry is never cleared here: no after-load hooks either
+        s.state_save_add_load_hook = nullptr;
         NOTE_VOID(alpha_tables_init);
         NOTE_INT(vh_open, answers.vh_open);
         NOTE_VOID(vh_close);

@@ -8,6 +8,7 @@
 #include "common.h"
 #include "core_hooks.h"
 #include "graphics/palette.h"
+#include "host/modules.h"
 #include "host/startup.h"
 #include "input.h"
 #include "platform/plat_input.h"
@@ -95,13 +96,16 @@ void draw_frame_kept()
     BoardRun &o = *rs.out;
     o.width = Machine->absolute_visible_area.max_x - Machine->absolute_visible_area.min_x + 1;
     o.height = Machine->absolute_visible_area.max_y - Machine->absolute_visible_area.min_y + 1;
-    o.frame = grab_screen();
+    if (rs.opt->keep_output)
+        o.frame = grab_screen();
     if (rs.opt->keep_frames)
         o.frames.push_back(o.frame);
+    if (rs.opt->keep_output)
+        o.audio_marks.push_back(o.audio.size());
     o.frames_drawn++;
     o.emulated_seconds = timer_now();
     if (rs.opt->on_frame)
-        rs.opt->on_frame(o.frames_drawn);
+        rs.opt->on_frame(o.frames_drawn, o);
 }
 
 void sound_update_kept()
@@ -112,7 +116,8 @@ void sound_update_kept()
     o.sample_rate = Machine->sample_rate;
     o.channels = Machine->drv && (Machine->drv->sound_flags & SOUND_SUPPORTS_STEREO) ? 2 : 1;
     const INT16 *s = mixer_last_output();
-    o.audio.insert(o.audio.end(), s, s + (size_t)n * (size_t)o.channels);
+    if (rs.opt->keep_output)
+        o.audio.insert(o.audio.end(), s, s + (size_t)n * (size_t)o.channels);
 }
 
 } // namespace
@@ -147,6 +152,7 @@ BoardRun board_run(const BoardRunOptions &options)
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    modules_register();
     startup_set_game_list(GameList);
     int index = startup_options((int)args.size(), argv.data());
     if (index >= 0)

@@ -17,9 +17,10 @@ struct BoardRunOptions {
     int key_gap = 0;                     // polls between the start-up keys and the rest
     size_t start_keys = 0;               // how many of `keys` pass the start-up prompts
     bool keep_frames = false;            // keep every frame, not only the last
-    // Called after each drawn frame with its number (from 1); tests use it
-    // to save or load states.
-    void (*on_frame)(int frame) = nullptr;
+    bool keep_output = true;             // keep the last frame and the sound (off: speed runs)
+    // Called after each drawn frame with its number (from 1) and the run so
+    // far; tests use it to keep frames and to save or load states.
+    void (*on_frame)(int frame, const struct BoardRun &run) = nullptr;
 };
 
 struct BoardRun {
@@ -28,6 +29,7 @@ struct BoardRun {
     std::vector<uint32_t> frame;         // last drawn frame, 0xRRGGBB
     std::vector<std::vector<uint32_t>> frames;   // every drawn frame (keep_frames)
     std::vector<int16_t> audio;          // output samples, left/right interleaved
+    std::vector<size_t> audio_marks;     // size of `audio` as each frame was drawn
     int channels = 2;
     int sample_rate = 0;
     int frames_drawn = 0;

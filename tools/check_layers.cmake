@@ -7,7 +7,8 @@
 # The layers, lowest first; a file may include its own layer and the ones
 # below it, never one above:
 #   0 types      zytypes.h and the platform interface (platform/*.h)
-#   1 base       base/: error log, guarded allocation, messages
+#   1 base       base/: error log, guarded allocation, messages, profiler
+#                marks, module resets
 #   2 machine    the core (the files directly in src/, with osd.h, the one
 #                interface of the host that the core calls) and its parts:
 #                formats/, graphics/, cpu/, sndchips/, devices/

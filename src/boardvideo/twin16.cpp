@@ -118,40 +118,114 @@ static inline UINT32 nibble(UINT16 word, int n) { return (word >> (12 - 4 * n)) 
 // One 8-pixel tile row from two source words, for one pixel size, mirroring
 // and opacity.
 template <typename Pixel, bool Mirror, bool Opaque>
-static void tile_row(Pixel *dest, const UINT16 *src, const UINT32 *pens)
+static inline void tile_row(Pixel *dest, const UINT16 *src, const UINT32 *pens)
 {
-    for (int j = 0; j < 8; j++) {
-        UINT32 pix = nibble(src[j >> 2], j & 3);
-        if (Opaque || pix)
-            dest[Mirror ? 7 - j : j] = Pixel(pens[pix]);
+    for (int h = 0; h < 2; h++) {
+        const UINT16 word = src[h];
+        if (!Opaque && !word)   // four transparent pixels
+            continue;
+        for (int n = 0; n < 4; n++) {
+            const int j = 4 * h + n;
+            UINT32 pix = nibble(word, n);
+            if (Opaque || pix)
+                dest[Mirror ? 7 - j : j] = Pixel(pens[pix]);
+        }
     }
 }
-
-template <typename Pixel, bool Mirror, bool Opaque>
-static void tile_draw(Bitmap *bitmap, const UINT16 *src, const UINT32 *pens, int x, int y,
-                      bool reverse_rows)
-{
-    for (int k = 0; k < 8; k++) {
-        int line = reverse_rows ? y + 7 - k : y + k;
-        tile_row<Pixel, Mirror, Opaque>((Pixel *)bitmap->line[line] + x, src + 2 * k, pens);
-    }
-}
-
-typedef void (*tile_draw_fn)(Bitmap *, const UINT16 *, const UINT32 *, int, int, bool);
-
-// Indexed by pixel size (0 8-bit, 1 16-bit, 2 32-bit), mirroring, opacity.
-#define TWIN16_TILE_DRAWERS(P)                                                                   \
-    { { tile_draw<P, false, false>, tile_draw<P, false, true> },                                 \
-      { tile_draw<P, true, false>, tile_draw<P, true, true> } }
-static const tile_draw_fn tile_drawers[3][2][2] = {
-    TWIN16_TILE_DRAWERS(UINT8), TWIN16_TILE_DRAWERS(UINT16), TWIN16_TILE_DRAWERS(UINT32),
-};
-#undef TWIN16_TILE_DRAWERS
 
 static int pixel_size_index(const Bitmap *bitmap)
 {
     return bitmap->depth == 8 ? 0 : bitmap->depth == 32 ? 2 : 1;
 }
+
+// What a tile layer is drawn from and where.
+struct TileLayerJob {
+    Bitmap *bitmap;
+    const UINT16 *tiles;       // the layer's 64 x 64 map
+    const UINT8 *source;       // tile pixels
+    UINT32 source_bytes;
+    UINT32 bank[4];            // bank number of tile word bits 11-12
+    const UINT32 *pens;        // the layer's first pen
+    int scroll_x, scroll_y;    // after the screen flips
+    bool flip_y, reverse_rows;
+};
+
+// Tiles never overlap (the map wraps at 512 pixels, more than the screen
+// shows), so the order in which the visible ones are drawn does not matter
+// and a row that lies off the screen is passed over whole.
+// An opaque row of 16-bit pixels from a table of pixel pairs: pairs[c][b]
+// holds the pens of colour c for the two pixels of byte b, the left one in
+// the low half; four pixels go out in one store.
+static inline UINT64 pair_four(const UINT32 *pairs, UINT16 word, bool mirror)
+{
+    UINT32 left = pairs[word >> 8], right = pairs[word & 0xff];
+    if (!mirror)
+        return left | UINT64(right) << 32;
+    auto swap = [](UINT32 v) { return v >> 16 | v << 16; };
+    return swap(right) | UINT64(swap(left)) << 32;
+}
+
+template <bool Mirror>
+static void tile_row_pairs(UINT16 *dest, const UINT16 *src, const UINT32 *pairs)
+{
+    UINT64 first = pair_four(pairs, src[0], Mirror), second = pair_four(pairs, src[1], Mirror);
+    memcpy(dest + (Mirror ? 4 : 0), &first, 8);
+    memcpy(dest + (Mirror ? 0 : 4), &second, 8);
+}
+
+template <typename Pixel, bool Mirror, bool Opaque>
+static void tile_layer_draw(const TileLayerJob &job)
+{
+    Pixel *const *lines = (Pixel *const *)job.bitmap->line;
+    constexpr bool by_pairs = Opaque && sizeof(Pixel) == 2;
+    static UINT32 pairs[by_pairs ? 8 : 1][256];
+    if constexpr (by_pairs)
+        for (int c = 0; c < 8; c++)
+            for (int b = 0; b < 256; b++)
+                pairs[c][b] = UINT32(UINT16(job.pens[16 * c + (b >> 4)])) |
+                              UINT32(UINT16(job.pens[16 * c + (b & 15)])) << 16;
+    for (int row = 0; row < 64; row++) {
+        int y = job.flip_y ? 504 - 8 * row : 8 * row;
+        y = (y - job.scroll_y) & 0x1ff;
+        if (y > 255)
+            y -= 512;
+        if (y <= 8 || y > 239)
+            continue;
+        const UINT16 *map = job.tiles + 64 * row;
+        for (int col = 0; col < 64; col++) {
+            int x = Mirror ? 504 - 8 * col : 8 * col;
+            x = (x - job.scroll_x) & 0x1ff;
+            if (x > 319)
+                x -= 512;
+            if (x <= -8 || x > 319)
+                continue;
+            UINT16 w = map[col];
+            UINT32 offset = job.bank[(w >> 11) & 3] * 0x10000 + (w & 0x7ff) * 32u;
+            if (offset + 32 > job.source_bytes)
+                continue;
+            const UINT16 *src = (const UINT16 *)(job.source + offset);
+            const UINT32 *pens = job.pens + 16 * (w >> 13);
+            for (int k = 0; k < 8; k++) {
+                int line = job.reverse_rows ? y + 7 - k : y + k;
+                if constexpr (by_pairs)
+                    tile_row_pairs<Mirror>((UINT16 *)lines[line] + x, src + 2 * k, pairs[w >> 13]);
+                else
+                    tile_row<Pixel, Mirror, Opaque>(lines[line] + x, src + 2 * k, pens);
+            }
+        }
+    }
+}
+
+typedef void (*tile_layer_fn)(const TileLayerJob &);
+
+// Indexed by pixel size (0 8-bit, 1 16-bit, 2 32-bit), mirroring, opacity.
+#define TWIN16_TILE_LAYERS(P)                                                                    \
+    { { tile_layer_draw<P, false, false>, tile_layer_draw<P, false, true> },                     \
+      { tile_layer_draw<P, true, false>, tile_layer_draw<P, true, true> } }
+static const tile_layer_fn tile_layers[3][2][2] = {
+    TWIN16_TILE_LAYERS(UINT8), TWIN16_TILE_LAYERS(UINT16), TWIN16_TILE_LAYERS(UINT32),
+};
+#undef TWIN16_TILE_LAYERS
 
 // ---------------------------------------------------------------------------
 // Tile layers
@@ -163,55 +237,35 @@ void twin16_draw_tile_layer(Bitmap *bitmap, int opaque)
         return;
     UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
     bool layer_a = ((control >> 3) & 1) == (opaque ? 1 : 0);
-    const UINT16 *tiles = twin16_tile_ram + (layer_a ? 0 : 4096);
-    int scroll_x = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_X : TWIN16_LAYER_B_SCROLL_X];
-    int scroll_y = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_Y : TWIN16_LAYER_B_SCROLL_Y];
-    const UINT32 *pens = Machine->pens + (layer_a ? LAYER_A_PENS : LAYER_B_PENS);
+    TileLayerJob job;
+    job.bitmap = bitmap;
+    job.tiles = twin16_tile_ram + (layer_a ? 0 : 4096);
+    job.scroll_x = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_X : TWIN16_LAYER_B_SCROLL_X];
+    job.scroll_y = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_Y : TWIN16_LAYER_B_SCROLL_Y];
+    job.pens = Machine->pens + (layer_a ? LAYER_A_PENS : LAYER_B_PENS);
 
-    const UINT8 *source;
-    UINT32 source_bytes;
-    UINT32 bank[4];
     if (twin16_single_board) {
-        source = twin16_gfx_rom;
-        source_bytes = twin16_gfx_rom_length;
+        job.source = twin16_gfx_rom;
+        job.source_bytes = twin16_gfx_rom_length;
         for (int i = 0; i < 4; i++)
-            bank[i] = (tile_bank >> (4 * i)) & 15;
+            job.bank[i] = (tile_bank >> (4 * i)) & 15;
     } else {
-        source = (const UINT8 *)twin16_tile_gfx_ram;
-        source_bytes = TILE_GFX_RAM_BYTES;
+        job.source = (const UINT8 *)twin16_tile_gfx_ram;
+        job.source_bytes = TILE_GFX_RAM_BYTES;
         for (int i = 0; i < 4; i++)
-            bank[i] = (UINT32)i;
+            job.bank[i] = (UINT32)i;
     }
-    if (!source)
+    if (!job.source)
         return;
 
     bool flip_x = (control & 0x02) != 0;
-    bool flip_y = (control & 0x01) != 0;
+    job.flip_y = (control & 0x01) != 0;
     if (flip_x)
-        scroll_x = 192 - scroll_x;
-    if (flip_y)
-        scroll_y = 256 - scroll_y;
-    bool reverse_rows = ((control >> 5) & 1) != (control & 1);
-    tile_draw_fn draw = tile_drawers[pixel_size_index(bitmap)][flip_x][opaque ? 1 : 0];
-
-    for (int p = 0; p < 4096; p++) {
-        int col = p & 63, row = p >> 6;
-        int x = flip_x ? 504 - 8 * col : 8 * col;
-        int y = flip_y ? 504 - 8 * row : 8 * row;
-        x = (x - scroll_x) & 0x1ff;
-        if (x > 319)
-            x -= 512;
-        y = (y - scroll_y) & 0x1ff;
-        if (y > 255)
-            y -= 512;
-        if (x <= -8 || x > 319 || y <= 8 || y > 239)
-            continue;
-        UINT16 w = tiles[p];
-        UINT32 offset = bank[(w >> 11) & 3] * 0x10000 + (w & 0x7ff) * 32u;
-        if (offset + 32 > source_bytes)
-            continue;
-        draw(bitmap, (const UINT16 *)(source + offset), pens + 16 * (w >> 13), x, y, reverse_rows);
-    }
+        job.scroll_x = 192 - job.scroll_x;
+    if (job.flip_y)
+        job.scroll_y = 256 - job.scroll_y;
+    job.reverse_rows = ((control >> 5) & 1) != (control & 1);
+    tile_layers[pixel_size_index(bitmap)][flip_x][opaque ? 1 : 0](job);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,8 +395,17 @@ void twin16_draw_text_layer(Bitmap *bitmap)
     UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
     int flipx = (control >> 1) & 1;
     int flipy = control & 1;
+    // A character with no pixel but pen 0 draws nothing: it is passed over
+    // here as drawgfx would pass it over (most of the layer is blank).
+    const GfxSet *gfx = Machine->gfx[0];
+    const UINT32 *usage = gfx->pen_usage && gfx->colortable && gfx->total_elements &&
+                                  gfx->total_color_codes
+                              ? gfx->pen_usage
+                              : nullptr;
     for (int i = 0; i < 64 * 31; i++) {
         UINT16 w = twin16_text_ram[i];
+        if (usage && (usage[(w & 0x1ffu) % gfx->total_elements] & ~1u) == 0)
+            continue;
         int x = flipx ? 312 - 8 * (i & 63) : 8 * (i & 63);
         int y = flipy ? 248 - 8 * (i >> 6) : 8 * (i >> 6);
         drawgfx(bitmap, Machine->gfx[0], w & 0x1ff, (w >> 9) & 15, flipx, flipy, x, y,

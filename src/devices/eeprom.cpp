@@ -187,6 +187,24 @@ void eeprom_reset_state()
 }
 MODULE_RESET(eeprom_reset_state);
 
+// The loaded serial count indexes the serial buffer and the address the
+// data.
+static void eeprom_state_loaded()
+{
+    if (!ee.intf)
+        return;
+    const char *fault = nullptr;
+    if (ee.serial_count < 0 || ee.serial_count >= SERIAL_BUFFER_LENGTH)
+        fault = "serial count";
+    else if (ee.read_address < 0 || ee.read_address >= (1 << ee.intf->address_bits))
+        fault = "address";
+    if (fault) {
+        state_save_refuse("eeprom %s out of range", fault);
+        return;
+    }
+    ee.serial_buffer[ee.serial_count] = 0;
+}
+
 void eeprom_setup(const EepromInterface *intf)
 {
     ee.intf = intf;
@@ -216,6 +234,8 @@ void eeprom_setup(const EepromInterface *intf)
     state_save_add_int("eeprom", 0, "clock count", &ee.clock_count);
     state_save_add_int("eeprom", 0, "data bits", &ee.data_bits);
     state_save_add_int("eeprom", 0, "address", &ee.read_address);
+    if (!state_save_has_load_hook(eeprom_state_loaded))
+        state_save_add_load_hook(eeprom_state_loaded);
 }
 
 void eeprom_data_line_w(int bit)

@@ -3,16 +3,29 @@
 // priority and axis order (flips at run time), the drawgfx bodies that clip
 // and dispatch to it, the copybitmap and copyrozbitmap bodies and the
 // scanline writers. Every named routine is an instantiation from one table.
+// The movers are instantiated once per drawing path (graphics/drawpath.h)
+// from graphics/drawcore_lines.inc: the SSE2 and AVX2 paths draw 16-bit rows
+// of one pen per byte sixteen pixels at a time and leave every other shape,
+// and any sixteen pixels their vector form does not cover, to the same
+// pixel rule as the portable path.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#define DC_VECTOR 1
+#include <immintrin.h>
+#else
+#define DC_VECTOR 0
+#endif
+
 #include "driver.h"
 #include "base/message.h"
 #include "graphics/drawcore.h"
 #include "graphics/drawcore_blocks.h"
+#include "graphics/drawpath.h"
 #include "graphics/palette.h"
 #include "osd.h"
 #include "zyla.h"
@@ -35,6 +48,7 @@ struct MoverArgs {
     const UINT16 *pen_colours;
     INT32 trans;
     INT32 alpha_pen;
+    int pen_count;  // lookup colours: the entries known to exist (0: unknown)
 };
 
 // What the pixel rule reads, settled once per call.
@@ -148,132 +162,252 @@ inline void put_pixel(const RuleState &c, UINT32 p, Px *d, UINT8 *q)
     }
 }
 
-// One stored line: n pens from s (4bpp: from pixel `odd` of the first byte)
-// to n destination pixels stepping by `step`.
-template <class Px, int R, bool RAW, bool PK, bool PRI>
-inline void draw_line(const RuleState &c, const UINT8 *s, int odd, int n, Px *d,
-                      ptrdiff_t step, UINT8 *q)
-{
-    auto next = [&] {
-        d += step;
-        if constexpr (PRI)
-            q += step;
-    };
-    if constexpr (PK) {
-        for (int i = 0, j = odd; i < n; i++, j++) {
-            put_pixel<Px, R, RAW, PRI>(c, (UINT32)(s[j >> 1] >> ((j & 1) << 2)) & 15, d, q);
-            next();
+// What the sixteen-pixel steps read, built once per element.
+#if DC_VECTOR
+struct VecTables {
+    __m128i pen_lo, pen_hi;  // low and high bytes of pens 0-15
+    __m128i pm0, pm1;        // priority mask bits 0-15, 16-31 as 0 / 0xff bytes
+    __m128i tm0, tm1;        // transparency mask bits, the same
+    __m128i sw_lo, sw_hi, dw_lo, dw_hi;  // weights of channel values 0-15, 16-31
+    __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
+    UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi
+};
+#else
+struct VecTables {};
+#endif
+
+// The portable path: no vector steps.
+namespace dc_scalar {
+struct V {
+    static constexpr bool handles(int, bool) { return false; }
+    template <int R, bool RAW, bool PRI>
+    static void prepare(VecTables &, const RuleState &, int) {}
+};
+#define DC_LINES_VECTOR 0
+#include "graphics/drawcore_lines.inc"
+#undef DC_LINES_VECTOR
+}  // namespace dc_scalar
+
+#if DC_VECTOR
+// SSE2: without byte shuffles a colour lookup costs as much as the pixel
+// rule itself, so only the raw-colour rows go sixteen at a time.
+namespace dc_sse2 {
+struct V {
+    static constexpr bool handles(int r, bool raw)
+    {
+        return raw && (r == R_OPAQUE || r == R_PEN || r == R_OR);
+    }
+    template <int R, bool RAW, bool PRI>
+    static void prepare(VecTables &t, const RuleState &, int pen_count)
+    {
+        t.pen_limit = (UINT32)std::min(pen_count, 16);
+    }
+    static __m128i reverse(__m128i p)
+    {
+        p = _mm_shuffle_epi32(p, 0x1b);
+        p = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xb1), 0xb1);
+        return _mm_or_si128(_mm_slli_epi16(p, 8), _mm_srli_epi16(p, 8));
+    }
+    // Whether every drawn pen (draw: 0xff bytes) lies below the table's limit.
+    static bool fits(const VecTables &t, __m128i p, __m128i draw)
+    {
+        const __m128i last = _mm_set1_epi8((char)(t.pen_limit - 1));
+        __m128i over = _mm_subs_epu8(p, last);
+        return _mm_movemask_epi8(
+                   _mm_andnot_si128(_mm_cmpeq_epi8(over, _mm_setzero_si128()), draw)) == 0;
+    }
+    // Sixteen pixels v0, v1 stored where draw has 0xff bytes (all: everywhere).
+    static void put16(UINT16 *d, __m128i draw, bool all, __m128i v0, __m128i v1)
+    {
+        __m128i *D = (__m128i *)d;
+        if (all) {
+            _mm_storeu_si128(D, v0);
+            _mm_storeu_si128(D + 1, v1);
+            return;
         }
-        return;
-    } else {
-        int i = 0;
-        if constexpr (rule_groups(R)) {
-            // Exact only for a pen of 0-255, which one byte can hold.
-            if (c.trans < 256) {
-                UINT32 all = c.trans * 0x01010101u;
-                for (; i < n && ((uintptr_t)(s + i) & 3); i++) {
-                    put_pixel<Px, R, RAW, PRI>(c, s[i], d, q);
-                    next();
+        __m128i m0 = _mm_unpacklo_epi8(draw, draw), m1 = _mm_unpackhi_epi8(draw, draw);
+        _mm_storeu_si128(D, _mm_or_si128(_mm_and_si128(m0, v0),
+                                         _mm_andnot_si128(m0, _mm_loadu_si128(D))));
+        _mm_storeu_si128(D + 1, _mm_or_si128(_mm_and_si128(m1, v1),
+                                             _mm_andnot_si128(m1, _mm_loadu_si128(D + 1))));
+    }
+    // The lookups complete the interface the shared row code names; this
+    // path draws no lookup or blend rows, so they stay plain.
+    static void pens16(const VecTables &, const RuleState &c, __m128i p, __m128i &v0,
+                       __m128i &v1)
+    {
+        alignas(16) UINT8 k[16];
+        _mm_store_si128((__m128i *)k, p);
+        const UINT32 *P = c.pens;
+        v0 = _mm_setr_epi16((short)P[k[0]], (short)P[k[1]], (short)P[k[2]], (short)P[k[3]],
+                            (short)P[k[4]], (short)P[k[5]], (short)P[k[6]], (short)P[k[7]]);
+        v1 = _mm_setr_epi16((short)P[k[8]], (short)P[k[9]], (short)P[k[10]], (short)P[k[11]],
+                            (short)P[k[12]], (short)P[k[13]], (short)P[k[14]], (short)P[k[15]]);
+    }
+    // Entries p (0-15 per byte) of a table of sixteen 16-bit values held as
+    // low and high bytes.
+    static void lookup16(__m128i lo, __m128i hi, __m128i p, __m128i &v0, __m128i &v1)
+    {
+        alignas(16) UINT8 k[16], l[16], h[16];
+        alignas(16) UINT16 v[16];
+        _mm_store_si128((__m128i *)k, p);
+        _mm_store_si128((__m128i *)l, lo);
+        _mm_store_si128((__m128i *)h, hi);
+        for (int j = 0; j < 16; j++)
+            v[j] = (UINT16)(l[k[j] & 15] | h[k[j] & 15] << 8);
+        v0 = _mm_load_si128((const __m128i *)v);
+        v1 = _mm_load_si128((const __m128i *)(v + 8));
+    }
+    // Bit idx (0-31 per byte) of mask as 0 / 0xff bytes: here only for a
+    // mask of no bits or all bits, or when all sixteen indexes agree.
+    static bool bits32(__m128i, __m128i, __m128i idx, UINT32 mask, __m128i &out)
+    {
+        if (mask == 0 || mask == 0xffffffffu) {
+            out = mask ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+            return true;
+        }
+        int first = _mm_cvtsi128_si32(idx) & 31;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(idx, _mm_set1_epi8((char)first))) != 0xffff)
+            return false;
+        out = ((mask >> first) & 1) ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+        return true;
+    }
+    static __m128i weights(__m128i, __m128i, const UINT8 *table, __m128i idx)
+    {
+        alignas(16) UINT8 k[16];
+        _mm_store_si128((__m128i *)k, idx);
+        for (UINT8 &b : k)
+            b = table[b];
+        return _mm_load_si128((const __m128i *)k);
+    }
+};
+#define DC_LINES_VECTOR 1
+#include "graphics/drawcore_lines.inc"
+#undef DC_LINES_VECTOR
+}  // namespace dc_sse2
+
+// AVX2 (with SSSE3 byte shuffles as sixteen-entry tables): every rule but
+// the colour and pen-table ones.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace dc_avx2 {
+// Bits 0-15 of v as sixteen 0 / 0xff bytes.
+inline __m128i bit_bytes(UINT32 v)
+{
+    __m128i x = _mm_shuffle_epi8(_mm_set1_epi16((short)v),
+                                 _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+    const __m128i sel = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    return _mm_cmpeq_epi8(_mm_and_si128(x, sel), sel);
+}
+// Entry idx (0-31 per byte) of a 32-entry byte table held as two halves.
+inline __m128i table32(__m128i lo, __m128i hi, __m128i idx)
+{
+    return _mm_blendv_epi8(_mm_shuffle_epi8(lo, idx), _mm_shuffle_epi8(hi, idx),
+                           _mm_cmpgt_epi8(idx, _mm_set1_epi8(15)));
+}
+struct V {
+    static constexpr bool handles(int r, bool)
+    {
+        return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR || r == R_ALPHAONE ||
+               r == R_ALPHA;
+    }
+    template <int R, bool RAW, bool PRI>
+    static void prepare(VecTables &t, const RuleState &c, int pen_count)
+    {
+        if constexpr (!RAW) {
+            t.pen_limit = (UINT32)std::min(pen_count, 16);
+            if (t.pen_limit == 16) {
+                const __m128i *P = (const __m128i *)c.pens, m16 = _mm_set1_epi32(0xffff);
+                __m128i w0 = _mm_packus_epi32(_mm_and_si128(_mm_loadu_si128(P), m16),
+                                              _mm_and_si128(_mm_loadu_si128(P + 1), m16));
+                __m128i w1 = _mm_packus_epi32(_mm_and_si128(_mm_loadu_si128(P + 2), m16),
+                                              _mm_and_si128(_mm_loadu_si128(P + 3), m16));
+                const __m128i m8 = _mm_set1_epi16(0xff);
+                t.pen_lo = _mm_packus_epi16(_mm_and_si128(w0, m8), _mm_and_si128(w1, m8));
+                t.pen_hi = _mm_packus_epi16(_mm_srli_epi16(w0, 8), _mm_srli_epi16(w1, 8));
+            } else {
+                alignas(16) UINT8 lo[16] = {}, hi[16] = {};
+                for (UINT32 k = 0; k < t.pen_limit; k++) {
+                    lo[k] = (UINT8)c.pens[k];
+                    hi[k] = (UINT8)(c.pens[k] >> 8);
                 }
-                for (; i + 4 <= n; i += 4) {
-                    UINT32 word;
-                    memcpy(&word, s + i, 4);
-                    if (word == all) {
-                        d += 4 * step;
-                        if constexpr (PRI)
-                            q += 4 * step;
-                        continue;
-                    }
-                    for (int k = 0; k < 4; k++) {
-                        put_pixel<Px, R, RAW, PRI>(c, s[i + k], d, q);
-                        next();
-                    }
-                }
+                t.pen_lo = _mm_load_si128((const __m128i *)lo);
+                t.pen_hi = _mm_load_si128((const __m128i *)hi);
             }
         }
-        if constexpr (R == R_OPAQUE && !PRI) {
-            if (step == 1) {
-                for (; i < n; i++)
-                    d[i] = (Px)(RAW ? c.base + s[i] : c.pens[s[i]]);
-                return;
+        if constexpr (PRI) {
+            t.pm0 = bit_bytes(c.pri_mask);
+            t.pm1 = bit_bytes(c.pri_mask >> 16);
+        }
+        if constexpr (R == R_MASK) {
+            t.tm0 = bit_bytes(c.trans);
+            t.tm1 = bit_bytes(c.trans >> 16);
+        }
+        if constexpr (R == R_ALPHA || R == R_ALPHAONE) {
+            t.sw_lo = _mm_loadu_si128((const __m128i *)c.src_weights);
+            t.sw_hi = _mm_loadu_si128((const __m128i *)(c.src_weights + 16));
+            t.dw_lo = _mm_loadu_si128((const __m128i *)c.dst_weights);
+            t.dw_hi = _mm_loadu_si128((const __m128i *)(c.dst_weights + 16));
+            if constexpr (!RAW) {
+                // The source part of a blend depends on the pen alone.
+                alignas(16) UINT8 lo[16] = {}, hi[16] = {};
+                const UINT8 *S = c.src_weights;
+                for (UINT32 k = 0; k < t.pen_limit; k++) {
+                    UINT32 v = c.pens[k];
+                    UINT32 w = S[v & 31] | (UINT32)S[(v >> 5) & 31] << 5 |
+                               (UINT32)S[(v >> 10) & 31] << 10;
+                    lo[k] = (UINT8)w;
+                    hi[k] = (UINT8)(w >> 8);
+                }
+                t.sv_lo = _mm_load_si128((const __m128i *)lo);
+                t.sv_hi = _mm_load_si128((const __m128i *)hi);
             }
         }
-        for (; i < n; i++) {
-            put_pixel<Px, R, RAW, PRI>(c, s[i], d, q);
-            next();
-        }
     }
-}
-
-// The whole element: resolve flips and skips to start pointers and steps,
-// then one line per destination row (normal axes) or column (swapped).
-template <class Px, int R, bool RAW, bool PK, bool PRI, bool SW>
-void block_mover(const MoverArgs &a)
-{
-    RuleState c;
-    c.pens = a.pens;
-    c.base = a.colour_base;
-    c.pri_mask = a.pri_mask;
-    c.trans = (UINT32)a.trans;
-    c.alpha_pen = (UINT32)a.alpha_pen;
-    c.pen_colours = a.pen_colours;
-    c.src_weights = alpha_source_weights;
-    c.dst_weights = alpha_dest_weights;
-    c.shadow = palette_shadow_table;
-    c.mark = (UINT8)priority_mark_value;
-    c.shadow_mark = shadow_nomark ? 0 : 0x80;
-
-    const int w = a.dst_width, h = a.dst_height;
-    const ptrdiff_t mod = a.dst_modulo;
-    const ptrdiff_t r0 = a.flipy ? h - 1 : 0, c0 = a.flipx ? w - 1 : 0;
-    Px *d = (Px *)a.dst + r0 * mod + c0;
-    UINT8 *q = PRI ? a.pri + r0 * mod + c0 : nullptr;
-    int lines, n, srow, scol;
-    ptrdiff_t inner, outer;
-    if constexpr (SW) {
-        lines = w;
-        n = h;
-        inner = a.flipy ? -mod : mod;
-        outer = a.flipx ? -1 : 1;
-        srow = a.flipx ? a.src_width - w - a.left_skip : a.left_skip;
-        scol = a.flipy ? a.src_height - h - a.top_skip : a.top_skip;
-    } else {
-        lines = h;
-        n = w;
-        inner = a.flipx ? -1 : 1;
-        outer = a.flipy ? -mod : mod;
-        srow = a.flipy ? a.src_height - h - a.top_skip : a.top_skip;
-        scol = a.flipx ? a.src_width - w - a.left_skip : a.left_skip;
+    static __m128i reverse(__m128i p)
+    {
+        return _mm_shuffle_epi8(
+            p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     }
-    const UINT8 *s = a.src + (ptrdiff_t)srow * a.src_modulo + (PK ? scol >> 1 : scol);
-    const int odd = PK ? (scol & 1) : 0;
-    for (int l = 0;;) {
-        draw_line<Px, R, RAW, PK, PRI>(c, s, odd, n, d, inner, q);
-        if (++l == lines)
-            break;
-        s += a.src_modulo;
-        d += outer;
-        if constexpr (PRI)
-            q += outer;
+    static bool fits(const VecTables &t, __m128i p, __m128i draw)
+    {
+        return _mm_testz_si128(_mm_subs_epu8(p, _mm_set1_epi8((char)(t.pen_limit - 1))), draw);
     }
-}
-
-typedef void (*mover_fn)(const MoverArgs &);
-
-// [raw][packed][pri][swap] of one rule, from one index sequence.
-template <class Px, int R, size_t... I>
-constexpr auto mover_row(std::index_sequence<I...>)
-{
-    return std::array<mover_fn, 16>{
-        {&block_mover<Px, R, (I >> 3) & 1, (I >> 2) & 1, (I >> 1) & 1, I & 1>...}};
-}
-
-template <class Px, size_t... R>
-constexpr auto mover_table(std::index_sequence<R...>)
-{
-    return std::array<std::array<mover_fn, 16>, sizeof...(R)>{
-        {mover_row<Px, (int)R>(std::make_index_sequence<16>())...}};
-}
+    static void put16(UINT16 *d, __m128i draw, bool all, __m128i v0, __m128i v1)
+    {
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(v0), v1, 1);
+        __m256i *D = (__m256i *)d;
+        if (!all)
+            v = _mm256_blendv_epi8(_mm256_loadu_si256(D), v, _mm256_cvtepi8_epi16(draw));
+        _mm256_storeu_si256(D, v);
+    }
+    static void lookup16(__m128i lo, __m128i hi, __m128i p, __m128i &v0, __m128i &v1)
+    {
+        lo = _mm_shuffle_epi8(lo, p);
+        hi = _mm_shuffle_epi8(hi, p);
+        v0 = _mm_unpacklo_epi8(lo, hi);
+        v1 = _mm_unpackhi_epi8(lo, hi);
+    }
+    static void pens16(const VecTables &t, const RuleState &, __m128i p, __m128i &v0, __m128i &v1)
+    {
+        lookup16(t.pen_lo, t.pen_hi, p, v0, v1);
+    }
+    static bool bits32(__m128i t0, __m128i t1, __m128i idx, UINT32, __m128i &out)
+    {
+        out = table32(t0, t1, idx);
+        return true;
+    }
+    static __m128i weights(__m128i lo, __m128i hi, const UINT8 *, __m128i idx)
+    {
+        return table32(lo, hi, idx);
+    }
+};
+#define DC_LINES_VECTOR 1
+#include "graphics/drawcore_lines.inc"
+#undef DC_LINES_VECTOR
+}  // namespace dc_avx2
+#pragma GCC pop_options
+#endif
 
 // The rule and colour kind of each element pen mode (-1: not drawn).
 struct ModeRule {
@@ -328,8 +462,18 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
                   int flipy, int sx, int sy, const ClipRect *clip, PenMode mode, INT32 trans,
                   Bitmap *pri_bitmap, UINT32 pri_mask)
 {
-    static constexpr auto table =
-        mover_table<Px>(std::make_index_sequence<sizeof(Px) == 1 ? 6 : 8>());
+    using Rules = std::make_index_sequence<sizeof(Px) == 1 ? 6 : 8>;
+    static constexpr auto scalar_table = dc_scalar::mover_table<Px>(Rules());
+#if DC_VECTOR
+    static constexpr auto sse2_table = dc_sse2::mover_table<Px>(Rules());
+    static constexpr auto avx2_table = dc_avx2::mover_table<Px>(Rules());
+    const DrawPath path = draw_path();
+    const auto &table = path == DRAW_PATH_AVX2   ? avx2_table
+                        : path == DRAW_PATH_SSE2 ? sse2_table
+                                                 : scalar_table;
+#else
+    const auto &table = scalar_table;
+#endif
     int x0, x1, y0, y1;
     if (!clip_span(sx, gfx->width, dest->width, clip, true, &x0, &x1) ||
         !clip_span(sy, gfx->height, dest->height, clip, false, &y0, &y1))
@@ -347,7 +491,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     if (sizeof(Px) == 1 && (m == PEN_MODE_ALPHA_ONE || m == PEN_MODE_ALPHA))
         return;
 
-    MoverArgs a = {};
+    MoverArgs a;
     a.src = gfx->pixels + (size_t)code * (size_t)gfx->element_modulo;
     a.src_width = gfx->width;
     a.src_height = gfx->height;
@@ -362,9 +506,12 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     a.dst_modulo = (int)pitch_of<Px>(dest);
     a.pens = gfx->colortable ? gfx->colortable + (size_t)color * gfx->color_granularity : nullptr;
     a.colour_base = color;
+    a.pen_count = (int)gfx->color_granularity;
     a.pri = pri_bitmap ? (UINT8 *)pri_bitmap->line[y0] + x0 : nullptr;
     a.pri_mask = pri_mask;
     a.trans = trans;
+    a.pen_colours = nullptr;
+    a.alpha_pen = 0;
 
     ModeRule mr = mode_rules[m];
     const MachineDescription *drv = Machine->drv;
@@ -830,7 +977,7 @@ inline void set_colour(MoverArgs &a, UINT32 base) { a.colour_base = base; }
         a.dst_height = dst_height, a.dst_modulo = dst_modulo;                             \
         set_colour(a, colour);                                                             \
         DC_FILL_##K##_##T                                                                  \
-        block_mover<DC_PIXEL_##D, R, RW, PK, Q, SW>(a);                                    \
+        dc_scalar::block_mover<DC_PIXEL_##D, R, RW, PK, Q, SW>(a);                                    \
     }
 #define DC_DEFINE_RULE(D, N, R, K) DC_COMBOS(DC_DEFINE_ONE, D, N, R, K)
 

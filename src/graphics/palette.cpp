@@ -318,9 +318,21 @@ void palette_set_highlight_factor(double factor)
         reset_every_base_color();
 }
 
+// A loaded brightness multiplies colour channels that are then turned into
+// bytes: it must be a number, and not below 0.
+static bool palette_brightness_loaded_ok()
+{
+    for (UINT32 i = 0; i < base_colors; i++)
+        if (!(brightness[i] >= 0.0 && brightness[i] <= 1e6)) {
+            state_save_refuse("palette brightness of colour %u out of range", i);
+            return false;
+        }
+    return true;
+}
+
 void palette_reload_indexed()
 {
-    if (!palette_initialized)
+    if (!palette_initialized || !palette_brightness_loaded_ok())
         return;
     for (UINT32 i = 0; i < total_colors; i++)
         osd_modify_pen(Machine->pens[i], colors[3 * i], colors[3 * i + 1], colors[3 * i + 2]);
@@ -328,6 +340,8 @@ void palette_reload_indexed()
 
 void palette_reload_direct15()
 {
+    if (!palette_brightness_loaded_ok())
+        return;
     for (UINT32 i = 0; i < total_colors; i++)
         Machine->pens[i] = direct_pen(colors + 3 * i);
 }

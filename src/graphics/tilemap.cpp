@@ -613,7 +613,7 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
         kind = (flags & DRAW_ALPHA) ? SPAN_BLEND15 : SPAN_LOOKUP15;
     else
         kind = (flags & DRAW_ALPHA) ? SPAN_BLEND32 : SPAN_LOOKUP32;
-    st.span = tilemap_span_pairs[kind];
+    st.span = tilemap_span_pair(kind);
 
     UINT32 mask, value;
     tilemap_category_filter(map, flags, &mask, &value);
@@ -691,9 +691,9 @@ void tilemap_draw_for_viewer(Bitmap *dest, int n, int scrollx, int scrolly)
     st.dest = dest;
     st.pri = priority_bitmap;
     st.copy_value = 0;
-    st.span = tilemap_span_pairs[dest->depth == 15   ? SPAN_LOOKUP15
+    st.span = tilemap_span_pair(dest->depth == 15   ? SPAN_LOOKUP15
                                  : dest->depth == 16 ? SPAN_COPY16_PRI_SIMD
-                                                     : SPAN_LOOKUP32];
+                                                     : SPAN_LOOKUP32);
     memset(&tile_info, 0, sizeof tile_info);
     tilemap_handle_all_dirty(map);
     const int w = (int)map->cached_width, h = (int)map->cached_height;

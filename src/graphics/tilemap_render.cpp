@@ -2,12 +2,18 @@
 // tile maps. Each family is one template instantiated from a table.
 #include "graphics/tilemap_render.h"
 
+#if defined(__SSE2__)
+#define TILEMAP_SSE2 1
 #include <emmintrin.h>
+#else
+#define TILEMAP_SSE2 0
+#endif
 
 #include <algorithm>
 #include <cstring>
 
 #include "driver.h"
+#include "graphics/drawpath.h"
 #include "graphics/gfx.h"
 #include "zyla.h"
 
@@ -224,6 +230,7 @@ void span_masked(void *dest, const UINT16 *src, const UINT8 *cat, UINT32 mask, U
     }
 }
 
+#if TILEMAP_SSE2
 // The SIMD copiers: eight 16-bit pixels a step; the tail of count mod 8
 // pixels goes through the same step on a local copy with the tail mask, so
 // nothing past the span is read or written.
@@ -294,10 +301,20 @@ void span_copy16_masked_simd(void *dest, const UINT16 *src, const UINT8 *cat, UI
 {
     span_simd<true, false>((UINT16 *)dest, src, cat, mask, match, count, pri, value);
 }
+#endif
 
 } // namespace
 
 #define SPAN_PAIR(T, op) {.plain = span_plain<T, op, true>, .masked = span_masked<T, op, true>}
+#define SPAN_SCALAR_PAIRS                                                                  \
+    SPAN_PAIR(UINT16, OP_NONE),                                                            \
+        {.plain = span_plain<UINT16, OP_COPY, false>,                                      \
+         .masked = span_masked<UINT16, OP_COPY, false>},                                   \
+        SPAN_PAIR(UINT16, OP_OFFSET), SPAN_PAIR(UINT16, OP_COPY),                          \
+        SPAN_PAIR(UINT16, OP_LOOKUP15), SPAN_PAIR(UINT32, OP_LOOKUP32),                    \
+        SPAN_PAIR(UINT16, OP_BLEND15), SPAN_PAIR(UINT32, OP_BLEND32)
+const TilemapSpanPair tilemap_span_pairs_scalar[SPAN_KINDS] = {SPAN_SCALAR_PAIRS};
+#if TILEMAP_SSE2
 const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS] = {
     SPAN_PAIR(UINT16, OP_NONE),
     {.plain = span_plain<UINT16, OP_COPY, false>, .masked = span_copy16_masked_simd},
@@ -308,7 +325,17 @@ const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS] = {
     SPAN_PAIR(UINT16, OP_BLEND15),
     SPAN_PAIR(UINT32, OP_BLEND32),
 };
+#else
+const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS] = {SPAN_SCALAR_PAIRS};
+#endif
+#undef SPAN_SCALAR_PAIRS
 #undef SPAN_PAIR
+
+const TilemapSpanPair &tilemap_span_pair(TilemapSpanKind kind)
+{
+    return draw_path() == DRAW_PATH_SCALAR ? tilemap_span_pairs_scalar[kind]
+                                           : tilemap_span_pairs[kind];
+}
 
 // ---------------------------------------------------------------------------
 // Block renderers

@@ -55,7 +55,13 @@ enum TilemapSpanKind {
     SPAN_BLEND32,
     SPAN_KINDS
 };
+// SPAN_COPY16 and SPAN_COPY16_PRI_SIMD take SSE2 copiers where the build
+// has SSE2; the scalar table has the portable loops of the same rules.
 extern const TilemapSpanPair tilemap_span_pairs[SPAN_KINDS];
+extern const TilemapSpanPair tilemap_span_pairs_scalar[SPAN_KINDS];
+// The pair of the drawing path in use (graphics/drawpath.h): the scalar
+// table when the path is the portable one.
+const TilemapSpanPair &tilemap_span_pair(TilemapSpanKind kind);
 
 // Eight copies of each byte value; n leading 0xFF bytes then zeros.
 extern const UINT64 byte_splat_table[256];

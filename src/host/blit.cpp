@@ -146,12 +146,68 @@ template <int SB, int DB> inline UINT32 convert(const BlitContext &c, const UINT
     }
 }
 
+// n pixels of a 2-byte source through the lookup, one destination pixel
+// each; source, destination and lookup never overlap.
+template <int DB>
+inline UINT8 *plain_run(const UINT8 *__restrict s, UINT8 *__restrict out, int n,
+                        const UINT32 *__restrict lut)
+{
+    for (int col = 0; col < n; col++, out += DB) {
+        UINT16 px;
+        memcpy(&px, s + col * 2, 2);
+        store<DB>(out, DB == 2 ? lut[px] & 0xffff : lut[px]);
+    }
+    return out;
+}
+
+// Without an effect every destination row of a source row is the same: the
+// first is converted and the others copied from it.
+template <int SB, int DB, int XS> void blit_loop_plain(const BlitContext &c)
+{
+    const BlitParams &p = *c.p;
+    const int ys = p.y_scale, step = ys + p.scanline, width = p.width;
+    const ptrdiff_t dpitch = p.dst_pitch, spitch = p.src_pitch;
+    const bool skip = !c.full && p.dirty_grid;
+    const bool black_rows = p.scanline && c.full;
+    const UINT32 *const lut = p.lookup;
+    for (int r = 0; r < p.height; r++) {
+        const UINT8 *srow = c.src + spitch * r;
+        UINT8 *drow = c.dst + dpitch * r * step;
+        const UINT8 *cells = skip ? p.dirty_grid + (ptrdiff_t)(r / 16) * p.dirty_pitch : nullptr;
+        for (int block = 0; block < width; block += 16) {
+            if (cells && !cells[block / 16])
+                continue;
+            const int end = block + 16 <= width ? block + 16 : width;
+            UINT8 *d = drow + (ptrdiff_t)block * XS * DB;
+            UINT8 *out = d;
+            if constexpr (SB == 2 && XS == 1) {
+                out = plain_run<DB>(srow + block * 2, d, end - block, lut);
+            } else {
+                for (int col = block; col < end; col++) {
+                    const UINT32 v = convert<SB, DB>(c, srow + col * SB);
+                    for (int j = 0; j < XS; j++, out += DB)
+                        store<DB>(out, v);
+                }
+            }
+            const size_t bytes = (size_t)(out - d);
+            for (int k = 1; k < ys; k++)
+                memcpy(d + dpitch * k, d, bytes);
+            if (black_rows)
+                memset(d + dpitch * ys, 0, bytes);
+        }
+    }
+}
+
 // The loop: every source row, in 16-pixel blocks and single pixels, each
 // pixel written to its x scale x y scale destination pixels.
 template <int SB, int DB, int XS> void blit_loop(const BlitContext &c)
 {
     const BlitParams &p = *c.p;
     const int ys = p.y_scale, step = ys + p.scanline;
+    if (!c.rgb && (!c.effect || ys < 2)) {
+        blit_loop_plain<SB, DB, XS>(c);
+        return;
+    }
     const bool skip = !c.full && p.dirty_grid;
     for (int r = 0; r < p.height; r++) {
         const UINT8 *srow = c.src + (ptrdiff_t)p.src_pitch * r;

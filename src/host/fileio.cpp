@@ -384,6 +384,10 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // for mode 3.
 enum { FILEFLAG_REPLACE = 0x100 };
 
+static int write_failures;
+
+int fileio_write_failures() { return write_failures; }
+
 // One line on the console and in the error log, and the hook's message;
 // once per handle (a handle of NULL: an open that failed).
 static void fileio_report(OsdFile *file, const char *path, int error)
@@ -393,6 +397,7 @@ static void fileio_report(OsdFile *file, const char *path, int error)
             return;
         file->reported = 1;
     }
+    write_failures++;
     char message[600];
     snprintf(message, sizeof message, "Error writing %s: %s", path, strerror(error));
     fprintf(stderr, "%s\n", message);
@@ -1110,6 +1115,7 @@ int osd_show_loading(const char *name)
 
 void fileio_reset()
 {
+    write_failures = 0;
     for (DirOption &opt : dir_options) {
         free(opt.value);
         opt.value = NULL;

@@ -89,5 +89,9 @@ void fileio_set_game_directory(const char *directory);
 void fileio_rompath_changed();
 void fileio_samplepath_changed();
 
+// Writes that failed (and were reported) since start-up: a run that could
+// not keep what it wrote does not end with status 0.
+int fileio_write_failures();
+
 // Puts the layer back to its start-up state (options, lists, cache).
 void fileio_reset();

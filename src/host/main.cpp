@@ -1,5 +1,6 @@
 // Program entry: options and ini files, then one run of the chosen game.
 #include "host/crash.h"
+#include "host/fileio.h"
 #include "host/modules.h"
 #include "host/startup.h"
 #include "host/window.h"
@@ -33,5 +34,9 @@ int main(int argc, char **argv)
     }
 
     startup_files_close();
+    // Settings, scores or a state that could not be written: said on the
+    // console already, and told by the status too.
+    if (status == 0 && fileio_write_failures())
+        status = 1;
     return status;
 }

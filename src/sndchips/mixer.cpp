@@ -8,28 +8,34 @@
 
 #include "osd.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "sndchips/filter.h"
 #include "sndchips/timebase.h"
 #include "zyla.h"
 
-static MixerChannel mixer_channels[MIXER_MAX_CHANNELS];
-static int mixer_allocated;
-static int config_invalid;
-static int is_stereo;
-static int accum_base;
-static INT32 left_accum[MIXER_ACCUM_SIZE];
-static INT32 right_accum[MIXER_ACCUM_SIZE];
-static INT16 mix_buffer[MIXER_ACCUM_SIZE * 2];
-static int samples_this_frame;
-static int mixer_sound_enabled;
-static int mixer_running;          // between mixer_start and mixer_stop
+// The state of a run, back to its start by mixer_reset_state; the levels
+// read from the settings file (saved_levels) are kept across resets.
+struct MixerState {
+    MixerChannel channels[MIXER_MAX_CHANNELS];
+    int allocated;
+    int config_invalid;
+    int is_stereo;
+    int accum_base;
+    INT32 left_accum[MIXER_ACCUM_SIZE];
+    INT32 right_accum[MIXER_ACCUM_SIZE];
+    INT16 mix_buffer[MIXER_ACCUM_SIZE * 2];
+    int samples_this_frame;
+    int sound_enabled;
+    int running;               // between mixer_start and mixer_stop
+};
+static MixerState mx;
 static const INT8 flush_zeros[31] = {};
 static UINT8 saved_levels[MIXER_MAX_CHANNELS];
 static UINT8 saved_default_levels[MIXER_MAX_CHANNELS];
 
 static void mixer_channels_clear()
 {
-    for (MixerChannel &ch : mixer_channels) {
+    for (MixerChannel &ch : mx.channels) {
         ch = MixerChannel{};
         ch.mixing_level = ch.default_mixing_level = 255;
     }
@@ -91,7 +97,7 @@ template <typename T>
 static UINT32 mixer_channel_resample(MixerChannel *ch, FirState *state, int v, INT32 *accum,
                                      UINT32 dst_len, const T **src, UINT32 src_len)
 {
-    const UINT32 start = (UINT32(accum_base) + ch->samples_available) & MIXER_ACCUM_MASK;
+    const UINT32 start = (UINT32(mx.accum_base) + ch->samples_available) & MIXER_ACCUM_MASK;
     UINT32 pos = start;
     const T *s = *src;
     UINT32 i = 0;
@@ -170,7 +176,7 @@ static UINT32 mixer_channel_resample(MixerChannel *ch, FirState *state, int v, I
 
 static int mixer_volume_factor(const MixerChannel *ch, int volume)
 {
-    if (!mixer_sound_enabled)
+    if (!mx.sound_enabled)
         return 0;
     return int((UINT32(ch->mixing_level * volume) << (8 + ch->gain)) / 10000u);
 }
@@ -182,16 +188,16 @@ template <typename T>
 static UINT32 mixer_mix_panned(MixerChannel *ch, int lv, int rv, UINT32 dst_len, const T **src,
                                UINT32 src_len)
 {
-    if (!is_stereo || ch->pan == MIXER_PAN_LEFT)
-        return mixer_channel_resample(ch, ch->left_state, lv, left_accum, dst_len, src, src_len);
+    if (!mx.is_stereo || ch->pan == MIXER_PAN_LEFT)
+        return mixer_channel_resample(ch, ch->left_state, lv, mx.left_accum, dst_len, src, src_len);
     if (ch->pan == MIXER_PAN_RIGHT)
-        return mixer_channel_resample(ch, ch->right_state, rv, right_accum, dst_len, src, src_len);
+        return mixer_channel_resample(ch, ch->right_state, rv, mx.right_accum, dst_len, src, src_len);
     INT32 pivot = ch->pivot, frac = ch->frac;
     const T *again = *src;
-    UINT32 n = mixer_channel_resample(ch, ch->left_state, lv, left_accum, dst_len, src, src_len);
+    UINT32 n = mixer_channel_resample(ch, ch->left_state, lv, mx.left_accum, dst_len, src, src_len);
     ch->pivot = pivot;
     ch->frac = frac;
-    mixer_channel_resample(ch, ch->right_state, rv, right_accum, dst_len, &again, src_len);
+    mixer_channel_resample(ch, ch->right_state, rv, mx.right_accum, dst_len, &again, src_len);
     *src = again;
     return n;
 }
@@ -242,7 +248,7 @@ static void mixer_update_channel(MixerChannel *ch)
 {
     if (ch->is_stream || !ch->is_playing)
         return;
-    int due = sound_frame_position(samples_this_frame) - int(ch->samples_available);
+    int due = sound_frame_position(mx.samples_this_frame) - int(ch->samples_available);
     if (due <= 0)
         return;
     mixer_mix_sample_any(ch, due);
@@ -256,32 +262,32 @@ int mixer_start()
 {
     mixer_channels_clear();
     for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
-        MixerChannel *ch = &mixer_channels[i];
+        MixerChannel *ch = &mx.channels[i];
         ch->config_mixing_level = saved_levels[i];
         ch->config_default_mixing_level = saved_default_levels[i];
         ch->left_state = fir_state_alloc();
         ch->right_state = fir_state_alloc();
     }
-    mixer_allocated = 0;
-    is_stereo = (Machine->drv->sound_flags & 1) != 0;
-    accum_base = 0;
-    std::memset(left_accum, 0, sizeof(left_accum));
-    std::memset(right_accum, 0, sizeof(right_accum));
-    samples_this_frame = osd_audio_open();
-    if (samples_this_frame < 0)
-        samples_this_frame = 0;
-    if (samples_this_frame > MIXER_ACCUM_MASK)
-        samples_this_frame = MIXER_ACCUM_MASK;
-    mixer_sound_enabled = 1;
-    mixer_running = 1;
+    mx.allocated = 0;
+    mx.is_stereo = (Machine->drv->sound_flags & 1) != 0;
+    mx.accum_base = 0;
+    std::memset(mx.left_accum, 0, sizeof(mx.left_accum));
+    std::memset(mx.right_accum, 0, sizeof(mx.right_accum));
+    mx.samples_this_frame = osd_audio_open();
+    if (mx.samples_this_frame < 0)
+        mx.samples_this_frame = 0;
+    if (mx.samples_this_frame > MIXER_ACCUM_MASK)
+        mx.samples_this_frame = MIXER_ACCUM_MASK;
+    mx.sound_enabled = 1;
+    mx.running = 1;
     return 0;
 }
 
 void mixer_stop()
 {
-    mixer_running = 0;
+    mx.running = 0;
     osd_audio_close();
-    for (MixerChannel &ch : mixer_channels) {
+    for (MixerChannel &ch : mx.channels) {
         fir_free(ch.filter);
         fir_state_free(ch.left_state);
         fir_state_free(ch.right_state);
@@ -292,6 +298,15 @@ void mixer_stop()
     }
 }
 
+void mixer_reset_state()
+{
+    if (mx.running)
+        mixer_stop();
+    mx = {};
+    mixer_channels_clear();
+}
+MODULE_RESET(mixer_reset_state);
+
 static inline INT16 mixer_clip(INT32 v)
 {
     return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
@@ -299,49 +314,49 @@ static inline INT16 mixer_clip(INT32 v)
 
 void mixer_frame_end()
 {
-    for (int i = 0; i < mixer_allocated; i++) {
-        MixerChannel *ch = &mixer_channels[i];
+    for (int i = 0; i < mx.allocated; i++) {
+        MixerChannel *ch = &mx.channels[i];
         if (ch->is_stream || !ch->is_playing)
             continue;
-        int left = samples_this_frame - int(ch->samples_available);
+        int left = mx.samples_this_frame - int(ch->samples_available);
         if (left > 0)
             mixer_mix_sample_any(ch, left);
         if (!ch->is_playing)
             mixer_channel_flush(ch);
     }
-    const UINT32 spf = UINT32(samples_this_frame);
-    for (MixerChannel &ch : mixer_channels)
+    const UINT32 spf = UINT32(mx.samples_this_frame);
+    for (MixerChannel &ch : mx.channels)
         ch.samples_available = ch.samples_available > spf ? ch.samples_available - spf : 0;
 
-    int p = accum_base;
-    for (int i = 0; i < samples_this_frame; i++) {
-        if (is_stereo) {
-            mix_buffer[2 * i] = mixer_clip(left_accum[p]);
-            mix_buffer[2 * i + 1] = mixer_clip(right_accum[p]);
+    int p = mx.accum_base;
+    for (int i = 0; i < mx.samples_this_frame; i++) {
+        if (mx.is_stereo) {
+            mx.mix_buffer[2 * i] = mixer_clip(mx.left_accum[p]);
+            mx.mix_buffer[2 * i + 1] = mixer_clip(mx.right_accum[p]);
         } else {
-            mix_buffer[i] = mixer_clip(left_accum[p]);
+            mx.mix_buffer[i] = mixer_clip(mx.left_accum[p]);
         }
-        left_accum[p] = right_accum[p] = 0;
+        mx.left_accum[p] = mx.right_accum[p] = 0;
         p = (p + 1) & MIXER_ACCUM_MASK;
     }
     // The ring holds at most 8191 samples of one frame.
-    int next = osd_audio_push_frame(mix_buffer);
-    samples_this_frame = next < 0 ? 0 : next > MIXER_ACCUM_MASK ? MIXER_ACCUM_MASK : next;
-    accum_base = p;
+    int next = osd_audio_push_frame(mx.mix_buffer);
+    mx.samples_this_frame = next < 0 ? 0 : next > MIXER_ACCUM_MASK ? MIXER_ACCUM_MASK : next;
+    mx.accum_base = p;
 }
 
 // ---- Channels ---------------------------------------------------------------
 
 int mixer_allocate_channels(int count, const int *level_words)
 {
-    if (mixer_allocated + count > MIXER_MAX_CHANNELS) {
+    if (mx.allocated + count > MIXER_MAX_CHANNELS) {
         errorlog_printf("Too many mixer channels (requested %d, available %d)\n",
-                        mixer_allocated + count, MIXER_MAX_CHANNELS);
+                        mx.allocated + count, MIXER_MAX_CHANNELS);
         std::exit(1);
     }
     for (int i = 0; i < count; i++) {
-        int chn = mixer_allocated + i;
-        MixerChannel *ch = &mixer_channels[chn];
+        int chn = mx.allocated + i;
+        MixerChannel *ch = &mx.channels[chn];
         int word = level_words[i];
         ch->default_mixing_level = word & 0xff;
         ch->pan = (word >> 8) & 3;
@@ -350,21 +365,21 @@ int mixer_allocate_channels(int count, const int *level_words)
         if (ch->default_mixing_level > 100)
             ch->default_mixing_level = ch->default_mixing_level * 25 / 255;
         ch->mixing_level = ch->default_mixing_level;
-        if (!config_invalid) {
+        if (!mx.config_invalid) {
             if (ch->default_mixing_level == ch->config_default_mixing_level) {
                 // A current level the file lacks (0xFF) is no level: keep the default.
                 if (ch->config_mixing_level <= 100)
                     ch->mixing_level = ch->config_mixing_level;
             } else {
-                config_invalid = 1;
+                mx.config_invalid = 1;
                 for (int j = 0; j < chn; j++)
-                    mixer_change_channel_level(j, mixer_channels[j].default_mixing_level);
+                    mixer_change_channel_level(j, mx.channels[j].default_mixing_level);
             }
         }
         mixer_set_name(chn, nullptr);
     }
-    int first = mixer_allocated;
-    mixer_allocated += count;
+    int first = mx.allocated;
+    mx.allocated += count;
     return first;
 }
 
@@ -372,7 +387,7 @@ int mixer_allocate_channel(int level_word) { return mixer_allocate_channels(1, &
 
 void mixer_set_name(int chn, const char *name)
 {
-    MixerChannel *ch = &mixer_channels[chn];
+    MixerChannel *ch = &mx.channels[chn];
     const char *suffix = ch->pan == MIXER_PAN_LEFT ? " (Lt)" : ch->pan == MIXER_PAN_RIGHT ? " (Rt)" : "";
     char base[MIXER_NAME_SIZE];
     if (name)
@@ -386,8 +401,8 @@ void mixer_set_name(int chn, const char *name)
 
 UINT32 mixer_need_samples_this_frame(int chn, int rate)
 {
-    const MixerChannel *ch = &mixer_channels[chn];
-    UINT32 spf = UINT32(samples_this_frame);
+    const MixerChannel *ch = &mx.channels[chn];
+    UINT32 spf = UINT32(mx.samples_this_frame);
     UINT32 left = spf > ch->samples_available ? spf - ch->samples_available : 0;
     if (Machine->sample_rate <= 0)
         return 1;
@@ -398,7 +413,7 @@ void mixer_play_streamed_sample_16(int chn, const INT16 *data, int byte_length, 
 {
     if (!Machine->sample_rate)
         return;
-    MixerChannel *ch = &mixer_channels[chn];
+    MixerChannel *ch = &mx.channels[chn];
     ch->is_stream = 1;
     int lv = mixer_volume_factor(ch, ch->left_volume);
     int rv = mixer_volume_factor(ch, ch->right_volume);
@@ -407,41 +422,41 @@ void mixer_play_streamed_sample_16(int chn, const INT16 *data, int byte_length, 
     ch->samples_available += mixer_mix_panned(ch, lv, rv, MIXER_ACCUM_MASK, &data, samples);
 }
 
-int mixer_samples_this_frame() { return samples_this_frame; }
+int mixer_samples_this_frame() { return mx.samples_this_frame; }
 
 // ---- Levels -----------------------------------------------------------------
 
 const char *mixer_channel_name(int chn)
 {
-    return mixer_channels[chn].name[0] ? mixer_channels[chn].name : nullptr;
+    return mx.channels[chn].name[0] ? mx.channels[chn].name : nullptr;
 }
 
 void mixer_change_channel_level(int chn, int level)
 {
-    mixer_update_channel(&mixer_channels[chn]);
-    mixer_channels[chn].mixing_level = level;
+    mixer_update_channel(&mx.channels[chn]);
+    mx.channels[chn].mixing_level = level;
 }
 
-int mixer_channel_level(int chn) { return mixer_channels[chn].mixing_level; }
-int mixer_channel_default_level(int chn) { return mixer_channels[chn].default_mixing_level; }
+int mixer_channel_level(int chn) { return mx.channels[chn].mixing_level; }
+int mixer_channel_default_level(int chn) { return mx.channels[chn].default_mixing_level; }
 
 void mixer_set_volume(int chn, int volume) { mixer_set_stereo_volume(chn, volume, volume); }
 
 void mixer_set_stereo_volume(int chn, int left, int right)
 {
-    MixerChannel *ch = &mixer_channels[chn];
+    MixerChannel *ch = &mx.channels[chn];
     mixer_update_channel(ch);
     ch->left_volume = left;
     ch->right_volume = right;
 }
 
-void mixer_set_lowpass_frequency(int chn, int hz) { mixer_channels[chn].requested_lowpass = UINT32(hz); }
+void mixer_set_lowpass_frequency(int chn, int hz) { mx.channels[chn].requested_lowpass = UINT32(hz); }
 
 void mixer_sound_enable_global_w(int enable)
 {
-    for (int i = 0; i < mixer_allocated; i++)
-        mixer_update_channel(&mixer_channels[i]);
-    mixer_sound_enabled = enable;
+    for (int i = 0; i < mx.allocated; i++)
+        mixer_update_channel(&mx.channels[i]);
+    mx.sound_enabled = enable;
 }
 
 void mixer_load_levels(OsdFile *file)
@@ -454,13 +469,13 @@ void mixer_load_levels(OsdFile *file)
         osd_file_read(file, levels, sizeof(levels));
     std::memcpy(saved_default_levels, defaults, sizeof(defaults));
     std::memcpy(saved_levels, levels, sizeof(levels));
-    config_invalid = 0;
+    mx.config_invalid = 0;
     // Outside a run the channels carry the file's levels, so that a save
     // made before the sound starts gives the user's levels back unchanged.
-    if (!mixer_running)
+    if (!mx.running)
         for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
-            mixer_channels[i].default_mixing_level = defaults[i];
-            mixer_channels[i].mixing_level = levels[i];
+            mx.channels[i].default_mixing_level = defaults[i];
+            mx.channels[i].mixing_level = levels[i];
         }
 }
 
@@ -468,8 +483,8 @@ void mixer_save_levels(OsdFile *file)
 {
     UINT8 defaults[MIXER_MAX_CHANNELS], levels[MIXER_MAX_CHANNELS];
     for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
-        defaults[i] = UINT8(mixer_channels[i].default_mixing_level);
-        levels[i] = UINT8(mixer_channels[i].mixing_level);
+        defaults[i] = UINT8(mx.channels[i].default_mixing_level);
+        levels[i] = UINT8(mx.channels[i].mixing_level);
     }
     osd_file_write(file, defaults, sizeof(defaults));
     osd_file_write(file, levels, sizeof(levels));
@@ -480,7 +495,7 @@ void mixer_save_levels(OsdFile *file)
 static void mixer_start_sample(int chn, const void *data, int byte_length, int rate, int loop,
                                int is_16bit)
 {
-    MixerChannel *ch = &mixer_channels[chn];
+    MixerChannel *ch = &mx.channels[chn];
     if (!Machine->sample_rate || ch->is_stream)
         return;
     mixer_update_channel(ch);
@@ -508,7 +523,7 @@ void mixer_play_sample_16(int chn, const INT16 *data, int byte_length, int rate,
 
 void mixer_stop_sample(int chn)
 {
-    MixerChannel *ch = &mixer_channels[chn];
+    MixerChannel *ch = &mx.channels[chn];
     mixer_update_channel(ch);
     if (ch->is_playing) {
         ch->is_playing = 0;
@@ -518,13 +533,13 @@ void mixer_stop_sample(int chn)
 
 int mixer_is_sample_playing(int chn)
 {
-    mixer_update_channel(&mixer_channels[chn]);
-    return mixer_channels[chn].is_playing;
+    mixer_update_channel(&mx.channels[chn]);
+    return mx.channels[chn].is_playing;
 }
 
 void mixer_set_sample_frequency(int chn, int rate)
 {
-    MixerChannel *ch = &mixer_channels[chn];
+    MixerChannel *ch = &mx.channels[chn];
     if (!ch->is_playing)
         return;
     mixer_update_channel(ch);
@@ -533,7 +548,7 @@ void mixer_set_sample_frequency(int chn, int rate)
 
 // ---- Views ------------------------------------------------------------------
 
-const MixerChannel *mixer_channel(int chn) { return &mixer_channels[chn]; }
-const INT32 *mixer_accumulator(int right) { return right ? right_accum : left_accum; }
-int mixer_accum_base() { return accum_base; }
-const INT16 *mixer_last_output() { return mix_buffer; }
+const MixerChannel *mixer_channel(int chn) { return &mx.channels[chn]; }
+const INT32 *mixer_accumulator(int right) { return right ? mx.right_accum : mx.left_accum; }
+int mixer_accum_base() { return mx.accum_base; }
+const INT16 *mixer_last_output() { return mx.mix_buffer; }

@@ -47,6 +47,9 @@ struct MixerChannel {
 // Life cycle.
 int mixer_start();
 void mixer_stop();
+// The run's channels and buffers back to their start (stopping a running
+// mixer); the levels read from the settings file are kept.
+void mixer_reset_state();
 void mixer_frame_end();
 
 // Channels.

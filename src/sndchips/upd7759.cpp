@@ -10,6 +10,7 @@
 #include "romload.h"
 #include "sndchips/streams.h"
 #include "sndintrf.h"
+#include "state.h"
 #include "timer.h"
 #include "zyla.h"
 
@@ -21,6 +22,7 @@ struct UPD7759Chip {
     const UINT8 *rom;           // rom_base + bank offset
     UINT32 rom_base_size;       // bytes of the region
     UINT32 rom_size;            // bytes readable from rom
+    UINT32 bank_offset;         // rom - rom_base
     UINT8 reset_line, start_line, port, playing;
     UINT8 fifo[UPD7759_FIFO_SIZE];
     int fifo_count;
@@ -82,6 +84,64 @@ static inline UINT32 upd_rom_word(const UPD7759Chip *c, UINT32 a)
     return (UINT32(upd_rom(c, a)) << 8) | upd_rom(c, a + 1);
 }
 
+// A loaded state whose values the decoder would use out of range (a table
+// row, a count, an offset, a step that would loop for long) is refused;
+// otherwise the ROM is pointed at the saved bank.
+static void upd_check_after_load()
+{
+    const UINT32 max_step = UINT32((UINT64(160000) * 65536) / UINT64(Machine->sample_rate));
+    for (int i = 0; i < upd_num; i++) {
+        const UPD7759Chip *c = &upd_chips[i];
+        const char *fault = c->bank_offset > c->rom_base_size               ? "bank_offset"
+                            : c->adpcm_state < 0 || c->adpcm_state > 15       ? "adpcm_state"
+                            : c->fifo_count < 0 || c->fifo_count > UPD7759_FIFO_SIZE ? "fifo_count"
+                            : c->remaining < 0                                ? "remaining"
+                            : c->step > max_step                              ? "step"
+                            : c->nibble_toggle < 0 || c->nibble_toggle > 1    ? "nibble_toggle"
+                            : c->playing > 1                                  ? "playing"
+                                                                              : nullptr;
+        if (fault) {
+            state_save_refuse("UPD7759 #%d %s out of range", i, fault);
+            return;
+        }
+    }
+    for (int i = 0; i < upd_num; i++) {
+        UPD7759Chip *c = &upd_chips[i];
+        c->rom = c->rom_base ? c->rom_base + c->bank_offset : nullptr;
+        c->rom_size = c->rom_base_size - c->bank_offset;
+    }
+}
+
+// Everything that plays on across frames goes into a save state, so that a
+// sample playing when the state was saved plays on from the same place
+// after a load, and one not playing stays silent.
+static void upd_register_state(int i)
+{
+    UPD7759Chip *c = &upd_chips[i];
+    const char *m = "UPD7759";
+    state_save_add_u32(m, i, "bank_offset", &c->bank_offset, 1);
+    state_save_add_u8(m, i, "reset_line", &c->reset_line, 1);
+    state_save_add_u8(m, i, "start_line", &c->start_line, 1);
+    state_save_add_u8(m, i, "port", &c->port, 1);
+    state_save_add_u8(m, i, "playing", &c->playing, 1);
+    state_save_add_u8(m, i, "fifo", c->fifo, UPD7759_FIFO_SIZE);
+    state_save_add_int(m, i, "fifo_count", &c->fifo_count);
+    state_save_add_u32(m, i, "address", &c->address, 1);
+    state_save_add_u32(m, i, "end", &c->end, 1);
+    state_save_add_u32(m, i, "data_offset", &c->data_offset, 1);
+    state_save_add_int(m, i, "remaining", &c->remaining);
+    state_save_add_int(m, i, "param_mode", &c->param_mode);
+    state_save_add_u32(m, i, "step", &c->step, 1);
+    state_save_add_u32(m, i, "counter", &c->counter, 1);
+    state_save_add_s32(m, i, "signal", &c->signal, 1);
+    state_save_add_int(m, i, "adpcm_state", &c->adpcm_state);
+    state_save_add_int(m, i, "nibble_toggle", &c->nibble_toggle);
+    state_save_add_int(m, i, "odd_block", &c->odd_block);
+    state_save_add_int(m, i, "odd_pending", &c->odd_pending);
+    state_save_add_int(m, i, "seen_ff", &c->seen_ff);
+    state_save_add_int(m, i, "requesting", &c->requesting);
+}
+
 int UPD7759_sound_start(const SoundChipSlot *slot)
 {
     if (Machine->sample_rate == 0)
@@ -103,6 +163,11 @@ int UPD7759_sound_start(const SoundChipSlot *slot)
                                 UPD7759_stream_fill);
     }
     upd_num = num;
+    // The chips belong to no CPU: their state goes with the common modules.
+    state_save_select_tag(0);
+    for (int i = 0; i < num; i++)
+        upd_register_state(i);
+    state_save_add_load_hook(upd_check_after_load);
     return 0;
 }
 
@@ -301,6 +366,7 @@ void UPD7759_set_bank_base(int chip, UINT32 offset)
         return;
     if (offset > c->rom_base_size)
         offset = c->rom_base_size;
+    c->bank_offset = offset;
     c->rom = c->rom_base ? c->rom_base + offset : nullptr;
     c->rom_size = c->rom_base_size - offset;
 }

@@ -157,42 +157,6 @@ static inline void ym_update_decays(const YM2151Chip *chip, YM2151Operator *op)
     op->dltaRR = ym_rate(chip, op, op->rr);
 }
 
-// A loaded state may hold any value: every field that serves as a shift
-// count, a table index, an enumeration or a signal is put back within what
-// the chip's register writes and its own arithmetic give.
-void YM2151_check_restored(YM2151Chip *chip)
-{
-    auto clamp_signal = [](INT32 &v) { v = v < -32768 ? -32768 : v > 32767 ? 32767 : v; };
-    for (YM2151Operator &op : chip->oper) {
-        op.dt1_i &= 0xe0;
-        op.kc &= 0x7f;
-        if (op.ks > 5)
-            op.ks = 5;
-        if (op.fb_sh != 0 && (op.fb_sh < 7 || op.fb_sh > 13))
-            op.fb_sh = 0;
-        op.ams &= 3;
-        op.pms &= 7;
-        if (op.state > YM_EG_ATTACK)
-            op.state = YM_EG_OFF;
-        if (op.dt2 != dt2_tab[0] && op.dt2 != dt2_tab[1] && op.dt2 != dt2_tab[2] && op.dt2 != dt2_tab[3])
-            op.dt2 = 0;
-        if (op.volume < 0 || op.volume > 0x3ffffff)
-            op.volume = 0x3ffffff;
-        clamp_signal(op.mem_v);
-        clamp_signal(op.fb_c);
-        clamp_signal(op.fb_p);
-    }
-    chip->lfo_phas &= 255;
-    chip->lfo_wsel &= 3;
-    chip->amd &= 0x7f;
-    chip->pmd = INT8(chip->pmd & 0x7f);
-    chip->TimAind &= 0x3ff;
-    chip->TimBind &= 0xff;
-    chip->ct &= 3;
-    for (UINT8 &c : chip->connect)
-        c &= 7;
-}
-
 void YM2151_set_connect(YM2151Chip *chip, int ch, int algorithm)
 {
     YM2151Operator *om1 = &chip->oper[ch * 4], *om2 = om1 + 1, *oc1 = om1 + 2;
@@ -559,9 +523,11 @@ static void ym_csm_step(YM2151Chip *chip)
     }
 }
 
-static void ym_phase_step(YM2151Chip *chip)
+static void ym_phase_step(YM2151Chip *chip, unsigned channels)
 {
     for (int ch = 0; ch < 8; ch++) {
+        if (!(channels & (1u << ch)))
+            continue;
         YM2151Operator *m1 = &chip->oper[ch * 4];
         INT32 mod = 0;
         if (m1->pms)
@@ -577,27 +543,83 @@ static void ym_phase_step(YM2151Chip *chip)
     }
 }
 
+// A channel whose four operators are off and quiet, with nothing left in its
+// feedback and memory, gives 0 and changes nothing: it is not computed.
+static inline bool ym_channel_silent(const YM2151Chip *chip, int ch)
+{
+    const YM2151Operator *m1 = &chip->oper[ch * 4];
+    for (int s = 0; s < 4; s++)
+        if (m1[s].state != YM_EG_OFF || m1[s].volume < INT32((ENV_QUIET + 1) << 16))
+            return false;
+    return !m1->fb_c && !m1->fb_p && !m1->mem_v && !(ch == 7 && (chip->noise & 0x80));
+}
+
 static inline INT16 ym_clip(INT32 v) { return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
+// One output sample from `ops` operators and `chans` channels that can sound.
+static inline void ym_sample(YM2151Chip *chip, INT16 **buffers, int i, const UINT8 *ops, int nops,
+                             const UINT8 *chans, int nchans, unsigned phase_channels)
+{
+    for (int k = 0; k < nops; k++)
+        ym_envelope_step(&chip->oper[ops[k]]);
+    for (int k = 0; k < nchans; k++)
+        ym_channel(chip, chans[k]);
+    INT32 left = 0, right = 0;
+    for (int ch = 0; ch < 8; ch++) {
+        left += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch]);
+        right += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch + 1]);
+    }
+    buffers[0][i] = ym_clip(left);
+    buffers[1][i] = ym_clip(right);
+    ym_lfo_step(chip);
+    ym_noise_step(chip);
+    ym_csm_step(chip);
+    ym_phase_step(chip, phase_channels);
+}
+
+// Within one call nothing writes the registers, and only the CSM key-on
+// (the first sample after a timer A overflow) can wake an operator that is
+// off: without one pending, operators off at the start stay off (their
+// envelope step does nothing) and silent channels stay silent, so both are
+// passed over for the whole call.
 void YM2151_render(YM2151Chip *chip, INT16 **buffers, int length)
 {
-    for (int i = 0; i < length; i++) {
-        for (YM2151Operator &op : chip->oper)
-            ym_envelope_step(&op);
-        for (int ch = 0; ch < 8; ch++)
-            ym_channel(chip, ch);
-        INT32 left = 0, right = 0;
-        for (int ch = 0; ch < 8; ch++) {
-            left += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch]);
-            right += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch + 1]);
+    static const UINT8 all_ops[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                      11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                      22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    int i = 0;
+    while (i < length && chip->csm_req)
+        ym_sample(chip, buffers, i++, all_ops, 32, all_ops, 8, 0xff);
+    if (i >= length)
+        return;
+    UINT8 ops[32], chans[8];
+    int nops = 0, nchans = 0;
+    for (int n = 0; n < 32; n++)
+        if (chip->oper[n].state != YM_EG_OFF)
+            ops[nops++] = UINT8(n);
+    // A silent channel's phases are read by nobody during the call; when no
+    // vibrato can reach them (no sensitivity, or no depth and none left)
+    // each advances by the same step every sample, so all at once at the end.
+    const bool no_vibrato = chip->pmd == 0 && chip->lfp == 0;
+    unsigned stepped = 0xff, bulk = 0;
+    for (int ch = 0; ch < 8; ch++) {
+        if (ym_channel_silent(chip, ch)) {
+            chanout[ch] = 0;
+            if (no_vibrato || chip->oper[ch * 4].pms == 0) {
+                stepped &= ~(1u << ch);
+                bulk |= 1u << ch;
+            }
+        } else {
+            chans[nchans++] = UINT8(ch);
         }
-        buffers[0][i] = ym_clip(left);
-        buffers[1][i] = ym_clip(right);
-        ym_lfo_step(chip);
-        ym_noise_step(chip);
-        ym_csm_step(chip);
-        ym_phase_step(chip);
     }
+    const UINT32 n = UINT32(length - i);
+    for (; i < length; i++)
+        ym_sample(chip, buffers, i, ops, nops, chans, nchans, stepped);
+    for (int ch = 0; ch < 8; ch++)
+        if (bulk & (1u << ch))
+            for (int s = 0; s < 4; s++)
+                chip->oper[ch * 4 + s].phase += chip->oper[ch * 4 + s].freq * n;
 }
 
 void YM2151_write_reg(int n, int r, int v)

@@ -67,8 +67,6 @@ void YM2151_init_chip_tables(YM2151Chip *chip);
 void YM2151_core_reset(YM2151Chip *chip);
 void YM2151_core_write(YM2151Chip *chip, int r, int v);
 void YM2151_set_connect(YM2151Chip *chip, int channel, int algorithm);
-// Puts the fields a loaded state restored within their ranges.
-void YM2151_check_restored(YM2151Chip *chip);
 void YM2151_render(YM2151Chip *chip, INT16 **buffers, int length);
 // Register 0x14, served by the interface (ym2151intf.cpp).
 void YM2151_write_timer_control(YM2151Chip *chip, int chipnum, int v);

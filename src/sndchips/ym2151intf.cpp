@@ -86,10 +86,63 @@ void YM2151_sound_reset()
 
 // ---- Life cycle -------------------------------------------------------------
 
+// Why a loaded chip cannot run, or NULL: every value its code uses as a
+// shift count, table index or enumeration must lie where register writes
+// put it, and the feedback values must be operator outputs, whose sums the
+// channel forms.
+static const char *YM2151_state_fault(const YM2151Chip *c, int *op_index)
+{
+    const INT32 out_limit = 1 << 16;
+    auto big = [out_limit](INT32 v) { return v > out_limit || v < -out_limit; };
+    for (int j = 0; j < 32; j++) {
+        const YM2151Operator &op = c->oper[j];
+        *op_index = j;
+        if (op.ams > 3) return "ams";
+        if (op.pms > 7) return "pms";
+        if (op.fb_sh > 13) return "fb_sh";
+        if (op.ks > 5) return "ks";
+        if (op.kc > 0x7f) return "kc";
+        if (op.kc_i >= 768 + 10 * 768) return "kc_i";
+        if (op.dt1_i > 0x70 * 2) return "dt1_i";
+        if (op.dt2 > 608) return "dt2";
+        if (op.mul > 30) return "mul";
+        if (op.state > YM_EG_ATTACK) return "state";
+        if (op.tl > 0x7f << 3) return "tl";
+        if (op.volume < 0 || op.volume > 0x3ffffff) return "volume";
+        if (op.ar > 94 || op.d1r > 94 || op.d2r > 94 || op.rr > 94) return "rate";
+        if (big(op.mem_v) || big(op.fb_c) || big(op.fb_p)) return "feedback";
+    }
+    *op_index = -1;
+    if (c->lfo_phas > 255) return "lfo_phas";
+    if (c->lfo_wsel > 3) return "lfo_wsel";
+    if (c->lfo_ctr > 15) return "lfo_ctr";
+    if (c->lfa > 255) return "lfa";
+    if (c->lfp > 256 || c->lfp < -256) return "lfp";
+    if (c->csm_req > 2) return "csm_req";
+    if (c->TimAind > 1023) return "TimAind";
+    if (c->TimBind > 255) return "TimBind";
+    if (c->noise_p > 0xffff) return "noise_p";
+    UINT32 fastest = 0;
+    for (UINT32 f : c->noise_tab)
+        fastest = f > fastest ? f : fastest;
+    if (c->noise_f > fastest) return "noise_f";
+    for (UINT8 algorithm : c->connect)
+        if (algorithm > 7) return "connect";
+    return nullptr;
+}
+
 static void YM2151_relink_after_load()
 {
-    for (int i = 0; i < YM2151_chip_total(); i++)
-        YM2151_check_restored(&ym_chips[i]);
+    for (int i = 0; i < YM2151_chip_total(); i++) {
+        int op = -1;
+        if (const char *fault = YM2151_state_fault(&ym_chips[i], &op)) {
+            if (op >= 0)
+                state_save_refuse("YM2151 #%d operator %d %s out of range", i, op, fault);
+            else
+                state_save_refuse("YM2151 #%d %s out of range", i, fault);
+            return;
+        }
+    }
     for (int i = 0; i < YM2151_chip_total(); i++)
         for (int ch = 0; ch < 8; ch++)
             YM2151_set_connect(&ym_chips[i], ch, ym_chips[i].connect[ch]);

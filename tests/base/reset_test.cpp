@@ -3,11 +3,14 @@
 #include <string>
 
 #include "cpuexec.h"
+#include "cpuintrf.h"
 #include "inptport.h"
 #include "input.h"
 #include "memory.h"
 #include "sndintrf.h"
 #include "state.h"
+#include "timer.h"
+#include "sndchips/mixer.h"
 #include "video.h"
 #include "support/zyla_test.h"
 
@@ -42,6 +45,9 @@ TEST(ModuleReset, CoreModulesRegisterTheirOwn)
         {"input port defaults", input_port_default_table_reset},
         {"input", input_reset_state},
         {"run loop", cpuexec_reset_state},
+        {"CPU interface", cpuintrf_reset_state},
+        {"timers", timer_reset_state},
+        {"mixer", mixer_reset_state},
         {"memory", memory_shutdown},
         {"save states", state_save_clear_registry},
         {"sound latches", sound_latches_reset_state},

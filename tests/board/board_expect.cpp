@@ -1,8 +1,12 @@
 // The expected picture and sound of the board test set.
 #include "board_expect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
+#include "board_png.h"
 #include "testset_data.h"
 
 using namespace testset;
@@ -155,7 +159,14 @@ std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int
     std::vector<Stretch> out;
     size_t block = size_t(rate / 60);
     bool in = false;
-    size_t begin = 0;
+    size_t begin = 0, last_loud = 0;
+    // A quiet run of up to three blocks inside a sound (an output that fell
+    // behind for a moment) does not end it.
+    auto close = [&](size_t end) {
+        if (end - begin >= 5 * block)
+            out.push_back({begin, end});
+        in = false;
+    };
     for (size_t b = 0; b + block <= signal.size(); b += block) {
         double mean = 0, power = 0;
         for (size_t i = b; i < b + block; i++)
@@ -164,17 +175,18 @@ std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int
         for (size_t i = b; i < b + block; i++)
             power += (signal[i] - mean) * (signal[i] - mean);
         bool loud = std::sqrt(power / double(block)) > 50.0;
-        if (loud && !in) {
-            in = true;
-            begin = b;
-        } else if (!loud && in) {
-            in = false;
-            if (b - begin >= 5 * block)
-                out.push_back({begin, b});
+        if (loud) {
+            if (!in) {
+                in = true;
+                begin = b;
+            }
+            last_loud = b + block;
+        } else if (in && b + block - last_loud > 3 * block) {
+            close(last_loud);
         }
     }
-    if (in && signal.size() - begin >= 5 * block)
-        out.push_back({begin, signal.size()});
+    if (in)
+        close(last_loud);
     return out;
 }
 
@@ -186,21 +198,28 @@ double board_frequency(const std::vector<double> &signal, Stretch s, int rate)
     for (size_t i = a; i < b; i++)
         mean += signal[i];
     mean /= double(b - a);
-    double first = -1, last = -1;
-    int crossings = 0;
+    std::vector<double> crossings;
     for (size_t i = a + 1; i < b; i++) {
         double p = signal[i - 1] - mean, q = signal[i] - mean;
-        if (p < 0 && q >= 0) {
-            double t = double(i - 1) + p / (p - q);
-            if (first < 0)
-                first = t;
-            last = t;
-            crossings++;
-        }
+        if (p < 0 && q >= 0)
+            crossings.push_back(double(i - 1) + p / (p - q));
     }
-    if (crossings < 2)
+    if (crossings.size() < 3)
         return 0;
-    return double(crossings - 1) * rate / (last - first);
+    // The mean period between rising crossings, leaving out the periods far
+    // from the median (a gap or a repeat where the output fell behind).
+    std::vector<double> periods;
+    for (size_t i = 1; i < crossings.size(); i++)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    std::vector<double> sorted = periods;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int kept = 0;
+    for (double p : periods)
+        if (std::fabs(p - median) <= 0.2 * median)
+            sum += p, kept++;
+    return kept ? rate * kept / sum : 0;
 }
 
 double board_ym2151_hz() { return YM_TONE_HZ; }
@@ -224,4 +243,65 @@ std::vector<double> board_channel(const std::vector<int16_t> &samples, int chann
     for (size_t i = size_t(channel); i < samples.size(); i += size_t(channels))
         out.push_back(samples[i]);
     return out;
+}
+
+int board_match_picture(const RgbImage &shot, const std::vector<uint32_t> &want, int width,
+                        int height, int tolerance, std::string *where)
+{
+    auto dark = [](uint32_t c) { return ((c >> 16) & 255) < 8 && ((c >> 8) & 255) < 8 && (c & 255) < 8; };
+    int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (!dark(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)])) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    char line[200];
+    if (x1 < 0) {
+        *where = "no picture in the screenshot";
+        return -1;
+    }
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    snprintf(line, sizeof line, "picture %dx%d at %d,%d", w, h, x0, y0);
+    *where = line;
+    if (w < width || h < height) {
+        *where += ", smaller than the game's picture";
+        return -1;
+    }
+    // A stretch by any factor shows in each screenshot pixel one of the game
+    // pixels under that screenshot pixel's own area (one at whole scales,
+    // one of two at a border between game pixels otherwise).
+    auto under = [](int p, int game, int box, int *first, int *last) {
+        *first = int((long long)p * game / box);
+        *last = std::min(game - 1, int(((long long)(p + 1) * game + box - 1) / box) - 1);
+    };
+    auto differs = [&](uint32_t got, uint32_t exp) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int((got >> shift) & 255) - int((exp >> shift) & 255)) > tolerance)
+                return true;
+        return false;
+    };
+    int differ = 0;
+    std::string best_note;
+    for (int py = 0; py < h; py++) {
+        int gy0, gy1;
+        under(py, height, h, &gy0, &gy1);
+        for (int px = 0; px < w; px++) {
+            int gx0, gx1;
+            under(px, width, w, &gx0, &gx1);
+            uint32_t got = shot.pixels[size_t(y0 + py) * size_t(shot.width) + size_t(x0 + px)];
+            bool shown = false;
+            for (int y = gy0; y <= gy1 && !shown; y++)
+                for (int x = gx0; x <= gx1 && !shown; x++)
+                    shown = !differs(got, want[size_t(y) * size_t(width) + size_t(x)]);
+            if (!shown && differ++ == 0) {
+                snprintf(line, sizeof line, "; first difference at %d,%d of the box: got %06x want %06x",
+                         px, py, unsigned(got), unsigned(want[size_t(gy0) * size_t(width) + size_t(gx0)]));
+                best_note = line;
+            }
+        }
+    }
+    int best = differ;
+    *where += best_note;
+    return best;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct BoardExpect {
@@ -21,14 +22,16 @@ std::vector<uint32_t> board_expected_frame(const BoardExpect &e);
 // Count of pixels that differ; `first` gets the first one's index.
 int board_frame_diff(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int *first);
 
-// The loud stretches of a mono signal (runs of 1/60 s blocks above a level),
-// each as first and last sample.
+// The loud stretches of a mono signal (runs of 1/60 s blocks above a level,
+// quiet runs of up to three blocks inside them ignored), each as first and
+// last sample.
 struct Stretch {
     size_t begin, end;
 };
 std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int rate);
-// The frequency of the middle of a stretch, from its rising zero crossings
-// around its mean.
+// The frequency of the middle of a stretch, from the mean period between its
+// rising zero crossings around its mean, periods more than 20% from the
+// median left out (where a real output fell behind).
 double board_frequency(const std::vector<double> &signal, Stretch s, int rate);
 
 // The frequencies the three chips must play at this output rate.
@@ -38,3 +41,15 @@ double board_upd7759_hz(int rate);
 
 // One channel of interleaved samples, as doubles.
 std::vector<double> board_channel(const std::vector<int16_t> &samples, int channels, int channel);
+
+// The picture found in a screenshot: the box of its non-black pixels (the
+// test set's back layer has no black), at least `width` x `height`, placed
+// anywhere and stretched by any factor. Each screenshot pixel in the box
+// must show, each channel within `tolerance`, one of the pixels of `want`
+// that lie under its own area (one at whole scales, one of two at a border
+// between game pixels otherwise). Returns the number of screenshot pixels
+// that do not, or -1 when there is no picture; `where` tells the box and
+// the first difference.
+struct RgbImage;
+int board_match_picture(const RgbImage &shot, const std::vector<uint32_t> &want, int width,
+                        int height, int tolerance, std::string *where);

@@ -10,7 +10,7 @@
 
 namespace {
 
-void press_show_profiler(int frame)
+void press_show_profiler(int frame, const BoardRun &)
 {
     if (frame == 10 || frame == 14) {
         plat_input_press(KEYCODE_LSHIFT, frame == 10);

@@ -23,6 +23,7 @@
 #include "memory.h"
 #include "platform/plat_input.h"
 #include "sndchips/sound_fixture.h"
+#include "support/file_limit.h"
 #include "support/zyla_test.h"
 #include "timer.h"
 #include "zyla.h"
@@ -767,6 +768,44 @@ TEST_F(Twin16Maps, NvramRoundTripsThroughAFile)
     EXPECT_EQ(twin16_nvram[0], 0xbbaa);
     EXPECT_EQ(twin16_nvram[1], 7);
     unlink(name);
+}
+
+TEST_F(Twin16Maps, NvramCutShortKeepsTheOldFile)
+{
+    build_twin();
+    char dir[] = "/tmp/twin16nvdirXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    fileio_set_option("nvram_directory", dir);
+    const std::string file = std::string(dir) + "/cuebrick.nv";
+    const std::string old(0x4000, 'o');
+    FILE *f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(old.data(), 1, old.size(), f);
+    fclose(f);
+    for (int i = 0; i < 0x2000; i++)
+        twin16_nvram[i] = UINT16(i * 3);
+    // The disk takes 1024 of the 16384 bytes; the write is told and the
+    // old file stands, alone in its folder.
+    LimitedRun run = run_with_file_size_limit(1024, [] {
+        OsdFile *out = osd_fopen("cuebrick", "cuebrick", FT_NVRAM, 1);
+        if (!out)
+            return 10;
+        twin16_nvram_io(out, 1);
+        return osd_file_close_checked(out) == -1 ? 0 : 11;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing " + file + ": File too large\n");
+    f = fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string now(0x5000, '\0');
+    now.resize(fread(&now[0], 1, now.size(), f));
+    fclose(f);
+    EXPECT_TRUE(now == old);
+    std::string count = std::string("ls ") + dir + " | wc -l | grep -qx 1";
+    EXPECT_EQ(system(count.c_str()), 0);
+    std::string cmd = std::string("rm -rf '") + dir + "'";
+    (void)!system(cmd.c_str());
+    fileio_reset();
 }
 
 // ---------------------------------------------------------------------------

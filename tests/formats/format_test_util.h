@@ -69,9 +69,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char templ[] = "/tmp/zyla-files-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
+        dir_ = test_temp_dir("files");
+        ASSERT_FALSE(dir_.empty());
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         log_enabled = 1;

@@ -5,6 +5,7 @@
 
 #include "graphics/drawcore.h"
 #include "graphics/drawcore_blocks.h"
+#include "graphics/drawpath.h"
 #include "drawcore_test_util.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct TestSet {
     std::vector<UINT8> data;
     int w, h;
     TestSet(int w_, int h_, bool packed, bool swapped, std::mt19937 &rng, UINT32 *colortable,
-            int trans_pen)
+            int trans_pen, int pen_range = 256)
         : w(w_), h(h_)
     {
         logical.resize((size_t)w * h);
@@ -26,7 +27,7 @@ struct TestSet {
             int run = 1 + (int)(rng() % 9);
             bool t = (rng() % 3) == 0;
             for (int k = 0; k < run && i < logical.size(); k++, i++) {
-                UINT8 p = t ? (UINT8)trans_pen : (UINT8)rng();
+                UINT8 p = t ? (UINT8)trans_pen : (UINT8)(rng() % (UINT32)pen_range);
                 logical[i] = packed ? (p & 15) : p;
             }
         }
@@ -278,6 +279,84 @@ TEST_F(DrawgfxTest, EveryModeShapeAndFlipMatchesThePerPixelReference)
                         }
                     }
     EXPECT_GT(runs, 10000);
+}
+
+// The vector paths draw 16-bit rows sixteen pixels at a time: wide
+// elements of mostly small pens (some beyond the colour's entries, which
+// take the pixel rule), over priority bytes with few shadow marks, on every
+// path this processor runs, against the same reference.
+TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWideRows)
+{
+    alpha_source_weights = alpha_table[160];
+    alpha_dest_weights = alpha_table[112];
+    struct Size {
+        int w, h, pen_range, granularity;
+    };
+    const Size sizes[] = {{16, 16, 16, 16}, {32, 5, 17, 16}, {35, 3, 16, 16}, {19, 4, 5, 4}};
+    const Place wide_places[] = {
+        {1, 4, false, {}},          {-3, 6, false, {}},           {DW - 20, 2, false, {}},
+        {2, 2, true, {-5, 80, -9, 60}}, {0, 3, true, {6, 30, 5, 20}},
+    };
+    int runs = 0, paths = 0;
+    for (int path = 0; path < DRAW_PATH_COUNT; path++) {
+        if (!draw_path_set((DrawPath)path))
+            continue;
+        paths++;
+        for (PenMode mode : drawn_modes)
+            for (int pri = 0; pri < 2; pri++)
+                for (int flips = 0; flips < 4; flips++)
+                    for (const Place &pl : wide_places)
+                        for (const Size &sz : sizes)
+                            for (int tsel = 0; tsel < 2; tsel++) {
+                                INT32 trans;
+                                if (mode == PEN_MODE_PEN_MASK || mode == PEN_MODE_PEN_MASK_RAW)
+                                    trans = (INT32)(rng() & 0xfffffffe);
+                                else if (mode == PEN_MODE_ALPHA_ONE)
+                                    trans = tsel ? 0x0305 : 0x0700;
+                                else if (mode == PEN_MODE_COLOR)
+                                    trans = tsel ? 2 : 70000;
+                                else
+                                    trans = tsel ? 0 : 300;
+                                Case c{16, mode, false, false, pri != 0, flips & 1, flips >> 1,
+                                       pl.sx, pl.sy, pl.has_clip, pl.clip, trans};
+                                TestSet ts(sz.w, sz.h, false, false, rng, remapped.data(),
+                                           trans & 0xff, sz.pen_range);
+                                ts.set.color_granularity = sz.granularity;
+                                TestBitmap dst(DW, DH, 16);
+                                TestBitmap pb(DW, DH, 8);
+                                dst.fill_random(rng);
+                                // Priority bytes per pixel or per row, rarely shadowed.
+                                for (int y = 0; y < DH; y++) {
+                                    UINT8 row = (UINT8)(rng() & 0x7f);
+                                    for (int x = 0; x < DW; x++) {
+                                        UINT8 b = tsel ? (UINT8)(rng() & 0x7f) : row;
+                                        if (rng() % 64 == 0)
+                                            b |= 0x80;
+                                        pb.plot(x, y, b);
+                                    }
+                                }
+                                auto dsnap = dst.snapshot();
+                                auto psnap = pb.snapshot();
+                                UINT32 mask = (flips & 1) ? (UINT32)rng() : 0;
+                                const UINT32 *pens = remapped.data() + COLOUR * sz.granularity;
+                                const UINT16 *pc = lookup.data() + COLOUR * sz.granularity;
+                                reference(c, ts, pens, pc, dst, dsnap, pri ? &pb : nullptr, psnap,
+                                          mask);
+                                call(16, dst.bm, &ts.set, 1, COLOUR, c.flipx, c.flipy, c.sx,
+                                     c.sy, c.has_clip ? &c.clip : nullptr, mode, trans,
+                                     pri ? pb.bm : nullptr, mask);
+                                ASSERT_EQ(dst.snapshot(), dsnap)
+                                    << draw_path_name((DrawPath)path) << " mode " << mode
+                                    << " pri " << pri << " flips " << flips << " at " << pl.sx
+                                    << "," << pl.sy << " size " << sz.w << "x" << sz.h
+                                    << " trans " << trans;
+                                ASSERT_EQ(pb.snapshot(), psnap)
+                                    << "priority: " << draw_path_name((DrawPath)path) << " mode "
+                                    << mode << " flips " << flips << " size " << sz.w;
+                                runs++;
+                            }
+    }
+    EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 4 * 2);
 }
 
 TEST_F(DrawgfxTest, ShadowNomarkClearsTheMarkAndPixelsWithoutATableKeepTheirValue)

@@ -9,6 +9,7 @@
 
 #include "common.h"
 #include "driver.h"
+#include "graphics/drawpath.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
 #include "support/zyla_test.h"
@@ -78,6 +79,7 @@ protected:
     UINT8 saved_table[256];
     INT32 saved_mark = 31;
     UINT32 saved_nomark = 0;
+    DrawPath saved_path = DRAW_PATH_SCALAR;
     std::vector<UINT16> shadow;
 
     void SetUp() override
@@ -91,6 +93,7 @@ protected:
         memcpy(saved_table, pen_drawmode_table, 256);
         saved_mark = priority_mark_value;
         saved_nomark = shadow_nomark;
+        saved_path = draw_path();
         desc.refresh_rate_hz = 60;  // messages last two seconds
         Machine->drv = &desc;
         Machine->orientation = 0;
@@ -111,5 +114,6 @@ protected:
         memcpy(pen_drawmode_table, saved_table, 256);
         priority_mark_value = saved_mark;
         shadow_nomark = saved_nomark;
+        draw_path_set(saved_path);
     }
 };

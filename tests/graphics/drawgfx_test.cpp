@@ -7,8 +7,6 @@
 
 #include "base/profiler.h"
 
-ZYLA_TEST_RESET_HOOK(profiler_reset);
-
 namespace {
 
 class DrawEntryTest : public GfxTest {

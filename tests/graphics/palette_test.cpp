@@ -169,9 +169,9 @@ TEST_F(PaletteTest, TheColoursAreSavedAndReloaded)
     open(32);
     palette_set_color(3, 1, 2, 3);
     palette_set_brightness(4, 0.5);
-    char tmpl[] = "/tmp/gfx_palette_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const char *paths[] = {tmpl};
+    std::string tmp = test_temp_dir("gfx-palette");
+    ASSERT_FALSE(tmp.empty());
+    const char *paths[] = {tmp.c_str()};
     OsdFile *f = generic_fopen(1, paths, nullptr, "state", nullptr, 0, FILEFLAG_OPENWRITE);
     ASSERT_NE(f, nullptr);
     state_save_save_begin(f);
@@ -193,7 +193,7 @@ TEST_F(PaletteTest, TheColoursAreSavedAndReloaded)
     EXPECT_EQ(machine.pens[3], 0x010203u) << "the after-load hook recomputes the pens";
     palette_set_brightness(4, 0.5);
     EXPECT_EQ(machine.rgb_pens[4], 0xffu) << "brightness 0.5 came back: setting it again does nothing";
-    std::string cmd = std::string("rm -rf '") + tmpl + "'";
+    std::string cmd = std::string("rm -rf '") + tmp + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
@@ -207,14 +207,14 @@ TEST_F(PaletteTest, SnapshotsNameTheProgramVersion)
     open(16);
     machine.visible_area = {0, 7, 0, 3};
     Bitmap *b = bitmap(8, 4, 16);
-    char tmpl[] = "/tmp/gfx_snapshot_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const char *paths[] = {tmpl};
+    std::string tmp = test_temp_dir("gfx-snapshot");
+    ASSERT_FALSE(tmp.empty());
+    const char *paths[] = {tmp.c_str()};
     OsdFile *f = generic_fopen(1, paths, nullptr, "snap.png", nullptr, 0, FILEFLAG_OPENWRITE);
     ASSERT_NE(f, nullptr);
     save_snapshot(f, b);
     osd_file_close(f);
-    std::string cmd = std::string("pngcheck -t '") + tmpl + "/snap.png'";
+    std::string cmd = std::string("pngcheck -t '") + tmp + "/snap.png'";
     FILE *p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -223,7 +223,7 @@ TEST_F(PaletteTest, SnapshotsNameTheProgramVersion)
         out += line;
     EXPECT_EQ(pclose(p), 0) << out;
     EXPECT_NE(out.find("Software:\n    ZYLA " ZYLA_VERSION), std::string::npos) << out;
-    cmd = std::string("rm -rf '") + tmpl + "'";
+    cmd = std::string("rm -rf '") + tmp + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
 }
 

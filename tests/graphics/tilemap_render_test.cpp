@@ -2,6 +2,7 @@
 // references.
 #include <numeric>
 
+#include "graphics/drawpath.h"
 #include "tilemap_fixture.h"
 
 namespace {
@@ -175,81 +176,95 @@ TEST_F(TilemapRenderTest, SpanCopiersMatchTheirRules)
                  {SPAN_LOOKUP15, 2, true},       {SPAN_LOOKUP32, 4, true},
                  {SPAN_BLEND15, 2, true},        {SPAN_BLEND32, 4, true}};
     const int PAD = 24;
-    for (const Kind &k : kinds)
-        for (int masked = 0; masked < 2; masked++)
-            for (int count : counts)
-                for (UINT32 value : values) {
-                    SCOPED_TRACE(testing::Message() << "kind " << k.kind << " masked " << masked
-                                                    << " count " << count << " value " << value);
-                    const int n = count + 2 * PAD;
-                    std::vector<UINT16> src(n);
-                    std::vector<UINT8> cat(n), pri(n), pri_ref(n);
-                    std::vector<UINT32> d32(n), d32_ref(n);
-                    std::vector<UINT16> d16(n), d16_ref(n);
-                    for (int i = 0; i < n; i++) {
-                        src[i] = (UINT16)(rng() & 0x7FFF);
-                        cat[i] = (UINT8)(rng() & 0x3F);
-                        pri[i] = pri_ref[i] = (UINT8)(rng() & 0x3C);
-                        d16[i] = d16_ref[i] = (UINT16)(rng() & 0x7FFF);
-                        d32[i] = d32_ref[i] = rng() & 0xFFFFFF;
+    const DrawPath saved = draw_path();
+    for (int path = 0; path < DRAW_PATH_COUNT; path++) {
+        if (!draw_path_set((DrawPath)path))
+            continue;
+        for (const Kind &k : kinds)
+            for (int masked = 0; masked < 2; masked++)
+                for (int count : counts)
+                    for (UINT32 value : values) {
+                        SCOPED_TRACE(testing::Message()
+                                     << draw_path_name((DrawPath)path) << " kind " << k.kind
+                                     << " masked " << masked << " count " << count << " value "
+                                     << value);
+                        const int n = count + 2 * PAD;
+                        std::vector<UINT16> src(n);
+                        std::vector<UINT8> cat(n), pri(n), pri_ref(n);
+                        std::vector<UINT32> d32(n), d32_ref(n);
+                        std::vector<UINT16> d16(n), d16_ref(n);
+                        for (int i = 0; i < n; i++) {
+                            src[i] = (UINT16)(rng() & 0x7FFF);
+                            cat[i] = (UINT8)(rng() & 0x3F);
+                            pri[i] = pri_ref[i] = (UINT8)(rng() & 0x3C);
+                            d16[i] = d16_ref[i] = (UINT16)(rng() & 0x7FFF);
+                            d32[i] = d32_ref[i] = rng() & 0xFFFFFF;
+                        }
+                        const UINT32 mask = 0x1F, match = 0x11, offset = value >> 16;
+                        for (int i = PAD; i < PAD + count; i++) {
+                            if (masked && (cat[i] & mask) != match)
+                                continue;
+                            if (k.kind == SPAN_PRI_ONLY && value == 0)
+                                continue;
+                            UINT32 r = remapped[offset + src[i]];
+                            const UINT8 *S = alpha_source_weights, *D = alpha_dest_weights;
+                            switch (k.kind) {
+                            case SPAN_COPY16:
+                            case SPAN_COPY16_PRI_SIMD:
+                                d16_ref[i] = src[i];
+                                break;
+                            case SPAN_OFFSET16:
+                                d16_ref[i] = (UINT16)(offset + src[i]);
+                                break;
+                            case SPAN_LOOKUP15:
+                                d16_ref[i] = (UINT16)r;
+                                break;
+                            case SPAN_LOOKUP32:
+                                d32_ref[i] = r;
+                                break;
+                            case SPAN_BLEND15: {
+                                UINT32 o = d16_ref[i], out = 0;
+                                for (int c = 0; c < 3; c++)
+                                    out += (UINT32)(S[(r >> 5 * c) & 31] + D[(o >> 5 * c) & 31]) << 5 * c;
+                                d16_ref[i] = (UINT16)out;
+                                break;
+                            }
+                            case SPAN_BLEND32: {
+                                UINT32 o = d32_ref[i], out = 0;
+                                for (int c = 0; c < 3; c++)
+                                    out += (UINT32)(S[(r >> 8 * c) & 255] + D[(o >> 8 * c) & 255]) << 8 * c;
+                                d32_ref[i] = out & 0xFFFFFF;
+                                break;
+                            }
+                            default:
+                                break;
+                            }
+                            if (k.pri)
+                                pri_ref[i] |= (UINT8)value;
+                        }
+                        void *dest = k.bytes == 4 ? (void *)(d32.data() + PAD)
+                                     : k.bytes == 2 ? (void *)(d16.data() + PAD)
+                                                    : nullptr;
+                        const TilemapSpanPair &p = tilemap_span_pair(k.kind);
+                        if (masked)
+                            p.masked(dest, src.data() + PAD, cat.data() + PAD, mask, match, count,
+                                     pri.data() + PAD, value);
+                        else
+                            p.plain(dest, src.data() + PAD, count, pri.data() + PAD, value);
+                        EXPECT_EQ(d16, d16_ref);
+                        EXPECT_EQ(d32, d32_ref);
+                        EXPECT_EQ(pri, pri_ref);
+                        if (HasFailure()) {
+                            draw_path_set(saved);
+                            return;
+                        }
                     }
-                    const UINT32 mask = 0x1F, match = 0x11, offset = value >> 16;
-                    for (int i = PAD; i < PAD + count; i++) {
-                        if (masked && (cat[i] & mask) != match)
-                            continue;
-                        if (k.kind == SPAN_PRI_ONLY && value == 0)
-                            continue;
-                        UINT32 r = remapped[offset + src[i]];
-                        const UINT8 *S = alpha_source_weights, *D = alpha_dest_weights;
-                        switch (k.kind) {
-                        case SPAN_COPY16:
-                        case SPAN_COPY16_PRI_SIMD:
-                            d16_ref[i] = src[i];
-                            break;
-                        case SPAN_OFFSET16:
-                            d16_ref[i] = (UINT16)(offset + src[i]);
-                            break;
-                        case SPAN_LOOKUP15:
-                            d16_ref[i] = (UINT16)r;
-                            break;
-                        case SPAN_LOOKUP32:
-                            d32_ref[i] = r;
-                            break;
-                        case SPAN_BLEND15: {
-                            UINT32 o = d16_ref[i], out = 0;
-                            for (int c = 0; c < 3; c++)
-                                out += (UINT32)(S[(r >> 5 * c) & 31] + D[(o >> 5 * c) & 31]) << 5 * c;
-                            d16_ref[i] = (UINT16)out;
-                            break;
-                        }
-                        case SPAN_BLEND32: {
-                            UINT32 o = d32_ref[i], out = 0;
-                            for (int c = 0; c < 3; c++)
-                                out += (UINT32)(S[(r >> 8 * c) & 255] + D[(o >> 8 * c) & 255]) << 8 * c;
-                            d32_ref[i] = out & 0xFFFFFF;
-                            break;
-                        }
-                        default:
-                            break;
-                        }
-                        if (k.pri)
-                            pri_ref[i] |= (UINT8)value;
-                    }
-                    void *dest = k.bytes == 4 ? (void *)(d32.data() + PAD)
-                                 : k.bytes == 2 ? (void *)(d16.data() + PAD)
-                                                : nullptr;
-                    const TilemapSpanPair &p = tilemap_span_pairs[k.kind];
-                    if (masked)
-                        p.masked(dest, src.data() + PAD, cat.data() + PAD, mask, match, count,
-                                 pri.data() + PAD, value);
-                    else
-                        p.plain(dest, src.data() + PAD, count, pri.data() + PAD, value);
-                    EXPECT_EQ(d16, d16_ref);
-                    EXPECT_EQ(d32, d32_ref);
-                    EXPECT_EQ(pri, pri_ref);
-                    if (HasFailure())
-                        return;
-                }
+    }
+    draw_path_set(saved);
+    // The SSE2 copiers stand beside the portable ones where the build has them.
+    bool simd = tilemap_span_pairs[SPAN_COPY16_PRI_SIMD].plain !=
+                tilemap_span_pairs_scalar[SPAN_COPY16_PRI_SIMD].plain;
+    EXPECT_EQ(simd, draw_path_available(DRAW_PATH_SSE2));
 }
 
 TEST_F(TilemapRenderTest, SplatAndTailTables)

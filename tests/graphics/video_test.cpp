@@ -289,9 +289,8 @@ protected:
     void SetUp() override
     {
         VideoTest::SetUp();
-        char tmpl[] = "/tmp/gfx_demo_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("gfx-demo");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override
     {

@@ -530,6 +530,26 @@ TEST_F(FileioTest, CheatFileIsExtendedThroughATemporary)
     EXPECT_EQ(read_text(path("cheat.dat")), "line one\nline two\n");
 }
 
+TEST_F(FileioTest, ACheatFileCutShortKeepsTheOldOne)
+{
+    const std::string old(3000, 'c');
+    write_text(path("cheat.dat"), old);
+    // the temporary takes a copy of the old file first: 1024 bytes of it fit
+    LimitedRun run = run_with_file_size_limit(1024, [] {
+        OsdFile *f = osd_fopen(NULL, "cheat.dat", FT_CHEAT, 1);
+        if (!f)
+            return 0;   // the copy failed: told, and nothing to write
+        osd_file_seek(f, 0, 2);
+        osd_file_write(f, "new:cheat\n", 10);
+        return osd_file_close_checked(f) == -1 ? 0 : 11;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error writing cheat.dat: File too large\n");
+    EXPECT_EQ(read_text(path("cheat.dat")), old);
+    for (const std::string &name : names_in(path("")))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;   // no temporary left
+}
+
 TEST_F(FileioTest, AnOpenThatCannotWriteIsReportedOnce)
 {
     // an output folder that cannot be made: a file stands in its way

@@ -1,9 +1,10 @@
 // Ending on a signal: SIGINT, SIGTERM and SIGHUP end a run of the zyla
 // program as its exit key does, with the settings and the high scores saved
-// and status 0. The run is a home-made set laid out as gradius2's (its ROMs
-// all zero bytes, so they carry wrong CRCs) with a high-score row over memory
-// that stays zero (ROM of the main 68000, CPU 1, where the inverted markers
-// the table is armed with are never stored).
+// and status 0. The run is the board test set (our own Twin 16 programs laid
+// out as gradius2 by the build), passed through its start-up prompt and
+// screens by keys on standard input; a snapshot taken by F12 shows that the
+// frames run before the signal is sent. The high-score row covers the main
+// 68000's input latches (CPU 2), which its program sets to 00ff at start.
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,49 +30,32 @@ protected:
         (void)!system(cmd.c_str());
     }
 
-    // The gradius2 ROM list as the program prints it, laid out in zeros.
-    void make_rom_set()
-    {
-        ProgramResult list = run_program(ZYLA_PROGRAM, {"-listroms", "gradius2"}, dir);
-        ASSERT_EQ(list.status, 0) << list.err;
-        ASSERT_EQ(mkdir((dir + "/roms").c_str(), 0755), 0);
-        ASSERT_EQ(mkdir((dir + "/roms/gradius2").c_str(), 0755), 0);
-        std::istringstream lines(list.out);
-        std::string line;
-        int files = 0;
-        while (std::getline(lines, line)) {
-            char name[64];
-            unsigned long size;
-            if (sscanf(line.c_str(), "%63s %lu bytes", name, &size) != 2)
-                continue;
-            write_file(dir + "/roms/gradius2/" + name, std::string(size, '\0'));
-            files++;
-        }
-        ASSERT_GT(files, 10);
-    }
-
-    // Starts the run, waits for it to reach the ROM warnings' prompt, sends
-    // the signal and returns the exit status (128 + signal when it killed).
+    // Starts the run, waits until its frames run, sends the signal and
+    // returns the exit status (128 + signal when it killed).
     int run_and_signal(int sig)
     {
-        std::string out_path = dir + "/.stdout";
+        std::string out_path = dir + "/.stdout", in_path = dir + "/.stdin";
+        // x passes the warning, O then K the legal notice, x the
+        // information; F12 takes the snapshot.
+        write_file(in_path, "xOKx\033[24~");
+        // The last run's output would show its prompt before this run starts.
+        unlink(out_path.c_str());
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
                 _exit(126);
-            int in = open("/dev/null", O_RDONLY);
+            int in = open(in_path.c_str(), O_RDONLY);
             int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
             setenv("ZYLA_HEADLESS", "1", 1);
-            const char *argv[] = {ZYLA_PROGRAM, "gradius2", "-rompath", "roms",
-                                  "-frames_to_run", "1000000", nullptr};
+            const char *argv[] = {ZYLA_PROGRAM, "gradius2", "-rompath", ZYLA_TESTSET_ROMPATH,
+                                  "-nosound", "-frames_to_run", "10000000", nullptr};
             execv(ZYLA_PROGRAM, const_cast<char **>(argv));
             _exit(127);
         }
-        for (int i = 0; i < 600 && read_file(out_path).find("Press any key") == std::string::npos;
-             i++)
+        for (int i = 0; i < 600 && !file_exists(dir + "/snap/gradius2.png"); i++)
             usleep(50000);
         usleep(100000);
         kill(pid, sig);
@@ -83,20 +67,18 @@ protected:
 
 TEST_F(QuitSignal, EndsTheRunInOrderWithSettingsAndScoresSaved)
 {
-    make_rom_set();
-    write_file(dir + "/hiscore.dat", "gradius2:\n1:000100:10:00:00\n\n");
+    write_file(dir + "/hiscore.dat", "gradius2:\n2:060006:6:00:ff\n\n");
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
-        // A settings file of the earlier run: the legal notice is passed.
-        std::string cmd = "rm -rf '" + dir + "/cfg' '" + dir + "/hi'; mkdir '" + dir + "/cfg'";
+        std::string cmd = "rm -rf '" + dir + "/cfg' '" + dir + "/hi' '" + dir + "/snap'";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        write_file(dir + "/cfg/gradius2.cfg", "earlier");
 
         EXPECT_EQ(run_and_signal(sig), 0) << read_file(dir + "/.stdout");
+        ASSERT_TRUE(file_exists(dir + "/snap/gradius2.png")) << read_file(dir + "/.stdout");
         EXPECT_EQ(read_file(dir + "/cfg/gradius2.cfg").substr(0, 7), "ZYLACFG");
         EXPECT_EQ(read_file(dir + "/cfg/default.cfg").substr(0, 7), "ZYLADEF");
         // the scores folder is made by the first write into it
-        EXPECT_EQ(read_file(dir + "/hi/gradius2.hi"), std::string(16, '\0'));
+        EXPECT_EQ(read_file(dir + "/hi/gradius2.hi"), std::string("\0\xff\0\xff\0\xff", 6));
     }
 }
 

@@ -9,12 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string make_temp_dir()
-{
-    char pattern[] = "/tmp/zyla-host-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
+#include "support/zyla_test.h"
+
+std::string make_temp_dir() { return test_temp_dir("host"); }
 
 void write_file(const std::string &path, const std::string &text)
 {

@@ -94,9 +94,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char name[] = "/tmp/zyla-plat-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = test_temp_dir("plat");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

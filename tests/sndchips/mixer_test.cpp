@@ -181,9 +181,8 @@ protected:
     void SetUp() override
     {
         Mixer::SetUp();
-        char tmpl[] = "/tmp/zyla-mix-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = test_temp_dir("mix");
+        ASSERT_FALSE(dir.empty());
         fileio_set_option("cfg_directory", dir.c_str());
     }
     void TearDown() override

@@ -1,17 +1,12 @@
 // YM2151: timers, flags and interrupt output, the handlers, envelope and
 // key basics, output routing, clipping, noise, a tone's pitch, state.
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "host/fileio.h"
-#include "osd.h"
 #include "sndchips/mixer.h"
 #include "sndchips/sound_fixture.h"
 #include "sndchips/ym2151.h"
-#include "state.h"
 
 namespace {
 
@@ -379,77 +374,3 @@ TEST_F(Ym2151Idle, HandlersBeforeStartDoNothing)
 }
 
 } // namespace
-
-// A state file may hold any value: after a load every field the chip uses as
-// a shift count, table index, enumeration or signal is within its range, so
-// that the next samples are computed without undefined behaviour.
-TEST_F(Ym2151, ALoadedStateIsPutWithinRange)
-{
-    GameRecord game{};
-    game.name = "ymstate";
-    machine.gamedrv = &game;
-    char dir[] = "/tmp/zyla-ym2151-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    fileio_set_option("state_directory", dir);
-    tone(0, 0x4a);
-    for (YM2151Operator &o : chip()->oper) {
-        o.ams = 51;
-        o.ks = 40;
-        o.fb_sh = 99;
-        o.dt1_i = 0xffff;
-        o.kc = 0x1234;
-        o.state = 9;
-        o.dt2 = 7;
-        o.volume = -5;
-        o.fb_c = o.fb_p = o.mem_v = 0x7fffffff;
-    }
-    chip()->lfo_phas = 999;
-    chip()->lfo_wsel = 200;
-    chip()->TimAind = 0xffffff;
-    chip()->TimBind = 0x1234;
-    chip()->connect[3] = 0xf9;
-
-    OsdFile *f = osd_fopen(game.name, "1", FT_STATE, 1);
-    ASSERT_NE(f, nullptr);
-    state_save_save_begin(f);
-    state_save_select_tag(0);
-    state_save_store_tag();
-    state_save_write_file();
-    osd_file_close(f);
-    f = osd_fopen(game.name, "1", FT_STATE, 0);
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(state_save_check_file(f), 0);
-    state_save_select_tag(0);
-    state_save_restore_tag();
-    state_save_release();
-    osd_file_close(f);
-
-    for (const YM2151Operator &o : chip()->oper) {
-        EXPECT_LE(o.ams, 3u);
-        EXPECT_LE(o.ks, 5u);
-        EXPECT_EQ(o.fb_sh, 0u);
-        EXPECT_LE(o.dt1_i, 0xe0u);
-        EXPECT_LE(o.kc, 0x7fu);
-        EXPECT_EQ(o.state, UINT32(YM_EG_OFF));
-        EXPECT_EQ(o.dt2, 0u);
-        EXPECT_EQ(o.volume, 0x3ffffff);
-        EXPECT_EQ(o.fb_c, 32767);
-    }
-    EXPECT_LE(chip()->lfo_phas, 255u);
-    EXPECT_LE(chip()->lfo_wsel, 3);
-    EXPECT_LE(chip()->TimAind, 0x3ffu);
-    EXPECT_LE(chip()->TimBind, 0xffu);
-    EXPECT_EQ(chip()->connect[3], 1);
-    // the chip plays on from what was restored (the sanitizer build checks)
-    reg(0x1b, 0x03);
-    reg(0x18, 0xff);
-    reg(0x19, 0xff);
-    for (int ch = 0; ch < 8; ch++)
-        reg(0x38 + ch, 0x33);
-    reg(0x08, 0x78);
-    std::vector<INT16> l, r;
-    render(l, r, 256);
-    fileio_reset();
-    std::string cmd = std::string("rm -rf ") + dir;
-    ASSERT_EQ(system(cmd.c_str()), 0);
-}

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 #include "base/reset.h"
@@ -27,6 +29,12 @@ void test_reset_all()
     reset_all_modules();
     for (test_reset_hook hook : test_hooks())
         hook();
+}
+
+std::string test_temp_dir(const char *tag)
+{
+    std::string pattern = std::string("/tmp/zyla-") + tag + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 std::string test_data_dir(const char *sub)

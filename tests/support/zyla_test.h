@@ -22,6 +22,10 @@ protected:
     void SetUp() override { test_reset_all(); }
 };
 
+// A new empty folder /tmp/zyla-<tag>-XXXXXX for one test's files; empty
+// when it cannot be made.
+std::string test_temp_dir(const char *tag);
+
 // Folder of the independent test data; empty when it is absent, in which
 // case the tests that need it call GTEST_SKIP with a clear message.
 std::string test_data_dir(const char *sub = "");

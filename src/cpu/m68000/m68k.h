@@ -27,8 +27,6 @@ enum : UINT32 {
     M68K_STOP_STOPPED = 1,
     M68K_STOP_HALTED = 2,
 };
-// More interrupt-entry cycles than several exceptions take never wait.
-enum : UINT32 { M68K_MAX_PENDING_INT_CYCLES = 1024 };
 
 struct M68kRegisterFile {
     UINT32 cpu_model;

@@ -6,6 +6,7 @@
 #include "memory.h"
 
 #include <cstdint>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // Opcode view
@@ -40,6 +41,73 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
     if (*hi == 0) *hi = 0xFFFFFFFE;
 }
 
+M68kFetchWindow m68k_fetch_window;
+static bool m68k_fetch_window_is_open;
+
+// The window of the current view: the longs whose view offset is their CPU
+// address unchanged (the address and view masks keep a run of low bits that
+// covers them, the xor is 0) and that lie wholly inside the view.
+static void m68k_fetch_window_place()
+{
+    M68kFetchWindow w = {m68k_opview.base, 0, 0};
+    UINT32 cover = m68k_regs.address_mask & m68k_opview.mask;
+    if (m68k_fetch_window_is_open && m68k_opview.base &&
+        m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
+        m68k_live_adapter.opcode_address_xor == 0 && (cover & (cover + 1)) == 0) {
+        UINT64 top = m68k_opview.hi;
+        if (top > UINT64(cover) + 1) top = UINT64(cover) + 1;
+        if (top >= UINT64(m68k_opview.lo) + 4) {
+            w.lo = m68k_opview.lo;
+            w.span = UINT32(top - m68k_opview.lo - 3);
+        }
+    }
+    m68k_fetch_window = w;
+}
+
+bool m68k_bus_in_place;
+
+void m68k_slice_open()
+{
+    const M68kBusAdapter &a = m68k_live_adapter;
+    m68k_bus_in_place = a.read_byte == mem_read_byte_a24d16be &&
+                        a.read_word == mem_read_word_a24d16be &&
+                        a.read_long == m68k_read_long_a24d16be &&
+                        a.write_byte == mem_write_byte_a24d16be &&
+                        a.write_word == mem_write_word_a24d16be &&
+                        a.write_long == m68k_write_long_a24d16be &&
+                        (m68k_regs.address_mask & mem_address_mask) == mem_address_mask &&
+                        (mem_address_mask & (mem_address_mask + 1)) == 0;
+    m68k_fetch_window_is_open = true;
+    m68k_fetch_window_place();
+}
+
+void m68k_slice_close()
+{
+    m68k_bus_in_place = false;
+    m68k_fetch_window_is_open = false;
+    m68k_fetch_window = {m68k_opview.base, 0, 0};
+}
+
+void m68k_prefetch_load_view(UINT32 l)
+{
+    m68k_regs.pref_addr = l;
+    UINT32 off = m68k_opview_offset(l);
+    UINT32 off4 = off & ~3u;
+    if (m68k_opview_holds(off4, 4)) {
+        UINT32 v;
+        std::memcpy(&v, m68k_opview.base + off4, 4);
+        m68k_regs.pref_data = (off & 2) ? v : (v << 16) | (v >> 16);
+        return;
+    }
+    m68k_regs.pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
+}
+
+void m68k_branch_outside_window(UINT32 target)
+{
+    if (!m68k_opview_holds(m68k_opview_offset(target), 2))
+        m68k_live_adapter.change_pc(target & m68k_regs.address_mask);
+}
+
 static void m68k_opview_sync_shift(UINT32 pc, int level1_shift)
 {
     const ActiveMemoryState &m = active_memory;
@@ -57,6 +125,7 @@ static void m68k_opview_sync_shift(UINT32 pc, int level1_shift)
     m68k_opview.mask = m.memory_address_mask;
     m68k_opview.lo = lo;
     m68k_opview.hi = hi;
+    m68k_fetch_window_place();
 }
 
 void m68k_opview_sync(UINT32 pc)
@@ -74,18 +143,13 @@ void m68k_opview_forget()
 // 16-bit bus, 24 address bits
 // ---------------------------------------------------------------------------
 
-UINT32 m68k_read_long_a24d16be(UINT32 a)
-{
-    UINT32 high = mem_read_word_a24d16be(a);
-    UINT32 low = mem_read_word_a24d16be(a + 2);
-    return (high << 16) | (low & 0xFFFF);
-}
-
-void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
-{
-    mem_write_word_a24d16be(a, (UINT16)(v >> 16));
-    mem_write_word_a24d16be(a + 2, (UINT16)v);
-}
+// The slot calls behind the in-place paths of m68kbus.h.
+UINT32 m68k_slot_read8(UINT32 a) { return m68k_live_adapter.read_byte(a); }
+UINT32 m68k_slot_read16(UINT32 a) { return m68k_live_adapter.read_word(a); }
+UINT32 m68k_slot_read32(UINT32 a) { return m68k_live_adapter.read_long(a); }
+void m68k_slot_write8(UINT32 a, UINT32 v) { m68k_live_adapter.write_byte(a, (UINT8)v); }
+void m68k_slot_write16(UINT32 a, UINT32 v) { m68k_live_adapter.write_word(a, (UINT16)v); }
+void m68k_slot_write32(UINT32 a, UINT32 v) { m68k_live_adapter.write_long(a, v); }
 
 void m68k_change_pc_a24d16be(UINT32 a)
 {

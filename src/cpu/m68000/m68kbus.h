@@ -2,6 +2,13 @@
 #pragma once
 
 #include "cpu/m68000/m68k.h"
+#include "memory.h"
+
+#include <cstring>
+
+// The operations every instruction runs through (bus access, fetches) are
+// always inlined into the handlers.
+#define M68K_ALWAYS_INLINE inline __attribute__((always_inline))
 
 // 24 address bits on a 16-bit bus: the adapter every 68000 installs.
 extern const M68kBusAdapter m68k_bus_a24d16be;
@@ -9,9 +16,131 @@ extern const M68kBusAdapter m68k_bus_a24d16be;
 extern const M68kBusAdapter m68k_bus_a24d32be;
 extern const M68kBusAdapter m68k_bus_a32d32be;
 
-UINT32 m68k_read_long_a24d16be(UINT32 address);
-void m68k_write_long_a24d16be(UINT32 address, UINT32 value);
+// A long on the 16-bit bus: two word accesses, the word at the lower address
+// first; a + 2 is not masked again (the memory system masks every address).
+M68K_ALWAYS_INLINE UINT32 m68k_read_long_a24d16be(UINT32 a)
+{
+    UINT32 high = mem_read_word_a24d16be(a);
+    UINT32 low = mem_read_word_a24d16be(a + 2);
+    return (high << 16) | (low & 0xFFFF);
+}
+
+M68K_ALWAYS_INLINE void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
+{
+    mem_write_word_a24d16be(a, (UINT16)(v >> 16));
+    mem_write_word_a24d16be(a + 2, (UINT16)v);
+}
+
 void m68k_change_pc_a24d16be(UINT32 address);
+
+// Whether the live adapter's six access slots are the 16-bit-bus record's
+// own functions and the model's address mask covers the memory system's, a
+// run of low bits (so that the memory system's masking alone gives the
+// address the slot would see), taken when a slice opens: the adapter, the model and the memory
+// context change only between slices. False outside m68k_run_cycles, where
+// every access takes its slot.
+extern bool m68k_bus_in_place;
+
+// The execute slice's view of the bus: the fetch window and the in-place
+// test, set when m68k_run_cycles starts and cleared when it ends.
+void m68k_slice_open();
+void m68k_slice_close();
+
+// The live adapter's slots as the handlers call them, with the address not
+// yet masked by the model. While the slots hold
+// the 16-bit-bus record's own functions (m68k_bus_in_place), RAM (and ROM,
+// which the read tables hold as RAM) and banks are reached in place, as
+// those functions would reach them; a long takes one host access when both
+// its words lie in one page. Everything else (a handler, a subtable page,
+// another adapter) is the slot's call.
+using M68kMem = MemInline<24, 16, true>;
+
+UINT32 m68k_slot_read8(UINT32 a) __attribute__((noinline, cold));
+UINT32 m68k_slot_read16(UINT32 a) __attribute__((noinline, cold));
+UINT32 m68k_slot_read32(UINT32 a) __attribute__((noinline, cold));
+void m68k_slot_write8(UINT32 a, UINT32 v) __attribute__((noinline, cold));
+void m68k_slot_write16(UINT32 a, UINT32 v) __attribute__((noinline, cold));
+void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
+
+M68K_ALWAYS_INLINE UINT32 m68k_long_of_host(const UINT8 *p)
+{
+    UINT32 v;
+    std::memcpy(&v, p, 4);
+    return (v << 16) | (v >> 16);
+}
+
+M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
+{
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
+            return *p;
+    return m68k_slot_read8(a & m68k_regs.address_mask);
+}
+
+M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
+{
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
+            UINT16 v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+    return m68k_slot_read16(a & m68k_regs.address_mask);
+}
+
+M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
+{
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
+            return m68k_long_of_host(p);
+    return m68k_slot_read32(a & m68k_regs.address_mask);
+}
+
+M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
+{
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+            *p = (UINT8)v;
+            return;
+        }
+    m68k_slot_write8(a & m68k_regs.address_mask, v);
+}
+
+M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
+{
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+            UINT16 w = (UINT16)v;
+            std::memcpy(p, &w, 2);
+            return;
+        }
+    m68k_slot_write16(a & m68k_regs.address_mask, v);
+}
+
+M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
+{
+    if (m68k_bus_in_place) [[likely]]
+        if (UINT8 *p; M68kMem::place_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
+            UINT32 h = (v << 16) | (v >> 16);
+            std::memcpy(p, &h, 4);
+            return;
+        }
+    m68k_slot_write32(a & m68k_regs.address_mask, v);
+}
+
+// The part of the opcode view that an execute slice reads without the view
+// rule: a 4-aligned CPU address l with l - lo < span has its long at host
+// base + l (no address bits masked away, no xor). Open only inside
+// m68k_run_cycles while the memory system's 16-bit-bus record is live, so
+// that the view can move only through m68k_opview_sync; span 0 elsewhere.
+struct M68kFetchWindow {
+    const UINT8 *base;
+    UINT32 lo;
+    UINT32 span;
+};
+
+extern M68kFetchWindow m68k_fetch_window;
+
 
 // Brings the opcode view in step with the memory system's opcode base
 // (after a context switch or a reset of the opcode base behind our back).

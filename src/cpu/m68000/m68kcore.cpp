@@ -286,8 +286,18 @@ int m68k_run_cycles(int budget)
     m68k_slice_budget = budget;
     m68k_remaining_cycles = budget - (INT32)r.int_cycles;
     r.int_cycles = 0;
-    do m68k_execute_one();
-    while (m68k_remaining_cycles > 0);
+    m68k_slice_open();
+    // m68k_execute_one, with the opcode's table cycles looked up as the
+    // handler is called: no handler changes IR or the model's cycle table.
+    const UINT8 *cycle_table = r.cycle_table;
+    UINT32 ir;
+    do {
+        ir = m68k_fetch_opcode();
+        UINT32 cycles = cycle_table[ir];
+        m68k_jump_table[ir]();
+        m68k_remaining_cycles -= (INT32)cycles;
+    } while (m68k_remaining_cycles > 0);
+    m68k_slice_close();
     r.ppc = r.pc;
     m68k_remaining_cycles -= (INT32)r.int_cycles;
     r.int_cycles = 0;

@@ -42,6 +42,7 @@
 #pragma once
 
 #include "cpu/m68000/m68k.h"
+#include "cpu/m68000/m68kbus.h"
 
 #include <cstring>
 
@@ -58,36 +59,73 @@ inline int m68k_ir_rx() { return (int)((m68k_regs.ir >> 9) & 7); }
 // Opcode view, prefetch and instruction-stream fetches
 // ---------------------------------------------------------------------------
 
-// One word of the opcode view; 0xFFFF outside the memory behind it.
-inline UINT32 m68k_opview_word(UINT32 address)
+// The view's offset of a CPU address.
+M68K_ALWAYS_INLINE UINT32 m68k_opview_offset(UINT32 address)
 {
-    UINT32 off = ((address & m68k_regs.address_mask) ^
-                  m68k_live_adapter.opcode_address_xor) & m68k_opview.mask;
-    if (off - m68k_opview.lo > m68k_opview.hi - m68k_opview.lo - 2)
+    return ((address & m68k_regs.address_mask) ^ m68k_live_adapter.opcode_address_xor) &
+           m68k_opview.mask;
+}
+
+// Whether `bytes` bytes at view offset off lie in the memory behind the view.
+M68K_ALWAYS_INLINE bool m68k_opview_holds(UINT32 off, UINT32 bytes)
+{
+    return UINT64(off - m68k_opview.lo) + bytes <= UINT64(m68k_opview.hi - m68k_opview.lo);
+}
+
+// One word of the opcode view; 0xFFFF outside the memory behind it.
+M68K_ALWAYS_INLINE UINT32 m68k_opview_word(UINT32 address)
+{
+    UINT32 off = m68k_opview_offset(address);
+    if (!m68k_opview_holds(off, 2))
         return 0xFFFF;
     UINT16 w;
     std::memcpy(&w, m68k_opview.base + off, 2);
     return w;
 }
 
-inline void m68k_prefetch_refill()
+// The refill of the prefetch with the aligned long at l by the view rule
+// alone (outside the fetch window).
+void m68k_prefetch_load_view(UINT32 l) __attribute__((noinline, cold));
+
+// Loads the prefetch with the aligned long at l: in the running slice's
+// fetch window with one host load (the words of a host long are in swapped
+// order), elsewhere through the whole view rule.
+M68K_ALWAYS_INLINE void m68k_prefetch_load(UINT32 l)
 {
-    UINT32 l = m68k_regs.pc & ~3u;
-    if (l != m68k_regs.pref_addr) {
+    const M68kFetchWindow &w = m68k_fetch_window;
+    if (l - w.lo < w.span) [[likely]] {
         m68k_regs.pref_addr = l;
-        m68k_regs.pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
+        UINT32 v;
+        std::memcpy(&v, w.base + l, 4);
+        m68k_regs.pref_data = (v << 16) | (v >> 16);
+        return;
     }
+    m68k_prefetch_load_view(l);
 }
 
-inline UINT32 m68k_fetch_imm16()
+// The word of the prefetch that PC selects: bits 16-31 when PC bit 1 is 0,
+// bits 0-15 when it is 1.
+M68K_ALWAYS_INLINE UINT32 m68k_prefetch_word(UINT32 pc, UINT32 data)
+{
+    return (pc & 2) ? (data & 0xFFFF) : (data >> 16);
+}
+
+M68K_ALWAYS_INLINE void m68k_prefetch_refill()
+{
+    UINT32 l = m68k_regs.pc & ~3u;
+    if (l != m68k_regs.pref_addr)
+        m68k_prefetch_load(l);
+}
+
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
     m68k_prefetch_refill();
-    UINT32 w = (m68k_regs.pref_data >> ((~m68k_regs.pc & 2) << 3)) & 0xFFFF;
+    UINT32 w = m68k_prefetch_word(m68k_regs.pc, m68k_regs.pref_data);
     m68k_regs.pc += 2;
     return w;
 }
 
-inline UINT32 m68k_fetch_imm32()
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
 {
     m68k_prefetch_refill();
     UINT32 v = m68k_regs.pref_data;
@@ -100,49 +138,58 @@ inline UINT32 m68k_fetch_imm32()
     return v;
 }
 
-// One instruction as the execute loop runs it: PPC, opcode fetch into IR,
-// the handler, then the opcode's table cycles for the current model.
-inline void m68k_execute_one()
+// The opcode fetch of the execute loop: PPC, the word at PC into IR (as
+// m68k_fetch_imm16 takes it), PC += 2; the opcode is also the result.
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
 {
     M68kRegisterFile &r = m68k_regs;
     r.ppc = r.pc;
     m68k_prefetch_refill();
-    r.ir = (r.pref_data >> ((~r.pc & 2) << 3)) & 0xFFFF;
+    UINT32 ir = m68k_prefetch_word(r.pc, r.pref_data);
+    r.ir = ir;
     r.pc += 2;
-    m68k_jump_table[r.ir]();
-    m68k_remaining_cycles -= r.cycle_table[r.ir];
+    return ir;
+}
+
+// One instruction as the execute loop runs it: the opcode fetch, the
+// handler, then the opcode's table cycles for the current model.
+M68K_ALWAYS_INLINE void m68k_execute_one()
+{
+    m68k_jump_table[m68k_fetch_opcode()]();
+    m68k_remaining_cycles -= m68k_regs.cycle_table[m68k_regs.ir];
 }
 
 // ---------------------------------------------------------------------------
-// Bus access through the live adapter (address masked by the model)
+// Bus access through the live adapter (address masked by the model: in
+// place by the memory system's mask, which the model's covers)
 // ---------------------------------------------------------------------------
 
-inline UINT32 m68k_bus_read8(UINT32 a) { return m68k_live_adapter.read_byte(a & m68k_regs.address_mask); }
-inline UINT32 m68k_bus_read16(UINT32 a) { return m68k_live_adapter.read_word(a & m68k_regs.address_mask); }
-inline UINT32 m68k_bus_read32(UINT32 a) { return m68k_live_adapter.read_long(a & m68k_regs.address_mask); }
-inline void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_live_adapter.write_byte(a & m68k_regs.address_mask, (UINT8)v); }
-inline void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_live_adapter.write_word(a & m68k_regs.address_mask, (UINT16)v); }
-inline void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_live_adapter.write_long(a & m68k_regs.address_mask, v); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read8(UINT32 a) { return m68k_adapter_read8(a); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read16(UINT32 a) { return m68k_adapter_read16(a); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read32(UINT32 a) { return m68k_adapter_read32(a); }
+M68K_ALWAYS_INLINE void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_adapter_write8(a, (UINT8)v); }
+M68K_ALWAYS_INLINE void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_adapter_write16(a, (UINT16)v); }
+M68K_ALWAYS_INLINE void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_adapter_write32(a, v); }
 
 // Names the handler descriptions also use.
-inline UINT32 m68k_read8(UINT32 a) { return m68k_bus_read8(a); }
-inline UINT32 m68k_read16(UINT32 a) { return m68k_bus_read16(a); }
-inline UINT32 m68k_read32(UINT32 a) { return m68k_bus_read32(a); }
-inline void m68k_write8(UINT32 a, UINT32 v) { m68k_bus_write8(a, v); }
-inline void m68k_write16(UINT32 a, UINT32 v) { m68k_bus_write16(a, v); }
-inline void m68k_write32(UINT32 a, UINT32 v) { m68k_bus_write32(a, v); }
+M68K_ALWAYS_INLINE UINT32 m68k_read8(UINT32 a) { return m68k_bus_read8(a); }
+M68K_ALWAYS_INLINE UINT32 m68k_read16(UINT32 a) { return m68k_bus_read16(a); }
+M68K_ALWAYS_INLINE UINT32 m68k_read32(UINT32 a) { return m68k_bus_read32(a); }
+M68K_ALWAYS_INLINE void m68k_write8(UINT32 a, UINT32 v) { m68k_bus_write8(a, v); }
+M68K_ALWAYS_INLINE void m68k_write16(UINT32 a, UINT32 v) { m68k_bus_write16(a, v); }
+M68K_ALWAYS_INLINE void m68k_write32(UINT32 a, UINT32 v) { m68k_bus_write32(a, v); }
 inline UINT32 m68k_ea_indexed(UINT32 base) { return m68k_index_ea(base); }
 inline void m68k_service_interrupts() { m68k_service_pending_interrupt(); }
 
 // Read and write by operand size (1, 2 or 4 bytes).
-template <int S> inline UINT32 m68k_read(UINT32 a)
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read(UINT32 a)
 {
     if constexpr (S == 1) return m68k_bus_read8(a);
     else if constexpr (S == 2) return m68k_bus_read16(a);
     else return m68k_bus_read32(a);
 }
 
-template <int S> inline void m68k_write(UINT32 a, UINT32 v)
+template <int S> M68K_ALWAYS_INLINE void m68k_write(UINT32 a, UINT32 v)
 {
     if constexpr (S == 1) m68k_bus_write8(a, v);
     else if constexpr (S == 2) m68k_bus_write16(a, v);
@@ -151,13 +198,13 @@ template <int S> inline void m68k_write(UINT32 a, UINT32 v)
 
 // PC-relative source operands ((d16,PC), (d8,PC,Xn)) read through the
 // same bus operations as every other operand.
-template <int S> inline UINT32 m68k_read_pcrel(UINT32 a) { return m68k_read<S>(a); }
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(UINT32 a) { return m68k_read<S>(a); }
 
 // Stack: A7 moves before the access.
-inline void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
-inline void m68k_push32(UINT32 v) { m68k_areg(7) -= 4; m68k_bus_write32(m68k_areg(7), v); }
-inline UINT32 m68k_pull16() { m68k_areg(7) += 2; return m68k_bus_read16(m68k_areg(7) - 2); }
-inline UINT32 m68k_pull32() { m68k_areg(7) += 4; return m68k_bus_read32(m68k_areg(7) - 4); }
+M68K_ALWAYS_INLINE void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
+M68K_ALWAYS_INLINE void m68k_push32(UINT32 v) { m68k_areg(7) -= 4; m68k_bus_write32(m68k_areg(7), v); }
+M68K_ALWAYS_INLINE UINT32 m68k_pull16() { m68k_areg(7) += 2; return m68k_bus_read16(m68k_areg(7) - 2); }
+M68K_ALWAYS_INLINE UINT32 m68k_pull32() { m68k_areg(7) += 4; return m68k_bus_read32(m68k_areg(7) - 4); }
 
 // ---------------------------------------------------------------------------
 // Operand sizes
@@ -333,7 +380,7 @@ template <int M> constexpr bool m68k_ea_is_memory = M != M68K_EA_DN && M != M68K
 // The address of a memory operand, formed once: register steps and
 // extension words included. reg is the register field (ignored by the
 // A7 and register-less modes).
-template <int M, int S> inline UINT32 m68k_ea_address(int reg)
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(int reg)
 {
     static_assert(m68k_ea_is_memory<M>, "mode has no address");
     if constexpr (M == M68K_EA_AI) return m68k_areg(reg);
@@ -350,14 +397,14 @@ template <int M, int S> inline UINT32 m68k_ea_address(int reg)
 }
 
 // An immediate operand of size S (a byte is the low byte of one word).
-template <int S> inline UINT32 m68k_fetch_imm()
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm()
 {
     if constexpr (S == 4) return m68k_fetch_imm32();
     else return m68k_fetch_imm16() & m68k_size_mask<S>;
 }
 
 // A source operand of size S, masked to the size (An whole for S = 4).
-template <int M, int S> inline UINT32 m68k_ea_read(int reg)
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read(int reg)
 {
     if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
     else if constexpr (M == M68K_EA_AN) return m68k_mask<S>(m68k_areg(reg));
@@ -366,7 +413,7 @@ template <int M, int S> inline UINT32 m68k_ea_read(int reg)
 }
 
 // A destination written once: Dn by size, memory at the formed address.
-template <int M, int S> inline void m68k_ea_write(int reg, UINT32 v)
+template <int M, int S> M68K_ALWAYS_INLINE void m68k_ea_write(int reg, UINT32 v)
 {
     if constexpr (M == M68K_EA_DN) m68k_dreg_store<S>(reg, v);
     else if constexpr (M == M68K_EA_AN) m68k_areg(reg) = v;
@@ -378,14 +425,14 @@ template <int M, int S> struct M68kOperand {
     UINT32 address;
     int reg;
 
-    UINT32 read() const
+    M68K_ALWAYS_INLINE UINT32 read() const
     {
         if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
         else if constexpr (M == M68K_EA_AN) return m68k_areg(reg);
         else return m68k_read<S>(address);
     }
 
-    void write(UINT32 v) const
+    M68K_ALWAYS_INLINE void write(UINT32 v) const
     {
         if constexpr (M == M68K_EA_DN) m68k_dreg_store<S>(reg, v);
         else if constexpr (M == M68K_EA_AN) m68k_areg(reg) = v;
@@ -393,7 +440,7 @@ template <int M, int S> struct M68kOperand {
     }
 };
 
-template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
+template <int M, int S> M68K_ALWAYS_INLINE M68kOperand<M, S> m68k_ea_operand(int reg)
 {
     if constexpr (M == M68K_EA_DN || M == M68K_EA_AN) return {0, reg};
     else return {m68k_ea_address<M, S>(reg), reg};
@@ -462,16 +509,23 @@ template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
 }
 
 // CCR of the split flags (bits 4-0 of SR).
-inline UINT32 m68k_get_ccr() { return m68k_get_sr() & 0x1F; }
+inline UINT32 m68k_get_ccr()
+{
+    const M68kRegisterFile &r = m68k_regs;
+    return ((r.flag_X & 0x100) >> 4) | ((r.flag_N & 0x80) >> 4) | (r.flag_not_Z ? 0 : 4) |
+           ((r.flag_V & 0x80) >> 6) | ((r.flag_C & 0x100) >> 8);
+}
+
+// The re-selection test of a branch target outside the fetch window.
+void m68k_branch_outside_window(UINT32 target);
 
 // A relative branch: PC takes the target unmasked. The opcode view is
 // re-selected only when the target lies outside the memory it covers, so
 // that fetches there still come from the memory behind the address.
-inline void m68k_branch(UINT32 target)
+M68K_ALWAYS_INLINE void m68k_branch(UINT32 target)
 {
     m68k_regs.pc = target;
-    UINT32 off = ((target & m68k_regs.address_mask) ^ m68k_live_adapter.opcode_address_xor) &
-                 m68k_opview.mask;
-    if (off - m68k_opview.lo > m68k_opview.hi - m68k_opview.lo - 2)
-        m68k_live_adapter.change_pc(target & m68k_regs.address_mask);
+    if (target - m68k_fetch_window.lo < m68k_fetch_window.span) [[likely]]
+        return;
+    m68k_branch_outside_window(target);
 }

@@ -11,7 +11,7 @@
 
 M68kStateSaveOps m68k_state_save_ops = {
     state_save_add_u16, state_save_add_u32, state_save_add_int,
-    state_save_add_save_hook, state_save_add_load_hook,
+    state_save_add_save_hook, state_save_add_load_hook, state_save_refuse,
 };
 
 // ---------------------------------------------------------------------------
@@ -63,6 +63,17 @@ void m68k_pack_state_for_save()
 void m68k_unpack_state_after_load()
 {
     M68kRegisterFile &r = m68k_regs;
+    // The pending level (a level 0-7 shifted by 8) reaches the interrupt
+    // acknowledge as a line number; the interrupt cycles are taken from an
+    // int budget.
+    if ((r.int_level & ~0x700u) != 0 || r.int_cycles > 0xffff) {
+        if (m68k_state_save_ops.refuse)
+            m68k_state_save_ops.refuse("68000 #%d %s out of range", activecpu,
+                                       (r.int_level & ~0x700u) ? "INT_LEVEL" : "INT_CYCLES");
+        return;
+    }
+    r.sfc &= 7;
+    r.dfc &= 7;
     UINT32 value = m68k_saved_sr & r.sr_mask;
     r.flag_T1 = value & 0x8000;
     r.flag_T0 = value & 0x4000;
@@ -73,15 +84,6 @@ void m68k_unpack_state_after_load()
     // Both bits are kept: a CPU may be stopped and halted at once.
     r.stop_bits = (m68k_saved_stopped ? (UINT32)M68K_STOP_STOPPED : 0u) |
                   (m68k_saved_halted ? (UINT32)M68K_STOP_HALTED : 0u);
-    // A state file may hold any value: the interrupt level is one of the
-    // eight the lines give, the interrupt-entry cycles still to be charged
-    // are no more than a few exceptions take, and the function codes are
-    // three bits.
-    r.int_level &= 0x700;
-    if (r.int_cycles > M68K_MAX_PENDING_INT_CYCLES)
-        r.int_cycles = M68K_MAX_PENDING_INT_CYCLES;
-    r.sfc &= 7;
-    r.dfc &= 7;
     m68k_live_adapter.change_pc(r.pc & r.address_mask);
 }
 

@@ -34,6 +34,8 @@ struct M68kStateSaveOps {
     void (*add_int)(const char *module, int instance, const char *name, int *data);
     void (*add_save_hook)(void (*hook)());
     void (*add_load_hook)(void (*hook)());
+    // Refuses the load in progress (a restored value out of its range).
+    void (*refuse)(const char *format, ...);
 };
 
 extern M68kStateSaveOps m68k_state_save_ops;

@@ -193,7 +193,7 @@ void build_flag_tables()
         flags_dec[v] = sz | FN | (v == 0x7F ? FPV : 0) | ((v & 0x0F) == 0x0F ? FH : 0);
     }
     // DAA: entry A + 256 C + 512 H + 1024 N gives A' << 8 | F'.
-    for (int i = 0; i < 2048; i++) {
+    for (int i = 0; i < (int)std::size(daa_table); i++) {
         int a = i & 0xFF, c = (i >> 8) & 1, h = (i >> 9) & 1, n = (i >> 10) & 1;
         int corr = 0, c2 = c;
         if (h || (a & 0x0F) > 9) corr += 0x06;
@@ -228,16 +228,44 @@ constexpr UINT8 blockio_b_table[256] = {
 };
 
 // ---------------------------------------------------------------------------
-// Where the hot state lives. PC, the cycle counter and R are the state every
-// instruction touches: the execute loop keeps them in a Live record of its
-// own (registers of the host) and stores them back around every call that
-// may look at them (memory and port handlers, the prefix tables, interrupt
-// entry); everything else runs on the register file through Global.
+// Where the hot state lives. PC, the cycle counter, R, the previous PC and
+// the main pairs (AF, BC, DE, HL, SP) are the state nearly every instruction
+// touches, and the op-code bases, the address mask, the memory tables, the
+// RAM base, the level-1 byte the op-code base was chosen for and the cycle
+// table are read by nearly every one: the execute loop keeps copies of them
+// in a Live record of its own (registers of the host, out of reach of the
+// stores into emulated memory). It stores the registers back, and takes
+// everything up again, around every call that may look at or change them
+// (memory and port handlers, the prefix tables, interrupt entry); all else
+// runs on the register file and the memory system's copies through Global.
 struct Global {
     static constexpr bool live = false;
     Z80_INLINE UINT16 &pc() { return Z.PC.w.l; }
     Z80_INLINE int &left() { return z80_cycles_left; }
     Z80_INLINE UINT8 &r() { return Z.R; }
+    Z80_INLINE UINT32 &prev() { return Z.prev_pc; }
+    Z80_INLINE const UINT8 *op_base() const { return mem_opcode_base; }
+    Z80_INLINE const UINT8 *arg_base() const { return mem_opcode_arg_base; }
+    Z80_INLINE UINT32 mask() const { return mem_address_mask; }
+    Z80_INLINE const UINT8 *read_table() const { return active_memory.memory_read_table; }
+    Z80_INLINE const UINT8 *write_table() const { return active_memory.memory_write_table; }
+    Z80_INLINE UINT8 *ram() const { return active_memory.bank_base[MH_RAM]; }
+    Z80_INLINE const UINT8 *cc_op() const { return cycle_tables[Z80_TABLE_OP]; }
+    Z80_INLINE UINT32 opcode_entry() const { return mem_opcode_entry; }
+    // The main pairs by number: 0 BC, 1 DE, 2 HL, 3 SP, 4 AF.
+    template <int P> static Z80_INLINE Z80Pair &pair()
+    {
+        if constexpr (P == 0) return Z.BC;
+        else if constexpr (P == 1) return Z.DE;
+        else if constexpr (P == 2) return Z.HL;
+        else if constexpr (P == 3) return Z.SP;
+        else return Z.AF;
+    }
+    template <int P> Z80_INLINE UINT16 &w() { return pair<P>().w.l; }
+    template <int P> Z80_INLINE UINT32 hi() { return pair<P>().b.h; }
+    template <int P> Z80_INLINE UINT32 lo() { return pair<P>().b.l; }
+    template <int P> Z80_INLINE void set_hi(UINT32 v) { pair<P>().b.h = (UINT8)v; }
+    template <int P> Z80_INLINE void set_lo(UINT32 v) { pair<P>().b.l = (UINT8)v; }
     Z80_INLINE void spill() {}
     Z80_INLINE void fill() {}
 };
@@ -246,20 +274,72 @@ struct Live {
     UINT16 pc_;
     int left_;
     UINT8 r_;
+    UINT32 prev_;
+    const UINT8 *op_base_, *arg_base_, *read_table_, *write_table_, *cc_op_;
+    UINT8 *ram_;
+    UINT32 mask_, opcode_entry_;
+    UINT16 bc_, de_, hl_, sp_, af_;
     Z80_INLINE UINT16 &pc() { return pc_; }
     Z80_INLINE int &left() { return left_; }
     Z80_INLINE UINT8 &r() { return r_; }
+    Z80_INLINE UINT32 &prev() { return prev_; }
+    Z80_INLINE const UINT8 *op_base() const { return op_base_; }
+    Z80_INLINE const UINT8 *arg_base() const { return arg_base_; }
+    Z80_INLINE UINT32 mask() const { return mask_; }
+    Z80_INLINE const UINT8 *read_table() const { return read_table_; }
+    Z80_INLINE const UINT8 *write_table() const { return write_table_; }
+    Z80_INLINE UINT8 *ram() const { return ram_; }
+    Z80_INLINE const UINT8 *cc_op() const { return cc_op_; }
+    Z80_INLINE UINT32 opcode_entry() const { return opcode_entry_; }
+    template <int P> Z80_INLINE UINT16 &w()
+    {
+        if constexpr (P == 0) return bc_;
+        else if constexpr (P == 1) return de_;
+        else if constexpr (P == 2) return hl_;
+        else if constexpr (P == 3) return sp_;
+        else return af_;
+    }
+    template <int P> Z80_INLINE UINT32 hi() { return (UINT32)w<P>() >> 8; }
+    template <int P> Z80_INLINE UINT32 lo() { return w<P>() & 0xFFu; }
+    template <int P> Z80_INLINE void set_hi(UINT32 v)
+    {
+        w<P>() = (UINT16)((w<P>() & 0xFFu) | ((v & 0xFFu) << 8));
+    }
+    template <int P> Z80_INLINE void set_lo(UINT32 v)
+    {
+        w<P>() = (UINT16)((w<P>() & 0xFF00u) | (v & 0xFFu));
+    }
     Z80_INLINE void spill()
     {
+        Z.BC.w.l = bc_;
+        Z.DE.w.l = de_;
+        Z.HL.w.l = hl_;
+        Z.SP.w.l = sp_;
+        Z.AF.w.l = af_;
         Z.PC.w.l = pc_;
         z80_cycles_left = left_;
         Z.R = r_;
+        Z.prev_pc = prev_;
     }
     Z80_INLINE void fill()
     {
         pc_ = Z.PC.w.l;
         left_ = z80_cycles_left;
         r_ = Z.R;
+        prev_ = Z.prev_pc;
+        bc_ = Z.BC.w.l;
+        de_ = Z.DE.w.l;
+        hl_ = Z.HL.w.l;
+        sp_ = Z.SP.w.l;
+        af_ = Z.AF.w.l;
+        op_base_ = mem_opcode_base;
+        arg_base_ = mem_opcode_arg_base;
+        mask_ = mem_address_mask;
+        opcode_entry_ = mem_opcode_entry;
+        read_table_ = active_memory.memory_read_table;
+        write_table_ = active_memory.memory_write_table;
+        ram_ = active_memory.bank_base[MH_RAM];
+        cc_op_ = cycle_tables[Z80_TABLE_OP];
     }
 };
 Global G;
@@ -283,46 +363,92 @@ template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
 // bases, data and ports through its accessors (RAM inline).
 
 Z80_INLINE UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
-Z80_INLINE UINT8 operand_at(UINT32 a) { return mem_opcode_arg_base[a & mem_address_mask]; }
+template <class S> Z80_INLINE UINT8 opcode_at(UINT32 a, S &s)
+{
+    return s.op_base()[a & s.mask()];
+}
+template <class S> Z80_INLINE UINT8 operand_at(UINT32 a, S &s)
+{
+    return s.arg_base()[a & s.mask()];
+}
 template <class S = Global> Z80_INLINE UINT8 fetch_opcode(S &s = G)
 {
-    UINT8 op = opcode_at(s.pc());
+    UINT8 op = opcode_at(s.pc(), s);
     s.pc()++;
     return op;
 }
 template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
 {
-    UINT8 v = operand_at(s.pc());
+    UINT8 v = operand_at(s.pc(), s);
     s.pc()++;
     return v;
 }
+// Two operand bytes: one host load unless the second one wraps round the
+// address mask (which is 2^n - 1, n <= 16).
 template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 {
+    UINT32 m = s.pc() & s.mask();
+    if (m < (s.mask() & 0xFFFF)) [[likely]] {
+        UINT16 v;
+        std::memcpy(&v, s.arg_base() + m, sizeof v);
+        s.pc() += 2;
+        return v;
+    }
     UINT32 lo = arg(s);
     return lo | ((UINT32)arg(s) << 8);
 }
+// Data bytes: RAM (the level-1 byte, tested first, or a subtable's byte)
+// in place, everything else through the accessor.
 template <class S = Global> Z80_INLINE UINT8 rd(UINT32 address, S &s = G)
 {
-    UINT32 a = address & mem_address_mask;
-    if (mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM)
-        return active_memory.bank_base[MH_RAM][a];
+    UINT32 a = address & s.mask();
+    constexpr int l2 = 16 - mem_level1_bits(16);
+    UINT32 code = s.read_table()[a >> l2];
+    if (code == MH_RAM) [[likely]]
+        return s.ram()[a];
+    if (code >= MH_SUBTABLE && mem_a16d8_code(s.read_table(), a) == MH_RAM)
+        return s.ram()[a];
     return call_out(s, [address] { return mem_read_byte_a16d8(address); });
 }
 template <class S = Global> Z80_INLINE void wr(UINT32 address, UINT32 v, S &s = G)
 {
-    UINT32 a = address & mem_address_mask;
-    if (mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM)
-        active_memory.bank_base[MH_RAM][a] = (UINT8)v;
+    UINT32 a = address & s.mask();
+    constexpr int l2 = 16 - mem_level1_bits(16);
+    UINT32 code = s.write_table()[a >> l2];
+    if (code == MH_RAM) [[likely]]
+        s.ram()[a] = (UINT8)v;
+    else if (code >= MH_SUBTABLE && mem_a16d8_code(s.write_table(), a) == MH_RAM)
+        s.ram()[a] = (UINT8)v;
     else
         call_out(s, [address, v] { mem_write_byte_a16d8(address, (UINT8)v); });
 }
+// Words: when both bytes fall in one 16-byte block of RAM, one table look-up
+// serves both; otherwise byte by byte, low byte first.
+// (The address mask is 2^n - 1 with n <= 16: below it, the next address is
+// the next byte.)
 template <class S = Global> Z80_INLINE UINT32 rd16(UINT32 a, S &s = G)
 {
+    constexpr int l2 = 16 - mem_level1_bits(16);
+    UINT32 m = a & 0xFFFF & s.mask();
+    if ((m & ((1u << l2) - 1)) != (1u << l2) - 1 && m != s.mask() &&
+        s.read_table()[m >> l2] == MH_RAM) [[likely]] {
+        const UINT8 *p = s.ram() + m;
+        return p[0] | ((UINT32)p[1] << 8);
+    }
     UINT32 lo = rd(a, s);
     return lo | ((UINT32)rd((a + 1) & 0xFFFF, s) << 8);
 }
 template <class S = Global> Z80_INLINE void wr16(UINT32 a, UINT32 v, S &s = G)
 {
+    constexpr int l2 = 16 - mem_level1_bits(16);
+    UINT32 m = a & 0xFFFF & s.mask();
+    if ((m & ((1u << l2) - 1)) != (1u << l2) - 1 && m != s.mask() &&
+        s.write_table()[m >> l2] == MH_RAM) [[likely]] {
+        UINT8 *p = s.ram() + m;
+        p[0] = (UINT8)v;
+        p[1] = (UINT8)(v >> 8);
+        return;
+    }
     wr(a, v & 0xFF, s);
     wr((a + 1) & 0xFFFF, (v >> 8) & 0xFF, s);
 }
@@ -336,13 +462,15 @@ template <class S = Global> Z80_INLINE void out(UINT32 port, UINT32 v, S &s = G)
 }
 template <class S = Global> Z80_INLINE void push(UINT32 v, S &s = G)
 {
-    ZSP -= 2;
-    wr16(ZSP, v, s);
+    UINT16 &sp = s.template w<3>();
+    sp -= 2;
+    wr16(sp, v, s);
 }
 template <class S = Global> Z80_INLINE UINT32 pop(S &s = G)
 {
-    UINT32 v = rd16(ZSP, s);
-    ZSP += 2;
+    UINT16 &sp = s.template w<3>();
+    UINT32 v = rd16(sp, s);
+    sp += 2;
     return v;
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
@@ -350,7 +478,7 @@ template <class S = Global> Z80_INLINE UINT32 pop(S &s = G)
 template <class S = Global> Z80_INLINE void recheck_opcode_base(S &s = G)
 {
     constexpr int shift = mem_level1_shift(16, 8);
-    if (mem_read_lookup[(s.pc() & mem_address_mask) >> shift] != mem_opcode_entry)
+    if (s.read_table()[(s.pc() & s.mask()) >> shift] != s.opcode_entry())
         call_out(s, [] { mem_set_opcode_base_a16d8(Z.PC.w.l); });
 }
 
@@ -384,11 +512,50 @@ template <int p, int X, bool AF = false> Z80_INLINE Z80Pair &rp()
     else if constexpr (AF) return Z.AF;
     else return Z.SP;
 }
+// The same through the hot-state record: A and F, the 16-bit value of what
+// stands for HL, a pair by encoding, and an 8-bit register read and written.
+template <class S> Z80_INLINE UINT32 get_a(S &s) { return s.template hi<4>(); }
+template <class S> Z80_INLINE UINT32 get_f(S &s) { return s.template lo<4>(); }
+template <class S> Z80_INLINE void set_a(S &s, UINT32 v) { s.template set_hi<4>(v); }
+template <class S> Z80_INLINE void set_f(S &s, UINT32 v) { s.template set_lo<4>(v); }
+template <int X, class S> Z80_INLINE UINT16 &xyw(S &s)
+{
+    if constexpr (X == 0) return s.template w<2>();
+    else return xy<X>().w.l;
+}
+template <int p, int X, bool AF = false, class S> Z80_INLINE UINT16 &rp16(S &s)
+{
+    if constexpr (p == 2) return xyw<X>(s);
+    else if constexpr (p == 3 && AF) return s.template w<4>();
+    else return s.template w<p>();
+}
+template <int r, int X, class S> Z80_INLINE UINT32 get8(S &s)
+{
+    static_assert(r != 6, "(HL) is not a register");
+    if constexpr (r == 0) return s.template hi<0>();
+    else if constexpr (r == 1) return s.template lo<0>();
+    else if constexpr (r == 2) return s.template hi<1>();
+    else if constexpr (r == 3) return s.template lo<1>();
+    else if constexpr (r == 4) { if constexpr (X == 0) return s.template hi<2>(); else return xy<X>().b.h; }
+    else if constexpr (r == 5) { if constexpr (X == 0) return s.template lo<2>(); else return xy<X>().b.l; }
+    else return s.template hi<4>();
+}
+template <int r, int X, class S> Z80_INLINE void set8(S &s, UINT32 v)
+{
+    static_assert(r != 6, "(HL) is not a register");
+    if constexpr (r == 0) s.template set_hi<0>(v);
+    else if constexpr (r == 1) s.template set_lo<0>(v);
+    else if constexpr (r == 2) s.template set_hi<1>(v);
+    else if constexpr (r == 3) s.template set_lo<1>(v);
+    else if constexpr (r == 4) { if constexpr (X == 0) s.template set_hi<2>(v); else xy<X>().b.h = (UINT8)v; }
+    else if constexpr (r == 5) { if constexpr (X == 0) s.template set_lo<2>(v); else xy<X>().b.l = (UINT8)v; }
+    else s.template set_hi<4>(v);
+}
 // The address of the (HL) operand: HL itself, or XY + d with d read now.
 template <int X, class S = Global> Z80_INLINE UINT32 hl_address(S &s = G)
 {
     if constexpr (X == 0) {
-        return ZHL;
+        return s.template w<2>();
     } else {
         UINT32 a = (xy<X>().w.l + (INT8)arg(s)) & 0xFFFF;
         effective_address = a;
@@ -396,10 +563,10 @@ template <int X, class S = Global> Z80_INLINE UINT32 hl_address(S &s = G)
     }
 }
 // Conditions by their encoding: NZ Z NC C PO PE P M.
-template <int cc> Z80_INLINE bool cond()
+template <int cc, class S = Global> Z80_INLINE bool cond(S &s = G)
 {
     constexpr UINT8 mask[4] = {FZ, FC, FPV, FS};
-    bool set = (ZF & mask[cc >> 1]) != 0;
+    bool set = (get_f(s) & mask[cc >> 1]) != 0;
     return (cc & 1) ? set : !set;
 }
 
@@ -407,53 +574,50 @@ template <int cc> Z80_INLINE bool cond()
 // Shared operations.
 
 // ADD ADC SUB SBC AND XOR OR CP by their encoding.
-template <int y> Z80_INLINE void alu(UINT32 v)
+template <int y, class S = Global> Z80_INLINE void alu(UINT32 v, S &s = G)
 {
-    UINT32 a = ZA;
+    UINT32 a = get_a(s);
     if constexpr (y == 0 || y == 1) {
-        UINT32 r = a + v + (y == 1 ? (ZF & FC) : 0);
-        ZF = flags_sz[r & 0xFF] | ((a ^ v ^ r) & FH) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
-             ((r >> 8) & FC);
-        ZA = (UINT8)r;
+        UINT32 r = a + v + (y == 1 ? (get_f(s) & FC) : 0);
+        set_f(s, flags_sz[r & 0xFF] | ((a ^ v ^ r) & FH) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                     ((r >> 8) & FC));
+        set_a(s, r);
     } else if constexpr (y == 2 || y == 3 || y == 7) {
-        UINT32 r = a - v - (y == 3 ? (ZF & FC) : 0);
+        UINT32 r = a - v - (y == 3 ? (get_f(s) & FC) : 0);
         UINT8 sz = y == 7 ? (UINT8)((flags_sz[r & 0xFF] & ~(F5 | F3)) | (v & (F5 | F3)))
                           : flags_sz[r & 0xFF];
-        ZF = sz | ((a ^ v ^ r) & FH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | FN | ((r >> 8) & FC);
-        if constexpr (y != 7) ZA = (UINT8)r;
-    } else if constexpr (y == 4) {
-        ZA = (UINT8)(a & v);
-        ZF = flags_szp[ZA] | FH;
-    } else if constexpr (y == 5) {
-        ZA = (UINT8)(a ^ v);
-        ZF = flags_szp[ZA];
+        set_f(s, sz | ((a ^ v ^ r) & FH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | FN |
+                     ((r >> 8) & FC));
+        if constexpr (y != 7) set_a(s, r);
     } else {
-        ZA = (UINT8)(a | v);
-        ZF = flags_szp[ZA];
+        UINT32 r = y == 4 ? (a & v) : y == 5 ? (a ^ v) : (a | v);
+        r &= 0xFF;
+        set_a(s, r);
+        set_f(s, flags_szp[r] | (y == 4 ? FH : 0));
     }
 }
 
-Z80_INLINE UINT8 inc8(UINT8 v)
+template <class S = Global> Z80_INLINE UINT8 inc8(UINT8 v, S &s = G)
 {
     UINT8 r = (UINT8)(v + 1);
-    ZF = (ZF & FC) | flags_inc[r];
+    set_f(s, (get_f(s) & FC) | flags_inc[r]);
     return r;
 }
-Z80_INLINE UINT8 dec8(UINT8 v)
+template <class S = Global> Z80_INLINE UINT8 dec8(UINT8 v, S &s = G)
 {
     UINT8 r = (UINT8)(v - 1);
-    ZF = (ZF & FC) | flags_dec[r];
+    set_f(s, (get_f(s) & FC) | flags_dec[r]);
     return r;
 }
 
 // ADD HL,rr (and ADD IX/IY,rr): S, Z, PV kept.
-template <int X> Z80_INLINE void add16(UINT32 v)
+template <int X, class S = Global> Z80_INLINE void add16(UINT32 v, S &s = G)
 {
-    Z80Pair &d = xy<X>();
-    UINT32 a = d.w.l, r = a + v;
-    ZF = (ZF & (FS | FZ | FPV)) | (((a ^ v ^ r) >> 8) & FH) | ((r >> 16) & FC) |
-         ((r >> 8) & (F5 | F3));
-    d.w.l = (UINT16)r;
+    UINT16 &d = xyw<X>(s);
+    UINT32 a = d, r = a + v;
+    set_f(s, (get_f(s) & (FS | FZ | FPV)) | (((a ^ v ^ r) >> 8) & FH) | ((r >> 16) & FC) |
+                 ((r >> 8) & (F5 | F3)));
+    d = (UINT16)r;
 }
 
 // The eight rotates and shifts of the CB family.
@@ -492,10 +656,11 @@ template <class S> Z80_INLINE void idle_jump(UINT32 j, int t, S &s)
         return;
     }
     int c;
-    if (target == ((j - 1) & 0xFFFF) && (opcode_at(target) == 0x00 || opcode_at(target) == 0xFB))
-        c = CC_OP[0x00];
-    else if (target == ((j - 3) & 0xFFFF) && opcode_at(target) == 0x31)
-        c = CC_OP[0x31];
+    if (target == ((j - 1) & 0xFFFF) &&
+        (opcode_at(target, s) == 0x00 || opcode_at(target, s) == 0xFB))
+        c = s.cc_op()[0x00];
+    else if (target == ((j - 3) & 0xFFFF) && opcode_at(target, s) == 0x31)
+        c = s.cc_op()[0x31];
     else
         return;
     if (k - c > 0 && c + t > 0) {
@@ -509,29 +674,29 @@ template <class S> Z80_INLINE void idle_jump(UINT32 j, int t, S &s)
 // LD A,hi; OR lo; JR NZ / JP NZ back to the DEC: runs the passes that fit.
 template <int p, class S> Z80_INLINE void idle_dec(S &s)
 {
-    Z80Pair &pair = rp<p, 0>();
-    UINT32 rr = pair.w.l, pc = s.pc();
+    UINT16 &pair = rp16<p, 0>(s);
+    UINT32 rr = pair, pc = s.pc();
     if (rr <= 1 || pc > 0xFFFB) return;
     constexpr UINT8 ld1 = 0x78 + 2 * p, or1 = 0xB1 + 2 * p;   // LD A,hi; OR lo
     constexpr UINT8 ld2 = 0x79 + 2 * p, or2 = 0xB0 + 2 * p;   // LD A,lo; OR hi
-    UINT8 b0 = opcode_at(pc), b1 = opcode_at(pc + 1);
+    UINT8 b0 = opcode_at(pc, s), b1 = opcode_at(pc + 1, s);
     if (!((b0 == ld1 && b1 == or1) || (b0 == ld2 && b1 == or2))) return;
     int jump;
-    if (opcode_at(pc + 2) == 0x20 && opcode_at(pc + 3) == 0xFB)
+    if (opcode_at(pc + 2, s) == 0x20 && opcode_at(pc + 3, s) == 0xFB)
         jump = 0x20;
-    else if (opcode_at(pc + 2) == 0xC2 &&
-             (operand_at(pc + 3) | ((UINT32)operand_at(pc + 4) << 8)) == pc - 1)
+    else if (opcode_at(pc + 2, s) == 0xC2 &&
+             (operand_at(pc + 3, s) | ((UINT32)operand_at(pc + 4, s) << 8)) == pc - 1)
         jump = 0xC2;
     else
         return;
-    INT32 cost = CC_OP[ld1] + CC_OP[or1] + CC_OP[jump] + CC_EX[jump];
+    INT32 cost = s.cc_op()[ld1] + s.cc_op()[or1] + s.cc_op()[jump] + CC_EX[jump];
     if (cost <= 0 || s.left() <= cost) return;
     // Passes while more than one pass' worth is left, at most down to 0.
     INT32 n = (s.left() - 1) / cost;
     if ((UINT32)n > rr) n = (INT32)rr;
     s.r() = (UINT8)(s.r() + 4 * n);
     s.left() -= n * cost;
-    pair.w.l = (UINT16)(rr - n);
+    pair = (UINT16)(rr - n);
 }
 
 void op_ei();
@@ -568,19 +733,23 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
 
     if constexpr (x == 1) {                                  // LD r,r' and HALT
         if constexpr (OP == 0x76) call_out(s, op_halt);
-        else if constexpr (y == 6) { UINT32 a = hl_address<X>(s); wr(a, r8<z, 0>(), s); }
-        else if constexpr (z == 6) r8<y, 0>() = rd(hl_address<X>(s), s);
-        else if constexpr (y != z) r8<y, X>() = r8<z, X>();
+        else if constexpr (y == 6) { UINT32 a = hl_address<X>(s); wr(a, get8<z, 0>(s), s); }
+        else if constexpr (z == 6) set8<y, 0>(s, rd(hl_address<X>(s), s));
+        else if constexpr (y != z) set8<y, X>(s, get8<z, X>(s));
     } else if constexpr (x == 2) {                           // ALU A,r
-        if constexpr (z == 6) alu<y>(rd(hl_address<X>(s), s));
-        else alu<y>(r8<z, X>());
+        if constexpr (z == 6) alu<y>(rd(hl_address<X>(s), s), s);
+        else alu<y>(get8<z, X>(s), s);
     } else if constexpr (x == 0) {
         if constexpr (z == 0) {
             if constexpr (y == 0) {                          // NOP
             } else if constexpr (y == 1) {                   // EX AF,AF'
-                std::swap(Z.AF.d, Z.AF2.d);
+                UINT16 t = s.template w<4>();
+                s.template w<4>() = Z.AF2.w.l;
+                Z.AF2.w.l = t;
             } else if constexpr (y == 2) {                   // DJNZ e
-                if (--ZB) {
+                UINT32 b = (get8<0, 0>(s) - 1) & 0xFF;
+                set8<0, 0>(s, b);
+                if (b) {
                     INT8 e = (INT8)arg(s);
                     s.pc() += e;
                     s.left() -= CC_EX[OP];
@@ -593,9 +762,9 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
                 INT8 e = (INT8)arg(s);
                 s.pc() += e;
                 recheck_opcode_base(s);
-                idle_jump(j, CC_OP[0x18], s);
+                idle_jump(j, s.cc_op()[0x18], s);
             } else {                                         // JR cc,e
-                if (cond<y - 4>()) {
+                if (cond<y - 4>(s)) {
                     INT8 e = (INT8)arg(s);
                     s.pc() += e;
                     s.left() -= CC_EX[OP];
@@ -605,87 +774,95 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
                 }
             }
         } else if constexpr (z == 1) {
-            if constexpr (q == 0) rp<p, X>().w.l = (UINT16)arg16(s);   // LD rr,nn
-            else add16<X>(rp<p, X>().w.l);                            // ADD HL,rr
+            if constexpr (q == 0) rp16<p, X>(s) = (UINT16)arg16(s);   // LD rr,nn
+            else add16<X>(rp16<p, X>(s), s);                          // ADD HL,rr
         } else if constexpr (z == 2) {
-            if constexpr (p == 0) { if constexpr (q) ZA = rd(ZBC, s); else wr(ZBC, ZA, s); }
-            else if constexpr (p == 1) { if constexpr (q) ZA = rd(ZDE, s); else wr(ZDE, ZA, s); }
+            if constexpr (p < 2) {
+                UINT32 ea = rp16<p, 0>(s);
+                if constexpr (q) set_a(s, rd(ea, s));
+                else wr(ea, get_a(s), s);
+            }
             else {
                 UINT32 ea = arg16(s);
                 effective_address = ea;
-                if constexpr (p == 2 && q == 0) wr16(ea, xy<X>().w.l, s);
-                else if constexpr (p == 2) xy<X>().w.l = (UINT16)rd16(ea, s);
-                else if constexpr (q == 0) wr(ea, ZA, s);
-                else ZA = rd(ea, s);
+                if constexpr (p == 2 && q == 0) wr16(ea, xyw<X>(s), s);
+                else if constexpr (p == 2) xyw<X>(s) = (UINT16)rd16(ea, s);
+                else if constexpr (q == 0) wr(ea, get_a(s), s);
+                else set_a(s, rd(ea, s));
             }
         } else if constexpr (z == 3) {                       // INC rr / DEC rr
             if constexpr (q == 0) {
-                rp<p, X>().w.l++;
+                rp16<p, X>(s)++;
             } else {
-                rp<p, X>().w.l--;
+                rp16<p, X>(s)--;
                 if constexpr (X == 0 && p < 3) idle_dec<p>(s);
             }
         } else if constexpr (z == 4 || z == 5) {             // INC r / DEC r
             if constexpr (y == 6) {
                 UINT32 a = hl_address<X>(s);
                 UINT8 v = rd(a, s);
-                wr(a, z == 4 ? inc8(v) : dec8(v), s);
+                wr(a, z == 4 ? inc8(v, s) : dec8(v, s), s);
             } else {
-                UINT8 &r = r8<y, X>();
-                r = z == 4 ? inc8(r) : dec8(r);
+                UINT8 r = (UINT8)get8<y, X>(s);
+                set8<y, X>(s, z == 4 ? inc8(r, s) : dec8(r, s));
             }
         } else if constexpr (z == 6) {                       // LD r,n
             if constexpr (y == 6) {
                 UINT32 a = hl_address<X>(s);
                 wr(a, arg(s), s);
             } else {
-                r8<y, X>() = arg(s);
+                set8<y, X>(s, arg(s));
             }
         } else {
-            UINT8 a = ZA;
+            UINT32 a = get_a(s), f = get_f(s);
             constexpr UINT8 keep = FS | FZ | FPV;
             if constexpr (y == 0) {                          // RLCA
-                ZA = (UINT8)((a << 1) | (a >> 7));
-                ZF = (ZF & keep) | (ZA & (F5 | F3)) | (a >> 7);
+                UINT32 r = ((a << 1) | (a >> 7)) & 0xFF;
+                set_a(s, r);
+                set_f(s, (f & keep) | (r & (F5 | F3)) | (a >> 7));
             } else if constexpr (y == 1) {                   // RRCA
-                ZA = (UINT8)((a >> 1) | (a << 7));
-                ZF = (ZF & keep) | (ZA & (F5 | F3)) | (a & FC);
+                UINT32 r = ((a >> 1) | (a << 7)) & 0xFF;
+                set_a(s, r);
+                set_f(s, (f & keep) | (r & (F5 | F3)) | (a & FC));
             } else if constexpr (y == 2) {                   // RLA
-                ZA = (UINT8)((a << 1) | (ZF & FC));
-                ZF = (ZF & keep) | (ZA & (F5 | F3)) | (a >> 7);
+                UINT32 r = ((a << 1) | (f & FC)) & 0xFF;
+                set_a(s, r);
+                set_f(s, (f & keep) | (r & (F5 | F3)) | (a >> 7));
             } else if constexpr (y == 3) {                   // RRA
-                ZA = (UINT8)((a >> 1) | ((ZF & FC) << 7));
-                ZF = (ZF & keep) | (ZA & (F5 | F3)) | (a & FC);
+                UINT32 r = ((a >> 1) | ((f & FC) << 7)) & 0xFF;
+                set_a(s, r);
+                set_f(s, (f & keep) | (r & (F5 | F3)) | (a & FC));
             } else if constexpr (y == 4) {                   // DAA
-                ZAF = daa_table[a | ((ZF & FC) << 8) | ((ZF & FH) << 5) | ((ZF & FN) << 9)];
+                s.template w<4>() = daa_table[a | ((f & FC) << 8) | ((f & FH) << 5) | ((f & FN) << 9)];
             } else if constexpr (y == 5) {                   // CPL
-                ZA = (UINT8)~a;
-                ZF = (ZF & (keep | FC)) | FH | FN | (ZA & (F5 | F3));
+                UINT32 r = ~a & 0xFF;
+                set_a(s, r);
+                set_f(s, (f & (keep | FC)) | FH | FN | (r & (F5 | F3)));
             } else if constexpr (y == 6) {                   // SCF
-                ZF = (ZF & keep) | FC | (a & (F5 | F3));
+                set_f(s, (f & keep) | FC | (a & (F5 | F3)));
             } else {                                         // CCF
-                ZF = ((ZF & (keep | FC)) | ((ZF & FC) << 4) | (a & (F5 | F3))) ^ FC;
+                set_f(s, ((f & (keep | FC)) | ((f & FC) << 4) | (a & (F5 | F3))) ^ FC);
             }
         }
     } else {
         if constexpr (z == 0) {                              // RET cc
-            if (cond<y>()) {
+            if (cond<y>(s)) {
                 s.pc() = (UINT16)pop(s);
                 recheck_opcode_base(s);
                 s.left() -= CC_EX[OP];
             }
         } else if constexpr (z == 1) {
-            if constexpr (q == 0) rp<p, X, true>().w.l = (UINT16)pop(s);   // POP rr
+            if constexpr (q == 0) rp16<p, X, true>(s) = (UINT16)pop(s);   // POP rr
             else if constexpr (p == 0) { s.pc() = (UINT16)pop(s); recheck_opcode_base(s); }  // RET
             else if constexpr (p == 1) {                                  // EXX
-                std::swap(Z.BC.d, Z.BC2.d);
-                std::swap(Z.DE.d, Z.DE2.d);
-                std::swap(Z.HL.d, Z.HL2.d);
-            } else if constexpr (p == 2) { s.pc() = xy<X>().w.l; recheck_opcode_base(s); }  // JP (HL)
-            else ZSP = xy<X>().w.l;                                       // LD SP,HL
+                std::swap(s.template w<0>(), Z.BC2.w.l);
+                std::swap(s.template w<1>(), Z.DE2.w.l);
+                std::swap(s.template w<2>(), Z.HL2.w.l);
+            } else if constexpr (p == 2) { s.pc() = xyw<X>(s); recheck_opcode_base(s); }  // JP (HL)
+            else s.template w<3>() = xyw<X>(s);                          // LD SP,HL
         } else if constexpr (z == 2) {                       // JP cc,nn
             UINT32 nn = arg16(s);
-            if (cond<y>()) {
+            if (cond<y>(s)) {
                 s.pc() = (UINT16)nn;
                 recheck_opcode_base(s);
             }
@@ -694,21 +871,22 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
                 UINT32 j = (s.pc() - 1) & 0xFFFF;
                 s.pc() = (UINT16)arg16(s);
                 recheck_opcode_base(s);
-                idle_jump(j, CC_OP[0xC3], s);
+                idle_jump(j, s.cc_op()[0xC3], s);
             } else if constexpr (y == 1) {
                 prefix<0xCB>(s);
             } else if constexpr (y == 2) {                   // OUT (n),A
                 UINT32 n = arg(s);
-                out(n | ((UINT32)ZA << 8), ZA, s);
+                out(n | (get_a(s) << 8), get_a(s), s);
             } else if constexpr (y == 3) {                   // IN A,(n)
                 UINT32 n = arg(s);
-                ZA = in(n | ((UINT32)ZA << 8), s);
+                set_a(s, in(n | (get_a(s) << 8), s));
             } else if constexpr (y == 4) {                   // EX (SP),HL
-                UINT32 v = rd16(ZSP, s);
-                wr16(ZSP, xy<X>().w.l, s);
-                xy<X>().w.l = (UINT16)v;
+                UINT32 sp = s.template w<3>();
+                UINT32 v = rd16(sp, s);
+                wr16(sp, xyw<X>(s), s);
+                xyw<X>(s) = (UINT16)v;
             } else if constexpr (y == 5) {                   // EX DE,HL
-                std::swap(Z.DE.d, Z.HL.d);
+                std::swap(s.template w<1>(), s.template w<2>());
             } else if constexpr (y == 6) {                   // DI
                 Z.IFF1 = Z.IFF2 = 0;
             } else {
@@ -717,14 +895,14 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
         } else if constexpr (z == 4) {                       // CALL cc,nn
             UINT32 ea = arg16(s);
             effective_address = ea;
-            if (cond<y>()) {
+            if (cond<y>(s)) {
                 push(s.pc(), s);
                 s.pc() = (UINT16)ea;
                 s.left() -= CC_EX[OP];
                 recheck_opcode_base(s);
             }
         } else if constexpr (z == 5) {
-            if constexpr (q == 0) push(rp<p, X, true>().w.l, s);   // PUSH rr
+            if constexpr (q == 0) push(rp16<p, X, true>(s), s);   // PUSH rr
             else if constexpr (p == 0) {                        // CALL nn
                 UINT32 ea = arg16(s);
                 effective_address = ea;
@@ -735,7 +913,7 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
             else if constexpr (p == 2) prefix<0xED>(s);
             else prefix<0xFD>(s);
         } else if constexpr (z == 6) {                       // ALU A,n
-            alu<y>(arg(s));
+            alu<y>(arg(s), s);
         } else {                                             // RST
             push(s.pc(), s);
             s.pc() = y * 8;
@@ -1121,7 +1299,9 @@ void irq_line(int line, int state)
 // ---------------------------------------------------------------------------
 // Info texts.
 
-char info_ring[32][48];
+// A ring of answer buffers, so that a few answers can be held at once.
+constexpr int INFO_RING = 32, INFO_WIDTH = 48;
+char info_ring[INFO_RING][INFO_WIDTH];
 int info_index;
 
 const UINT8 reg_layout[] = {
@@ -1139,18 +1319,21 @@ const UINT8 win_layout[] = {
 // state module saves them with that CPU's context live, so each Z80 saves
 // its own registers.
 
-// The daisy chain is the machine's, not the state's: a loaded state keeps
-// the configured device count, and its interrupt numbers name a device of
-// the chain or none.
-void check_after_load()
+// A loaded state must describe the daisy chain this machine has, since its
+// device numbers index the chain, and an interrupt mode the core knows.
+void state_loaded()
 {
-    UINT8 devices = 0;
-    while (devices < 4 && Z.daisy[devices].acknowledge)
-        devices++;
-    Z.irq_max = devices;
-    if (Z.request_irq < -1 || Z.request_irq >= Z.irq_max) Z.request_irq = -1;
-    if (Z.service_irq < -1 || Z.service_irq >= Z.irq_max) Z.service_irq = -1;
-    for (UINT8 &st : Z.int_state) st &= 3;
+    const char *fault = nullptr;
+    if (Z.irq_max != Z.daisy_count)
+        fault = "irq_max";
+    else if (Z.request_irq < -1 || Z.request_irq >= (int)Z.irq_max)
+        fault = "request_irq";
+    else if (Z.service_irq < -1 || Z.service_irq >= (int)Z.irq_max)
+        fault = "service_irq";
+    else if (Z.IM > 2)
+        fault = "IM";
+    if (fault)
+        state_save_refuse("Z80 #%d %s out of range", cpu_getactivecpu(), fault);
 }
 
 void register_state(int instance)
@@ -1182,7 +1365,7 @@ void register_state(int instance)
     state_save_add_u8(m, instance, "int_state", Z.int_state, 4);
     state_save_add_u8(m, instance, "nmi_state", &Z.nmi_state, 1);
     state_save_add_u8(m, instance, "irq_state", &Z.irq_state, 1);
-    state_save_add_load_hook(check_after_load);
+    state_save_add_load_hook(state_loaded);
 }
 
 } // namespace
@@ -1209,6 +1392,7 @@ void z80_cpu_reset(void *param)
         if (list->reset_device) list->reset_device(list->param);
         Z.irq_max++;
     }
+    Z.daisy_count = Z.irq_max;
     if (mem_read_lookup) recheck_opcode_base();
 }
 
@@ -1227,10 +1411,10 @@ int z80_cpu_execute(int cycles)
     // instruction at least, and the count tested after each.
 #define Z80_DISPATCH() \
     do { \
-        Z.prev_pc = s.pc(); \
+        s.prev() = s.pc(); \
         s.r()++; \
         UINT32 op = fetch_opcode(s); \
-        s.left() -= CC_OP[op]; \
+        s.left() -= s.cc_op()[op]; \
         goto *dispatch[op]; \
     } while (0)
     Z80_DISPATCH();
@@ -1362,7 +1546,7 @@ void z80_cpu_set_irq_ack_callback(int (*callback)(int line)) { Z.irq_ack_callbac
 const char *z80_cpu_info(void *context, int which)
 {
     const Z80RegisterFile *r = context ? static_cast<const Z80RegisterFile *>(context) : &Z;
-    info_index = (info_index + 1) % 32;
+    info_index = (info_index + 1) % INFO_RING;
     char *buf = info_ring[info_index];
     buf[0] = 0;
     static const char *const pair_fmt[12] = {"PC:%04X", "SP:%04X", "AF:%04X", "BC:%04X",
@@ -1371,21 +1555,21 @@ const char *z80_cpu_info(void *context, int which)
     const Z80Pair *pairs[12] = {&r->PC, &r->SP, &r->AF, &r->BC, &r->DE, &r->HL,
                                 &r->IX, &r->IY, &r->AF2, &r->BC2, &r->DE2, &r->HL2};
     if (which >= Z80_PC && which <= Z80_HL2) {
-        std::snprintf(buf, 48, pair_fmt[which - 1], pairs[which - 1]->w.l);
+        std::snprintf(buf, INFO_WIDTH, pair_fmt[which - 1], pairs[which - 1]->w.l);
         return buf;
     }
     switch (which) {
-    case Z80_R: std::snprintf(buf, 48, "R:%02X", (r->R & 0x7F) | (r->R2 & 0x80)); break;
-    case Z80_I: std::snprintf(buf, 48, "I:%02X", r->I); break;
-    case Z80_IM: std::snprintf(buf, 48, "IM:%X", r->IM); break;
-    case Z80_IFF1: std::snprintf(buf, 48, "IFF1:%X", r->IFF1); break;
-    case Z80_IFF2: std::snprintf(buf, 48, "IFF2:%X", r->IFF2); break;
-    case Z80_HALT: std::snprintf(buf, 48, "HALT:%X", r->HALT); break;
-    case Z80_NMI_STATE: std::snprintf(buf, 48, "NMI:%X", r->nmi_state); break;
-    case Z80_IRQ_STATE: std::snprintf(buf, 48, "IRQ:%X", r->irq_state); break;
+    case Z80_R: std::snprintf(buf, INFO_WIDTH, "R:%02X", (r->R & 0x7F) | (r->R2 & 0x80)); break;
+    case Z80_I: std::snprintf(buf, INFO_WIDTH, "I:%02X", r->I); break;
+    case Z80_IM: std::snprintf(buf, INFO_WIDTH, "IM:%X", r->IM); break;
+    case Z80_IFF1: std::snprintf(buf, INFO_WIDTH, "IFF1:%X", r->IFF1); break;
+    case Z80_IFF2: std::snprintf(buf, INFO_WIDTH, "IFF2:%X", r->IFF2); break;
+    case Z80_HALT: std::snprintf(buf, INFO_WIDTH, "HALT:%X", r->HALT); break;
+    case Z80_NMI_STATE: std::snprintf(buf, INFO_WIDTH, "NMI:%X", r->nmi_state); break;
+    case Z80_IRQ_STATE: std::snprintf(buf, INFO_WIDTH, "IRQ:%X", r->irq_state); break;
     case Z80_DC0: case Z80_DC1: case Z80_DC2: case Z80_DC3: {
         int d = which - Z80_DC0;
-        if (r->irq_max > d) std::snprintf(buf, 48, "DC%d:%X", d, r->int_state[d]);
+        if (r->irq_max > d) std::snprintf(buf, INFO_WIDTH, "DC%d:%X", d, r->int_state[d]);
         break;
     }
     case CPU_INFO_FLAGS: {

@@ -30,6 +30,7 @@ struct Z80RegisterFile {
     UINT8 R2;         // bit 7 as last written
     UINT8 IFF1, IFF2, HALT, IM, I;
     UINT8 irq_max;    // daisy-chain devices installed
+    UINT8 daisy_count; // devices the reset installed (never loaded from a state)
     INT8 request_irq; // device requesting, -1 none
     INT8 service_irq; // device in service, -1 none
     UINT8 nmi_state, irq_state;

@@ -35,9 +35,8 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        char folder[] = "/tmp/zyla-konami-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = test_temp_dir("konami");
+        ASSERT_FALSE(dir.empty());
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         ASSERT_TRUE(start());

@@ -360,45 +360,4 @@ TEST_F(M68kMemoryBus, SavesAndRestoresThroughTheSaveStateModule)
     state_save_clear_registry();
 }
 
-// A state file may hold any value: after a load the interrupt level is one
-// of the eight, the pending interrupt-entry cycles are few and the function
-// codes three bits, so the CPU runs on without overflow or a vector past
-// the table.
-TEST_F(M68kMemoryBus, ALoadedStateIsPutWithinRange)
-{
-    rom_word(0, 0x0010);
-    rom_word(2, 0x8000);
-    rom_word(4, 0x0000);
-    rom_word(6, 0x0400);
-    rom_word(0x400, 0x60FE);   // BRA.S *
-    state_save_clear_registry();
-    ASSERT_EQ(cpuintrf_init(), 0);
-    state_save_select_tag(1);
-    ASSERT_EQ(cpunum_init(0, CPU_TYPE_M68000), 0);
-    state_save_select_tag(0);
-    cpunum_reset(0, nullptr, nullptr);
-    cpunum_set_reg(0, M68K_SR, 0x2000);
-    cpunum_execute(0, 40);
-
-    cpu_push_context(0);
-    m68k_regs.int_level = 0xFFFFFF00u;
-    m68k_regs.int_cycles = 0x80000000u;
-    m68k_regs.sfc = m68k_regs.dfc = 0xFFu;
-    state_save_save_begin(nullptr);
-    state_save_select_tag(1);
-    state_save_store_tag();
-    state_save_restore_tag();
-    EXPECT_EQ(m68k_regs.int_level, 0x700u);
-    EXPECT_EQ(m68k_regs.int_cycles, UINT32(M68K_MAX_PENDING_INT_CYCLES));
-    EXPECT_EQ(m68k_regs.sfc, 7u);
-    EXPECT_EQ(m68k_regs.dfc, 7u);
-    cpu_pop_context();
-    state_save_select_tag(0);
-    state_save_release();
-    // level 7 is taken through vector 31 and the CPU runs on
-    cpunum_execute(0, 100);
-    cpunum_exit(0);
-    state_save_clear_registry();
-}
-
 } // namespace

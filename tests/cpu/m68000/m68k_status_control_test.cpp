@@ -79,8 +79,8 @@ class LogCapture {
 public:
     LogCapture()
     {
-        char folder[] = "/tmp/m68kstatusXXXXXX";
-        dir_ = mkdtemp(folder) ? folder : "/tmp";
+        dir_ = test_temp_dir("m68k-status");
+        if (dir_.empty()) dir_ = "/tmp";
         old_ = getcwd(nullptr, 0);
         if (chdir(dir_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir_;
         log_enabled = 1;

@@ -3,7 +3,6 @@
 // the daisy chain, idle-loop skipping and the instruction rules the core
 // defines beyond the Zilog documentation.
 #include "z80_testbus.h"
-#include "host/fileio.h"
 #include "state.h"
 #include "support/zyla_test.h"
 
@@ -19,7 +18,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
@@ -1011,69 +1009,6 @@ TEST(Z80State, EachZ80SavesItsOwnRegisters)
     stop_two_z80s();
 }
 
-// A state file's interrupt fields may hold anything: after a load each Z80
-// keeps the machine's daisy chain (none here), its interrupt numbers name a
-// device of the chain or none, and the next interrupt is the plain one.
-TEST(Z80State, ALoadedStateKeepsTheMachinesDaisyChain)
-{
-    const UINT8 loop[] = {0x18, 0xFE};   // JR $
-    start_two_z80s(loop, loop, sizeof loop);
-    char path[] = "/tmp/zyla-z80-state-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    OsdFile *out = osd_fopen_replacing(path);
-    ASSERT_NE(out, nullptr);
-    state_save_save_begin(out);
-    each_cpu_state(state_save_store_tag);
-    state_save_write_file();
-    osd_file_close(out);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path);
-    int patched = 0;
-    for (const StateModule *m = state_save_modules(); m; m = m->next) {
-        if (std::strcmp(m->name, "z80") != 0)
-            continue;
-        for (int cpu = 0; cpu < 2; cpu++)
-            for (const StateEntry *e = m->instances[cpu]; e; e = e->next) {
-                const char *n = e->name;
-                if (!std::strcmp(n, "irq_max") || !std::strcmp(n, "request_irq") ||
-                    !std::strcmp(n, "service_irq") || !std::strcmp(n, "int_state")) {
-                    for (unsigned i = 0; i < e->count; i++)
-                        bytes[e->offset + i] = n[0] == 'i' && n[1] == 'r' ? 0x7f : 0x70;
-                    patched++;
-                }
-            }
-    }
-    ASSERT_EQ(patched, 8);
-    OsdFile file{};
-    file.kind = OSD_KIND_MEMORY;
-    file.data = static_cast<UINT8 *>(std::malloc(bytes.size()));
-    std::memcpy(file.data, bytes.data(), bytes.size());
-    file.length = bytes.size();
-    ASSERT_EQ(state_save_check_file(&file), 0);
-    each_cpu_state(state_save_restore_tag);
-    state_save_release();
-    std::free(file.data);
-
-    for (int cpu = 0; cpu < 2; cpu++) {
-        cpu_push_context(cpu);
-        EXPECT_STREQ(z80_cpu_info(nullptr, Z80_DC0), "") << cpu;   // still no daisy chain
-        cpu_pop_context();
-        cpunum_set_reg(cpu, Z80_IM, 1);
-        cpunum_set_reg(cpu, Z80_IFF1, 1);
-        cpu_push_context(cpu);
-        z80_cpu_set_irq_line(0, 1);
-        cpu_pop_context();
-        cpunum_execute(cpu, 40);
-        UINT32 pc = cpunum_get_reg(cpu, Z80_PC);
-        EXPECT_GE(pc, 0x38u) << cpu;   // the IM 1 interrupt was taken
-        EXPECT_LT(pc, 0x100u) << cpu;
-    }
-    stop_two_z80s();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -1214,9 +1149,8 @@ protected:
     void SetUp() override
     {
         Z80Test::SetUp();
-        char folder[] = "/tmp/zyla-z80-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = test_temp_dir("z80");
+        ASSERT_FALSE(dir.empty());
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         log_enabled = 1;

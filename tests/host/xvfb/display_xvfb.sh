@@ -3,7 +3,7 @@
 # home-made ROM set whose picture is all green, and checks a screenshot.
 #   display_xvfb.sh ZYLA CASE
 # Cases: fullscreen, window, stretch, altenter, taps. Exit 77 = skipped (no
-# Xvfb).
+# Xvfb), never under CI, where it fails.
 set -uo pipefail
 zyla=$1
 case_name=$2
@@ -11,7 +11,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
   for tool in xvfb-run xdotool convert import python3; do
-    command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
+    command -v $tool >/dev/null || {
+      echo "no $tool"
+      [ "${CI:-}" = "true" ] && exit 1   # CI installs them: never skipped there
+      exit 77
+    }
   done
   unset ZYLA_HEADLESS
   export ZYLA_XVFB_INNER=1

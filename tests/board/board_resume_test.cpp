@@ -1,0 +1,188 @@
+// Save states and input recordings resume the running board exactly: the
+// test set (with game keys pressed, so that its inputs show on screen)
+// saved at frame N and run on to N + M, then loaded and run to N + M again,
+// draws the same frames and makes the same samples; a run recorded with
+// -record and played back with -playback draws the recorded run's frames.
+// Samples are compared as the sound chips' streams make them and as they
+// leave the mixer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "board_run.h"
+#include "cpuexec.h"
+#include "input.h"
+#include "sndchips/mixer.h"
+#include "sndchips/streams.h"
+
+namespace {
+
+// The game keys are pressed in the first 20 frames, before N; the interval
+// holds scrolling, the end of the YM2151 tone and both samples.
+constexpr int N = 30, M = 100;
+
+BoardRunOptions options(int frames)
+{
+    BoardRunOptions o;
+    o.rompath = board_rompath();
+    o.frames_to_run = frames;
+    o.args = {"-nothrottle", "-noautoframeskip", "-frameskip", "0"};
+    o.keys = board_start_keys();
+    o.start_keys = o.keys.size();
+    o.key_gap = 0;
+    for (uint32_t k : {KEYCODE_5, KEYCODE_1, KEYCODE_RIGHT, KEYCODE_LCONTROL, KEYCODE_UP})
+        o.keys.push_back(k);
+    return o;
+}
+
+uint64_t fnv(const void *data, size_t bytes, uint64_t h = 1469598103934665603ull)
+{
+    const unsigned char *p = (const unsigned char *)data;
+    for (size_t i = 0; i < bytes; i++)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+std::vector<std::vector<uint32_t>> kept_frames;
+// Per frame: a hash of the first samples each sound chip's stream made for
+// it (every stream of the board makes more than this many a frame).
+constexpr size_t STREAM_SAMPLES = 256;
+std::vector<uint64_t> kept_streams;
+size_t loud_stream_samples;
+
+void save_then_load(int frame, const BoardRun &run)
+{
+    kept_frames.push_back(run.frame);
+    uint64_t h = fnv(nullptr, 0);
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch++)
+        if (const INT16 *b = stream_buffer(ch)) {
+            h = fnv(b, STREAM_SAMPLES * sizeof *b, h);
+            if (frame > N && frame <= N + M)
+                for (size_t i = 0; i < STREAM_SAMPLES; i++)
+                    loud_stream_samples += b[i] > 1000 || b[i] < -1000;
+        }
+    kept_streams.push_back(h);
+    if (frame == N)
+        machine_request_state_io(1, 'r');
+    else if (frame == N + M)
+        machine_request_state_io(2, 'r');
+}
+
+// One hash per drawn frame of a run in a child process (a run owns the
+// process's module state), or an empty list when the run failed.
+std::vector<uint64_t> frame_hashes_of_child(const std::vector<std::string> &args, bool game_keys)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        BoardRunOptions o = options(2 * M);
+        if (!game_keys)
+            o.keys.resize(o.start_keys);
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.keep_frames = true;
+        BoardRun run = board_run(o);
+        std::vector<uint64_t> h;
+        for (const std::vector<uint32_t> &f : run.frames)
+            h.push_back(fnv(f.data(), f.size() * sizeof f[0]));
+        bool ok = run.status == 0 && write(fds[1], h.data(), h.size() * 8) == ssize_t(h.size() * 8);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<uint64_t> h;
+    uint64_t v;
+    while (read(fds[0], &v, sizeof v) == sizeof v)
+        h.push_back(v);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return h;
+}
+
+} // namespace
+
+TEST(BoardResume, LoadedStateRedrawsTheSameFramesAndSamples)
+{
+    BoardRunOptions o = options(N + 2 * M + 1);
+    o.on_frame = save_then_load;
+    BoardRun run = board_run(o);
+    ASSERT_EQ(run.status, 0);
+    // The run's frame count goes back with the loaded state, so the run
+    // draws more than -frames_to_run frames.
+    ASSERT_GE(kept_frames.size(), size_t(N + 2 * M + 1));
+    ASSERT_EQ(run.audio_marks.size(), kept_frames.size());
+    // Frame k (from 1) is kept_frames[k - 1]; the state was saved after
+    // frame N and loaded after frame N + M had been drawn and its sound
+    // made, so frames N + 1 ... N + M come again as N + M + 1 ... N + 2M.
+    int differ = 0, first = -1;
+    for (int k = N + 1; k <= N + M; k++)
+        if (kept_frames[size_t(k - 1)] != kept_frames[size_t(k + M - 1)] && differ++ == 0)
+            first = k;
+    EXPECT_EQ(differ, 0) << "first differing frame " << first;
+    // The frames of the interval are not all alike (scrolling, inputs).
+    EXPECT_NE(kept_frames[size_t(N)], kept_frames[size_t(N + M - 1)]);
+    // The sound chips' streams make the same samples again, and so the
+    // output does: the samples made after frame N was drawn up to frame
+    // N + M against those after frame N + M up to N + 2M (the sound of a
+    // frame is made just before its picture, so the marks split the sound
+    // where the state was saved and loaded).
+    differ = 0, first = -1;
+    for (int k = N + 1; k <= N + M; k++)
+        if (kept_streams[size_t(k - 1)] != kept_streams[size_t(k + M - 1)] && differ++ == 0)
+            first = k;
+    EXPECT_EQ(differ, 0) << "first frame whose stream samples differ " << first;
+    EXPECT_GT(loud_stream_samples, size_t(M) * STREAM_SAMPLES / 10) << "the interval holds sound";
+    const std::vector<size_t> &at = run.audio_marks;
+    auto interval = [&](int from) {   // after frame `from` up to frame from + M
+        return std::vector<int16_t>(run.audio.begin() + long(at[size_t(from - 1)]),
+                                    run.audio.begin() + long(at[size_t(from + M - 1)]));
+    };
+    std::vector<int16_t> once = interval(N), again = interval(N + M);
+    ASSERT_GT(once.size(), size_t(M) * 500);
+    // The mixer hands on the last sample of each frame as the first of the
+    // next (its one sample of delay is not part of a state): after the load
+    // that is the sample made before it, so the first stereo sample is
+    // left out.
+    ASSERT_EQ(once.size(), again.size());
+    size_t first_sample = 2;
+    while (first_sample < once.size() && once[first_sample] == again[first_sample])
+        first_sample++;
+    EXPECT_EQ(first_sample, once.size()) << "output samples differ from sample " << first_sample
+                                         << " of " << once.size();
+}
+
+TEST(BoardResume, PlaybackDrawsTheRecordedRunsFrames)
+{
+    char dir[] = "/tmp/zyla_board_record_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::vector<uint64_t> recorded =
+        frame_hashes_of_child({"-input_directory", dir, "-record", "run"}, true);
+    ASSERT_GE(recorded.size(), size_t(2 * M));   // -frames_to_run counts from a later frame
+    // Played back without the game keys: the ports come from the file.
+    std::vector<uint64_t> played =
+        frame_hashes_of_child({"-input_directory", dir, "-playback", "run"}, false);
+    ASSERT_EQ(played.size(), recorded.size());
+    int differ = 0, first = -1;
+    for (size_t k = 0; k < recorded.size(); k++)
+        if (recorded[k] != played[k] && differ++ == 0)
+            first = int(k) + 1;
+    EXPECT_EQ(differ, 0) << "first differing frame " << first;
+    // Without the file the same keys-less run draws other frames (the
+    // recorded inputs show on screen).
+    std::vector<uint64_t> plain = frame_hashes_of_child({}, false);
+    ASSERT_EQ(plain.size(), recorded.size());
+    EXPECT_NE(plain.back(), recorded.back());
+    std::string cmd = "rm -rf '" + std::string(dir) + "'";
+    (void)!system(cmd.c_str());
+}
