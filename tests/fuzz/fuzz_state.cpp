@@ -60,7 +60,7 @@ void take_input()
     frames_left = FRAMES_AFTER_LOAD;
 }
 
-void on_frame(int frame)
+void on_frame(int frame, const BoardRun &)
 {
     switch (phase) {
     case WARMING:
