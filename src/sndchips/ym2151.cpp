@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 enum { TL_TAB_LEN = 13 * 2 * 256, ENV_QUIET = 831, FREQ_TAB_LEN = 768 + 10 * 768 };
 
@@ -33,8 +34,15 @@ static const UINT8 lfo_noise_head[16] = { 255, 238, 211, 128, 88,  218, 127, 148
                                           158, 227, 250, 0,   77,  250, 255, 106 };
 
 // Signals of the channel being computed; the operators' routing points here.
-static INT32 chanout[8];
-static INT32 sig_m2, sig_c1, sig_c2, sig_mem;
+// The tables above are built once and kept across resets.
+struct YmSignals {
+    INT32 chanout[8];
+    INT32 m2, c1, c2, mem;
+};
+static YmSignals sig;
+
+static void ym2151_reset_signals() { sig = {}; }
+MODULE_RESET(ym2151_reset_signals);
 
 void YM2151_init_tables()
 {
@@ -160,16 +168,16 @@ static inline void ym_update_decays(const YM2151Chip *chip, YM2151Operator *op)
 void YM2151_set_connect(YM2151Chip *chip, int ch, int algorithm)
 {
     YM2151Operator *om1 = &chip->oper[ch * 4], *om2 = om1 + 1, *oc1 = om1 + 2;
-    INT32 *out = &chanout[ch];
+    INT32 *out = &sig.chanout[ch];
     switch (algorithm & 7) {
-    case 0: om1->output_target = &sig_c1; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_m2; break;
-    case 1: om1->output_target = &sig_mem; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_m2; break;
-    case 2: om1->output_target = &sig_c2; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_m2; break;
-    case 3: om1->output_target = &sig_c1; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_c2; break;
-    case 4: om1->output_target = &sig_c1; oc1->output_target = out; om2->output_target = &sig_c2; om1->mem_target = &sig_mem; break;
-    case 5: om1->output_target = nullptr; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig_m2; break;
-    case 6: om1->output_target = &sig_c1; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig_mem; break;
-    default: om1->output_target = out; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig_mem; break;
+    case 0: om1->output_target = &sig.c1; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.m2; break;
+    case 1: om1->output_target = &sig.mem; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.m2; break;
+    case 2: om1->output_target = &sig.c2; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.m2; break;
+    case 3: om1->output_target = &sig.c1; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.c2; break;
+    case 4: om1->output_target = &sig.c1; oc1->output_target = out; om2->output_target = &sig.c2; om1->mem_target = &sig.mem; break;
+    case 5: om1->output_target = nullptr; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig.m2; break;
+    case 6: om1->output_target = &sig.c1; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig.mem; break;
+    default: om1->output_target = out; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig.mem; break;
     }
 }
 
@@ -428,8 +436,8 @@ static inline UINT32 ym_env(const YM2151Operator *op, UINT32 am)
 static void ym_channel(YM2151Chip *chip, int ch)
 {
     YM2151Operator *m1 = &chip->oper[ch * 4], *m2 = m1 + 1, *c1 = m1 + 2, *c2 = m1 + 3;
-    sig_m2 = sig_c1 = sig_c2 = sig_mem = 0;
-    chanout[ch] = 0;
+    sig.m2 = sig.c1 = sig.c2 = sig.mem = 0;
+    sig.chanout[ch] = 0;
     *m1->mem_target = m1->mem_v;
     UINT32 am = m1->ams ? chip->lfa << (m1->ams - 1) : 0;
 
@@ -438,7 +446,7 @@ static void ym_channel(YM2151Chip *chip, int ch)
     if (m1->output_target)
         *m1->output_target += m1->fb_p;
     else
-        sig_mem = sig_c1 = sig_c2 = m1->fb_p;
+        sig.mem = sig.c1 = sig.c2 = m1->fb_p;
     m1->fb_c = 0;
     UINT32 env = ym_env(m1, am);
     if (env <= ENV_QUIET)
@@ -446,18 +454,18 @@ static void ym_channel(YM2151Chip *chip, int ch)
 
     env = ym_env(m2, am);
     if (env <= ENV_QUIET)
-        *m2->output_target += ym_op_out(m2, env, INT32(UINT32(sig_m2) << 15));
+        *m2->output_target += ym_op_out(m2, env, INT32(UINT32(sig.m2) << 15));
     env = ym_env(c1, am);
     if (env <= ENV_QUIET)
-        *c1->output_target += ym_op_out(c1, env, INT32(UINT32(sig_c1) << 15));
+        *c1->output_target += ym_op_out(c1, env, INT32(UINT32(sig.c1) << 15));
     env = ym_env(c2, am);
     if (ch == 7 && (chip->noise & 0x80)) {
         INT32 noiseout = env <= 1022 ? INT32((env ^ 0x3ff) * 2) : 0;
-        chanout[7] += (chip->noiseRNG & 0x10000) ? noiseout : -noiseout;
+        sig.chanout[7] += (chip->noiseRNG & 0x10000) ? noiseout : -noiseout;
     } else if (env <= ENV_QUIET) {
-        chanout[ch] += ym_op_out(c2, env, INT32(UINT32(sig_c2) << 15));
+        sig.chanout[ch] += ym_op_out(c2, env, INT32(UINT32(sig.c2) << 15));
     }
-    m1->mem_v = sig_mem;
+    m1->mem_v = sig.mem;
 }
 
 static void ym_lfo_step(YM2151Chip *chip)
@@ -566,8 +574,8 @@ static inline void ym_sample(YM2151Chip *chip, INT16 **buffers, int i, const UIN
         ym_channel(chip, chans[k]);
     INT32 left = 0, right = 0;
     for (int ch = 0; ch < 8; ch++) {
-        left += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch]);
-        right += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch + 1]);
+        left += INT32(UINT32(sig.chanout[ch]) & chip->pan[2 * ch]);
+        right += INT32(UINT32(sig.chanout[ch]) & chip->pan[2 * ch + 1]);
     }
     buffers[0][i] = ym_clip(left);
     buffers[1][i] = ym_clip(right);
@@ -604,7 +612,7 @@ void YM2151_render(YM2151Chip *chip, INT16 **buffers, int length)
     unsigned stepped = 0xff, bulk = 0;
     for (int ch = 0; ch < 8; ch++) {
         if (ym_channel_silent(chip, ch)) {
-            chanout[ch] = 0;
+            sig.chanout[ch] = 0;
             if (no_vibrato || chip->oper[ch * 4].pms == 0) {
                 stepped &= ~(1u << ch);
                 bulk |= 1u << ch;
