@@ -8,9 +8,6 @@
 
 namespace {
 
-void uitext_test_reset() { uisting_free(); }
-ZYLA_TEST_RESET_HOOK(uitext_test_reset);
-
 class UiTextTest : public ZylaTest {};
 
 TEST_F(UiTextTest, BuiltInTextsWithoutLanguageFile)
