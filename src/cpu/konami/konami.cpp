@@ -127,7 +127,7 @@ template <int r> inline void put(UINT32 v)
     else wr16(ks.ea, v);
 }
 
-// Operand sources: the immediate bytes after the opcode, or memory at ks.ea.
+// Operand sources: the immediate bytes after the opcode, or memory at the effective address.
 enum Src { IMM, MEM };
 
 template <int bits, int s> inline UINT32 operand()
@@ -805,7 +805,7 @@ enum PostbyteKind : UINT8 {
 struct PostbyteMode {
     UINT8 kind;
     UINT8 reg;       // 0 X, 1 Y, 2 U, 3 S, 4 PC
-    UINT8 indirect;  // ks.ea is the word at the computed address
+    UINT8 indirect;  // the effective address is the word at the computed address
     UINT8 cycles;
 };
 
