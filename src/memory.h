@@ -574,9 +574,10 @@ void memory_state_set_sink(const MemoryStateSink *sink);
 
 // ---------------------------------------------------------------------------
 // Inline forms of the a16d8 byte accessors for the 8-bit CPU cores: RAM (and
-// ROM, which the read tables hold as RAM) is served without a call; every
-// other code calls the accessor itself, so results and handler calls are
-// those of mem_read_byte_a16d8 / mem_write_byte_a16d8.
+// ROM, which the read tables hold as RAM) is served without a call, a
+// level-1 byte naming RAM tested first, then a subtable's; every other code
+// calls the accessor itself, so results and handler calls are those of
+// mem_read_byte_a16d8 / mem_write_byte_a16d8.
 __attribute__((always_inline)) inline UINT8 mem_a16d8_code(const UINT8 *table, UINT32 a)
 {
     constexpr int l1 = mem_level1_bits(16), l2 = 16 - l1;
@@ -588,14 +589,18 @@ __attribute__((always_inline)) inline UINT8 mem_a16d8_code(const UINT8 *table, U
 __attribute__((always_inline)) inline UINT8 mem_read_byte_a16d8_inline(UINT32 address)
 {
     UINT32 a = address & active_memory.memory_address_mask;
-    if (mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM)
+    UINT32 code = active_memory.memory_read_table[a >> (16 - mem_level1_bits(16))];
+    if (code == MH_RAM || (code >= MH_SUBTABLE &&
+                           mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM))
         return active_memory.bank_base[MH_RAM][a];
     return mem_read_byte_a16d8(address);
 }
 __attribute__((always_inline)) inline void mem_write_byte_a16d8_inline(UINT32 address, UINT8 data)
 {
     UINT32 a = address & active_memory.memory_address_mask;
-    if (mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM)
+    UINT32 code = active_memory.memory_write_table[a >> (16 - mem_level1_bits(16))];
+    if (code == MH_RAM || (code >= MH_SUBTABLE &&
+                           mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM))
         active_memory.bank_base[MH_RAM][a] = data;
     else
         mem_write_byte_a16d8(address, data);

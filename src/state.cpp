@@ -341,7 +341,7 @@ void state_save_store_tag()
 void state_save_write_file()
 {
     if (!ss.buffer) {
-        errorlog_printf("state save without a ss.buffer\n");
+        errorlog_printf("state save without a buffer\n");
         report_write_failure(ENOMEM);
         ss.state_file = nullptr;
         return;

@@ -47,7 +47,10 @@ static int check_audio(const char *path, int rate)
     fclose(f);
     std::vector<double> left = board_channel(samples, 2, 0);
     std::vector<Stretch> loud = board_loud_stretches(left, rate);
-    printf("%zu samples, %zu loud stretches\n", left.size(), loud.size());
+    printf("%zu samples, %zu loud stretches:", left.size(), loud.size());
+    for (const Stretch &st : loud)
+        printf(" %.2f-%.2f s", double(st.begin) / rate, double(st.end) / rate);
+    printf("\n");
     if (loud.size() != 3)
         return 1;
     const double want[3] = {board_ym2151_hz(), board_k007232_hz(rate), board_upd7759_hz(rate)};

@@ -160,8 +160,8 @@ std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int
     size_t block = size_t(rate / 60);
     bool in = false;
     size_t begin = 0, last_loud = 0;
-    // A quiet run of up to three blocks inside a sound (an output that fell
-    // behind for a moment) does not end it.
+    // One quiet block inside a sound (an output that fell behind for a
+    // moment) does not end it.
     auto close = [&](size_t end) {
         if (end - begin >= 5 * block)
             out.push_back({begin, end});
@@ -181,7 +181,7 @@ std::vector<Stretch> board_loud_stretches(const std::vector<double> &signal, int
                 begin = b;
             }
             last_loud = b + block;
-        } else if (in && b + block - last_loud > 3 * block) {
+        } else if (in && b + block - last_loud > block) {
             close(last_loud);
         }
     }

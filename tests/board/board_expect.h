@@ -22,8 +22,8 @@ std::vector<uint32_t> board_expected_frame(const BoardExpect &e);
 // Count of pixels that differ; `first` gets the first one's index.
 int board_frame_diff(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int *first);
 
-// The loud stretches of a mono signal (runs of 1/60 s blocks above a level,
-// quiet runs of up to three blocks inside them ignored), each as first and
+// The loud stretches of a mono signal (runs of at least five 1/60 s blocks
+// above a level, one quiet block inside them ignored), each as first and
 // last sample.
 struct Stretch {
     size_t begin, end;

@@ -25,6 +25,9 @@ if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 unset ZYLA_HEADLESS
+here=$(cd "$(dirname "$0")" && pwd)
+# A sanitizer build: what system libraries leak is not ours to report.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system.supp"
 
 dir=$(mktemp -d)
 keep=0

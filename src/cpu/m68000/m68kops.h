@@ -117,11 +117,24 @@ M68K_ALWAYS_INLINE void m68k_prefetch_refill()
         m68k_prefetch_load(l);
 }
 
+// PREF_DATA after the refill, read before the test so that the common path
+// runs straight on.
+M68K_ALWAYS_INLINE UINT32 m68k_prefetch_data(UINT32 pc)
+{
+    UINT32 data = m68k_regs.pref_data;
+    UINT32 l = pc & ~3u;
+    if (l != m68k_regs.pref_addr) [[unlikely]] {
+        m68k_prefetch_load(l);
+        data = m68k_regs.pref_data;
+    }
+    return data;
+}
+
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
-    m68k_prefetch_refill();
-    UINT32 w = m68k_prefetch_word(m68k_regs.pc, m68k_regs.pref_data);
-    m68k_regs.pc += 2;
+    UINT32 pc = m68k_regs.pc;
+    UINT32 w = m68k_prefetch_word(pc, m68k_prefetch_data(pc));
+    m68k_regs.pc = pc + 2;
     return w;
 }
 
@@ -143,11 +156,11 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
 {
     M68kRegisterFile &r = m68k_regs;
-    r.ppc = r.pc;
-    m68k_prefetch_refill();
-    UINT32 ir = m68k_prefetch_word(r.pc, r.pref_data);
+    UINT32 pc = r.pc;
+    r.ppc = pc;
+    UINT32 ir = m68k_prefetch_word(pc, m68k_prefetch_data(pc));
     r.ir = ir;
-    r.pc += 2;
+    r.pc = pc + 2;
     return ir;
 }
 
