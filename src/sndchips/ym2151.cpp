@@ -9,12 +9,16 @@
 
 enum { TL_TAB_LEN = 13 * 2 * 256, ENV_QUIET = 831, FREQ_TAB_LEN = 768 + 10 * 768 };
 
-static INT32 tl_tab[TL_TAB_LEN];
-static UINT32 sin_tab[1024];
-static UINT32 d1l_tab[16];
-static UINT16 phaseinc_rom[768];
-static UINT8 lfo_noise_waveform[256];
-static int tables_built;
+// Tables computed once by YM2151_init_tables and kept across resets.
+struct YmTables {
+    INT32 tl_tab[TL_TAB_LEN];
+    UINT32 sin_tab[1024];
+    UINT32 d1l_tab[16];
+    UINT16 phaseinc_rom[768];
+    UINT8 lfo_noise_waveform[256];
+    int built;
+};
+static YmTables tab;
 
 static const UINT32 dt2_tab[4] = { 0, 384, 500, 608 };
 
@@ -34,7 +38,6 @@ static const UINT8 lfo_noise_head[16] = { 255, 238, 211, 128, 88,  218, 127, 148
                                           158, 227, 250, 0,   77,  250, 255, 106 };
 
 // Signals of the channel being computed; the operators' routing points here.
-// The tables above are built once and kept across resets.
 struct YmSignals {
     INT32 chanout[8];
     INT32 m2, c1, c2, mem;
@@ -46,7 +49,7 @@ MODULE_RESET(ym2151_reset_signals);
 
 void YM2151_init_tables()
 {
-    if (tables_built)
+    if (tab.built)
         return;
     for (int x = 0; x < 256; x++) {
         double m = std::floor(65536.0 / std::pow(2.0, (x + 1) / 256.0));
@@ -54,8 +57,8 @@ void YM2151_init_tables()
         n = (n & 1) ? (n >> 1) + 1 : n >> 1;
         n <<= 2;
         for (int i = 0; i < 13; i++) {
-            tl_tab[2 * x + 512 * i] = n >> i;
-            tl_tab[2 * x + 1 + 512 * i] = -(n >> i);
+            tab.tl_tab[2 * x + 512 * i] = n >> i;
+            tab.tl_tab[2 * x + 1 + 512 * i] = -(n >> i);
         }
     }
     for (int i = 0; i < 1024; i++) {
@@ -63,24 +66,24 @@ void YM2151_init_tables()
         double o = 8.0 * std::log(1.0 / std::fabs(m)) / std::log(2.0);
         int n = int(o * 32.0 * 2.0);
         n = (n & 1) ? (n >> 1) + 1 : n >> 1;
-        sin_tab[i] = UINT32(2 * n + (m < 0.0 ? 1 : 0));
+        tab.sin_tab[i] = UINT32(2 * n + (m < 0.0 ? 1 : 0));
     }
     for (int i = 0; i < 15; i++)
-        d1l_tab[i] = UINT32(i) * 32u * 65536u;
-    d1l_tab[15] = 992u * 65536u;
+        tab.d1l_tab[i] = UINT32(i) * 32u * 65536u;
+    tab.d1l_tab[15] = 992u * 65536u;
     // Phase increments of the reference octave: the exponential curve from
     // 1299, each semitone's steps falling up to 3 below the nearest integer.
     for (int i = 0; i < 768; i++)
-        phaseinc_rom[i] = UINT16(std::lround(1299.0 * std::pow(2.0, i / 768.0)) - (i % 64) * 3 / 63);
+        tab.phaseinc_rom[i] = UINT16(std::lround(1299.0 * std::pow(2.0, i / 768.0)) - (i % 64) * 3 / 63);
     // LFO noise: the recorded head, then a 16-bit maximal-length sequence.
-    std::memcpy(lfo_noise_waveform, lfo_noise_head, sizeof(lfo_noise_head));
+    std::memcpy(tab.lfo_noise_waveform, lfo_noise_head, sizeof(lfo_noise_head));
     UINT16 lfsr = 0xace1;
     for (int i = 16; i < 256; i++) {
         for (int b = 0; b < 8; b++)
             lfsr = UINT16((lfsr >> 1) | (((lfsr ^ (lfsr >> 2) ^ (lfsr >> 3) ^ (lfsr >> 5)) & 1) << 15));
-        lfo_noise_waveform[i] = UINT8(lfsr);
+        tab.lfo_noise_waveform[i] = UINT8(lfsr);
     }
-    tables_built = 1;
+    tab.built = 1;
 }
 
 void YM2151_init_chip_tables(YM2151Chip *chip)
@@ -88,7 +91,7 @@ void YM2151_init_chip_tables(YM2151Chip *chip)
     const double clock = chip->clock, rate = chip->sampfreq;
     const double scale = (clock / 64.0) / rate;
     for (int i = 0; i < 768; i++) {
-        UINT32 ref = UINT32(phaseinc_rom[i] * scale * 64.0) & ~63u;
+        UINT32 ref = UINT32(tab.phaseinc_rom[i] * scale * 64.0) & ~63u;
         chip->freq_tab[768 + 2 * 768 + i] = ref;
         for (int o = 0; o < 2; o++)
             chip->freq_tab[768 + o * 768 + i] = (ref >> (2 - o)) & ~63u;
@@ -236,7 +239,7 @@ void YM2151_core_write(YM2151Chip *chip, int r, int v)
             break;
         }
         default: // 0xe0
-            op->d1l = d1l_tab[v >> 4];
+            op->d1l = tab.d1l_tab[v >> 4];
             op->rr = 34 + 4 * UINT32(v & 15);
             op->dltaRR = ym_rate(chip, op, op->rr);
             break;
@@ -424,8 +427,8 @@ static inline void ym_envelope_step(YM2151Operator *op)
 static inline INT32 ym_op_out(const YM2151Operator *op, UINT32 env, INT32 pm)
 {
     UINT32 index = (((op->phase & 0xffff0000u) + UINT32(pm)) >> 16) & 1023;
-    UINT32 p = sin_tab[index] + env * 8;
-    return p < TL_TAB_LEN ? tl_tab[p] : 0;
+    UINT32 p = tab.sin_tab[index] + env * 8;
+    return p < TL_TAB_LEN ? tab.tl_tab[p] : 0;
 }
 
 static inline UINT32 ym_env(const YM2151Operator *op, UINT32 am)
@@ -496,7 +499,7 @@ static void ym_lfo_step(YM2151Chip *chip)
         p = i < 64 ? 2 * i : i < 128 ? 255 - 2 * i : i < 192 ? 256 - 2 * i : 2 * i - 511;
         break;
     default:
-        a = lfo_noise_waveform[i];
+        a = tab.lfo_noise_waveform[i];
         p = a - 128;
         break;
     }
