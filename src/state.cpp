@@ -282,6 +282,8 @@ void state_save_select_tag(int tag) { ss.current_tag = tag; }
 
 // ---- The signature -----------------------------------------------------------
 
+const StateModule *state_save_modules() { return ss.modules; }
+
 UINT32 state_save_layout_crc()
 {
     uLong crc = crc32(0L, Z_NULL, 0);
