@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "base/reset.h"
 #include "driver.h"
 #include "graphics/gfx.h"
 #include "graphics/pixel.h"
@@ -87,16 +88,24 @@ constexpr std::array<UINT8, 2048> font_build()
 
 constexpr std::array<UINT8, 2048> font_bits = font_build();
 
-UINT32 font_pens[4];
-int saved_orientation;
-int orientation_depth;
+// The font's two pens and the orientation saved while the interface draws
+// upright (nested; restored when the outermost drawing ends).
+struct UiDrawState {
+    UINT32 font_pens[4];
+    int saved_orientation;
+    int orientation_depth;
+};
+UiDrawState ud;
+
+void ui_draw_reset_state() { ud = {}; }
+MODULE_RESET(ui_draw_reset_state);
 
 int cw() { return Machine->uifontwidth > 0 ? Machine->uifontwidth : 6; }
 int ch() { return Machine->uifontheight > 0 ? Machine->uifontheight : 8; }
 int ui_w() { return Machine->uiwidth; }
 int ui_h() { return Machine->uiheight; }
-UINT32 ui_black() { return font_pens[0]; }
-UINT32 ui_white() { return font_pens[1]; }
+UINT32 ui_black() { return ud.font_pens[0]; }
+UINT32 ui_white() { return ud.font_pens[1]; }
 
 // One glyph at UI coordinates, opaque, unclipped but for the bitmap.
 void draw_char(Bitmap *bitmap, UINT8 code, int color, int x, int y)
@@ -199,7 +208,7 @@ void centre_item(UiTextItem *item, const char *text, int color, int y)
 
 const UINT8 *const ui_font_data = font_bits.data();
 
-UINT32 *ui_font_pens() { return font_pens; }
+UINT32 *ui_font_pens() { return ud.font_pens; }
 
 GfxSet *ui_font_create()
 {
@@ -233,16 +242,16 @@ GfxSet *ui_font_create()
         return nullptr;
     Machine->uifontwidth = layout.width;
     Machine->uifontheight = layout.height;
-    memset(font_pens, 0, sizeof(font_pens));
-    font->colortable = font_pens;
+    memset(ud.font_pens, 0, sizeof(ud.font_pens));
+    font->colortable = ud.font_pens;
     font->total_color_codes = 2;
     return font;
 }
 
 void ui_orientation_push(Bitmap *bitmap)
 {
-    if (orientation_depth++ == 0) {
-        saved_orientation = Machine->orientation;
+    if (ud.orientation_depth++ == 0) {
+        ud.saved_orientation = Machine->orientation;
         Machine->orientation = Machine->ui_orientation;
         if (bitmap)
             bitmap_install_pixel_functions(bitmap);
@@ -251,17 +260,17 @@ void ui_orientation_push(Bitmap *bitmap)
 
 void ui_orientation_pop(Bitmap *bitmap)
 {
-    if (orientation_depth <= 0)
+    if (ud.orientation_depth <= 0)
         return;
-    if (--orientation_depth == 0) {
-        Machine->orientation = saved_orientation;
+    if (--ud.orientation_depth == 0) {
+        Machine->orientation = ud.saved_orientation;
         if (bitmap)
             bitmap_install_pixel_functions(bitmap);
     }
 }
 
-void ui_orientation_reset() { orientation_depth = 0; }
-int ui_orientation_depth() { return orientation_depth; }
+void ui_orientation_reset() { ud.orientation_depth = 0; }
+int ui_orientation_depth() { return ud.orientation_depth; }
 
 void ui_set_visible_area(int min_x, int min_y, int max_x, int max_y)
 {
