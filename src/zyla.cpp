@@ -11,6 +11,7 @@
 #include "cpuexec.h"
 #include "osd.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "input.h"
 #include "platform/plat_input.h"
 #include "romload.h"
@@ -19,8 +20,6 @@
 static RunningMachine running_machine;
 RunningMachine *Machine = &running_machine;
 
-// The description of the game being run.
-static MachineDescription machine_description;
 
 int error_printed;
 int settings_loaded;
@@ -29,33 +28,42 @@ OsdFile *record_file;
 OsdFile *playback_file;
 int debug_enabled;
 
-// The games offered; the game run also accepts a list of its own for tests.
-static const GameRecord *const *game_list_override;
+// The module's state, back to its start by zyla_reset_state.
+struct ZylaState {
+    // The description of the game being run.
+    MachineDescription machine_description{};
+    // The games offered; the game run also accepts a list of its own for tests.
+    const GameRecord *const *game_list_override = nullptr;
 
-void zyla_set_game_list(const GameRecord *const *list) { game_list_override = list; }
+    // The ROM loader's warnings prompt reads the keyboard through the input
+    // codes, polling the devices on every pass; the terminal is a keyboard too
+    // while it waits, with a window as well as without.
+    // Its waiting counts toward -frames_to_run as frames of a start screen do;
+    // a run asked to end passes the prompt (and the start screens then cancel).
+    int prompt_terminal_was = 0;
+    int prompt_terminal_taken = 0;
+    INT64 prompt_frame_start = 0;
+};
+static ZylaState zs;
 
-// The ROM loader's warnings prompt reads the keyboard through the input codes,
-// polling the devices on every pass; the terminal is a keyboard too while it
-// waits, with a window as well as without.
-// Its waiting counts toward -frames_to_run as frames of a start screen do; a
-// run asked to end passes the prompt (and the start screens then cancel).
-static int prompt_terminal_was;
-static int prompt_terminal_taken;
-static INT64 prompt_frame_start;
+static void zyla_reset_state() { zs = {}; }
+MODULE_RESET(zyla_reset_state);
+
+void zyla_set_game_list(const GameRecord *const *list) { zs.game_list_override = list; }
 
 static UINT32 prompt_first_new_press()
 {
-    if (!prompt_terminal_taken) {
-        prompt_terminal_taken = 1;
-        prompt_terminal_was = plat_input_terminal_in_use();
+    if (!zs.prompt_terminal_taken) {
+        zs.prompt_terminal_taken = 1;
+        zs.prompt_terminal_was = plat_input_terminal_in_use();
         plat_input_terminal_use(1);
-        prompt_frame_start = osd_cycles();
+        zs.prompt_frame_start = osd_cycles();
     }
     osd_poll_input();
     const INT64 frame = osd_cycles_per_second() / 60;
     int end = 0;
-    while (frame > 0 && osd_cycles() - prompt_frame_start >= frame) {
-        prompt_frame_start += frame;
+    while (frame > 0 && osd_cycles() - zs.prompt_frame_start >= frame) {
+        zs.prompt_frame_start += frame;
         end = osd_waiting_frame();
     }
     UINT32 code = code_first_new_press();
@@ -64,9 +72,9 @@ static UINT32 prompt_first_new_press()
 
 static void prompt_terminal_give_back()
 {
-    if (prompt_terminal_taken && !prompt_terminal_was)
+    if (zs.prompt_terminal_taken && !zs.prompt_terminal_was)
         plat_input_terminal_use(0);
-    prompt_terminal_taken = 0;
+    zs.prompt_terminal_taken = 0;
 }
 
 static const RomloadKeys input_code_keys = { .first_new_press = prompt_first_new_press, .down = code_down };
@@ -137,7 +145,7 @@ static void zyla_choose_orientation()
 int emulate_game(int index)
 {
     const CoreServices &s = core_services;
-    const GameRecord *const *games = game_list_override ? game_list_override : driver_games();
+    const GameRecord *const *games = zs.game_list_override ? zs.game_list_override : driver_games();
     if (!games || index < 0)
         return 1;
     for (int i = 0; i <= index; i++)
@@ -154,8 +162,8 @@ int emulate_game(int index)
     s.fileio_set_highscores_allowed(highscores_allowed);
 
     Machine->gamedrv = games[index];
-    machine_desc_build(Machine->gamedrv->machine_builder, &machine_description);
-    Machine->drv = &machine_description;
+    machine_desc_build(Machine->gamedrv->machine_builder, &zs.machine_description);
+    Machine->drv = &zs.machine_description;
 
     zyla_choose_depth();
     if (core_options.vector_width == 0)
