@@ -35,42 +35,57 @@ enum {
     OPT_CURRENT = -1
 };
 
-static DirOption dir_options[OPT_COUNT] = {
-    {"rompath", "roms", NULL},
-    {"samplepath", "samples", NULL},
-    {"cfg_directory", "cfg", NULL},
-    {"nvram_directory", "nvram", NULL},
-    {"memcard_directory", "memcard", NULL},
-    {"input_directory", "inp", NULL},
-    {"hiscore_directory", "hi", NULL},
-    {"state_directory", "sta", NULL},
-    {"artwork_directory", "artwork", NULL},
-    {"snapshot_directory", "snap", NULL},
-    {"diff_directory", "diff", NULL},
+// The module's state, back to its start by fileio_reset (which frees what
+// it owns first).
+struct FileioState {
+    DirOption dir_options[OPT_COUNT] = {
+        {"rompath", "roms", NULL},
+        {"samplepath", "samples", NULL},
+        {"cfg_directory", "cfg", NULL},
+        {"nvram_directory", "nvram", NULL},
+        {"memcard_directory", "memcard", NULL},
+        {"input_directory", "inp", NULL},
+        {"hiscore_directory", "hi", NULL},
+        {"state_directory", "sta", NULL},
+        {"artwork_directory", "artwork", NULL},
+        {"snapshot_directory", "snap", NULL},
+        {"diff_directory", "diff", NULL},
+    };
+
+    char *game_directory = NULL;
+    int (*highscores_allowed_fn)() = NULL;
+
+    PathList rom_list = {0, NULL, 1};
+    PathList sample_list = {0, NULL, 1};
+    const char *single_entry[1] = {};   // the one-entry list of the other types
+
+    // The lookup cache.
+    StatCacheEntry stat_entries[STAT_CACHE_SIZE] = {};
+    StatCacheEntry *stat_order[STAT_CACHE_SIZE] = {};
+    int stat_ready = 0;
+
+    int write_failures = 0;
+    // The path and error of the last write open that failed, for its report.
+    std::string failed_write_path;
+    int failed_write_error = 0;
 };
-
-static char *game_directory;
-static int (*highscores_allowed_fn)();
-
-static PathList rom_list = {0, NULL, 1};
-static PathList sample_list = {0, NULL, 1};
-static const char *single_entry[1];   // the one-entry list of the other types
+static FileioState fio;
 
 static const char *option_value(int option)
 {
-    return dir_options[option].value ? dir_options[option].value : dir_options[option].fallback;
+    return fio.dir_options[option].value ? fio.dir_options[option].value : fio.dir_options[option].fallback;
 }
 
 void fileio_set_option(const char *name, const char *value)
 {
-    for (DirOption &opt : dir_options) {
+    for (DirOption &opt : fio.dir_options) {
         if (strcmp(opt.name, name) == 0) {
             free(opt.value);
             opt.value = value ? strdup(value) : NULL;
-            if (&opt == &dir_options[OPT_ROMPATH])
-                rom_list.resplit = 1;
-            if (&opt == &dir_options[OPT_SAMPLEPATH])
-                sample_list.resplit = 1;
+            if (&opt == &fio.dir_options[OPT_ROMPATH])
+                fio.rom_list.resplit = 1;
+            if (&opt == &fio.dir_options[OPT_SAMPLEPATH])
+                fio.sample_list.resplit = 1;
             return;
         }
     }
@@ -78,14 +93,14 @@ void fileio_set_option(const char *name, const char *value)
 
 void fileio_set_game_directory(const char *directory)
 {
-    free(game_directory);
-    game_directory = directory ? strdup(directory) : NULL;
-    rom_list.resplit = 1;
+    free(fio.game_directory);
+    fio.game_directory = directory ? strdup(directory) : NULL;
+    fio.rom_list.resplit = 1;
 }
 
-void fileio_rompath_changed() { rom_list.resplit = 1; }
-void fileio_samplepath_changed() { sample_list.resplit = 1; }
-void fileio_set_highscores_allowed(int (*allowed)()) { highscores_allowed_fn = allowed; }
+void fileio_rompath_changed() { fio.rom_list.resplit = 1; }
+void fileio_samplepath_changed() { fio.sample_list.resplit = 1; }
+void fileio_set_highscores_allowed(int (*allowed)()) { fio.highscores_allowed_fn = allowed; }
 
 // ---- the file-type table -------------------------------------------------
 
@@ -170,37 +185,34 @@ void path_list_split(const char *text, const char *extra, PathList *list)
 
 int filetype_paths(int filetype, const char *const **paths, const char **extension)
 {
-    if (rom_list.resplit)
-        path_list_split(option_value(OPT_ROMPATH), game_directory, &rom_list);
-    if (sample_list.resplit)
-        path_list_split(option_value(OPT_SAMPLEPATH), NULL, &sample_list);
+    if (fio.rom_list.resplit)
+        path_list_split(option_value(OPT_ROMPATH), fio.game_directory, &fio.rom_list);
+    if (fio.sample_list.resplit)
+        path_list_split(option_value(OPT_SAMPLEPATH), NULL, &fio.sample_list);
     if (filetype < 1 || filetype >= FT_END) {
         errorlog_printf("osd_fopen(): unknown filetype %02x\n", filetype);
-        single_entry[0] = NULL;
-        *paths = single_entry;
+        fio.single_entry[0] = NULL;
+        *paths = fio.single_entry;
         *extension = NULL;
         return 1;
     }
     const FileTypeInfo &info = filetypes[filetype];
     *extension = info.extension;
     if (info.option == OPT_ROMPATH) {
-        *paths = rom_list.entries;
-        return rom_list.count;
+        *paths = fio.rom_list.entries;
+        return fio.rom_list.count;
     }
     if (info.option == OPT_SAMPLEPATH) {
-        *paths = sample_list.entries;
-        return sample_list.count;
+        *paths = fio.sample_list.entries;
+        return fio.sample_list.count;
     }
-    single_entry[0] = info.option == OPT_CURRENT ? NULL : option_value(info.option);
-    *paths = single_entry;
+    fio.single_entry[0] = info.option == OPT_CURRENT ? NULL : option_value(info.option);
+    *paths = fio.single_entry;
     return 1;
 }
 
 // ---- the lookup cache ----------------------------------------------------
 
-static StatCacheEntry stat_entries[STAT_CACHE_SIZE];
-static StatCacheEntry *stat_order[STAT_CACHE_SIZE];
-static int stat_ready;
 
 // Status of an exact path, without following case. 0 when it exists.
 static int fileio_stat_exact(const std::string &path, OsdStat *record)
@@ -275,11 +287,11 @@ static int fileio_stat_resolve(const char *path, OsdStat *record, std::string *a
 
 static void stat_cache_init()
 {
-    if (stat_ready)
+    if (fio.stat_ready)
         return;
     for (int i = 0; i < STAT_CACHE_SIZE; i++)
-        stat_order[i] = &stat_entries[i];
-    stat_ready = 1;
+        fio.stat_order[i] = &fio.stat_entries[i];
+    fio.stat_ready = 1;
 }
 
 // The cache entry of path, looked up or filled; moved to the front.
@@ -287,20 +299,20 @@ static StatCacheEntry *stat_cache_lookup(const char *path)
 {
     stat_cache_init();
     for (int i = 0; i < STAT_CACHE_SIZE; i++) {
-        StatCacheEntry *entry = stat_order[i];
+        StatCacheEntry *entry = fio.stat_order[i];
         if (entry->path && strcmp(entry->path, path) == 0) {
-            memmove(stat_order + 1, stat_order, i * sizeof(stat_order[0]));
-            stat_order[0] = entry;
+            memmove(fio.stat_order + 1, fio.stat_order, i * sizeof(fio.stat_order[0]));
+            fio.stat_order[0] = entry;
             return entry;
         }
     }
-    StatCacheEntry *entry = stat_order[STAT_CACHE_SIZE - 1];
+    StatCacheEntry *entry = fio.stat_order[STAT_CACHE_SIZE - 1];
     free(entry->path);
     free(entry->actual);
     entry->path = NULL;
     entry->actual = NULL;
-    memmove(stat_order + 1, stat_order, (STAT_CACHE_SIZE - 1) * sizeof(stat_order[0]));
-    stat_order[0] = entry;
+    memmove(fio.stat_order + 1, fio.stat_order, (STAT_CACHE_SIZE - 1) * sizeof(fio.stat_order[0]));
+    fio.stat_order[0] = entry;
     std::string actual;
     memset(&entry->record, 0, sizeof(entry->record));
     entry->result = fileio_stat_resolve(path, &entry->record, &actual);
@@ -336,7 +348,7 @@ char *stat_resolve(const char *path)
 
 void stat_cache_flush()
 {
-    for (StatCacheEntry &entry : stat_entries) {
+    for (StatCacheEntry &entry : fio.stat_entries) {
         free(entry.path);
         free(entry.actual);
         entry.path = NULL;
@@ -384,9 +396,7 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // for mode 3.
 enum { FILEFLAG_REPLACE = 0x100 };
 
-static int write_failures;
-
-int fileio_write_failures() { return write_failures; }
+int fileio_write_failures() { return fio.write_failures; }
 
 // One line on the console and in the error log, and the hook's message;
 // once per handle (a handle of NULL: an open that failed).
@@ -397,7 +407,7 @@ static void fileio_report(OsdFile *file, const char *path, int error)
             return;
         file->reported = 1;
     }
-    write_failures++;
+    fio.write_failures++;
     char message[600];
     snprintf(message, sizeof message, "Error writing %s: %s", path, strerror(error));
     fprintf(stderr, "%s\n", message);
@@ -556,9 +566,6 @@ static int fileio_open_stream(const char *path, int mode, int create, int replac
     return 0;
 }
 
-// The path and error of the last write open that failed, for its report.
-static std::string failed_write_path;
-static int failed_write_error;
 
 // The search of generic_fopen; with create 0 the mode "r+b" does not fall
 // back to creating the file.
@@ -607,8 +614,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
             if (plat_make_directories(prefix.c_str()) == 0) {
                 prefix_ok = 1;
             } else {
-                failed_write_path = path;
-                failed_write_error = errno;
+                fio.failed_write_path = path;
+                fio.failed_write_error = errno;
             }
             stat_cache_flush();
         }
@@ -627,8 +634,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                     file.kind = OSD_KIND_PLAIN;
                     found = 1;
                 } else if (mode == 2 || mode == 3) {
-                    failed_write_path = path;
-                    failed_write_error = errno;
+                    fio.failed_write_path = path;
+                    fio.failed_write_error = errno;
                 }
                 if ((flags & FILEFLAG_OPENWRITE))
                     stat_cache_flush();
@@ -686,7 +693,7 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         free(file.target);
         free(file.temp);
         free(file.data);
-        failed_write_error = ENOMEM;
+        fio.failed_write_error = ENOMEM;
         return NULL;
     }
     *handle = file;
@@ -715,7 +722,7 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
         errorlog_printf("osd_fopen: type %02x read not supported\n", filetype);
         return NULL;
     }
-    if (filetype == FT_HISCORE && highscores_allowed_fn && !highscores_allowed_fn())
+    if (filetype == FT_HISCORE && fio.highscores_allowed_fn && !fio.highscores_allowed_fn())
         return NULL;
     if (openforwrite)
         stat_cache_flush();
@@ -739,8 +746,8 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
             return existing;
     }
 
-    failed_write_path.clear();
-    failed_write_error = 0;
+    fio.failed_write_path.clear();
+    fio.failed_write_error = 0;
     OsdFile *file;
     switch (filetype) {
     case FT_STATE: {
@@ -759,8 +766,8 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
         file = generic_fopen(count, paths, game, filename, extension, 0, flags);
         break;
     }
-    if (!file && (flags & FILEFLAG_OPENWRITE) && !failed_write_path.empty())
-        fileio_report(NULL, failed_write_path.c_str(), failed_write_error ? failed_write_error : EIO);
+    if (!file && (flags & FILEFLAG_OPENWRITE) && !fio.failed_write_path.empty())
+        fileio_report(NULL, fio.failed_write_path.c_str(), fio.failed_write_error ? fio.failed_write_error : EIO);
     return file;
 }
 
@@ -1115,19 +1122,13 @@ int osd_show_loading(const char *name)
 
 void fileio_reset()
 {
-    write_failures = 0;
-    for (DirOption &opt : dir_options) {
+    for (DirOption &opt : fio.dir_options)
         free(opt.value);
-        opt.value = NULL;
-    }
-    free(game_directory);
-    game_directory = NULL;
-    highscores_allowed_fn = NULL;
-    path_list_free(&rom_list);
-    path_list_free(&sample_list);
-    rom_list.resplit = 1;
-    sample_list.resplit = 1;
+    free(fio.game_directory);
+    path_list_free(&fio.rom_list);
+    path_list_free(&fio.sample_list);
     stat_cache_flush();
+    fio = {};
     zip_cache_clear();
 }
 MODULE_RESET(fileio_reset);
