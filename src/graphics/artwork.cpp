@@ -19,13 +19,19 @@
 #include "base/reset.h"
 #include "zyla.h"
 
-static ArtworkLayer *backdrop_layer;
-static ArtworkLayer *overlay_layer;
-static Bitmap *artwork_real_bitmap;
+// The module's state, back to its start by artwork_reset (which frees what
+// it owns first).
+struct ArtworkState {
+    ArtworkLayer *backdrop_layer = nullptr;
+    ArtworkLayer *overlay_layer = nullptr;
+    Bitmap *artwork_real_bitmap = nullptr;
+    UINT8 overlay_luma_cache[65536] = {};   // one frame's scratch of the overlay
+};
+static ArtworkState art;
 
-Bitmap *artwork_bitmap() { return backdrop_layer || overlay_layer ? artwork_real_bitmap : nullptr; }
-ArtworkLayer *artwork_backdrop() { return backdrop_layer; }
-ArtworkLayer *artwork_overlay() { return overlay_layer; }
+Bitmap *artwork_bitmap() { return art.backdrop_layer || art.overlay_layer ? art.artwork_real_bitmap : nullptr; }
+ArtworkLayer *artwork_backdrop() { return art.backdrop_layer; }
+ArtworkLayer *artwork_overlay() { return art.overlay_layer; }
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -183,14 +189,14 @@ static ArtworkLayer *artwork_layer_create(int width, int height)
 // The artwork bitmap, made once at the screen's size and depth.
 static int artwork_make_bitmap()
 {
-    if (artwork_real_bitmap)
+    if (art.artwork_real_bitmap)
         return 1;
     int w, h;
     screen_game_size(&w, &h);
-    artwork_real_bitmap = artwork_bitmap_new(w, h, screen_depth());
-    if (!artwork_real_bitmap)
+    art.artwork_real_bitmap = artwork_bitmap_new(w, h, screen_depth());
+    if (!art.artwork_real_bitmap)
         errorlog_printf("Not enough memory for artwork!\n");
-    return artwork_real_bitmap != nullptr;
+    return art.artwork_real_bitmap != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -361,13 +367,13 @@ void overlay_create(const OverlayEntry *list, int start_pen)
 {
     int w, h;
     screen_game_size(&w, &h);
-    artwork_free(&overlay_layer);
-    overlay_layer = artwork_layer_create(w, h);
-    if (!overlay_layer || !artwork_make_bitmap()) {
-        artwork_free(&overlay_layer);
+    artwork_free(&art.overlay_layer);
+    art.overlay_layer = artwork_layer_create(w, h);
+    if (!art.overlay_layer || !artwork_make_bitmap()) {
+        artwork_free(&art.overlay_layer);
         return;
     }
-    ArtworkLayer *l = overlay_layer;
+    ArtworkLayer *l = art.overlay_layer;
     fill_game(l->colour, 0x7FFF);
     fill_game(l->alpha, 0);
     const int depth = screen_depth();
@@ -587,18 +593,18 @@ void artwork_load_screen_size(ArtworkLayer **layer, const char *filename, int st
 
 void backdrop_load(const char *filename, int start_pen)
 {
-    artwork_load_screen_size(&backdrop_layer, filename, start_pen);
-    if (backdrop_layer && !artwork_make_bitmap())
-        artwork_free(&backdrop_layer);
+    artwork_load_screen_size(&art.backdrop_layer, filename, start_pen);
+    if (art.backdrop_layer && !artwork_make_bitmap())
+        artwork_free(&art.backdrop_layer);
 }
 
 void overlay_load(const char *filename, int start_pen)
 {
-    artwork_load_screen_size(&overlay_layer, filename, start_pen);
-    if (overlay_layer && !artwork_make_bitmap())
-        artwork_free(&overlay_layer);
-    if (overlay_layer)
-        overlay_prepare(overlay_layer);
+    artwork_load_screen_size(&art.overlay_layer, filename, start_pen);
+    if (art.overlay_layer && !artwork_make_bitmap())
+        artwork_free(&art.overlay_layer);
+    if (art.overlay_layer)
+        overlay_prepare(art.overlay_layer);
 }
 
 int artwork_get_screen_location(const char *filename, int out[6])
@@ -638,7 +644,7 @@ static UINT32 add_channels(UINT32 a, UINT32 b, int bits, UINT32 limit)
 
 static void backdrop_draw(Bitmap *artwork, Bitmap *screen)
 {
-    ArtworkLayer *l = backdrop_layer;
+    ArtworkLayer *l = art.backdrop_layer;
     copy_raw(artwork, l->output);
     const int depth = screen->depth;
     UINT32 black_pen = 0xFFFFFFFFu;
@@ -671,18 +677,17 @@ static void backdrop_draw(Bitmap *artwork, Bitmap *screen)
         }
 }
 
-static UINT8 overlay_luma_cache[65536];
 static const UINT8 LUMA_UNKNOWN = 0xFF;
 
 static void overlay_draw(Bitmap *artwork, Bitmap *screen)
 {
-    ArtworkLayer *l = overlay_layer;
+    ArtworkLayer *l = art.overlay_layer;
     const int depth = screen->depth;
     if (depth != 15 && depth != 16) {
         errorlog_printf("Color depth of %d not supported with overlays\n", depth);
         return;
     }
-    memset(overlay_luma_cache, LUMA_UNKNOWN, sizeof overlay_luma_cache);
+    memset(art.overlay_luma_cache, LUMA_UNKNOWN, sizeof art.overlay_luma_cache);
     copy_raw(artwork, l->output);
     const int w = l->colour->width;
     UINT32 black_pen = 0xFFFFFFFFu;
@@ -697,7 +702,7 @@ static void overlay_draw(Bitmap *artwork, Bitmap *screen)
             }
             if (s == black_pen)
                 continue;
-            UINT32 L = overlay_luma_cache[s];
+            UINT32 L = art.overlay_luma_cache[s];
             if (L == LUMA_UNKNOWN) {
                 if (depth == 15) {
                     UINT32 r = (s >> 10) & 31, g = (s >> 5) & 31, b = s & 31;
@@ -707,7 +712,7 @@ static void overlay_draw(Bitmap *artwork, Bitmap *screen)
                     palette_get_color(s, &r, &g, &b);
                     L = ((UINT32)g * 707 + (UINT32)r * 222 + (UINT32)b * 71) / 1000 / 8;
                 }
-                overlay_luma_cache[s] = (UINT8)L;
+                art.overlay_luma_cache[s] = (UINT8)L;
             }
             if (L == 0) {
                 black_pen = s;
@@ -730,18 +735,18 @@ void artwork_compose_frame(Bitmap *artwork, Bitmap *screen)
 {
     if (!artwork || !screen)
         return;
-    if (backdrop_layer)
+    if (art.backdrop_layer)
         backdrop_draw(artwork, screen);
-    if (overlay_layer)
+    if (art.overlay_layer)
         overlay_draw(artwork, screen);
 }
 
 void artwork_reset()
 {
-    artwork_free(&backdrop_layer);
-    artwork_free(&overlay_layer);
-    bitmap_delete(artwork_real_bitmap);
-    artwork_real_bitmap = nullptr;
+    artwork_free(&art.backdrop_layer);
+    artwork_free(&art.overlay_layer);
+    bitmap_delete(art.artwork_real_bitmap);
+    art = {};
 }
 MODULE_RESET(artwork_reset);
 

@@ -12,13 +12,19 @@
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
 #include "base/profiler.h"
+#include "base/reset.h"
 #include "state.h"
 #include "zyla.h"
 
 TileInfo tile_info;
 
-static TileMap *tilemap_list;
-static int screen_width, screen_height;
+// The module's state, back to its start by tilemap_reset (which frees the
+// maps first).
+struct TilemapState {
+    TileMap *tilemap_list = nullptr;
+    int screen_width = 0, screen_height = 0;
+};
+static TilemapState tms;
 
 // ---------------------------------------------------------------------------
 // System
@@ -26,25 +32,33 @@ static int screen_width, screen_height;
 
 int tilemap_system_start()
 {
-    tilemap_list = nullptr;
+    tms.tilemap_list = nullptr;
     Bitmap *screen = Machine->scrbitmap;
     if (!screen)
         return -1;
-    screen_width = screen->width;
-    screen_height = screen->height;
+    tms.screen_width = screen->width;
+    tms.screen_height = screen->height;
     state_save_select_tag(0);
     state_save_add_load_hook(tilemap_after_state_load);
-    priority_bitmap = osd_alloc_bitmap(screen_width, screen_height, -8, 0);
+    priority_bitmap = osd_alloc_bitmap(tms.screen_width, tms.screen_height, -8, 0);
     return priority_bitmap ? 0 : -1;
 }
 
 void tilemap_system_stop()
 {
-    while (tilemap_list)
-        tilemap_dispose(tilemap_list);
+    while (tms.tilemap_list)
+        tilemap_dispose(tms.tilemap_list);
     bitmap_delete(priority_bitmap);
     priority_bitmap = nullptr;
 }
+
+static void tilemap_reset()
+{
+    while (tms.tilemap_list)
+        tilemap_dispose(tms.tilemap_list);
+    tms = {};
+}
+MODULE_RESET(tilemap_reset);
 
 void tilemap_after_state_load()
 {
@@ -108,14 +122,14 @@ void tilemap_set_scrollx(TileMap *map, int row, int value)
         if (o & ORIENT_MIRROR_Y)
             row = map->cached_scroll_rows - 1 - row;
         if (o & ORIENT_MIRROR_X)
-            s = (int)((UINT32)screen_width - map->cached_width - (UINT32)s);
+            s = (int)((UINT32)tms.screen_width - map->cached_width - (UINT32)s);
         if ((unsigned)row < map->cached_height)
             map->cached_rowscroll[row] = s;
     } else {
         if (o & ORIENT_MIRROR_X)
             row = map->cached_scroll_cols - 1 - row;
         if (o & ORIENT_MIRROR_Y)
-            s = (int)((UINT32)screen_height - map->cached_height - (UINT32)s);
+            s = (int)((UINT32)tms.screen_height - map->cached_height - (UINT32)s);
         if ((unsigned)row < map->cached_width)
             map->cached_colscroll[row] = s;
     }
@@ -132,14 +146,14 @@ void tilemap_set_scrolly(TileMap *map, int col, int value)
         if (o & ORIENT_MIRROR_X)
             col = map->cached_scroll_cols - 1 - col;
         if (o & ORIENT_MIRROR_Y)
-            s = (int)((UINT32)screen_height - map->cached_height - (UINT32)s);
+            s = (int)((UINT32)tms.screen_height - map->cached_height - (UINT32)s);
         if ((unsigned)col < map->cached_width)
             map->cached_colscroll[col] = s;
     } else {
         if (o & ORIENT_MIRROR_Y)
             col = map->cached_scroll_rows - 1 - col;
         if (o & ORIENT_MIRROR_X)
-            s = (int)((UINT32)screen_width - map->cached_width - (UINT32)s);
+            s = (int)((UINT32)tms.screen_width - map->cached_width - (UINT32)s);
         if ((unsigned)col < map->cached_height)
             map->cached_rowscroll[col] = s;
     }
@@ -274,8 +288,8 @@ TileMap *tilemap_create(tilemap_tile_info_fn tile_get_info, tilemap_mapper_fn ma
         tile_renderers[kind][Machine->game_colortable ? TILE_FORM_PEN : TILE_FORM_INDEX];
     tilemap_update_mappings(map);
     memset(map->tile_flags, TILE_NEEDS_RENDER, map->num_tiles);
-    map->next = tilemap_list;
-    tilemap_list = map;
+    map->next = tms.tilemap_list;
+    tms.tilemap_list = map;
     tilemap_apply_scroll(map);
     return map;
 }
@@ -284,7 +298,7 @@ void tilemap_dispose(TileMap *map)
 {
     if (!map)
         return;
-    for (TileMap **p = &tilemap_list; *p; p = &(*p)->next)
+    for (TileMap **p = &tms.tilemap_list; *p; p = &(*p)->next)
         if (*p == map) {
             *p = map->next;
             break;
@@ -311,14 +325,14 @@ void tilemap_mark_all_tiles_dirty(TileMap *map)
         map->all_tiles_dirty = 1;
         return;
     }
-    for (TileMap *m = tilemap_list; m; m = m->next)
+    for (TileMap *m = tms.tilemap_list; m; m = m->next)
         m->all_tiles_dirty = 1;
 }
 
 void tilemap_set_flip(TileMap *map, int attributes)
 {
     if (!map) {
-        for (TileMap *m = tilemap_list; m; m = m->next)
+        for (TileMap *m = tms.tilemap_list; m; m = m->next)
             tilemap_set_flip(m, attributes);
         return;
     }
@@ -575,13 +589,13 @@ void tilemap_draw(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 flags
             std::swap(r, b);
         }
         if (o & ORIENT_MIRROR_X) {
-            int nl = screen_width - r;
-            r = screen_width - l;
+            int nl = tms.screen_width - r;
+            r = tms.screen_width - l;
             l = nl;
         }
         if (o & ORIENT_MIRROR_Y) {
-            int nt = screen_height - b;
-            b = screen_height - t;
+            int nt = tms.screen_height - b;
+            b = tms.screen_height - t;
             t = nt;
         }
         st.clip_left = l;
@@ -656,7 +670,7 @@ void tilemap_draw_roz(Bitmap *dest, const ClipRect *clip, TileMap *map, UINT32 s
 
 static TileMap *tilemap_nth(int n)
 {
-    TileMap *m = tilemap_list;
+    TileMap *m = tms.tilemap_list;
     while (m && n-- > 0)
         m = m->next;
     return m;
@@ -665,7 +679,7 @@ static TileMap *tilemap_nth(int n)
 int tilemap_list_length()
 {
     int n = 0;
-    for (TileMap *m = tilemap_list; m; m = m->next)
+    for (TileMap *m = tms.tilemap_list; m; m = m->next)
         n++;
     return n;
 }
