@@ -25,9 +25,14 @@ char *playback_name;
 char *record_name;
 PathOptions path_options;
 
-static float beam_option;
-static float flicker_option;
-static char *debug_resolution_text;
+// The options only this module reads; the option table writes them and its
+// reset frees the text before the state goes back to {}.
+struct ConfigState {
+    float beam_option = 0;
+    float flicker_option = 0;
+    char *debug_resolution_text = nullptr;
+};
+static ConfigState cfs;
 
 int rompath_option_set(OptionDef *entry, const char *arg, int priority)
 {
@@ -55,7 +60,7 @@ static int directory_option_set(OptionDef *entry, const char *arg, int priority)
 
 int beam_option_set(OptionDef *entry, const char *, int priority)
 {
-    double width = (double)beam_option * 65536.0;
+    double width = (double)cfs.beam_option * 65536.0;
     if (width < 0x10000)
         width = 0x10000;
     if (width > 0x100000)
@@ -67,7 +72,7 @@ int beam_option_set(OptionDef *entry, const char *, int priority)
 
 int flicker_option_set(OptionDef *entry, const char *, int priority)
 {
-    double level = (double)flicker_option * 2.55;
+    double level = (double)cfs.flicker_option * 2.55;
     if (level < 0)
         level = 0;
     if (level > 255)
@@ -178,7 +183,7 @@ OptionDef config_root_opts[] = {
     OPTION_BOOL("flipx", nullptr, &core_options.flipx, "0", "flip screen upside-down"),
     OPTION_BOOL("flipy", nullptr, &core_options.flipy, "0", "flip screen left-right"),
     {.name = "debug_resolution", .short_name = "dr", .type = OPTION_TYPE_STRING,
-     .dest = &debug_resolution_text, .default_text = "auto",
+     .dest = &cfs.debug_resolution_text, .default_text = "auto",
      .callback = debug_resolution_option_set, .help = "set resolution for debugger window"},
     {.name = "gamma", .type = OPTION_TYPE_FLOAT, .dest = &gamma_value, .default_text = "1.0",
      .min = 0.5f, .max = 2.0f, .help = "gamma correction"},
@@ -186,10 +191,10 @@ OptionDef config_root_opts[] = {
     OPTION_TITLE("Zyla CORE vector game options"),
     OPTION_BOOL("antialias", "aa", &core_options.antialias, "1", "draw antialiased vectors"),
     OPTION_BOOL("translucency", "tl", &core_options.translucency, "1", "draw translucent vectors"),
-    {.name = "beam", .type = OPTION_TYPE_FLOAT, .dest = &beam_option, .default_text = "1.0",
+    {.name = "beam", .type = OPTION_TYPE_FLOAT, .dest = &cfs.beam_option, .default_text = "1.0",
      .min = 1.0f, .max = 16.0f, .callback = beam_option_set,
      .help = "set beam width in vector games"},
-    {.name = "flicker", .type = OPTION_TYPE_FLOAT, .dest = &flicker_option, .default_text = "0.0",
+    {.name = "flicker", .type = OPTION_TYPE_FLOAT, .dest = &cfs.flicker_option, .default_text = "0.0",
      .max = 100.0f, .callback = flicker_option_set, .help = "set flickering in vector games"},
 
     OPTION_TITLE("Zyla CORE sound options"),
@@ -258,6 +263,7 @@ static void config_reset_table(OptionDef *table)
 void config_reset()
 {
     config_reset_table(config_root_opts);
+    cfs = {};
     errorlog_close();
     memset(&core_options, 0, sizeof(core_options));
 }
