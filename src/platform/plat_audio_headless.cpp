@@ -5,53 +5,68 @@
 
 #include "platform/plat_audio.h"
 
+#include "base/reset.h"
+
 namespace {
 
 enum { CAPTURE_BYTES = 1 << 20 };
 
-UINT8 *ring;
-int ring_size;
-int play_pos;
-int fail_writes;
-int volume;
-UINT8 *capture;
-size_t captured;
+// The device's state, back to its start by headless_reset (which frees the
+// ring and the capture first).
+struct HeadlessAudioState {
+    UINT8 *ring = nullptr;
+    int ring_size = 0;
+    int play_pos = 0;
+    int fail_writes = 0;
+    int volume = 0;
+    UINT8 *capture = nullptr;
+    size_t captured = 0;
+};
+HeadlessAudioState ha;
+
+void headless_reset()
+{
+    free(ha.ring);
+    free(ha.capture);
+    ha = {};
+}
+MODULE_RESET(headless_reset);
 
 int headless_open(int, int, int ring_bytes)
 {
-    free(ring);
-    ring = (UINT8 *)calloc((size_t)ring_bytes, 1);
-    if (!ring)
+    free(ha.ring);
+    ha.ring = (UINT8 *)calloc((size_t)ring_bytes, 1);
+    if (!ha.ring)
         return -1;
-    if (!capture)
-        capture = (UINT8 *)malloc(CAPTURE_BYTES);
-    ring_size = ring_bytes;
-    play_pos = 0;
-    captured = 0;
+    if (!ha.capture)
+        ha.capture = (UINT8 *)malloc(CAPTURE_BYTES);
+    ha.ring_size = ring_bytes;
+    ha.play_pos = 0;
+    ha.captured = 0;
     return 0;
 }
 
 void headless_close()
 {
-    free(ring);
-    ring = nullptr;
-    ring_size = 0;
+    free(ha.ring);
+    ha.ring = nullptr;
+    ha.ring_size = 0;
 }
 
-int headless_play_position() { return play_pos; }
+int headless_play_position() { return ha.play_pos; }
 
 int headless_write(int offset, const void *data, int bytes)
 {
-    if (!ring || fail_writes || bytes > ring_size)
+    if (!ha.ring || ha.fail_writes || bytes > ha.ring_size)
         return -1;
     const UINT8 *src = (const UINT8 *)data;
-    int first = ring_size - offset < bytes ? ring_size - offset : bytes;
-    memcpy(ring + offset, src, (size_t)first);
-    memcpy(ring, src + first, (size_t)(bytes - first));
+    int first = ha.ring_size - offset < bytes ? ha.ring_size - offset : bytes;
+    memcpy(ha.ring + offset, src, (size_t)first);
+    memcpy(ha.ring, src + first, (size_t)(bytes - first));
     return 0;
 }
 
-void headless_set_volume(int centibels) { volume = centibels; }
+void headless_set_volume(int centibels) { ha.volume = centibels; }
 
 }  // namespace
 
@@ -66,20 +81,20 @@ const PlatAudioBackend plat_audio_headless = {
 
 void plat_audio_headless_play(int bytes)
 {
-    if (!ring)
+    if (!ha.ring)
         return;
     for (int i = 0; i < bytes; i++) {
-        if (capture && captured < CAPTURE_BYTES)
-            capture[captured++] = ring[play_pos];
-        play_pos = (play_pos + 1) % ring_size;
+        if (ha.capture && ha.captured < CAPTURE_BYTES)
+            ha.capture[ha.captured++] = ha.ring[ha.play_pos];
+        ha.play_pos = (ha.play_pos + 1) % ha.ring_size;
     }
 }
 
 const UINT8 *plat_audio_headless_played(size_t *bytes)
 {
-    *bytes = captured;
-    return capture;
+    *bytes = ha.captured;
+    return ha.capture;
 }
 
-void plat_audio_headless_fail_writes(int fail) { fail_writes = fail; }
-int plat_audio_headless_volume() { return volume; }
+void plat_audio_headless_fail_writes(int fail) { ha.fail_writes = fail; }
+int plat_audio_headless_volume() { return ha.volume; }
