@@ -69,13 +69,17 @@ void key_map_build()
 // ---- Joysticks and mice ----------------------------------------------------------
 
 enum { STICKS = 4, AXES = 2, BUTTONS = 8, HAT_KINDS = 4 };
-SDL_Joystick *sticks[STICKS];
-int mouse_dx, mouse_dy;
+// The input back end's state; the devices are released when input closes.
+struct SdlInputState {
+    SDL_Joystick *sticks[STICKS] = {};
+    int mouse_dx = 0, mouse_dy = 0;
+};
+SdlInputState sdl_in;
 
 int stick_index(SDL_JoystickID id)
 {
     for (int s = 0; s < STICKS; s++)
-        if (sticks[s] && SDL_JoystickInstanceID(sticks[s]) == id)
+        if (sdl_in.sticks[s] && SDL_JoystickInstanceID(sdl_in.sticks[s]) == id)
             return s;
     return -1;
 }
@@ -85,7 +89,7 @@ void joysticks_open()
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK))
         return;
     for (int i = 0, s = 0; i < SDL_NumJoysticks() && s < STICKS; i++)
-        if ((sticks[s] = SDL_JoystickOpen(i)))
+        if ((sdl_in.sticks[s] = SDL_JoystickOpen(i)))
             s++;
 }
 
@@ -97,19 +101,12 @@ void joy_axis(int s, int axis, int value)
                        hostinput_axis_active(JOY_AXIS_MIN, value, -32768, 32767));
     plat_input_set_joy(plat_joy_os_code(s, PLAT_JOY_AXIS_MAX, axis),
                        hostinput_axis_active(JOY_AXIS_MAX, value, -32768, 32767));
-    int x = hostinput_analog(SDL_JoystickGetAxis(sticks[s], 0), -32768, 32767);
-    int y = hostinput_analog(SDL_JoystickGetAxis(sticks[s], 1), -32768, 32767);
+    int x = hostinput_analog(SDL_JoystickGetAxis(sdl_in.sticks[s], 0), -32768, 32767);
+    int y = hostinput_analog(SDL_JoystickGetAxis(sdl_in.sticks[s], 1), -32768, 32767);
     plat_input_set_analog(s, x, y);
 }
 
 // ---- Display ---------------------------------------------------------------------
-
-SDL_Window *window;
-SDL_Renderer *renderer;
-SDL_Texture *texture;
-int texture_w, texture_h, texture_depth;
-int window_full;          // the window covers the screen
-int mode_is_set;          // a display mode was set: exclusive full screen
 
 // Output surfaces: the primary is a render-target texture that keeps its
 // picture between frames; locking it hands out a shadow copy that the
@@ -122,33 +119,46 @@ struct SdlSurface {
     int width, height, pitch;
     UINT32 format;
 };
-SdlSurface surfaces[2];
-PlatPixelFormat primary_format;
-int chain;                // the primary is a flipping chain
-int output_full;          // the primary is the whole screen
-int output_lost;          // the renderer lost its targets
-int vblank_armed;         // the next show waits for the vertical blank
-int gamma_changed;
-Uint16 saved_gamma[3][256];
+
+// The display back end's state; the window and textures are released when
+// the display closes.
+struct SdlDisplayState {
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int texture_w = 0, texture_h = 0, texture_depth = 0;
+    int window_full = 0;          // the window covers the screen
+    int mode_is_set = 0;          // a display mode was set: exclusive full screen
+
+    SdlSurface surfaces[2] = {};
+    PlatPixelFormat primary_format = {};
+    int chain = 0;                // the primary is a flipping chain
+    int output_full = 0;          // the primary is the whole screen
+    int output_lost = 0;          // the renderer lost its targets
+    int vblank_armed = 0;         // the next show waits for the vertical blank
+    int gamma_changed = 0;
+    Uint16 saved_gamma[3][256] = {};
+};
+SdlDisplayState sd;
 
 int sdl_open(const char *title, int width, int height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO))
         return -1;
     key_map_build();
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, SDL_WINDOW_RESIZABLE);
-    if (!window)
+    if (!sd.window)
         return -1;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) {
-        SDL_DestroyWindow(window);
-        window = nullptr;
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!sd.renderer)
+        sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
+    if (!sd.renderer) {
+        SDL_DestroyWindow(sd.window);
+        sd.window = nullptr;
         return -1;
     }
-    window_full = mode_is_set = 0;
+    sd.window_full = sd.mode_is_set = 0;
     joysticks_open();
     return 0;
 }
@@ -158,26 +168,26 @@ void output_surfaces_free();
 void sdl_close()
 {
     output_surfaces_free();
-    if (texture)
-        SDL_DestroyTexture(texture);
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    if (window)
-        SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    texture_w = texture_h = texture_depth = 0;
-    window_full = mode_is_set = 0;
+    if (sd.texture)
+        SDL_DestroyTexture(sd.texture);
+    if (sd.renderer)
+        SDL_DestroyRenderer(sd.renderer);
+    if (sd.window)
+        SDL_DestroyWindow(sd.window);
+    sd.texture = nullptr;
+    sd.renderer = nullptr;
+    sd.window = nullptr;
+    sd.texture_w = sd.texture_h = sd.texture_depth = 0;
+    sd.window_full = sd.mode_is_set = 0;
 }
 
 void sdl_screen_size(int *width, int *height)
 {
     SDL_DisplayMode mode;
-    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int display = sd.window ? SDL_GetWindowDisplayIndex(sd.window) : 0;
     if (display < 0)
         display = 0;
-    if ((mode_is_set ? SDL_GetCurrentDisplayMode(display, &mode)
+    if ((sd.mode_is_set ? SDL_GetCurrentDisplayMode(display, &mode)
                      : SDL_GetDesktopDisplayMode(display, &mode)) == 0) {
         *width = mode.w;
         *height = mode.h;
@@ -189,7 +199,7 @@ void sdl_screen_size(int *width, int *height)
 
 void sdl_place(int x, int y, int width, int height, int full)
 {
-    if (!window)
+    if (!sd.window)
         return;
     if (full) {
         // The window is first made to cover the screen by itself, so that it
@@ -197,37 +207,37 @@ void sdl_place(int x, int y, int width, int height, int full)
         // takes it to full screen.
         int sw, sh;
         sdl_screen_size(&sw, &sh);
-        if (!window_full) {
-            SDL_SetWindowBordered(window, SDL_FALSE);
-            SDL_SetWindowSize(window, sw, sh);
-            SDL_SetWindowPosition(window, 0, 0);
+        if (!sd.window_full) {
+            SDL_SetWindowBordered(sd.window, SDL_FALSE);
+            SDL_SetWindowSize(sd.window, sw, sh);
+            SDL_SetWindowPosition(sd.window, 0, 0);
         }
-        Uint32 want = mode_is_set ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
-        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != want)
-            SDL_SetWindowFullscreen(window, want);
-        window_full = 1;
+        Uint32 want = sd.mode_is_set ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if ((SDL_GetWindowFlags(sd.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != want)
+            SDL_SetWindowFullscreen(sd.window, want);
+        sd.window_full = 1;
         return;
     }
-    if (window_full || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowBordered(window, SDL_TRUE);
-        window_full = 0;
+    if (sd.window_full || (SDL_GetWindowFlags(sd.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowFullscreen(sd.window, 0);
+        SDL_SetWindowBordered(sd.window, SDL_TRUE);
+        sd.window_full = 0;
     }
-    SDL_SetWindowSize(window, width, height);
-    SDL_SetWindowPosition(window, x, y);
+    SDL_SetWindowSize(sd.window, width, height);
+    SDL_SetWindowPosition(sd.window, x, y);
 }
 
 void sdl_client_size(int *width, int *height)
 {
     *width = *height = 0;
-    if (renderer)
-        SDL_GetRendererOutputSize(renderer, width, height);
+    if (sd.renderer)
+        SDL_GetRendererOutputSize(sd.renderer, width, height);
 }
 
 void sdl_work_area(PlatRect *area)
 {
     SDL_Rect r;
-    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int display = sd.window ? SDL_GetWindowDisplayIndex(sd.window) : 0;
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) == 0 && r.w > 0 && r.h > 0) {
         *area = {r.x, r.y, r.x + r.w, r.y + r.h};
     } else {
@@ -240,13 +250,13 @@ void sdl_work_area(PlatRect *area)
 void sdl_frame_sizes(int *left, int *top, int *right, int *bottom)
 {
     *left = *top = *right = *bottom = 0;
-    if (!window || window_full)
+    if (!sd.window || sd.window_full)
         return;
     // A window manager reports the frame a moment after it framed the
     // window; without one there is none.
     for (int tries = 0; tries < 10; tries++) {
         SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(window, top, left, bottom, right) == 0 &&
+        if (SDL_GetWindowBordersSize(sd.window, top, left, bottom, right) == 0 &&
             (*top || *left || *bottom || *right))
             return;
         SDL_Delay(10);
@@ -257,29 +267,29 @@ void sdl_frame_sizes(int *left, int *top, int *right, int *bottom)
 void sdl_present(const void *pixels, int pitch, int width, int height, int depth, int x, int y,
                  int)
 {
-    if (!renderer)
+    if (!sd.renderer)
         return;
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_SetRenderTarget(sd.renderer, nullptr);
+    SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sd.renderer);
     if (width > 0 && height > 0) {
-        if (!texture || texture_w != width || texture_h != height || texture_depth != depth) {
-            if (texture)
-                SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer,
+        if (!sd.texture || sd.texture_w != width || sd.texture_h != height || sd.texture_depth != depth) {
+            if (sd.texture)
+                SDL_DestroyTexture(sd.texture);
+            sd.texture = SDL_CreateTexture(sd.renderer,
                                         depth == 16 ? SDL_PIXELFORMAT_RGB555
                                                     : SDL_PIXELFORMAT_RGB888,
                                         SDL_TEXTUREACCESS_STREAMING, width, height);
-            texture_w = width;
-            texture_h = height;
-            texture_depth = depth;
+            sd.texture_w = width;
+            sd.texture_h = height;
+            sd.texture_depth = depth;
         }
-        if (texture && SDL_UpdateTexture(texture, nullptr, pixels, pitch) == 0) {
+        if (sd.texture && SDL_UpdateTexture(sd.texture, nullptr, pixels, pitch) == 0) {
             SDL_Rect dst = {x, y, width, height};
-            SDL_RenderCopy(renderer, texture, nullptr, &dst);
+            SDL_RenderCopy(sd.renderer, sd.texture, nullptr, &dst);
         }
     }
-    SDL_RenderPresent(renderer);
+    SDL_RenderPresent(sd.renderer);
 }
 
 // ---- Output ----------------------------------------------------------------------
@@ -314,7 +324,7 @@ PlatPixelFormat format_of(Uint32 format)
 
 void surface_free(int s)
 {
-    SdlSurface &f = surfaces[s];
+    SdlSurface &f = sd.surfaces[s];
     if (f.texture)
         SDL_DestroyTexture(f.texture);
     if (f.upload)
@@ -332,16 +342,16 @@ void output_surfaces_free()
 UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
 {
     surface_free(s);
-    SdlSurface &f = surfaces[s];
+    SdlSurface &f = sd.surfaces[s];
     f.width = width;
     f.height = height;
     f.format = format;
     // Rows on 16-byte boundaries, as the blitter's wide stores want.
     f.pitch = (width * SDL_BYTESPERPIXEL(format) + 15) & ~15;
-    f.texture = SDL_CreateTexture(renderer, format, access, width, height);
+    f.texture = SDL_CreateTexture(sd.renderer, format, access, width, height);
     f.shadow = (UINT8 *)calloc((size_t)f.pitch * (size_t)height, 1);
     if (s == PLAT_SURFACE_PRIMARY)
-        f.upload = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+        f.upload = SDL_CreateTexture(sd.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!f.texture || !f.shadow || (s == PLAT_SURFACE_PRIMARY && !f.upload)) {
         surface_free(s);
         return f.shadow ? PLAT_ERR_FAILED : PLAT_ERR_NOMEM;
@@ -349,10 +359,10 @@ UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
     if (s == PLAT_SURFACE_PRIMARY) {
         // Black, and no blending when the upload is laid over the target.
         SDL_SetTextureBlendMode(f.upload, SDL_BLENDMODE_NONE);
-        SDL_SetRenderTarget(renderer, f.texture);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_SetRenderTarget(sd.renderer, f.texture);
+        SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(sd.renderer);
+        SDL_SetRenderTarget(sd.renderer, nullptr);
     } else {
         SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch);
     }
@@ -361,12 +371,12 @@ UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
 
 UINT32 sdl_output_open(int full, int *caps)
 {
-    if (!renderer)
+    if (!sd.renderer)
         return PLAT_ERR_FAILED;
-    output_full = full;
-    if (!SDL_RenderTargetSupported(renderer))
+    sd.output_full = full;
+    if (!SDL_RenderTargetSupported(sd.renderer))
         return PLAT_ERR_UNSUPPORTED;
-    output_lost = 0;
+    sd.output_lost = 0;
     *caps = PLAT_CAP_STRETCH;
     return PLAT_OK;
 }
@@ -374,18 +384,18 @@ UINT32 sdl_output_open(int full, int *caps)
 void sdl_output_close()
 {
     output_surfaces_free();
-    if (gamma_changed && window)
-        SDL_SetWindowGammaRamp(window, saved_gamma[0], saved_gamma[1], saved_gamma[2]);
-    gamma_changed = 0;
-    chain = 0;
-    if (renderer)
-        SDL_RenderSetVSync(renderer, 0);
+    if (sd.gamma_changed && sd.window)
+        SDL_SetWindowGammaRamp(sd.window, sd.saved_gamma[0], sd.saved_gamma[1], sd.saved_gamma[2]);
+    sd.gamma_changed = 0;
+    sd.chain = 0;
+    if (sd.renderer)
+        SDL_RenderSetVSync(sd.renderer, 0);
 }
 
 UINT32 sdl_mode_list(PlatMode *modes, int max, int *count)
 {
     *count = 0;
-    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int display = sd.window ? SDL_GetWindowDisplayIndex(sd.window) : 0;
     int n = SDL_GetNumDisplayModes(display < 0 ? 0 : display);
     if (n < 0)
         return PLAT_ERR_FAILED;
@@ -400,7 +410,7 @@ UINT32 sdl_mode_list(PlatMode *modes, int max, int *count)
 UINT32 sdl_mode_current(PlatMode *mode)
 {
     SDL_DisplayMode m;
-    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int display = sd.window ? SDL_GetWindowDisplayIndex(sd.window) : 0;
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &m))
         return PLAT_ERR_FAILED;
     *mode = {m.w, m.h, bpp_of(m.format), m.refresh_rate};
@@ -409,9 +419,9 @@ UINT32 sdl_mode_current(PlatMode *mode)
 
 UINT32 sdl_mode_set(const PlatMode *mode)
 {
-    if (!window)
+    if (!sd.window)
         return PLAT_ERR_FAILED;
-    int display = SDL_GetWindowDisplayIndex(window);
+    int display = SDL_GetWindowDisplayIndex(sd.window);
     SDL_DisplayMode want = {0, mode->width, mode->height, mode->refresh, nullptr};
     SDL_DisplayMode got;
     // The listed mode of that size and depth (with that rate when one is asked).
@@ -427,16 +437,16 @@ UINT32 sdl_mode_set(const PlatMode *mode)
     }
     if (!found)
         return PLAT_ERR_BADMODE;
-    if (SDL_SetWindowDisplayMode(window, &want))
+    if (SDL_SetWindowDisplayMode(sd.window, &want))
         return PLAT_ERR_FAILED;
-    mode_is_set = 1;
-    window_full = 0;
+    sd.mode_is_set = 1;
+    sd.window_full = 0;
     int x, y, w, h;
     sdl_client_size(&w, &h);
-    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowPosition(sd.window, &x, &y);
     sdl_place(x, y, w, h, 1);
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
-        mode_is_set = 0;
+    if (!(SDL_GetWindowFlags(sd.window) & SDL_WINDOW_FULLSCREEN)) {
+        sd.mode_is_set = 0;
         return PLAT_ERR_FAILED;
     }
     return PLAT_OK;
@@ -444,20 +454,20 @@ UINT32 sdl_mode_set(const PlatMode *mode)
 
 void sdl_mode_restore()
 {
-    if (!mode_is_set || !window)
+    if (!sd.mode_is_set || !sd.window)
         return;
-    mode_is_set = 0;
+    sd.mode_is_set = 0;
     // Leaving exclusive full screen puts the desktop's mode back; the
     // window's next placement decides what it becomes.
-    SDL_SetWindowFullscreen(window, 0);
-    window_full = 0;
+    SDL_SetWindowFullscreen(sd.window, 0);
+    sd.window_full = 0;
 }
 
 // The screen in full screen (the window may not have followed yet), else the
 // client area.
 void primary_size(int *w, int *h)
 {
-    if (output_full)
+    if (sd.output_full)
         sdl_screen_size(w, h);
     else
         sdl_client_size(w, h);
@@ -465,7 +475,7 @@ void primary_size(int *w, int *h)
 
 UINT32 sdl_primary_create(int back_buffers, PlatPixelFormat *format, int *width, int *height)
 {
-    if (!renderer)
+    if (!sd.renderer)
         return PLAT_ERR_FAILED;
     PlatMode m;
     int bpp = 32;
@@ -478,20 +488,20 @@ UINT32 sdl_primary_create(int back_buffers, PlatPixelFormat *format, int *width,
     Uint32 f = texture_format(bpp);
     if (UINT32 e = surface_make(PLAT_SURFACE_PRIMARY, w, h, f, SDL_TEXTUREACCESS_TARGET))
         return e;
-    chain = back_buffers > 0;
-    SDL_RenderSetVSync(renderer, chain);
-    primary_format = *format = format_of(f);
+    sd.chain = back_buffers > 0;
+    SDL_RenderSetVSync(sd.renderer, sd.chain);
+    sd.primary_format = *format = format_of(f);
     *width = w;
     *height = h;
-    output_lost = 0;
+    sd.output_lost = 0;
     return PLAT_OK;
 }
 
 UINT32 sdl_blit_surface_create(int width, int height, int, PlatPixelFormat *format)
 {
-    if (!surfaces[PLAT_SURFACE_PRIMARY].texture)
+    if (!sd.surfaces[PLAT_SURFACE_PRIMARY].texture)
         return PLAT_ERR_FAILED;
-    Uint32 f = surfaces[PLAT_SURFACE_PRIMARY].format;
+    Uint32 f = sd.surfaces[PLAT_SURFACE_PRIMARY].format;
     if (UINT32 e = surface_make(PLAT_SURFACE_BLIT, width, height, f, SDL_TEXTUREACCESS_STREAMING))
         return e;
     *format = format_of(f);
@@ -506,22 +516,22 @@ bool primary_stale()
 {
     int w, h;
     primary_size(&w, &h);
-    const SdlSurface &p = surfaces[PLAT_SURFACE_PRIMARY];
-    return output_lost || !p.texture || p.width != w || p.height != h;
+    const SdlSurface &p = sd.surfaces[PLAT_SURFACE_PRIMARY];
+    return sd.output_lost || !p.texture || p.width != w || p.height != h;
 }
 
 UINT32 sdl_surface_lock(int s, int, UINT8 **pixels, int *pitch)
 {
-    if (primary_stale() || !surfaces[s].shadow)
+    if (primary_stale() || !sd.surfaces[s].shadow)
         return PLAT_ERR_LOST;
-    *pixels = surfaces[s].shadow;
-    *pitch = surfaces[s].pitch;
+    *pixels = sd.surfaces[s].shadow;
+    *pitch = sd.surfaces[s].pitch;
     return PLAT_OK;
 }
 
 void sdl_surface_unlock(int s)
 {
-    SdlSurface &f = surfaces[s];
+    SdlSurface &f = sd.surfaces[s];
     if (s == PLAT_SURFACE_BLIT) {
         if (f.texture)
             SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch);
@@ -530,27 +540,27 @@ void sdl_surface_unlock(int s)
     if (!f.texture || !f.upload)
         return;
     SDL_UpdateTexture(f.upload, nullptr, f.shadow, f.pitch);
-    SDL_SetRenderTarget(renderer, f.texture);
-    SDL_RenderCopy(renderer, f.upload, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderTarget(sd.renderer, f.texture);
+    SDL_RenderCopy(sd.renderer, f.upload, nullptr, nullptr);
+    SDL_SetRenderTarget(sd.renderer, nullptr);
 }
 
 UINT32 sdl_stretch(const PlatRect *src, const PlatRect *dst)
 {
-    if (primary_stale() || !surfaces[PLAT_SURFACE_BLIT].texture)
+    if (primary_stale() || !sd.surfaces[PLAT_SURFACE_BLIT].texture)
         return PLAT_ERR_LOST;
     SDL_Rect s = {src->left, src->top, src->right - src->left, src->bottom - src->top};
     SDL_Rect d = {dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top};
-    if (SDL_SetRenderTarget(renderer, surfaces[PLAT_SURFACE_PRIMARY].texture))
+    if (SDL_SetRenderTarget(sd.renderer, sd.surfaces[PLAT_SURFACE_PRIMARY].texture))
         return PLAT_ERR_FAILED;
-    int e = SDL_RenderCopy(renderer, surfaces[PLAT_SURFACE_BLIT].texture, &s, &d);
-    SDL_SetRenderTarget(renderer, nullptr);
+    int e = SDL_RenderCopy(sd.renderer, sd.surfaces[PLAT_SURFACE_BLIT].texture, &s, &d);
+    SDL_SetRenderTarget(sd.renderer, nullptr);
     return e ? PLAT_ERR_FAILED : PLAT_OK;
 }
 
 UINT32 sdl_fill(int s, const PlatRect *rect)
 {
-    SdlSurface &f = surfaces[s];
+    SdlSurface &f = sd.surfaces[s];
     if (!f.texture)
         return PLAT_ERR_LOST;
     int x0 = rect->left < 0 ? 0 : rect->left, y0 = rect->top < 0 ? 0 : rect->top;
@@ -566,26 +576,26 @@ UINT32 sdl_fill(int s, const PlatRect *rect)
         return SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch) ? PLAT_ERR_FAILED
                                                                          : PLAT_OK;
     SDL_Rect r = {x0, y0, x1 - x0, y1 - y0};
-    SDL_SetRenderTarget(renderer, f.texture);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    int e = SDL_RenderFillRect(renderer, &r);
-    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderTarget(sd.renderer, f.texture);
+    SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
+    int e = SDL_RenderFillRect(sd.renderer, &r);
+    SDL_SetRenderTarget(sd.renderer, nullptr);
     return e ? PLAT_ERR_FAILED : PLAT_OK;
 }
 
 UINT32 sdl_flip(int)
 {
-    const SdlSurface &p = surfaces[PLAT_SURFACE_PRIMARY];
+    const SdlSurface &p = sd.surfaces[PLAT_SURFACE_PRIMARY];
     if (!p.texture)
         return PLAT_ERR_LOST;
-    if (vblank_armed && !chain)
-        SDL_RenderSetVSync(renderer, 1);
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_RenderCopy(renderer, p.texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-    if (vblank_armed && !chain)
-        SDL_RenderSetVSync(renderer, 0);
-    vblank_armed = 0;
+    if (sd.vblank_armed && !sd.chain)
+        SDL_RenderSetVSync(sd.renderer, 1);
+    SDL_SetRenderTarget(sd.renderer, nullptr);
+    SDL_RenderCopy(sd.renderer, p.texture, nullptr, nullptr);
+    SDL_RenderPresent(sd.renderer);
+    if (sd.vblank_armed && !sd.chain)
+        SDL_RenderSetVSync(sd.renderer, 0);
+    sd.vblank_armed = 0;
     return PLAT_OK;
 }
 
@@ -598,14 +608,14 @@ UINT32 sdl_clip_visible(const PlatRect *dst, PlatRect *visible)
 
 UINT32 sdl_gamma_set(const UINT16 *ramp)
 {
-    if (!window)
+    if (!sd.window)
         return PLAT_ERR_FAILED;
-    if (!gamma_changed &&
-        SDL_GetWindowGammaRamp(window, saved_gamma[0], saved_gamma[1], saved_gamma[2]))
+    if (!sd.gamma_changed &&
+        SDL_GetWindowGammaRamp(sd.window, sd.saved_gamma[0], sd.saved_gamma[1], sd.saved_gamma[2]))
         return PLAT_ERR_UNSUPPORTED;
-    if (SDL_SetWindowGammaRamp(window, ramp, ramp + 256, ramp + 512))
+    if (SDL_SetWindowGammaRamp(sd.window, ramp, ramp + 256, ramp + 512))
         return PLAT_ERR_FAILED;
-    gamma_changed = 1;
+    sd.gamma_changed = 1;
     return PLAT_OK;
 }
 
@@ -618,7 +628,7 @@ UINT32 sdl_vblank_status(int *in_vblank)
 
 UINT32 sdl_vblank_wait()
 {
-    vblank_armed = 1;
+    sd.vblank_armed = 1;
     return PLAT_OK;
 }
 
@@ -642,7 +652,7 @@ int sdl_pump()
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            output_lost = 1;
+            sd.output_lost = 1;
             events |= PLAT_EVENT_EXPOSE;
             break;
         case SDL_KEYDOWN:
@@ -657,8 +667,8 @@ int sdl_pump()
                                    e.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_MOUSEMOTION:
-            mouse_dx += e.motion.xrel;
-            mouse_dy += e.motion.yrel;
+            sdl_in.mouse_dx += e.motion.xrel;
+            sdl_in.mouse_dy += e.motion.yrel;
             break;
         case SDL_JOYAXISMOTION:
             if (int s = stick_index(e.jaxis.which); s >= 0)
@@ -674,9 +684,9 @@ int sdl_pump()
             break;
         }
     }
-    if (mouse_dx || mouse_dy) {
-        plat_input_set_mouse_delta(0, mouse_dx, mouse_dy);
-        mouse_dx = mouse_dy = 0;
+    if (sdl_in.mouse_dx || sdl_in.mouse_dy) {
+        plat_input_set_mouse_delta(0, sdl_in.mouse_dx, sdl_in.mouse_dy);
+        sdl_in.mouse_dx = sdl_in.mouse_dy = 0;
     }
     return events;
 }
@@ -704,22 +714,27 @@ void sdl_show_cursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE)
 
 // ---- Audio -----------------------------------------------------------------------
 
-SDL_AudioDeviceID audio_device;
-UINT8 *ring;
-int ring_size;
-int play_pos;
-float gain = 1.0f;
+// The sound back end's state; the device and ring are released when sound
+// closes.
+struct SdlAudioState {
+    SDL_AudioDeviceID audio_device = 0;
+    UINT8 *ring = nullptr;
+    int ring_size = 0;
+    int play_pos = 0;
+    float gain = 1.0f;
+};
+SdlAudioState sa;
 
 void audio_callback(void *, Uint8 *stream, int len)
 {
     // Signed 16-bit samples: the gain applies per sample.
     for (int i = 0; i + 1 < len; i += 2) {
         INT16 s;
-        memcpy(&s, ring + play_pos, 2);
-        float v = (float)s * gain;
+        memcpy(&s, sa.ring + sa.play_pos, 2);
+        float v = (float)s * sa.gain;
         s = (INT16)(v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : v);
         memcpy(stream + i, &s, 2);
-        play_pos = (play_pos + 2) % ring_size;
+        sa.play_pos = (sa.play_pos + 2) % sa.ring_size;
     }
 }
 
@@ -727,68 +742,68 @@ int sdl_audio_open(int sample_rate, int channels, int ring_bytes)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) || ring_bytes <= 0 || ring_bytes % 2)
         return -1;
-    ring = (UINT8 *)calloc((size_t)ring_bytes, 1);
-    if (!ring)
+    sa.ring = (UINT8 *)calloc((size_t)ring_bytes, 1);
+    if (!sa.ring)
         return -1;
-    ring_size = ring_bytes;
-    play_pos = 0;
+    sa.ring_size = ring_bytes;
+    sa.play_pos = 0;
     SDL_AudioSpec want = {}, have;
     want.freq = sample_rate;
     want.format = AUDIO_S16SYS;
     want.channels = (Uint8)channels;
     want.samples = 512;
     want.callback = audio_callback;
-    audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio_device) {
-        free(ring);
-        ring = nullptr;
+    sa.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!sa.audio_device) {
+        free(sa.ring);
+        sa.ring = nullptr;
         return -1;
     }
-    SDL_PauseAudioDevice(audio_device, 0);
+    SDL_PauseAudioDevice(sa.audio_device, 0);
     return 0;
 }
 
 void sdl_audio_close()
 {
-    if (audio_device)
-        SDL_CloseAudioDevice(audio_device);
-    audio_device = 0;
-    free(ring);
-    ring = nullptr;
-    ring_size = 0;
+    if (sa.audio_device)
+        SDL_CloseAudioDevice(sa.audio_device);
+    sa.audio_device = 0;
+    free(sa.ring);
+    sa.ring = nullptr;
+    sa.ring_size = 0;
 }
 
 int sdl_audio_play_position()
 {
-    if (!audio_device)
+    if (!sa.audio_device)
         return 0;
-    SDL_LockAudioDevice(audio_device);
-    int p = play_pos;
-    SDL_UnlockAudioDevice(audio_device);
+    SDL_LockAudioDevice(sa.audio_device);
+    int p = sa.play_pos;
+    SDL_UnlockAudioDevice(sa.audio_device);
     return p;
 }
 
 int sdl_audio_write(int offset, const void *data, int bytes)
 {
-    if (!audio_device || bytes > ring_size || offset < 0 || offset >= ring_size)
+    if (!sa.audio_device || bytes > sa.ring_size || offset < 0 || offset >= sa.ring_size)
         return -1;
-    SDL_LockAudioDevice(audio_device);
+    SDL_LockAudioDevice(sa.audio_device);
     const UINT8 *src = (const UINT8 *)data;
-    int first = ring_size - offset < bytes ? ring_size - offset : bytes;
-    memcpy(ring + offset, src, (size_t)first);
-    memcpy(ring, src + first, (size_t)(bytes - first));
-    SDL_UnlockAudioDevice(audio_device);
+    int first = sa.ring_size - offset < bytes ? sa.ring_size - offset : bytes;
+    memcpy(sa.ring + offset, src, (size_t)first);
+    memcpy(sa.ring, src + first, (size_t)(bytes - first));
+    SDL_UnlockAudioDevice(sa.audio_device);
     return 0;
 }
 
 void sdl_audio_set_volume(int centibels)
 {
     float g = centibels <= -10000 ? 0.0f : (float)std::pow(10.0, centibels / 2000.0);
-    if (audio_device)
-        SDL_LockAudioDevice(audio_device);
-    gain = g;
-    if (audio_device)
-        SDL_UnlockAudioDevice(audio_device);
+    if (sa.audio_device)
+        SDL_LockAudioDevice(sa.audio_device);
+    sa.gain = g;
+    if (sa.audio_device)
+        SDL_UnlockAudioDevice(sa.audio_device);
 }
 
 }  // namespace
