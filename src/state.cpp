@@ -282,6 +282,8 @@ void state_save_select_tag(int tag) { ss.current_tag = tag; }
 
 // ---- The signature -----------------------------------------------------------
 
+const StateModule *state_save_modules() { return ss.modules; }
+
 UINT32 state_save_layout_crc()
 {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -341,7 +343,7 @@ void state_save_store_tag()
 void state_save_write_file()
 {
     if (!ss.buffer) {
-        errorlog_printf("state save without a ss.buffer\n");
+        errorlog_printf("state save without a buffer\n");
         report_write_failure(ENOMEM);
         ss.state_file = nullptr;
         return;

@@ -94,6 +94,10 @@ void state_save_rollback_tag();
 // Ends a load; a refused one is told (message line and error log).
 void state_save_release();
 
+// The registered modules in file order (each entry's offset as of the
+// last save or load), for tools that look into state files.
+const StateModule *state_save_modules();
+
 // The CRC-32 of the registration layout.
 UINT32 state_save_layout_crc();
 // Total size of a state file for the current registrations (header included).

@@ -26,10 +26,14 @@ Bitmap *frame_bitmap;
 
 namespace {
 
-UINT32 led_status_bits;
-int next_update_line;
-int partial_update_count;
-int full_redraw_pending;
+// The module's state, back to its start by video_reset.
+struct VideoState {
+    UINT32 led_status_bits;
+    int next_update_line;
+    int partial_update_count;
+    int full_redraw_pending;
+};
+VideoState vd;
 
 // Whether every bit that decoding the layout reads lies inside the
 // region's bits after the row's start.
@@ -179,7 +183,7 @@ int open_steps()
     if (palette_build_pens())
         return 1;
     shadow_nomark = 0;
-    led_status_bits = 0;
+    vd.led_status_bits = 0;
     return 0;
 }
 
@@ -219,36 +223,36 @@ void vh_close()
 
 void vh_partial_update(int scanline)
 {
-    if (core_services.osd_frame_will_skip() || scanline < next_update_line)
+    if (core_services.osd_frame_will_skip() || scanline < vd.next_update_line)
         return;
     Bitmap *screen = Machine->scrbitmap;
-    if (full_redraw_pending && next_update_line == 0) {
+    if (vd.full_redraw_pending && vd.next_update_line == 0) {
         bitmap_fill_rect(screen, palette_ui_black_pen(), nullptr);
         osd_dirty_rect(Machine->uixmin, Machine->uiymin, Machine->uixmin + Machine->uiwidth - 1,
                        Machine->uiymin + Machine->uiheight - 1);
-        full_redraw_pending = 0;
+        vd.full_redraw_pending = 0;
     }
     ClipRect clip = Machine->visible_area;
-    if (clip.min_y < next_update_line)
-        clip.min_y = next_update_line;
+    if (clip.min_y < vd.next_update_line)
+        clip.min_y = vd.next_update_line;
     if (clip.max_y > scanline)
         clip.max_y = scanline;
     if (clip.min_y <= clip.max_y && Machine->drv->update_screen) {
         profiler_mark(PROFILER_VIDEO);
         Machine->drv->update_screen(screen, &clip);
         profiler_mark(PROFILER_END);
-        partial_update_count++;
+        vd.partial_update_count++;
     }
-    next_update_line = scanline + 1;
+    vd.next_update_line = scanline + 1;
 }
 
 void vh_partial_lines_reset()
 {
-    next_update_line = 0;
-    partial_update_count = 0;
+    vd.next_update_line = 0;
+    vd.partial_update_count = 0;
 }
 
-void vh_request_full_redraw() { full_redraw_pending = 1; }
+void vh_request_full_redraw() { vd.full_redraw_pending = 1; }
 
 void vh_draw_frame()
 {
@@ -257,7 +261,7 @@ void vh_draw_frame()
         artwork_compose_frame(artwork, Machine->scrbitmap);
 }
 
-void vh_show_frame() { osd_frame_handoff(frame_bitmap, Machine->debug_bitmap, led_status_bits); }
+void vh_show_frame() { osd_frame_handoff(frame_bitmap, Machine->debug_bitmap, vd.led_status_bits); }
 
 int machine_update_screen()
 {
@@ -276,18 +280,12 @@ int machine_update_screen()
 void set_led_status(int led, int on)
 {
     UINT32 bit = 1u << ((UINT32)led % 32);
-    led_status_bits = on ? led_status_bits | bit : led_status_bits & ~bit;
+    vd.led_status_bits = on ? vd.led_status_bits | bit : vd.led_status_bits & ~bit;
 }
 
-int vh_next_update_line() { return next_update_line; }
-int vh_partial_update_count() { return partial_update_count; }
-UINT32 vh_led_status_bits() { return led_status_bits; }
+int vh_next_update_line() { return vd.next_update_line; }
+int vh_partial_update_count() { return vd.partial_update_count; }
+UINT32 vh_led_status_bits() { return vd.led_status_bits; }
 
-void video_reset()
-{
-    led_status_bits = 0;
-    next_update_line = 0;
-    partial_update_count = 0;
-    full_redraw_pending = 0;
-}
+void video_reset() { vd = {}; }
 MODULE_RESET(video_reset);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release preset and runs every test, then the sanitizer build and
-# its suite (without the tests labelled "long").
+# its suite (without the tests labelled "long"), then builds every fuzz target
+# with clang and runs each for 20 seconds on its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -12,3 +13,4 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+bash tests/fuzz/run_fuzz.sh 20

@@ -20,9 +20,14 @@ UINT16 *twin16_tile_ram;
 UINT16 *twin16_tile_gfx_ram;
 UINT16 *twin16_sprite_gfx_ram;
 
-static UINT16 videoreg[TWIN16_VIDEO_REGISTERS];
-static UINT16 tile_bank;
-static int sprite_list_due;
+// The RAM pointers above are the memory maps' (set when the maps are
+// installed); the board's own registers live here.
+struct Twin16VideoState {
+    UINT16 videoreg[TWIN16_VIDEO_REGISTERS];
+    UINT16 tile_bank;
+    int sprite_list_due;
+};
+static Twin16VideoState tv;
 
 // Pen bases of the layers and sprites.
 constexpr int SPRITE_PENS = 256;
@@ -37,15 +42,13 @@ void twin16_video_reset_state()
 {
     twin16_palette_ram = twin16_text_ram = twin16_tile_ram = nullptr;
     twin16_tile_gfx_ram = twin16_sprite_gfx_ram = nullptr;
-    memset(videoreg, 0, sizeof videoreg);
-    tile_bank = 0;
-    sprite_list_due = 0;
+    tv = {};
 }
 MODULE_RESET(twin16_video_reset_state);
 
-UINT16 twin16_videoreg_get(int n) { return n >= 0 && n < TWIN16_VIDEO_REGISTERS ? videoreg[n] : 0; }
-UINT16 twin16_tile_bank_get() { return tile_bank; }
-int twin16_sprite_list_due() { return sprite_list_due; }
+UINT16 twin16_videoreg_get(int n) { return n >= 0 && n < TWIN16_VIDEO_REGISTERS ? tv.videoreg[n] : 0; }
+UINT16 twin16_tile_bank_get() { return tv.tile_bank; }
+int twin16_sprite_list_due() { return tv.sprite_list_due; }
 
 int twin16_video_begin() { return 0; }
 
@@ -64,12 +67,12 @@ void twin16_videoreg_w(UINT32 offset, UINT16 data, UINT16 mem_mask)
         errorlog_printf("unknown video_register write:%d\n", (int)data);
         return;
     }
-    videoreg[offset] = merge16(videoreg[offset], data, mem_mask);
+    tv.videoreg[offset] = merge16(tv.videoreg[offset], data, mem_mask);
 }
 
 void twin16_tile_bank_w(UINT32, UINT16 data, UINT16 mem_mask)
 {
-    tile_bank = merge16(tile_bank, data, mem_mask);
+    tv.tile_bank = merge16(tv.tile_bank, data, mem_mask);
 }
 
 // Two words per colour: the low bytes of the pair form xBBBBBGGGGGRRRRR.
@@ -101,12 +104,12 @@ void twin16_build_sprite_list()
                 continue;
             UINT16 *slot = ram + SLOT_WORDS + 4 * (rec[0] & 0xff);
             slot[0] = rec[3];
-            slot[1] = UINT16((((UINT32)rec[4] << 8) | (rec[5] >> 8)) - videoreg[TWIN16_SPRITE_SCROLL_X]);
-            slot[2] = UINT16((((UINT32)rec[6] << 8) | (rec[7] >> 8)) - videoreg[TWIN16_SPRITE_SCROLL_Y]);
+            slot[1] = UINT16((((UINT32)rec[4] << 8) | (rec[5] >> 8)) - tv.videoreg[TWIN16_SPRITE_SCROLL_X]);
+            slot[2] = UINT16((((UINT32)rec[6] << 8) | (rec[7] >> 8)) - tv.videoreg[TWIN16_SPRITE_SCROLL_Y]);
             slot[3] = UINT16((rec[2] & 0x3ff) | ((rec[0] & 0x200) ? 0x4000 : 0) | 0x8000);
         }
     }
-    sprite_list_due = 0;
+    tv.sprite_list_due = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -235,20 +238,20 @@ void twin16_draw_tile_layer(Bitmap *bitmap, int opaque)
 {
     if (!twin16_tile_ram || !Machine->pens)
         return;
-    UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
+    UINT16 control = tv.videoreg[TWIN16_VIDEO_CONTROL];
     bool layer_a = ((control >> 3) & 1) == (opaque ? 1 : 0);
     TileLayerJob job;
     job.bitmap = bitmap;
     job.tiles = twin16_tile_ram + (layer_a ? 0 : 4096);
-    job.scroll_x = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_X : TWIN16_LAYER_B_SCROLL_X];
-    job.scroll_y = videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_Y : TWIN16_LAYER_B_SCROLL_Y];
+    job.scroll_x = tv.videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_X : TWIN16_LAYER_B_SCROLL_X];
+    job.scroll_y = tv.videoreg[layer_a ? TWIN16_LAYER_A_SCROLL_Y : TWIN16_LAYER_B_SCROLL_Y];
     job.pens = Machine->pens + (layer_a ? LAYER_A_PENS : LAYER_B_PENS);
 
     if (twin16_single_board) {
         job.source = twin16_gfx_rom;
         job.source_bytes = twin16_gfx_rom_length;
         for (int i = 0; i < 4; i++)
-            job.bank[i] = (tile_bank >> (4 * i)) & 15;
+            job.bank[i] = (tv.tile_bank >> (4 * i)) & 15;
     } else {
         job.source = (const UINT8 *)twin16_tile_gfx_ram;
         job.source_bytes = TILE_GFX_RAM_BYTES;
@@ -351,7 +354,7 @@ void twin16_draw_sprites(Bitmap *bitmap, int pass)
 {
     if (!spriteram16 || !Machine->pens)
         return;
-    UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
+    UINT16 control = tv.videoreg[TWIN16_VIDEO_CONTROL];
     for (int n = 0; n < 512; n++) {
         const UINT16 *slot = spriteram16 + SLOT_WORDS + 4 * n;
         UINT16 code = remap_code(slot[0]);
@@ -392,7 +395,7 @@ void twin16_draw_text_layer(Bitmap *bitmap)
 {
     if (!twin16_text_ram || !Machine->gfx[0])
         return;
-    UINT16 control = videoreg[TWIN16_VIDEO_CONTROL];
+    UINT16 control = tv.videoreg[TWIN16_VIDEO_CONTROL];
     int flipx = (control >> 1) & 1;
     int flipy = control & 1;
     // A character with no pixel but pen 0 draws nothing: it is passed over
@@ -415,9 +418,9 @@ void twin16_draw_text_layer(Bitmap *bitmap)
 
 void twin16_draw_screen(Bitmap *bitmap, const ClipRect *)
 {
-    if (twin16_sprite_build_allowed() && sprite_list_due)
+    if (twin16_sprite_build_allowed() && tv.sprite_list_due)
         twin16_build_sprite_list();
-    sprite_list_due = 1;
+    tv.sprite_list_due = 1;
     twin16_draw_tile_layer(bitmap, 1);
     twin16_draw_sprites(bitmap, 1);
     twin16_draw_tile_layer(bitmap, 0);

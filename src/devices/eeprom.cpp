@@ -183,7 +183,7 @@ void eeprom_shift_bit(int bit)
 
 void eeprom_reset_state()
 {
-    memset(&ee, 0, sizeof(ee));
+    ee = {};
 }
 MODULE_RESET(eeprom_reset_state);
 

@@ -9,11 +9,14 @@ namespace {
 
 struct FlipFlop {
     void (*output_cb)();
-    int clear, preset, clock, d;
-    int q, q_bar;  // -1 until first computed
+    int clear = 0, preset = 0, clock = 1, d = 1;
+    int q = -1, q_bar = -1;  // -1 until first computed
 };
 
-FlipFlop flipflops[FLIPFLOP_MAX];
+struct FlipFlopState {
+    FlipFlop chips[FLIPFLOP_MAX];
+};
+FlipFlopState ffs;
 
 // Flip-flop `which`, or NULL with an error-log line for a number out of range.
 FlipFlop *flipflop_of(int which, const char *caller)
@@ -22,15 +25,14 @@ FlipFlop *flipflop_of(int which, const char *caller)
         errorlog_printf("%s: no flip-flop %d\n", caller, which);
         return nullptr;
     }
-    return &flipflops[which];
+    return &ffs.chips[which];
 }
 
 }  // namespace
 
 void flipflop_reset_state()
 {
-    for (FlipFlop &ff : flipflops)
-        ff = FlipFlop{.clock = 1, .d = 1, .q = -1, .q_bar = -1};
+    ffs = {};
 }
 MODULE_RESET(flipflop_reset_state);
 

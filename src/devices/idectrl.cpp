@@ -231,7 +231,7 @@ IdeBusAccess ide_bus_access(UINT32 mem_mask, int bytes)
 
 void ide_reset_state()
 {
-    memset(&ide, 0, sizeof(ide));
+    ide = {};
 }
 MODULE_RESET(ide_reset_state);
 
@@ -268,7 +268,7 @@ int ide_controller_init(int which, const IdeInterface *intf, const char *image_n
     (void)which;
     if (!intf || reserved != 0)
         return 1;
-    memset(&ide, 0, sizeof(ide));
+    ide = {};
     ide.intf = intf;
     if (image_name)
         ide.disk = ide_open_image(image_name);

@@ -7,8 +7,11 @@
 
 namespace {
 
-INT16 R[16];
-INT16 result;
+struct MathBoxState {
+    INT16 R[16];
+    INT16 result;
+};
+MathBoxState mb;
 
 INT16 wrap(int value) { return (INT16)value; }
 int hi(INT32 p) { return (INT16)((UINT32)p >> 16); }
@@ -16,119 +19,117 @@ int lo(INT32 p) { return (UINT16)p; }
 bool bit15(int value) { return (value & 0x8000) != 0; }
 INT16 abs16(INT16 value) { return value < 0 ? wrap(-value) : value; }
 
-void set_low(int r, UINT8 data) { R[r] = wrap((R[r] & 0xff00) | data); }
-void set_high(int r, UINT8 data) { R[r] = wrap((R[r] & 0x00ff) | (data << 8)); }
+void set_low(int r, UINT8 data) { mb.R[r] = wrap((mb.R[r] & 0xff00) | data); }
+void set_high(int r, UINT8 data) { mb.R[r] = wrap((mb.R[r] & 0x00ff) | (data << 8)); }
 
 // Divides the 32-bit value H:L by R7 in R6 + 1 rounds.
 INT16 mathbox_divide(INT16 h, INT16 l)
 {
-    R[12] = l;
-    R[14] = wrap(R[7] ^ h);
-    R[13] = h;
+    mb.R[12] = l;
+    mb.R[14] = wrap(mb.R[7] ^ h);
+    mb.R[13] = h;
     INT16 q;
     if (h < 0) {
         q = wrap(-l);
         UINT16 ul = (UINT16)l;
-        R[13] = (ul >= 1 && ul <= 0x7fff) ? wrap(-h) : wrap(~h);
+        mb.R[13] = (ul >= 1 && ul <= 0x7fff) ? wrap(-h) : wrap(~h);
     } else {
         q = l;
     }
-    R[12] = abs16(R[7]);
-    R[15] = R[6];
+    mb.R[12] = abs16(mb.R[7]);
+    mb.R[15] = mb.R[6];
     do {
-        R[13] = wrap(R[13] - R[12]);
+        mb.R[13] = wrap(mb.R[13] - mb.R[12]);
         int b = bit15(q) ? 1 : 0;
         q = wrap((UINT16)q << 1);
-        if (R[13] >= 0)
+        if (mb.R[13] >= 0)
             q = wrap(q + 1);
         else
-            R[13] = wrap(R[13] + R[12]);
-        R[13] = wrap(2 * R[13] + b);
-        R[15] = wrap(R[15] - 1);
-    } while (R[15] >= 0);
-    return R[14] >= 0 ? q : wrap(-q);
+            mb.R[13] = wrap(mb.R[13] + mb.R[12]);
+        mb.R[13] = wrap(2 * mb.R[13] + b);
+        mb.R[15] = wrap(mb.R[15] - 1);
+    } while (mb.R[15] >= 0);
+    return mb.R[14] >= 0 ? q : wrap(-q);
 }
 
 // The Y part of the rotation, then, while R15 allows, the division.
 INT16 mathbox_rotate_y()
 {
-    INT32 p = (INT32)R[1] * R[4];
-    INT32 q = (INT32)R[0] * R[5];
-    R[12] = wrap(lo(q) >> 1);
-    int s = ((lo(p) >> 1) + (UINT16)R[12]) & 0xffff;
-    R[8] = wrap(hi(p) + hi(q) + (bit15(s) ? 1 : 0));
-    R[9] = wrap(2 * s);
-    if (R[15] < 0)
-        return R[8];
-    R[8] = wrap(R[8] + R[3]);
-    R[9] = wrap(R[9] & 0xff00);
-    return mathbox_divide(R[8], R[9]);
+    INT32 p = (INT32)mb.R[1] * mb.R[4];
+    INT32 q = (INT32)mb.R[0] * mb.R[5];
+    mb.R[12] = wrap(lo(q) >> 1);
+    int s = ((lo(p) >> 1) + (UINT16)mb.R[12]) & 0xffff;
+    mb.R[8] = wrap(hi(p) + hi(q) + (bit15(s) ? 1 : 0));
+    mb.R[9] = wrap(2 * s);
+    if (mb.R[15] < 0)
+        return mb.R[8];
+    mb.R[8] = wrap(mb.R[8] + mb.R[3]);
+    mb.R[9] = wrap(mb.R[9] & 0xff00);
+    return mathbox_divide(mb.R[8], mb.R[9]);
 }
 
 INT16 mathbox_rotate_x()
 {
-    INT32 p = (INT32)R[0] * R[4];
-    INT32 q = -((INT32)R[1] * R[5]);
-    R[14] = wrap(lo(p) >> 1);
-    R[12] = wrap(lo(q) >> 1);
-    R[7] = wrap(hi(p) + hi(q) + (bit15((UINT16)R[14] + (UINT16)R[12]) ? 1 : 0));
-    if (R[15] < 0)
-        return R[7];
-    R[7] = wrap(R[7] + R[2]);
+    INT32 p = (INT32)mb.R[0] * mb.R[4];
+    INT32 q = -((INT32)mb.R[1] * mb.R[5]);
+    mb.R[14] = wrap(lo(p) >> 1);
+    mb.R[12] = wrap(lo(q) >> 1);
+    mb.R[7] = wrap(hi(p) + hi(q) + (bit15((UINT16)mb.R[14] + (UINT16)mb.R[12]) ? 1 : 0));
+    if (mb.R[15] < 0)
+        return mb.R[7];
+    mb.R[7] = wrap(mb.R[7] + mb.R[2]);
     return mathbox_rotate_y();
 }
 
 INT16 mathbox_distance()
 {
     INT16 mn, mx;
-    if (R[2] < R[3]) {
-        mn = R[2];
-        mx = R[3];
-    } else if (R[2] > R[3]) {
-        mn = R[3];
-        mx = R[2];
+    if (mb.R[2] < mb.R[3]) {
+        mn = mb.R[2];
+        mx = mb.R[3];
+    } else if (mb.R[2] > mb.R[3]) {
+        mn = mb.R[3];
+        mx = mb.R[2];
     } else {
-        mn = R[2];
-        mx = R[3];
+        mn = mb.R[2];
+        mx = mb.R[3];
     }
-    R[12] = mn;
-    R[13] = mx;
+    mb.R[12] = mn;
+    mb.R[13] = mx;
     int quarter = mn >> 2;
-    R[13] = wrap(mx + quarter + (quarter >> 1));
-    R[12] = wrap(quarter >> 1);
-    return R[13];
+    mb.R[13] = wrap(mx + quarter + (quarter >> 1));
+    mb.R[12] = wrap(quarter >> 1);
+    return mb.R[13];
 }
 
 INT16 mathbox_bisect()
 {
     do {
-        R[14] = wrap(((int)R[4] + R[7]) >> 1);
-        R[15] = wrap(((int)R[5] + R[8]) >> 1);
-        if (R[11] < R[14] && R[15] < R[14] && (int)R[14] + R[15] >= 0) {
-            R[7] = R[14];
-            R[8] = R[15];
+        mb.R[14] = wrap(((int)mb.R[4] + mb.R[7]) >> 1);
+        mb.R[15] = wrap(((int)mb.R[5] + mb.R[8]) >> 1);
+        if (mb.R[11] < mb.R[14] && mb.R[15] < mb.R[14] && (int)mb.R[14] + mb.R[15] >= 0) {
+            mb.R[7] = mb.R[14];
+            mb.R[8] = mb.R[15];
         } else {
-            R[4] = R[14];
-            R[5] = R[15];
+            mb.R[4] = mb.R[14];
+            mb.R[5] = mb.R[15];
         }
-        R[6] = wrap(R[6] - 1);
-    } while (R[6] >= 0);
-    return R[8];
+        mb.R[6] = wrap(mb.R[6] - 1);
+    } while (mb.R[6] >= 0);
+    return mb.R[8];
 }
 
 }  // namespace
 
 void mathbox_reset_state()
 {
-    for (INT16 &r : R)
-        r = 0;
-    result = 0;
+    mb = {};
 }
 MODULE_RESET(mathbox_reset_state);
 
 INT16 mathbox_reg(int n)
 {
-    return R[n & 15];
+    return mb.R[n & 15];
 }
 
 void mathbox_go_w(UINT32 offset, UINT8 data)
@@ -147,56 +148,56 @@ void mathbox_go_w(UINT32 offset, UINT8 data)
             set_high(r, data);
         else
             set_low(r, data);
-        result = R[r];
+        mb.result = mb.R[r];
         return;
     }
     switch (cmd) {
     case 12:
-        R[6] = data;
-        result = R[6];
+        mb.R[6] = data;
+        mb.result = mb.R[6];
         break;
     case 11:
         set_high(5, data);
-        R[4] = wrap(R[4] - R[2]);
-        R[5] = wrap(R[5] - R[3]);
-        R[15] = -1;
-        result = mathbox_rotate_x();
+        mb.R[4] = wrap(mb.R[4] - mb.R[2]);
+        mb.R[5] = wrap(mb.R[5] - mb.R[3]);
+        mb.R[15] = -1;
+        mb.result = mathbox_rotate_x();
         break;
     case 17:
         set_high(5, data);
-        R[15] = 0;
-        result = mathbox_rotate_x();
+        mb.R[15] = 0;
+        mb.result = mathbox_rotate_x();
         break;
     case 18:
-        result = mathbox_rotate_y();
+        mb.result = mathbox_rotate_y();
         break;
     case 19:
-        result = mathbox_divide(R[8], R[9]);
+        mb.result = mathbox_divide(mb.R[8], mb.R[9]);
         break;
     case 20:
-        result = mathbox_divide(R[11], R[10]);
+        mb.result = mathbox_divide(mb.R[11], mb.R[10]);
         break;
     case 23:
-        result = R[7];
+        mb.result = mb.R[7];
         break;
     case 24:
-        result = R[9];
+        mb.result = mb.R[9];
         break;
     case 25:
-        result = R[8];
+        mb.result = mb.R[8];
         break;
     case 28:
         set_high(5, data);
-        result = mathbox_bisect();
+        mb.result = mathbox_bisect();
         break;
     case 29:
         set_high(3, data);
-        R[2] = abs16(wrap(R[2] - R[0]));
-        R[3] = abs16(wrap(R[3] - R[1]));
-        result = mathbox_distance();
+        mb.R[2] = abs16(wrap(mb.R[2] - mb.R[0]));
+        mb.R[3] = abs16(wrap(mb.R[3] - mb.R[1]));
+        mb.result = mathbox_distance();
         break;
     case 30:
-        result = mathbox_distance();
+        mb.result = mathbox_distance();
         break;
     default:  // 31
         errorlog_printf("math box function 0x1f\n");
@@ -205,5 +206,5 @@ void mathbox_go_w(UINT32 offset, UINT8 data)
 }
 
 UINT8 mathbox_status_r(UINT32) { return 0; }
-UINT8 mathbox_lo_r(UINT32) { return (UINT8)(result & 0xff); }
-UINT8 mathbox_hi_r(UINT32) { return (UINT8)((UINT16)result >> 8); }
+UINT8 mathbox_lo_r(UINT32) { return (UINT8)(mb.result & 0xff); }
+UINT8 mathbox_hi_r(UINT32) { return (UINT8)((UINT16)mb.result >> 8); }

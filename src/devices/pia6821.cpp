@@ -25,17 +25,20 @@ struct PiaChip {
     PiaSide side[2];
 };
 
-PiaChip pias[PIA_MAX_CHIPS];
+struct PiaState {
+    PiaChip chips[PIA_MAX_CHIPS];
+};
+PiaState pia_state;
 
 // Chip `which`, or NULL with an error-log line for a number out of range
 // or a chip never set up.
 PiaChip *pia_chip(int which, const char *caller)
 {
-    if (which < 0 || which >= PIA_MAX_CHIPS || !pias[which].intf) {
+    if (which < 0 || which >= PIA_MAX_CHIPS || !pia_state.chips[which].intf) {
         errorlog_printf("%s: PIA %d is not configured\n", caller, which);
         return nullptr;
     }
-    return &pias[which];
+    return &pia_state.chips[which];
 }
 
 // What the interface gives each side.
@@ -55,7 +58,7 @@ PiaSideIo pia_io(const PiaInterface *intf, int s)
 // The level on a callback that several chips' IRQ outputs may share.
 int pia_wired_level(void (*callback)(int))
 {
-    for (const PiaChip &chip : pias) {
+    for (const PiaChip &chip : pia_state.chips) {
         if (!chip.intf)
             continue;
         if ((chip.intf->irq_a == callback && chip.side[0].irq_state) ||
@@ -122,7 +125,7 @@ void pia_c2_set(int which, int s, int level);
 
 int pia_control_r(int which, int s)
 {
-    PiaChip *chip = &pias[which];
+    PiaChip *chip = &pia_state.chips[which];
     PiaSideIo io = pia_io(chip->intf, s);
     if (io.in_c1)
         pia_c1_set(which, s, io.in_c1(0));
@@ -180,7 +183,7 @@ bool pia_active_edge(int level, int edge_bit_set)
 
 void pia_c1_set(int which, int s, int level)
 {
-    PiaChip *chip = &pias[which];
+    PiaChip *chip = &pia_state.chips[which];
     PiaSide *p = &chip->side[s];
     level = level ? 1 : 0;
     if (level != p->c1 && pia_active_edge(level, p->ctl & 0x02)) {
@@ -200,7 +203,7 @@ void pia_c1_set(int which, int s, int level)
 
 void pia_c2_set(int which, int s, int level)
 {
-    PiaChip *chip = &pias[which];
+    PiaChip *chip = &pia_state.chips[which];
     PiaSide *p = &chip->side[s];
     level = level ? 1 : 0;
     if (!(p->ctl & 0x20) && level != p->c2 && pia_active_edge(level, p->ctl & 0x10)) {
@@ -221,8 +224,7 @@ int pia_register_of(const PiaChip *chip, int offset)
 
 void pia_clear_all()
 {
-    for (PiaChip &chip : pias)
-        chip = PiaChip{};
+    pia_state = {};
 }
 MODULE_RESET(pia_clear_all);
 
@@ -232,13 +234,13 @@ void pia_setup(int which, int addressing, const PiaInterface *intf)
         errorlog_printf("pia_setup: no PIA %d\n", which);
         return;
     }
-    pias[which].intf = intf;
-    pias[which].addressing = (UINT8)addressing;
+    pia_state.chips[which].intf = intf;
+    pia_state.chips[which].addressing = (UINT8)addressing;
 }
 
 void pia_reset_all()
 {
-    for (PiaChip &chip : pias) {
+    for (PiaChip &chip : pia_state.chips) {
         chip.side[0] = PiaSide{};
         chip.side[1] = PiaSide{};
     }
@@ -320,16 +322,16 @@ void pia_cb2_set(int which, int level)
     }                                                                                      \
     void pia##N##_port_a_w(UINT32, UINT8 data) { pia_input_a_set(N, data); }               \
     void pia##N##_port_b_w(UINT32, UINT8 data) { pia_input_b_set(N, data); }               \
-    UINT8 pia##N##_port_a_r(UINT32) { return pias[N].side[0].in; }                         \
-    UINT8 pia##N##_port_b_r(UINT32) { return pias[N].side[1].in; }                         \
+    UINT8 pia##N##_port_a_r(UINT32) { return pia_state.chips[N].side[0].in; }                         \
+    UINT8 pia##N##_port_b_r(UINT32) { return pia_state.chips[N].side[1].in; }                         \
     void pia##N##_ca1_w(UINT32, UINT8 data) { pia_ca1_set(N, data); }                      \
     void pia##N##_ca2_w(UINT32, UINT8 data) { pia_ca2_set(N, data); }                      \
     void pia##N##_cb1_w(UINT32, UINT8 data) { pia_cb1_set(N, data); }                      \
     void pia##N##_cb2_w(UINT32, UINT8 data) { pia_cb2_set(N, data); }                      \
-    UINT8 pia##N##_ca1_r(UINT32) { return pias[N].side[0].c1; }                            \
-    UINT8 pia##N##_ca2_r(UINT32) { return pias[N].side[0].c2; }                            \
-    UINT8 pia##N##_cb1_r(UINT32) { return pias[N].side[1].c1; }                            \
-    UINT8 pia##N##_cb2_r(UINT32) { return pias[N].side[1].c2; }
+    UINT8 pia##N##_ca1_r(UINT32) { return pia_state.chips[N].side[0].c1; }                            \
+    UINT8 pia##N##_ca2_r(UINT32) { return pia_state.chips[N].side[0].c2; }                            \
+    UINT8 pia##N##_cb1_r(UINT32) { return pia_state.chips[N].side[1].c1; }                            \
+    UINT8 pia##N##_cb2_r(UINT32) { return pia_state.chips[N].side[1].c2; }
 
 PIA_DEFINE_CHIP_HANDLERS(0)
 PIA_DEFINE_CHIP_HANDLERS(1)

@@ -16,8 +16,11 @@ struct PpiChip {
     int latch[3];
 };
 
-int ppi_count;
-PpiChip ppi_chips[PPI_MAX_CHIPS];
+struct PpiState {
+    int count;
+    PpiChip chips[PPI_MAX_CHIPS];
+};
+PpiState ppi;
 
 int ppi_driven(const PpiChip *chip, int port)
 {
@@ -27,7 +30,7 @@ int ppi_driven(const PpiChip *chip, int port)
 // Logs and refuses an access to a chip or register that does not exist.
 bool ppi_check(int which, int reg)
 {
-    if (which < 0 || which >= ppi_count) {
+    if (which < 0 || which >= ppi.count) {
         errorlog_printf("Attempting to access an unmapped 8255 chip.  PC: %04X\n",
                         activecpu_get_reg(-2));
         return false;
@@ -44,18 +47,16 @@ bool ppi_check(int which, int reg)
 
 void ppi_reset_state()
 {
-    ppi_count = 0;
-    for (PpiChip &chip : ppi_chips)
-        chip = PpiChip{};
+    ppi = {};
 }
 MODULE_RESET(ppi_reset_state);
 
 void ppi_start(const PpiInterface *intf)
 {
     // More chips than there is storage for would index past the table.
-    ppi_count = intf->num < 0 ? 0 : intf->num > PPI_MAX_CHIPS ? PPI_MAX_CHIPS : intf->num;
-    for (int i = 0; i < ppi_count; i++) {
-        PpiChip *chip = &ppi_chips[i];
+    ppi.count = intf->num < 0 ? 0 : intf->num > PPI_MAX_CHIPS ? PPI_MAX_CHIPS : intf->num;
+    for (int i = 0; i < ppi.count; i++) {
+        PpiChip *chip = &ppi.chips[i];
         *chip = PpiChip{};
         chip->read[0] = intf->port_a_r[i];
         chip->read[1] = intf->port_b_r[i];
@@ -71,7 +72,7 @@ void ppi_set_mode(int which, int data, int call_handlers)
 {
     if (!ppi_check(which, 3))
         return;
-    PpiChip *chip = &ppi_chips[which];
+    PpiChip *chip = &ppi.chips[which];
     int group_a = (data >> 5) & 3;
     int group_b = (data >> 2) & 1;
     if (group_a == 1 || group_b == 1) {
@@ -123,7 +124,7 @@ int ppi_read(int which, int reg)
         return 0xff;
     if (reg == 3)
         return 0xff;
-    const PpiChip *chip = &ppi_chips[which];
+    const PpiChip *chip = &ppi.chips[which];
     int value = 0;
     if (chip->in_mask[reg] && chip->read[reg])
         value = chip->read[reg](0) & chip->in_mask[reg];
@@ -134,7 +135,7 @@ void ppi_write(int which, int reg, int data)
 {
     if (!ppi_check(which, reg))
         return;
-    PpiChip *chip = &ppi_chips[which];
+    PpiChip *chip = &ppi.chips[which];
     data &= 0xff;
     if (reg < 3) {
         chip->latch[reg] = data;
@@ -164,12 +165,12 @@ void ppi_write(int which, int reg, int data)
 template <int Port> void ppi_set_read(int which, mem_read8_handler handler)
 {
     if (ppi_check(which, Port))
-        ppi_chips[which].read[Port] = handler;
+        ppi.chips[which].read[Port] = handler;
 }
 template <int Port> void ppi_set_write(int which, mem_write8_handler handler)
 {
     if (ppi_check(which, Port))
-        ppi_chips[which].write[Port] = handler;
+        ppi.chips[which].write[Port] = handler;
 }
 
 void ppi_set_port_a_r(int which, mem_read8_handler handler) { ppi_set_read<0>(which, handler); }

@@ -39,11 +39,11 @@ struct VectorState {
     int *secant;
     UINT8 gamma[256], rgamma[256];
     int antialias, translucency;
-    int beam, beam_is_one;
+    int beam = 0x10000, beam_is_one = 1;
     float flicker_amount;
     int flicker;
-    float intensity_scale;
-    float gamma_value;
+    float intensity_scale = 1.5f;
+    float gamma_value = 1.2f;
     int shift;
     int orientation;
     INT64 x_scale, y_scale;
@@ -362,11 +362,7 @@ void vector_erase()
 
 void vector_reset_state()
 {
-    vs = VectorState{};
-    vs.intensity_scale = 1.5f;
-    vs.gamma_value = 1.2f;
-    vs.beam = 0x10000;
-    vs.beam_is_one = 1;
+    vs = {};
     vector_build_gamma();
 }
 MODULE_RESET(vector_reset_state);

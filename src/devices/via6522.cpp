@@ -31,7 +31,10 @@ struct ViaChip {
     double clock;
 };
 
-ViaChip vias[VIA_MAX_CHIPS];
+struct ViaState {
+    ViaChip chips[VIA_MAX_CHIPS];
+};
+ViaState via_state;
 
 int via_t1_latch(const ViaChip *v) { return v->t1ll | (v->t1lh << 8); }
 int via_t2_latch(const ViaChip *v) { return v->t2ll | (v->t2lh << 8); }
@@ -145,18 +148,18 @@ int via_t2_counter(const ViaChip *v)
 // or a chip never set up.
 ViaChip *via_chip(int which, const char *caller)
 {
-    if (which < 0 || which >= VIA_MAX_CHIPS || !vias[which].intf) {
+    if (which < 0 || which >= VIA_MAX_CHIPS || !via_state.chips[which].intf) {
         errorlog_printf("%s: VIA %d is not configured\n", caller, which);
         return nullptr;
     }
-    return &vias[which];
+    return &via_state.chips[which];
 }
 
 // C1 lines: an active edge latches the port when latching is on, raises
 // the flag and ends a C2 handshake.
 void via_c1_set(int which, int side, int level)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = &via_state.chips[which];
     UINT8 *stored = side ? &v->cb1 : &v->ca1;
     level = level ? 1 : 0;
     int edge_bit = side ? 0x10 : 0x01;
@@ -178,7 +181,7 @@ void via_c1_set(int which, int side, int level)
 // output bit.
 void via_c2_set(int which, int side, int level)
 {
-    ViaChip *v = &vias[which];
+    ViaChip *v = &via_state.chips[which];
     int shift = side ? 4 : 0;
     int mode = (v->pcr >> shift) & 0x0c;
     UINT8 *stored = side ? &v->cb2 : &v->ca2;
@@ -194,8 +197,7 @@ void via_c2_set(int which, int side, int level)
 
 void via_reset_state()
 {
-    for (ViaChip &v : vias)
-        v = ViaChip{};
+    via_state = {};
 }
 MODULE_RESET(via_reset_state);
 
@@ -205,7 +207,7 @@ void via_setup(int which, const ViaInterface *intf)
         errorlog_printf("via_setup: no VIA %d\n", which);
         return;
     }
-    ViaChip *v = &vias[which];
+    ViaChip *v = &via_state.chips[which];
     v->intf = intf;
     v->t1ll = 0xf3;
     v->t1lh = 0xb5;
@@ -228,7 +230,7 @@ void via_set_clock(int which, int clock)
 
 void via_reset_all()
 {
-    for (ViaChip &v : vias) {
+    for (ViaChip &v : via_state.chips) {
         ViaChip kept{};
         kept.intf = v.intf;
         kept.t1ll = v.t1ll;
@@ -496,16 +498,16 @@ void via_shift_in_set(int which, int data)
     void via##N##_w(UINT32 offset, UINT8 data) { via_register_w(N, (int)offset, data); } \
     void via##N##_port_a_w(UINT32, UINT8 data) { via_input_a_set(N, data); }             \
     void via##N##_port_b_w(UINT32, UINT8 data) { via_input_b_set(N, data); }             \
-    UINT8 via##N##_port_a_r(UINT32) { return vias[N].in_a; }                             \
-    UINT8 via##N##_port_b_r(UINT32) { return vias[N].in_b; }                             \
+    UINT8 via##N##_port_a_r(UINT32) { return via_state.chips[N].in_a; }                             \
+    UINT8 via##N##_port_b_r(UINT32) { return via_state.chips[N].in_b; }                             \
     void via##N##_ca1_w(UINT32, UINT8 data) { via_ca1_set(N, data); }                    \
     void via##N##_ca2_w(UINT32, UINT8 data) { via_ca2_set(N, data); }                    \
     void via##N##_cb1_w(UINT32, UINT8 data) { via_cb1_set(N, data); }                    \
     void via##N##_cb2_w(UINT32, UINT8 data) { via_cb2_set(N, data); }                    \
-    UINT8 via##N##_ca1_r(UINT32) { return vias[N].ca1; }                                 \
-    UINT8 via##N##_ca2_r(UINT32) { return vias[N].ca2; }                                 \
-    UINT8 via##N##_cb1_r(UINT32) { return vias[N].cb1; }                                 \
-    UINT8 via##N##_cb2_r(UINT32) { return vias[N].cb2; }
+    UINT8 via##N##_ca1_r(UINT32) { return via_state.chips[N].ca1; }                                 \
+    UINT8 via##N##_ca2_r(UINT32) { return via_state.chips[N].ca2; }                                 \
+    UINT8 via##N##_cb1_r(UINT32) { return via_state.chips[N].cb1; }                                 \
+    UINT8 via##N##_cb2_r(UINT32) { return via_state.chips[N].cb2; }
 
 VIA_DEFINE_CHIP_HANDLERS(0)
 VIA_DEFINE_CHIP_HANDLERS(1)

@@ -30,7 +30,10 @@ struct VolumeControllerChip {
     UINT8 enabled;
 };
 
-VolumeControllerChip volctls[VOLCTL_MAX_CHIPS];
+struct VolumeControllerState {
+    VolumeControllerChip chips[VOLCTL_MAX_CHIPS];
+};
+VolumeControllerState volctl_state;
 
 int volctl_step(const VolumeControllerChip *chip, int ch)
 {
@@ -61,19 +64,18 @@ void volctl_update(VolumeControllerChip *chip)
 // or a chip never set up.
 VolumeControllerChip *volctl_chip(int which, const char *caller)
 {
-    if (which < 0 || which >= VOLCTL_MAX_CHIPS || !volctls[which].intf) {
+    if (which < 0 || which >= VOLCTL_MAX_CHIPS || !volctl_state.chips[which].intf) {
         errorlog_printf("%s: volume controller %d is not configured\n", caller, which);
         return nullptr;
     }
-    return &volctls[which];
+    return &volctl_state.chips[which];
 }
 
 }  // namespace
 
 void volctl_reset_state()
 {
-    for (VolumeControllerChip &chip : volctls)
-        chip = VolumeControllerChip{};
+    volctl_state = {};
 }
 MODULE_RESET(volctl_reset_state);
 
@@ -83,7 +85,7 @@ void volctl_setup(int which, const VolumeControllerInterface *intf)
         errorlog_printf("volctl_setup: no volume controller %d\n", which);
         return;
     }
-    volctls[which].intf = intf;
+    volctl_state.chips[which].intf = intf;
     volctl_enable_w(which, 0);
     volctl_enable_w(which, 1);
 }

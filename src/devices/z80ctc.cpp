@@ -38,18 +38,21 @@ struct CtcChip {
     int int_state[4];
 };
 
-CtcChip ctcs[CTC_MAX_CHIPS];
-int ctc_count;   // chips set up by ctc_start
+struct CtcState {
+    CtcChip chips[CTC_MAX_CHIPS];
+    int count;   // chips set up by ctc_start
+};
+CtcState ctc_state;
 
 // Chip `which`, or NULL with an error-log line for a number out of range
 // or a chip never set up.
 CtcChip *ctc_chip(int which, const char *caller)
 {
-    if (which < 0 || which >= ctc_count) {
+    if (which < 0 || which >= ctc_state.count) {
         errorlog_printf("%s: CTC %d is not configured\n", caller, which);
         return nullptr;
     }
-    return &ctcs[which];
+    return &ctc_state.chips[which];
 }
 
 // The chip's four channel states folded into one: a channel in service
@@ -80,7 +83,7 @@ void ctc_stop_timer(CtcChip *ctc, int ch)
 
 void ctc_start_timer(int which, int ch)
 {
-    CtcChip *ctc = &ctcs[which];
+    CtcChip *ctc = &ctc_state.chips[which];
     double period = ctc_tick(ctc, ch) * ctc->tconst[ch];
     if (!ctc->timer[ch])
         return;
@@ -94,18 +97,16 @@ void ctc_start_timer(int which, int ch)
 
 void ctc_reset_state()
 {
-    for (CtcChip &ctc : ctcs)
-        ctc = CtcChip{};
-    ctc_count = 0;
+    ctc_state = {};
 }
 MODULE_RESET(ctc_reset_state);
 
 void ctc_start(const CtcInterface *intf)
 {
     ctc_reset_state();
-    ctc_count = intf->num < CTC_MAX_CHIPS ? intf->num : CTC_MAX_CHIPS;
-    for (int i = 0; i < ctc_count; i++) {
-        CtcChip *ctc = &ctcs[i];
+    ctc_state.count = intf->num < CTC_MAX_CHIPS ? intf->num : CTC_MAX_CHIPS;
+    for (int i = 0; i < ctc_state.count; i++) {
+        CtcChip *ctc = &ctc_state.chips[i];
         ctc->clock = intf->baseclock[i];
         ctc->tick16 = 16.0 / ctc->clock;
         ctc->tick256 = 256.0 / ctc->clock;

@@ -26,19 +26,24 @@ UINT8 *twin16_gfx_rom;
 UINT32 twin16_gfx_rom_length;
 int twin16_single_board;
 
-static UINT16 main_control;
-static UINT16 sub_control;
-static UINT16 sound_command;
-static UINT8 sound_control;
-static UINT32 status_toggle;
-
 static const Twin16IrqHooks core_irq_hooks = {
     .set_irq_line = cpu_set_irq_line,
     .set_irq_line_vectored = cpu_set_irq_line_vectored,
 };
-static const Twin16IrqHooks *irq_hooks = &core_irq_hooks;
 
-void twin16_set_irq_hooks(const Twin16IrqHooks *hooks) { irq_hooks = hooks ? hooks : &core_irq_hooks; }
+// The board's latches and the interrupt hooks (the core's unless a test
+// set its own).
+struct Twin16DriverState {
+    UINT16 main_control;
+    UINT16 sub_control;
+    UINT16 sound_command;
+    UINT8 sound_control;
+    UINT32 status_toggle;
+    const Twin16IrqHooks *irq_hooks = &core_irq_hooks;
+};
+static Twin16DriverState tw;
+
+void twin16_set_irq_hooks(const Twin16IrqHooks *hooks) { tw.irq_hooks = hooks ? hooks : &core_irq_hooks; }
 
 void twin16_driver_reset_state()
 {
@@ -46,16 +51,13 @@ void twin16_driver_reset_state()
     twin16_gfx_rom = nullptr;
     twin16_gfx_rom_length = 0;
     twin16_single_board = 0;
-    main_control = sub_control = sound_command = 0;
-    sound_control = 0;
-    status_toggle = 0;
-    irq_hooks = &core_irq_hooks;
+    tw = {};
 }
 MODULE_RESET(twin16_driver_reset_state);
 
-UINT16 twin16_main_control_get() { return main_control; }
-UINT16 twin16_sub_control_get() { return sub_control; }
-UINT16 twin16_sound_command_get() { return sound_command; }
+UINT16 twin16_main_control_get() { return tw.main_control; }
+UINT16 twin16_sub_control_get() { return tw.sub_control; }
+UINT16 twin16_sound_command_get() { return tw.sound_command; }
 
 static UINT16 merge16(UINT16 old, UINT16 data, UINT16 mem_mask)
 {
@@ -70,52 +72,52 @@ static bool rose(UINT16 old, UINT16 now, UINT16 bit) { return !(old & bit) && (n
 
 void twin16_main_control_w(UINT32, UINT16 data, UINT16 mem_mask)
 {
-    UINT16 old = main_control;
-    main_control = merge16(old, data, mem_mask);
-    if (main_control == old)
+    UINT16 old = tw.main_control;
+    tw.main_control = merge16(old, data, mem_mask);
+    if (tw.main_control == old)
         return;
-    if (rose(old, main_control, 0x08))
-        irq_hooks->set_irq_line_vectored(0, 0, HOLD_LINE, 0xff);
-    if ((old & 0x40) && !(main_control & 0x40))
+    if (rose(old, tw.main_control, 0x08))
+        tw.irq_hooks->set_irq_line_vectored(0, 0, HOLD_LINE, 0xff);
+    if ((old & 0x40) && !(tw.main_control & 0x40))
         twin16_build_sprite_list();
-    if (rose(old, main_control, 0x10))
-        irq_hooks->set_irq_line(1, 6, HOLD_LINE);
-    coin_meter_w(0, main_control & 0x01);
-    coin_meter_w(1, main_control & 0x02);
+    if (rose(old, tw.main_control, 0x10))
+        tw.irq_hooks->set_irq_line(1, 6, HOLD_LINE);
+    coin_meter_w(0, tw.main_control & 0x01);
+    coin_meter_w(1, tw.main_control & 0x02);
 }
 
 void twin16_sub_control_w(UINT32, UINT16 data, UINT16 mem_mask)
 {
-    UINT16 old = sub_control;
-    sub_control = merge16(old, data, mem_mask);
-    if (rose(old, sub_control, 0x01))
-        irq_hooks->set_irq_line(2, 6, HOLD_LINE);
+    UINT16 old = tw.sub_control;
+    tw.sub_control = merge16(old, data, mem_mask);
+    if (rose(old, tw.sub_control, 0x01))
+        tw.irq_hooks->set_irq_line(2, 6, HOLD_LINE);
 }
 
 void twin16_single_control_w(UINT32, UINT16 data, UINT16 mem_mask)
 {
-    UINT16 old = main_control;
-    main_control = merge16(old, data, mem_mask);
-    if (rose(old, main_control, 0x08))
-        irq_hooks->set_irq_line_vectored(0, 0, HOLD_LINE, 0xff);
+    UINT16 old = tw.main_control;
+    tw.main_control = merge16(old, data, mem_mask);
+    if (rose(old, tw.main_control, 0x08))
+        tw.irq_hooks->set_irq_line_vectored(0, 0, HOLD_LINE, 0xff);
 }
 
 void twin16_sound_command_w(UINT32, UINT16 data, UINT16 mem_mask)
 {
-    sound_command = merge16(sound_command, data, mem_mask);
-    sound_latch1_w(0, UINT8(sound_command & 0xff));
+    tw.sound_command = merge16(tw.sound_command, data, mem_mask);
+    sound_latch1_w(0, UINT8(tw.sound_command & 0xff));
 }
 
 void twin16_main_vblank_irq()
 {
-    if (main_control & 0x20)
-        irq_hooks->set_irq_line(cpu_getactivecpu(), 5, HOLD_LINE);
+    if (tw.main_control & 0x20)
+        tw.irq_hooks->set_irq_line(cpu_getactivecpu(), 5, HOLD_LINE);
 }
 
 void twin16_sub_vblank_irq()
 {
-    if (sub_control & 0x02)
-        irq_hooks->set_irq_line(cpu_getactivecpu(), 5, HOLD_LINE);
+    if (tw.sub_control & 0x02)
+        tw.irq_hooks->set_irq_line(cpu_getactivecpu(), 5, HOLD_LINE);
 }
 
 UINT16 twin16_io_ports_r(UINT32 offset, UINT16)
@@ -135,21 +137,21 @@ UINT16 twin16_io_ports_r(UINT32 offset, UINT16)
 // Shared by every CPU that reads it: 1, 0, 1, ...
 UINT16 twin16_status_toggle_r(UINT32, UINT16)
 {
-    status_toggle = 1 - status_toggle;
-    return UINT16(status_toggle);
+    tw.status_toggle = 1 - tw.status_toggle;
+    return UINT16(tw.status_toggle);
 }
 
 // ---------------------------------------------------------------------------
 // Sound glue
 // ---------------------------------------------------------------------------
 
-UINT8 twin16_sound_control_r(UINT32) { return sound_control; }
+UINT8 twin16_sound_control_r(UINT32) { return tw.sound_control; }
 
 // Bit 1 clear holds the speech chip in reset.
 void twin16_sound_control_w(UINT32, UINT8 data)
 {
     UPD7759_reset_w(0, data & 2);
-    sound_control = data;
+    tw.sound_control = data;
 }
 
 // The start line is the inverse of bit 0.
@@ -194,7 +196,7 @@ UINT16 twin16_gfxrom_r(UINT32 offset, UINT16)
 
 UINT16 twin16_gfxrom_banked_r(UINT32 offset, UINT16)
 {
-    UINT32 base = (sub_control & 0x04) ? 0xc0000 : 0x80000;
+    UINT32 base = (tw.sub_control & 0x04) ? 0xc0000 : 0x80000;
     return word_at(twin16_gfx_rom, twin16_gfx_rom_length, base + offset);
 }
 

@@ -23,10 +23,14 @@ struct HdImageCodec {
     z_stream deflater;
 };
 
-static HdImageFileInterface file_iface;
-static int have_iface;
-static int last_error;
-static HdImage *open_images;
+// The open images are owned (closed by hdimage_close_all).
+struct HdImageState {
+    HdImageFileInterface file_iface;
+    int have_iface;
+    int last_error;
+    HdImage *open_images;
+};
+static HdImageState hd;
 
 static UINT32 be32(const UINT8 *p)
 {
@@ -52,22 +56,22 @@ static UINT64 hdimage_hunk_count(const HdImageHeader *h)
 void hdimage_set_file_interface(const HdImageFileInterface *iface)
 {
     if (iface) {
-        file_iface = *iface;
-        have_iface = 1;
+        hd.file_iface = *iface;
+        hd.have_iface = 1;
     } else {
-        memset(&file_iface, 0, sizeof(file_iface));
-        have_iface = 0;
+        memset(&hd.file_iface, 0, sizeof(hd.file_iface));
+        hd.have_iface = 0;
     }
 }
 
-int hdimage_get_last_error() { return last_error; }
+int hdimage_get_last_error() { return hd.last_error; }
 
 // ---- header and map ------------------------------------------------------
 
 static int hdimage_read_header(void *file, HdImageHeader *h)
 {
     UINT8 raw[HDIMAGE_HEADER_BYTES];
-    if (file_iface.read(file, 0, sizeof raw, raw) != sizeof raw)
+    if (hd.file_iface.read(file, 0, sizeof raw, raw) != sizeof raw)
         return HDERR_READ_ERROR;
     if (memcmp(raw, HD_SIGNATURE, 8) != 0)
         return HDERR_INVALID_DATA;
@@ -90,7 +94,7 @@ static int hdimage_write_header(void *file, const HdImageHeader *h)
         put_be32(raw + 8 + 4 * i, fields[i]);
     memcpy(raw + 44, h->md5, 16);
     memcpy(raw + 60, h->parent_md5, 16);
-    return file_iface.write(file, 0, sizeof raw, raw) == sizeof raw ? HDERR_NONE : HDERR_WRITE_ERROR;
+    return hd.file_iface.write(file, 0, sizeof raw, raw) == sizeof raw ? HDERR_NONE : HDERR_WRITE_ERROR;
 }
 
 // The header of an existing image must describe a disk this code can read:
@@ -123,7 +127,7 @@ static int hdimage_read_map(HdImage *image)
     image->end_of_data = 0;
     for (UINT32 done = 0; done < total;) {
         UINT32 n = total - done < (UINT32)MAP_BLOCK_ENTRIES ? total - done : (UINT32)MAP_BLOCK_ENTRIES;
-        if (file_iface.read(image->file, position, 8 * n, raw) != 8 * n)
+        if (hd.file_iface.read(image->file, position, 8 * n, raw) != 8 * n)
             return HDERR_READ_ERROR;
         if (done + n > capacity) {
             UINT64 grown = (UINT64)capacity * 2 > (UINT64)done + n ? (UINT64)capacity * 2 : (UINT64)done + n;
@@ -144,7 +148,7 @@ static int hdimage_read_map(HdImage *image)
         done += n;
         position += 8 * (UINT64)n;
     }
-    if (file_iface.read(image->file, position, 8, raw) != 8)
+    if (hd.file_iface.read(image->file, position, 8, raw) != 8)
         return HDERR_READ_ERROR;
     if (memcmp(raw, HD_END_MARKER, 8) != 0)
         return HDERR_INVALID_FILE;
@@ -189,13 +193,13 @@ static void hdimage_codec_free(HdImage *image)
 
 int hdimage_create(const char *name, const HdImageHeader *header)
 {
-    last_error = HDERR_NONE;
-    if (!have_iface)
-        return last_error = HDERR_NO_INTERFACE;
+    hd.last_error = HDERR_NONE;
+    if (!hd.have_iface)
+        return hd.last_error = HDERR_NO_INTERFACE;
     if (!name)
-        return last_error = HDERR_FILE_NOT_FOUND;
+        return hd.last_error = HDERR_FILE_NOT_FOUND;
     if (!header)
-        return last_error = HDERR_INVALID_PARAMETER;
+        return hd.last_error = HDERR_INVALID_PARAMETER;
     HdImageHeader h = *header;
     h.length = HDIMAGE_HEADER_BYTES;
     h.version = 1;
@@ -203,15 +207,15 @@ int hdimage_create(const char *name, const HdImageHeader *header)
     if (((h.flags & HDFLAG_HAS_PARENT) && memcmp(h.parent_md5, zero_md5, 16) == 0) ||
         h.compression > HDCOMPRESSION_ZLIB || h.sectors_per_hunk < 1 ||
         h.sectors_per_hunk > HDIMAGE_MAX_SECTORS_PER_HUNK || !h.cylinders || !h.heads || !h.sectors)
-        return last_error = HDERR_INVALID_PARAMETER;
+        return hd.last_error = HDERR_INVALID_PARAMETER;
     UINT64 hunks = hdimage_hunk_count(&h);
     if (hunks > 0xffffffffu)
-        return last_error = HDERR_INVALID_PARAMETER;
+        return hd.last_error = HDERR_INVALID_PARAMETER;
     h.total_hunks = (UINT32)hunks;
 
-    void *file = file_iface.open(name, "wb");
+    void *file = hd.file_iface.open(name, "wb");
     if (!file)
-        return last_error = HDERR_CANT_CREATE_FILE;
+        return hd.last_error = HDERR_CANT_CREATE_FILE;
     int err = hdimage_write_header(file, &h);
     UINT8 *zeros = (UINT8 *)calloc(MAP_BLOCK_ENTRIES, 8);
     if (!err && !zeros)
@@ -219,16 +223,16 @@ int hdimage_create(const char *name, const HdImageHeader *header)
     UINT64 position = HDIMAGE_HEADER_BYTES;
     for (UINT32 left = h.total_hunks; !err && left;) {
         UINT32 n = left < (UINT32)MAP_BLOCK_ENTRIES ? left : (UINT32)MAP_BLOCK_ENTRIES;
-        if (file_iface.write(file, position, 8 * n, zeros) != 8 * n)
+        if (hd.file_iface.write(file, position, 8 * n, zeros) != 8 * n)
             err = HDERR_WRITE_ERROR;
         position += 8 * (UINT64)n;
         left -= n;
     }
-    if (!err && file_iface.write(file, position, 8, HD_END_MARKER) != 8)
+    if (!err && hd.file_iface.write(file, position, 8, HD_END_MARKER) != 8)
         err = HDERR_WRITE_ERROR;
     free(zeros);
-    file_iface.close(file);
-    return last_error = err;
+    hd.file_iface.close(file);
+    return hd.last_error = err;
 }
 
 static void hdimage_free(HdImage *image)
@@ -238,33 +242,33 @@ static void hdimage_free(HdImage *image)
     free(image->hunk_cache);
     free(image->compress_buffer);
     if (image->file)
-        file_iface.close(image->file);
+        hd.file_iface.close(image->file);
     image->cookie = 0;
     free(image);
 }
 
 HdImage *hdimage_open(const char *name, int writeable, HdImage *parent)
 {
-    last_error = HDERR_NONE;
-    if (!have_iface) {
-        last_error = HDERR_NO_INTERFACE;
+    hd.last_error = HDERR_NONE;
+    if (!hd.have_iface) {
+        hd.last_error = HDERR_NO_INTERFACE;
         return NULL;
     }
     if (!name) {
-        last_error = HDERR_FILE_NOT_FOUND;
+        hd.last_error = HDERR_FILE_NOT_FOUND;
         return NULL;
     }
     if (parent && parent->cookie != HDIMAGE_COOKIE) {
-        last_error = HDERR_INVALID_PARAMETER;
+        hd.last_error = HDERR_INVALID_PARAMETER;
         return NULL;
     }
     HdImage *image = (HdImage *)calloc(1, sizeof(HdImage));
     if (!image) {
-        last_error = HDERR_OUT_OF_MEMORY;
+        hd.last_error = HDERR_OUT_OF_MEMORY;
         return NULL;
     }
     image->cached_hunk = -1;
-    image->file = file_iface.open(name, writeable ? "rb+" : "rb");
+    image->file = hd.file_iface.open(name, writeable ? "rb+" : "rb");
     int err = image->file ? HDERR_NONE : HDERR_FILE_NOT_FOUND;
     if (!err)
         err = hdimage_read_header(image->file, &image->header);
@@ -291,24 +295,24 @@ HdImage *hdimage_open(const char *name, int writeable, HdImage *parent)
         err = hdimage_codec_init(image);
     if (err) {
         hdimage_free(image);
-        last_error = err;
+        hd.last_error = err;
         return NULL;
     }
     image->parent = parent;
     image->cookie = HDIMAGE_COOKIE;
-    image->next = open_images;
-    open_images = image;
+    image->next = hd.open_images;
+    hd.open_images = image;
     return image;
 }
 
 void hdimage_close(HdImage *image)
 {
-    last_error = HDERR_NONE;
+    hd.last_error = HDERR_NONE;
     if (!image || image->cookie != HDIMAGE_COOKIE) {
-        last_error = HDERR_INVALID_PARAMETER;
+        hd.last_error = HDERR_INVALID_PARAMETER;
         return;
     }
-    for (HdImage **link = &open_images; *link; link = &(*link)->next) {
+    for (HdImage **link = &hd.open_images; *link; link = &(*link)->next) {
         if (*link == image) {
             *link = image->next;
             break;
@@ -319,15 +323,15 @@ void hdimage_close(HdImage *image)
 
 void hdimage_close_all()
 {
-    while (open_images)
-        hdimage_close(open_images);
+    while (hd.open_images)
+        hdimage_close(hd.open_images);
 }
 
 const HdImageHeader *hdimage_get_header(HdImage *image)
 {
-    last_error = HDERR_NONE;
+    hd.last_error = HDERR_NONE;
     if (!image || image->cookie != HDIMAGE_COOKIE) {
-        last_error = HDERR_INVALID_PARAMETER;
+        hd.last_error = HDERR_INVALID_PARAMETER;
         return NULL;
     }
     return &image->header;
@@ -342,7 +346,7 @@ static int hdimage_read_hunk(HdImage *image, UINT32 hunk)
     const HdImageMapEntry *e = &image->map[hunk];
     UINT32 size = hunk_bytes(&image->header);
     if (e->length == size) {
-        if (file_iface.read(image->file, e->offset, size, image->hunk_cache) != size) {
+        if (hd.file_iface.read(image->file, e->offset, size, image->hunk_cache) != size) {
             image->cached_hunk = -1;
             return HDERR_READ_ERROR;
         }
@@ -351,7 +355,7 @@ static int hdimage_read_hunk(HdImage *image, UINT32 hunk)
             image->cached_hunk = -1;
             return HDERR_DECOMPRESSION_ERROR;
         }
-        if (file_iface.read(image->file, e->offset, e->length, image->compress_buffer) != e->length) {
+        if (hd.file_iface.read(image->file, e->offset, e->length, image->compress_buffer) != e->length) {
             image->cached_hunk = -1;
             return HDERR_READ_ERROR;
         }
@@ -399,13 +403,13 @@ static int hdimage_write_hunk(HdImage *image, UINT32 hunk)
             return HDERR_WRITE_ERROR;
         image->end_of_data += length;
     }
-    if (file_iface.write(image->file, offset, length, data) != length)
+    if (hd.file_iface.write(image->file, offset, length, data) != length)
         return HDERR_WRITE_ERROR;
     e->offset = offset;
     e->length = length;
     UINT8 raw[8];
     encode_entry(raw, e);
-    if (file_iface.write(image->file, image->header.length + 8 * (UINT64)hunk, 8, raw) != 8)
+    if (hd.file_iface.write(image->file, image->header.length + 8 * (UINT64)hunk, 8, raw) != 8)
         return HDERR_WRITE_ERROR;
     return HDERR_NONE;
 }
@@ -438,16 +442,16 @@ static int hdimage_read_one(HdImage *image, UINT32 lba, UINT8 *out)
 
 UINT32 hdimage_read_sectors(HdImage *image, UINT32 lba, UINT32 count, void *buffer)
 {
-    last_error = HDERR_NONE;
+    hd.last_error = HDERR_NONE;
     if (!image || image->cookie != HDIMAGE_COOKIE) {
-        last_error = HDERR_INVALID_PARAMETER;
+        hd.last_error = HDERR_INVALID_PARAMETER;
         return 0;
     }
     UINT8 *out = (UINT8 *)buffer;
     for (UINT32 i = 0; i < count; i++) {
         int err = hdimage_read_one(image, lba + i, out + (size_t)i * HDIMAGE_SECTOR_BYTES);
         if (err) {
-            last_error = err;
+            hd.last_error = err;
             return i;
         }
     }
@@ -456,9 +460,9 @@ UINT32 hdimage_read_sectors(HdImage *image, UINT32 lba, UINT32 count, void *buff
 
 UINT32 hdimage_write_sectors(HdImage *image, UINT32 lba, UINT32 count, const void *data)
 {
-    last_error = HDERR_NONE;
+    hd.last_error = HDERR_NONE;
     if (!image || image->cookie != HDIMAGE_COOKIE) {
-        last_error = HDERR_INVALID_PARAMETER;
+        hd.last_error = HDERR_INVALID_PARAMETER;
         return 0;
     }
     const UINT8 *in = (const UINT8 *)data;
@@ -469,14 +473,14 @@ UINT32 hdimage_write_sectors(HdImage *image, UINT32 lba, UINT32 count, const voi
         UINT32 hunk = sector / sph, within = sector % sph;
         const UINT8 *src = in + (size_t)i * HDIMAGE_SECTOR_BYTES;
         if (hunk >= image->header.total_hunks) {
-            last_error = HDERR_SECTOR_OUT_OF_RANGE;
+            hd.last_error = HDERR_SECTOR_OUT_OF_RANGE;
             return i;
         }
         const HdImageMapEntry *e = &image->map[hunk];
         if (image->header.compression == HDCOMPRESSION_NONE && hunk_present(image, hunk) && e->length == size) {
             UINT64 at = e->offset + (UINT64)within * HDIMAGE_SECTOR_BYTES;
-            if (file_iface.write(image->file, at, HDIMAGE_SECTOR_BYTES, src) != HDIMAGE_SECTOR_BYTES) {
-                last_error = HDERR_WRITE_ERROR;
+            if (hd.file_iface.write(image->file, at, HDIMAGE_SECTOR_BYTES, src) != HDIMAGE_SECTOR_BYTES) {
+                hd.last_error = HDERR_WRITE_ERROR;
                 return i;
             }
             if (image->cached_hunk == (INT64)hunk)
@@ -499,7 +503,7 @@ UINT32 hdimage_write_sectors(HdImage *image, UINT32 lba, UINT32 count, const voi
                 memset(image->hunk_cache, 0, size);
             if (!ok) {
                 image->cached_hunk = -1;
-                last_error = HDERR_READ_ERROR;
+                hd.last_error = HDERR_READ_ERROR;
                 return i;
             }
         }
@@ -507,7 +511,7 @@ UINT32 hdimage_write_sectors(HdImage *image, UINT32 lba, UINT32 count, const voi
         image->cached_hunk = hunk;
         int err = hdimage_write_hunk(image, hunk);
         if (err) {
-            last_error = err;
+            hd.last_error = err;
             return i;
         }
     }
@@ -519,20 +523,20 @@ UINT32 hdimage_write_sectors(HdImage *image, UINT32 lba, UINT32 count, const voi
 int hdimage_compress(const char *source, UINT64 source_offset, const char *name, const HdImageHeader *header,
                      const char *parent_name, void (*progress)(const char *format, ...))
 {
-    last_error = HDERR_NONE;
-    if (!have_iface)
-        return last_error = HDERR_NO_INTERFACE;
+    hd.last_error = HDERR_NONE;
+    if (!hd.have_iface)
+        return hd.last_error = HDERR_NO_INTERFACE;
     if (!source || !name || !header)
-        return last_error = HDERR_INVALID_PARAMETER;
-    void *src = file_iface.open(source, "rb");
+        return hd.last_error = HDERR_INVALID_PARAMETER;
+    void *src = hd.file_iface.open(source, "rb");
     if (!src)
-        return last_error = HDERR_FILE_NOT_FOUND;
+        return hd.last_error = HDERR_FILE_NOT_FOUND;
     HdImage *parent = NULL;
     if (parent_name) {
         parent = hdimage_open(parent_name, 0, NULL);
         if (!parent) {
-            file_iface.close(src);
-            return last_error = HDERR_FILE_NOT_FOUND;
+            hd.file_iface.close(src);
+            return hd.last_error = HDERR_FILE_NOT_FOUND;
         }
     }
     HdImageHeader h = *header;
@@ -560,7 +564,7 @@ int hdimage_compress(const char *source, UINT64 source_offset, const char *name,
         INT64 interval = plat_ticks_per_second() / 2;
         for (UINT32 hunk = 0; !err && hunk < image->header.total_hunks; hunk++) {
             memset(image->hunk_cache, 0, size);
-            UINT32 got = file_iface.read(src, offset, size, image->hunk_cache);
+            UINT32 got = hd.file_iface.read(src, offset, size, image->hunk_cache);
             offset += got;
             UINT64 done = (UINT64)hunk * size;
             if (progress && done && plat_ticks() >= next_report) {
@@ -587,14 +591,13 @@ int hdimage_compress(const char *source, UINT64 source_offset, const char *name,
         hdimage_close(image);
     if (parent)
         hdimage_close(parent);
-    file_iface.close(src);
-    return last_error = err;
+    hd.file_iface.close(src);
+    return hd.last_error = err;
 }
 
 void hdimage_reset()
 {
     hdimage_close_all();
-    hdimage_set_file_interface(NULL);
-    last_error = HDERR_NONE;
+    hd = {};
 }
 MODULE_RESET(hdimage_reset);

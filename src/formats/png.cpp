@@ -30,10 +30,14 @@ struct PngText {
     PngText *next;
 };
 
-static PngText *text_queue;
-static int mng_running;
-static double mng_frame_rate = 60.0;
-static PngBitmapSource bitmap_source;
+// The queued texts are owned (freed by png_free_texts).
+struct PngState {
+    PngText *text_queue;
+    int mng_running;
+    double mng_frame_rate = 60.0;
+    PngBitmapSource bitmap_source;
+};
+static PngState pngs;
 
 static UINT32 read_be32(const UINT8 *p)
 {
@@ -504,9 +508,9 @@ void png_drop_unused_pens(PngInfo *info)
 void png_set_bitmap_source(const PngBitmapSource *source)
 {
     if (source)
-        bitmap_source = *source;
+        pngs.bitmap_source = *source;
     else
-        memset(&bitmap_source, 0, sizeof(bitmap_source));
+        memset(&pngs.bitmap_source, 0, sizeof(pngs.bitmap_source));
 }
 
 int png_put_signature(OsdFile *file)
@@ -534,17 +538,17 @@ void png_queue_text(const char *keyword, const char *text)
     memcpy(data + k + 1, text, t);
     entry->data = data;
     entry->length = (UINT32)(k + 1 + t);
-    entry->next = text_queue;
-    text_queue = entry;
+    entry->next = pngs.text_queue;
+    pngs.text_queue = entry;
 }
 
 static void png_free_texts()
 {
-    while (text_queue) {
-        PngText *next = text_queue->next;
-        free(text_queue->data);
-        free(text_queue);
-        text_queue = next;
+    while (pngs.text_queue) {
+        PngText *next = pngs.text_queue->next;
+        free(pngs.text_queue->data);
+        free(pngs.text_queue);
+        pngs.text_queue = next;
     }
 }
 
@@ -579,7 +583,7 @@ int png_write_image_chunks(OsdFile *file, PngInfo *info)
         ok = png_write_chunk(file, "PLTE", info->palette, info->palette_count * 3);
     if (ok)
         ok = png_write_chunk(file, "IDAT", info->zlib_data, info->zlib_length);
-    for (PngText *t = text_queue; ok && t; t = t->next)
+    for (PngText *t = pngs.text_queue; ok && t; t = t->next)
         ok = png_write_chunk(file, "tEXt", t->data, t->length);
     png_free_texts();
     if (ok)
@@ -648,8 +652,8 @@ int png_deflate_rows(PngInfo *info)
 // The colour of a pen of a palette-based bitmap.
 static void png_pen_color(int pen, UINT8 *rgb)
 {
-    if (bitmap_source.get_color) {
-        bitmap_source.get_color(pen, &rgb[0], &rgb[1], &rgb[2]);
+    if (pngs.bitmap_source.get_color) {
+        pngs.bitmap_source.get_color(pen, &rgb[0], &rgb[1], &rgb[2]);
     } else {
         rgb[0] = rgb[1] = rgb[2] = (UINT8)pen;
     }
@@ -685,7 +689,7 @@ static int png_convert_bitmap(PngInfo *info, Bitmap *bitmap)
     info->width = (UINT32)bitmap->width;
     info->height = (UINT32)bitmap->height;
     int pens = bitmap->depth == 8 || bitmap->depth == 16;
-    if (!pens || bitmap_source.total_colors > 256) {
+    if (!pens || pngs.bitmap_source.total_colors > 256) {
         if (bitmap->depth != 8 && bitmap->depth != 15 && bitmap->depth != 16 && bitmap->depth != 32) {
             errorlog_printf("Unknown color depth\n");
             return 0;
@@ -698,7 +702,7 @@ static int png_convert_bitmap(PngInfo *info, Bitmap *bitmap)
             errorlog_printf("Out of memory\n");
             return 0;
         }
-        UINT32 rmask = bitmap_source.red_mask, gmask = bitmap_source.green_mask, bmask = bitmap_source.blue_mask;
+        UINT32 rmask = pngs.bitmap_source.red_mask, gmask = pngs.bitmap_source.green_mask, bmask = pngs.bitmap_source.blue_mask;
         if (!rmask && !gmask && !bmask) {
             rmask = bitmap->depth == 15 ? 0x7c00 : 0xff0000;
             gmask = bitmap->depth == 15 ? 0x03e0 : 0x00ff00;
@@ -729,7 +733,7 @@ static int png_convert_bitmap(PngInfo *info, Bitmap *bitmap)
         errorlog_printf("Out of memory\n");
         return 0;
     }
-    int colors = bitmap_source.total_colors < 256 ? bitmap_source.total_colors : 256;
+    int colors = pngs.bitmap_source.total_colors < 256 ? pngs.bitmap_source.total_colors : 256;
     for (int pen = 0; pen < colors; pen++)
         png_pen_color(pen, info->palette + 3 * pen);
     for (UINT32 y = 0; y < info->height; y++)
@@ -757,10 +761,10 @@ int png_write_image(OsdFile *file, Bitmap *bitmap)
 int png_encode_bitmap(OsdFile *file, Bitmap *bitmap)
 {
     char text[512];
-    snprintf(text, sizeof text, "ZYLA %s", bitmap_source.version ? bitmap_source.version : "");
+    snprintf(text, sizeof text, "ZYLA %s", pngs.bitmap_source.version ? pngs.bitmap_source.version : "");
     png_queue_text("Software", text);
-    snprintf(text, sizeof text, "%s %s", bitmap_source.manufacturer ? bitmap_source.manufacturer : "",
-             bitmap_source.description ? bitmap_source.description : "");
+    snprintf(text, sizeof text, "%s %s", pngs.bitmap_source.manufacturer ? pngs.bitmap_source.manufacturer : "",
+             pngs.bitmap_source.description ? pngs.bitmap_source.description : "");
     png_queue_text("System", text);
     if (!png_put_signature(file)) {
         png_free_texts();
@@ -771,7 +775,7 @@ int png_encode_bitmap(OsdFile *file, Bitmap *bitmap)
 
 // ---- MNG -----------------------------------------------------------------
 
-void mng_set_frame_rate(double frames_per_second) { mng_frame_rate = frames_per_second; }
+void mng_set_frame_rate(double frames_per_second) { pngs.mng_frame_rate = frames_per_second; }
 
 int mng_record_begin(OsdFile *file, Bitmap *bitmap)
 {
@@ -783,17 +787,17 @@ int mng_record_begin(OsdFile *file, Bitmap *bitmap)
     memset(mhdr, 0, sizeof mhdr);
     put_be32(mhdr, (UINT32)bitmap->width);
     put_be32(mhdr + 4, (UINT32)bitmap->height);
-    put_be32(mhdr + 8, mng_frame_rate > 0 ? (UINT32)mng_frame_rate : 0);
+    put_be32(mhdr + 8, pngs.mng_frame_rate > 0 ? (UINT32)pngs.mng_frame_rate : 0);
     put_be32(mhdr + 24, 0x41);
     if (!png_write_chunk(file, "MHDR", mhdr, sizeof mhdr))
         return 0;
-    mng_running = 1;
+    pngs.mng_running = 1;
     return 1;
 }
 
 void mng_record_frame(OsdFile *file, Bitmap *bitmap)
 {
-    if (!mng_running) {
+    if (!pngs.mng_running) {
         errorlog_printf("MNG recording not running\n");
         return;
     }
@@ -803,16 +807,14 @@ void mng_record_frame(OsdFile *file, Bitmap *bitmap)
 void mng_record_end(OsdFile *file)
 {
     png_write_chunk(file, "MEND", NULL, 0);
-    mng_running = 0;
+    pngs.mng_running = 0;
 }
 
-int mng_record_active() { return mng_running; }
+int mng_record_active() { return pngs.mng_running; }
 
 void png_reset()
 {
     png_free_texts();
-    mng_running = 0;
-    mng_frame_rate = 60.0;
-    memset(&bitmap_source, 0, sizeof(bitmap_source));
+    pngs = {};
 }
 MODULE_RESET(png_reset);

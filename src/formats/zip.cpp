@@ -28,7 +28,11 @@ static const UINT8 SIG_ECD[4] = {'P', 'K', 0x05, 0x06};
 static const UINT8 SIG_CD[4] = {'P', 'K', 0x01, 0x02};
 static const UINT8 SIG_LOCAL[4] = {'P', 'K', 0x03, 0x04};
 
-static ZipArchive *zip_cache[ZIP_CACHE_SIZE];
+// The cached archives are owned (freed by zip_cache_clear).
+struct ZipState {
+    ZipArchive *cache[ZIP_CACHE_SIZE];
+};
+static ZipState zs;
 
 static UINT16 read_le16(const UINT8 *p) { return (UINT16)(p[0] | (p[1] << 8)); }
 static UINT32 read_le32(const UINT8 *p)
@@ -410,10 +414,10 @@ int zip_read_raw(ZipArchive *zip, const ZipEntry *entry, void *buffer)
 ZipArchive *zip_cache_open(const char *path)
 {
     for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
-        ZipArchive *zip = zip_cache[i];
+        ZipArchive *zip = zs.cache[i];
         if (zip && strcmp(zip->path, path) == 0) {
-            memmove(zip_cache + 1, zip_cache, i * sizeof(zip_cache[0]));
-            zip_cache[0] = zip;
+            memmove(zs.cache + 1, zs.cache, i * sizeof(zs.cache[0]));
+            zs.cache[0] = zip;
             zip_rewind(zip);
             return zip;
         }
@@ -424,23 +428,23 @@ ZipArchive *zip_cache_open(const char *path)
     // an empty slot is taken first, else the least recently used is freed
     int last = ZIP_CACHE_SIZE - 1;
     for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
-        if (!zip_cache[i]) {
+        if (!zs.cache[i]) {
             last = i;
             break;
         }
     }
-    zip_free(zip_cache[last]);
-    memmove(zip_cache + 1, zip_cache, last * sizeof(zip_cache[0]));
-    zip_cache[0] = zip;
+    zip_free(zs.cache[last]);
+    memmove(zs.cache + 1, zs.cache, last * sizeof(zs.cache[0]));
+    zs.cache[0] = zip;
     return zip;
 }
 
 void zip_cache_discard(ZipArchive *zip)
 {
     for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
-        if (zip_cache[i] == zip) {
-            memmove(zip_cache + i, zip_cache + i + 1, (size_t)(ZIP_CACHE_SIZE - 1 - i) * sizeof(zip_cache[0]));
-            zip_cache[ZIP_CACHE_SIZE - 1] = NULL;
+        if (zs.cache[i] == zip) {
+            memmove(zs.cache + i, zs.cache + i + 1, (size_t)(ZIP_CACHE_SIZE - 1 - i) * sizeof(zs.cache[0]));
+            zs.cache[ZIP_CACHE_SIZE - 1] = NULL;
             break;
         }
     }
@@ -449,10 +453,9 @@ void zip_cache_discard(ZipArchive *zip)
 
 void zip_cache_clear()
 {
-    for (int i = 0; i < ZIP_CACHE_SIZE; i++) {
-        zip_free(zip_cache[i]);
-        zip_cache[i] = NULL;
-    }
+    for (ZipArchive *z : zs.cache)
+        zip_free(z);
+    zs = {};
 }
 MODULE_RESET(zip_cache_clear);
 

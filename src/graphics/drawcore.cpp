@@ -288,8 +288,12 @@ struct V {
 
 // AVX2 (with SSSE3 byte shuffles as sixteen-entry tables): every rule but
 // the colour and pen-table ones.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace dc_avx2 {
 // Bits 0-15 of v as sixteen 0 / 0xff bytes.
 inline __m128i bit_bytes(UINT32 v)
@@ -406,7 +410,11 @@ struct V {
 #include "graphics/drawcore_lines.inc"
 #undef DC_LINES_VECTOR
 }  // namespace dc_avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // The rule and colour kind of each element pen mode (-1: not drawn).

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/reset.h"
 #include "driver.h"
 #include "romload.h"
 #include "sndchips/streams.h"
@@ -24,10 +25,16 @@ struct K007232Chip {
     UINT32 pcmlimit[2];     // bytes readable from pcmbuf (0 = unknown)
 };
 
-static const K007232Params *k7_params;
-static K007232Chip k7_chips[K007232_MAX_CHIPS];
-static int k7_stream[K007232_MAX_CHIPS] = { -1, -1, -1 };
-static float fncode[512];
+struct K007232State {
+    const K007232Params *params = nullptr;
+    K007232Chip chips[K007232_MAX_CHIPS];
+    int stream[K007232_MAX_CHIPS] = { -1, -1, -1 };
+    float fncode[512];
+};
+static K007232State k7;
+
+static void K007232_reset_state() { k7 = {}; }
+MODULE_RESET(K007232_reset_state);
 
 int K007232_chip_count(const SoundChipSlot *slot)
 {
@@ -36,14 +43,14 @@ int K007232_chip_count(const SoundChipSlot *slot)
 
 int K007232_sound_start(const SoundChipSlot *slot)
 {
-    k7_params = static_cast<const K007232Params *>(slot->interface);
-    int num = k7_params->num;
+    k7.params = static_cast<const K007232Params *>(slot->interface);
+    int num = k7.params->num;
     if (num > K007232_MAX_CHIPS)
         num = K007232_MAX_CHIPS;
     for (int i = 0; i < num; i++) {
-        K007232Chip *c = &k7_chips[i];
-        const UINT8 *rom = region_data(k7_params->bank[i]);
-        UINT32 size = rom ? region_length(k7_params->bank[i]) : 0;
+        K007232Chip *c = &k7.chips[i];
+        const UINT8 *rom = region_data(k7.params->bank[i]);
+        UINT32 size = rom ? region_length(k7.params->bank[i]) : 0;
         for (int ch = 0; ch < 2; ch++) {
             c->pcmbuf[ch] = rom;
             c->pcmlimit[ch] = size;
@@ -60,11 +67,11 @@ int K007232_sound_start(const SoundChipSlot *slot)
         const char *names[2] = { name[0], name[1] };
         for (int j = 0; j < 2; j++)
             std::snprintf(name[j], sizeof(name[j]), "007232 #%d Ch %c", i, 'A' + j);
-        int words[2] = { k7_params->mixing_level[i] & 0xffff, k7_params->mixing_level[i] >> 16 };
-        k7_stream[i] = stream_init_multi(2, names, words, Machine->sample_rate, i, K007232_stream_fill);
+        int words[2] = { k7.params->mixing_level[i] & 0xffff, k7.params->mixing_level[i] >> 16 };
+        k7.stream[i] = stream_init_multi(2, names, words, Machine->sample_rate, i, K007232_stream_fill);
     }
     for (int i = 0; i < 512; i++)
-        fncode[i] = float(28160 / (512 - i));
+        k7.fncode[i] = float(28160 / (512 - i));
     return 0;
 }
 
@@ -80,8 +87,8 @@ void K007232_write_reg(int r, int v, int chip)
 {
     if (Machine->sample_rate == 0 || chip < 0 || chip >= K007232_MAX_CHIPS || r < 0 || r > 15)
         return;
-    K007232Chip *c = &k7_chips[chip];
-    stream_update(k7_stream[chip], 0);
+    K007232Chip *c = &k7.chips[chip];
+    stream_update(k7.stream[chip], 0);
     c->wreg[r] = UINT8(v);
     if (r == 5 || r == 11) {
         k7_key_on(c, r == 5 ? 0 : 1);
@@ -93,8 +100,8 @@ void K007232_write_reg(int r, int v, int chip)
         return;
     }
     if (r == 12) {
-        if (k7_params && k7_params->port_write_handler[chip])
-            k7_params->port_write_handler[chip](v);
+        if (k7.params && k7.params->port_write_handler[chip])
+            k7.params->port_write_handler[chip](v);
         return;
     }
     int ch = r <= 5 ? 0 : 1;
@@ -102,7 +109,7 @@ void K007232_write_reg(int r, int v, int chip)
     if (k == 0 || k == 1) {
         int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
         const double f = double(0.895f);
-        c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(fncode[index]) / 220.0) * f * 4096.0);
+        c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(k7.fncode[index]) / 220.0) * f * 4096.0);
     } else if (k >= 2 && k <= 4) {
         c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
     }
@@ -114,7 +121,7 @@ void K007232_stream_fill(int chip, INT16 **buffers, int length)
         buffers[0][j] = buffers[1][j] = 0;
     if (chip < 0 || chip >= K007232_MAX_CHIPS)
         return;
-    K007232Chip *c = &k7_chips[chip];
+    K007232Chip *c = &k7.chips[chip];
     for (int ch = 0; ch < 2; ch++) {
         if (!c->play[ch])
             continue;
@@ -158,8 +165,8 @@ void K007232_set_channel_levels(int chip, int channel, int level0, int level1)
 {
     if (chip < 0 || chip >= K007232_MAX_CHIPS || channel < 0 || channel > 1)
         return;
-    k7_chips[chip].vol[channel][0] = UINT8(level0);
-    k7_chips[chip].vol[channel][1] = UINT8(level1);
+    k7.chips[chip].vol[channel][0] = UINT8(level0);
+    k7.chips[chip].vol[channel][1] = UINT8(level1);
 }
 
 void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
@@ -167,17 +174,17 @@ void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
     if (chip < 0 || chip >= K007232_MAX_CHIPS)
         return;
     // A banked view has no known size: the driver keeps it within its ROM.
-    k7_chips[chip].pcmbuf[0] = rom_a;
-    k7_chips[chip].pcmbuf[1] = rom_b;
-    k7_chips[chip].pcmlimit[0] = k7_chips[chip].pcmlimit[1] = 0;
+    k7.chips[chip].pcmbuf[0] = rom_a;
+    k7.chips[chip].pcmbuf[1] = rom_b;
+    k7.chips[chip].pcmlimit[0] = k7.chips[chip].pcmlimit[1] = 0;
 }
 
 static UINT8 k7_read(int chip, UINT32 offset)
 {
     if (offset == 5 || offset == 11) {
         // The key-on takes effect at this moment, as a register write does.
-        stream_update(k7_stream[chip], 0);
-        k7_key_on(&k7_chips[chip], offset == 5 ? 0 : 1);
+        stream_update(k7.stream[chip], 0);
+        k7_key_on(&k7.chips[chip], offset == 5 ? 0 : 1);
     }
     return 0;
 }
@@ -190,5 +197,5 @@ K007232_HANDLERS(0)
 K007232_HANDLERS(1)
 K007232_HANDLERS(2)
 
-int K007232_channel_playing(int chip, int channel) { return k7_chips[chip].play[channel]; }
-UINT32 K007232_channel_step(int chip, int channel) { return k7_chips[chip].step[channel]; }
+int K007232_channel_playing(int chip, int channel) { return k7.chips[chip].play[channel]; }
+UINT32 K007232_channel_step(int chip, int channel) { return k7.chips[chip].step[channel]; }

@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "base/profiler.h"
 #include "sndchips/mixer.h"
 #include "sndchips/timebase.h"
 #include "zyla.h"
 
 struct SoundStream {
-    int outputs;
+    int outputs = 1;
     INT16 *buffer;
     int sample_rate;
     int position;
@@ -23,28 +24,35 @@ struct SoundStream {
     int R1, R2, R3, cap;
 };
 
-static SoundStream streams[MIXER_MAX_CHANNELS];
+struct StreamsState {
+    SoundStream streams[MIXER_MAX_CHANNELS];
+};
+static StreamsState st;
 
 int streams_init()
 {
-    for (SoundStream &s : streams) {
-        s = SoundStream{};
-        s.outputs = 1;
-    }
+    st = {};
     return 0;
 }
 
 void streams_stop()
 {
-    for (SoundStream &s : streams) {
+    for (SoundStream &s : st.streams) {
         guarded_free(s.buffer);
         s.buffer = nullptr;
     }
 }
 
+static void streams_reset_state()
+{
+    streams_stop();
+    st = {};
+}
+MODULE_RESET(streams_reset_state);
+
 static int stream_setup_output(int ch, int sample_rate)
 {
-    SoundStream *s = &streams[ch];
+    SoundStream *s = &st.streams[ch];
     s->buffer = static_cast<INT16 *>(guarded_malloc(STREAM_BUFFER_SAMPLES * sizeof(INT16)));
     if (!s->buffer)
         return -1;
@@ -58,11 +66,11 @@ int stream_init(const char *name, int level_word, int sample_rate, int param,
                 stream_callback callback)
 {
     int ch = mixer_allocate_channel(level_word);
-    streams[ch].outputs = 1;
+    st.streams[ch].outputs = 1;
     mixer_set_name(ch, name);
     if (stream_setup_output(ch, sample_rate))
         return -1;
-    SoundStream *s = &streams[ch];
+    SoundStream *s = &st.streams[ch];
     s->param = param;
     s->callback = callback;
     s->R1 = s->R2 = s->R3 = s->cap = 0;
@@ -73,13 +81,13 @@ int stream_init_multi(int count, const char *const *names, const int *level_word
                       int sample_rate, int param, stream_callback_multi callback)
 {
     int first = mixer_allocate_channels(count, level_words);
-    streams[first].outputs = count;
+    st.streams[first].outputs = count;
     for (int i = 0; i < count; i++) {
         mixer_set_name(first + i, names[i]);
         if (stream_setup_output(first + i, sample_rate))
             return -1;
     }
-    SoundStream *s = &streams[first];
+    SoundStream *s = &st.streams[first];
     s->param = param;
     s->callback_multi = callback;
     s->R1 = s->R2 = s->R3 = s->cap = 0;
@@ -89,7 +97,7 @@ int stream_init_multi(int count, const char *const *names, const int *level_word
 // Renders `length` samples from the stream's current position on.
 static void stream_render(int ch, int length)
 {
-    SoundStream *s = &streams[ch];
+    SoundStream *s = &st.streams[ch];
     // The buffer holds one frame of at most 16384 samples.
     if (length > STREAM_BUFFER_SAMPLES - s->position)
         length = STREAM_BUFFER_SAMPLES - s->position;
@@ -103,23 +111,23 @@ static void stream_render(int ch, int length)
     }
     INT16 *buffers[MIXER_MAX_CHANNELS];
     for (int i = 0; i < s->outputs; i++)
-        buffers[i] = streams[ch + i].buffer + streams[ch + i].position;
+        buffers[i] = st.streams[ch + i].buffer + st.streams[ch + i].position;
     if (s->callback_multi)
         s->callback_multi(s->param, buffers, length);
     for (int i = 0; i < s->outputs; i++)
-        streams[ch + i].position += length;
+        st.streams[ch + i].position += length;
 }
 
 static bool stream_valid(int ch)
 {
-    return ch >= 0 && ch < MIXER_MAX_CHANNELS && streams[ch].buffer;
+    return ch >= 0 && ch < MIXER_MAX_CHANNELS && st.streams[ch].buffer;
 }
 
 void stream_update(int ch, int min_interval_us)
 {
     if (Machine->sample_rate == 0 || !stream_valid(ch))
         return;
-    SoundStream *s = &streams[ch];
+    SoundStream *s = &st.streams[ch];
     int due = sound_frame_position(int(mixer_need_samples_this_frame(ch, s->sample_rate)));
     int length = due - s->position;
     if (INT64(length) * s->sample_period_us > min_interval_us) {
@@ -133,15 +141,15 @@ void stream_set_RC_filter(int ch, int R1, int R2, int R3, int cap)
 {
     if (ch < 0 || ch >= MIXER_MAX_CHANNELS)
         return;
-    streams[ch].R1 = R1;
-    streams[ch].R2 = R2;
-    streams[ch].R3 = R3;
-    streams[ch].cap = cap;
+    st.streams[ch].R1 = R1;
+    st.streams[ch].R2 = R2;
+    st.streams[ch].R3 = R3;
+    st.streams[ch].cap = cap;
 }
 
 void stream_apply_RC_filter(int ch, INT16 *y, int n, int sample_rate)
 {
-    SoundStream *s = &streams[ch];
+    SoundStream *s = &st.streams[ch];
     if (s->cap == 0 || n < 1 || sample_rate <= 0)
         return;
     float cf = float(s->cap * 1e-12);
@@ -163,8 +171,8 @@ void streams_frame_end()
 {
     if (Machine->sample_rate == 0)
         return;
-    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch += streams[ch].outputs) {
-        SoundStream *s = &streams[ch];
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch += st.streams[ch].outputs) {
+        SoundStream *s = &st.streams[ch];
         if (!s->buffer)
             continue;
         int newpos = int(mixer_need_samples_this_frame(ch, s->sample_rate));
@@ -172,20 +180,20 @@ void streams_frame_end()
         if (length > 0)
             stream_render(ch, length);
         for (int i = 0; i < s->outputs; i++)
-            streams[ch + i].position = 0;
+            st.streams[ch + i].position = 0;
         if (length > 0)
             for (int i = 0; i < s->outputs; i++) {
-                SoundStream *o = &streams[ch + i];
+                SoundStream *o = &st.streams[ch + i];
                 stream_apply_RC_filter(ch + i, o->buffer,
                                        length < STREAM_BUFFER_SAMPLES ? length : STREAM_BUFFER_SAMPLES,
                                        o->sample_rate);
             }
     }
-    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch += streams[ch].outputs) {
-        if (!streams[ch].buffer)
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch += st.streams[ch].outputs) {
+        if (!st.streams[ch].buffer)
             continue;
-        for (int i = 0; i < streams[ch].outputs; i++) {
-            SoundStream *o = &streams[ch + i];
+        for (int i = 0; i < st.streams[ch].outputs; i++) {
+            SoundStream *o = &st.streams[ch + i];
             UINT32 need = mixer_need_samples_this_frame(ch + i, o->sample_rate);
             if (need > STREAM_BUFFER_SAMPLES)
                 need = STREAM_BUFFER_SAMPLES;
@@ -194,5 +202,5 @@ void streams_frame_end()
     }
 }
 
-const INT16 *stream_buffer(int ch) { return stream_valid(ch) ? streams[ch].buffer : nullptr; }
-int stream_position(int ch) { return ch >= 0 && ch < MIXER_MAX_CHANNELS ? streams[ch].position : 0; }
+const INT16 *stream_buffer(int ch) { return stream_valid(ch) ? st.streams[ch].buffer : nullptr; }
+int stream_position(int ch) { return ch >= 0 && ch < MIXER_MAX_CHANNELS ? st.streams[ch].position : 0; }

@@ -37,9 +37,12 @@ struct UPD7759Chip {
     int odd_block, odd_pending, seen_ff, requesting;
 };
 
-static const UPD7759Params *upd_params;
-static UPD7759Chip upd_chips[UPD7759_MAX_CHIPS];
-static int upd_num;   // 0 = no chip (sound off or not started)
+struct UPD7759State {
+    const UPD7759Params *params;
+    UPD7759Chip chips[UPD7759_MAX_CHIPS];
+    int num;   // 0 = no chip (sound off or not started)
+};
+static UPD7759State upd;
 
 static const int step_table[16][16] = {
     { 0, 0, 1, 2, 3, 5, 7, 10, 0, 0, -1, -2, -3, -5, -7, -10 },
@@ -64,14 +67,11 @@ static const int state_table[16] = { -1, -1, 0, 0, 1, 2, 2, 3, -1, -1, 0, 0, 1, 
 
 void UPD7759_reset_state()
 {
-    upd_params = nullptr;
-    upd_num = 0;
-    for (UPD7759Chip &c : upd_chips)
-        c = UPD7759Chip{};
+    upd = {};
 }
 MODULE_RESET(UPD7759_reset_state);
 
-static bool upd_standalone() { return upd_params->mode == UPD7759_STANDALONE_MODE; }
+static bool upd_standalone() { return upd.params->mode == UPD7759_STANDALONE_MODE; }
 
 // ROM bytes past the region read as 0.
 static inline UINT8 upd_rom(const UPD7759Chip *c, UINT32 a)
@@ -90,8 +90,8 @@ static inline UINT32 upd_rom_word(const UPD7759Chip *c, UINT32 a)
 static void upd_check_after_load()
 {
     const UINT32 max_step = UINT32((UINT64(160000) * 65536) / UINT64(Machine->sample_rate));
-    for (int i = 0; i < upd_num; i++) {
-        const UPD7759Chip *c = &upd_chips[i];
+    for (int i = 0; i < upd.num; i++) {
+        const UPD7759Chip *c = &upd.chips[i];
         const char *fault = c->bank_offset > c->rom_base_size               ? "bank_offset"
                             : c->adpcm_state < 0 || c->adpcm_state > 15       ? "adpcm_state"
                             : c->fifo_count < 0 || c->fifo_count > UPD7759_FIFO_SIZE ? "fifo_count"
@@ -105,8 +105,8 @@ static void upd_check_after_load()
             return;
         }
     }
-    for (int i = 0; i < upd_num; i++) {
-        UPD7759Chip *c = &upd_chips[i];
+    for (int i = 0; i < upd.num; i++) {
+        UPD7759Chip *c = &upd.chips[i];
         c->rom = c->rom_base ? c->rom_base + c->bank_offset : nullptr;
         c->rom_size = c->rom_base_size - c->bank_offset;
     }
@@ -117,7 +117,7 @@ static void upd_check_after_load()
 // after a load, and one not playing stays silent.
 static void upd_register_state(int i)
 {
-    UPD7759Chip *c = &upd_chips[i];
+    UPD7759Chip *c = &upd.chips[i];
     const char *m = "UPD7759";
     state_save_add_u32(m, i, "bank_offset", &c->bank_offset, 1);
     state_save_add_u8(m, i, "reset_line", &c->reset_line, 1);
@@ -147,22 +147,22 @@ int UPD7759_sound_start(const SoundChipSlot *slot)
     if (Machine->sample_rate == 0)
         return 0;
     UPD7759_reset_state();
-    upd_params = static_cast<const UPD7759Params *>(slot->interface);
-    int num = upd_params->num;
+    upd.params = static_cast<const UPD7759Params *>(slot->interface);
+    int num = upd.params->num;
     if (num > UPD7759_MAX_CHIPS)
         num = UPD7759_MAX_CHIPS;
     for (int i = 0; i < num; i++) {
-        UPD7759Chip *c = &upd_chips[i];
-        c->rom_base = c->rom = region_data(upd_params->region[i]);
-        c->rom_base_size = c->rom_size = c->rom ? region_length(upd_params->region[i]) : 0;
+        UPD7759Chip *c = &upd.chips[i];
+        c->rom_base = c->rom = region_data(upd.params->region[i]);
+        c->rom_base_size = c->rom_size = c->rom ? region_length(upd.params->region[i]) : 0;
         c->reset_line = c->start_line = 1;
         c->request_timer = timer_new(UPD7759_data_request_tick);
         char name[40];
         std::snprintf(name, sizeof(name), "uPD7759 #%d", i);
-        c->stream = stream_init(name, upd_params->mixing_level[i], Machine->sample_rate, i,
+        c->stream = stream_init(name, upd.params->mixing_level[i], Machine->sample_rate, i,
                                 UPD7759_stream_fill);
     }
-    upd_num = num;
+    upd.num = num;
     // The chips belong to no CPU: their state goes with the common modules.
     state_save_select_tag(0);
     for (int i = 0; i < num; i++)
@@ -174,14 +174,14 @@ int UPD7759_sound_start(const SoundChipSlot *slot)
 // The chip for an operation, or none (logged when the number is bad).
 static UPD7759Chip *upd_chip(int chip, const char *op)
 {
-    if (Machine->sample_rate == 0 || upd_num == 0)
+    if (Machine->sample_rate == 0 || upd.num == 0)
         return nullptr;
-    if (chip < 0 || chip >= upd_num) {
+    if (chip < 0 || chip >= upd.num) {
         errorlog_printf("%s() called with channel = %d, but only %d channels allocated\n", op, chip,
-                        upd_num);
+                        upd.num);
         return nullptr;
     }
-    return &upd_chips[chip];
+    return &upd.chips[chip];
 }
 
 static void upd_set_rate(UPD7759Chip *c, int byte)
@@ -373,23 +373,23 @@ void UPD7759_set_bank_base(int chip, UINT32 offset)
 
 void UPD7759_data_request_tick(int chip)
 {
-    if (chip < 0 || chip >= upd_num)
+    if (chip < 0 || chip >= upd.num)
         return;
-    UPD7759Chip *c = &upd_chips[chip];
-    if (c->playing && c->fifo_count != UPD7759_FIFO_SIZE && upd_params->drq_callback[chip])
-        upd_params->drq_callback[chip](chip);
+    UPD7759Chip *c = &upd.chips[chip];
+    if (c->playing && c->fifo_count != UPD7759_FIFO_SIZE && upd.params->drq_callback[chip])
+        upd.params->drq_callback[chip](chip);
 }
 
 static inline INT16 upd_out(INT32 signal) { return INT16(UINT16(UINT32(signal) << 7)); }
 
 void UPD7759_stream_fill(int chip, INT16 *buffer, int length)
 {
-    if (chip < 0 || chip >= upd_num || !upd_chips[chip].playing) {
+    if (chip < 0 || chip >= upd.num || !upd.chips[chip].playing) {
         for (int i = 0; i < length; i++)
             buffer[i] = 0;
         return;
     }
-    UPD7759Chip *c = &upd_chips[chip];
+    UPD7759Chip *c = &upd.chips[chip];
     const bool standalone = upd_standalone();
     // The source: ROM bytes from data_offset, or the FIFO.
     UINT32 src = standalone ? c->data_offset : 0;

@@ -5,15 +5,20 @@
 #include <cstring>
 
 #include "base/errorlog.h"
+#include "base/reset.h"
 
 enum { TL_TAB_LEN = 13 * 2 * 256, ENV_QUIET = 831, FREQ_TAB_LEN = 768 + 10 * 768 };
 
-static INT32 tl_tab[TL_TAB_LEN];
-static UINT32 sin_tab[1024];
-static UINT32 d1l_tab[16];
-static UINT16 phaseinc_rom[768];
-static UINT8 lfo_noise_waveform[256];
-static int tables_built;
+// Tables computed once by YM2151_init_tables and kept across resets.
+struct YmTables {
+    INT32 tl_tab[TL_TAB_LEN];
+    UINT32 sin_tab[1024];
+    UINT32 d1l_tab[16];
+    UINT16 phaseinc_rom[768];
+    UINT8 lfo_noise_waveform[256];
+    int built;
+};
+static YmTables tab;
 
 static const UINT32 dt2_tab[4] = { 0, 384, 500, 608 };
 
@@ -33,12 +38,18 @@ static const UINT8 lfo_noise_head[16] = { 255, 238, 211, 128, 88,  218, 127, 148
                                           158, 227, 250, 0,   77,  250, 255, 106 };
 
 // Signals of the channel being computed; the operators' routing points here.
-static INT32 chanout[8];
-static INT32 sig_m2, sig_c1, sig_c2, sig_mem;
+struct YmSignals {
+    INT32 chanout[8];
+    INT32 m2, c1, c2, mem;
+};
+static YmSignals sig;
+
+static void ym2151_reset_signals() { sig = {}; }
+MODULE_RESET(ym2151_reset_signals);
 
 void YM2151_init_tables()
 {
-    if (tables_built)
+    if (tab.built)
         return;
     for (int x = 0; x < 256; x++) {
         double m = std::floor(65536.0 / std::pow(2.0, (x + 1) / 256.0));
@@ -46,8 +57,8 @@ void YM2151_init_tables()
         n = (n & 1) ? (n >> 1) + 1 : n >> 1;
         n <<= 2;
         for (int i = 0; i < 13; i++) {
-            tl_tab[2 * x + 512 * i] = n >> i;
-            tl_tab[2 * x + 1 + 512 * i] = -(n >> i);
+            tab.tl_tab[2 * x + 512 * i] = n >> i;
+            tab.tl_tab[2 * x + 1 + 512 * i] = -(n >> i);
         }
     }
     for (int i = 0; i < 1024; i++) {
@@ -55,24 +66,24 @@ void YM2151_init_tables()
         double o = 8.0 * std::log(1.0 / std::fabs(m)) / std::log(2.0);
         int n = int(o * 32.0 * 2.0);
         n = (n & 1) ? (n >> 1) + 1 : n >> 1;
-        sin_tab[i] = UINT32(2 * n + (m < 0.0 ? 1 : 0));
+        tab.sin_tab[i] = UINT32(2 * n + (m < 0.0 ? 1 : 0));
     }
     for (int i = 0; i < 15; i++)
-        d1l_tab[i] = UINT32(i) * 32u * 65536u;
-    d1l_tab[15] = 992u * 65536u;
+        tab.d1l_tab[i] = UINT32(i) * 32u * 65536u;
+    tab.d1l_tab[15] = 992u * 65536u;
     // Phase increments of the reference octave: the exponential curve from
     // 1299, each semitone's steps falling up to 3 below the nearest integer.
     for (int i = 0; i < 768; i++)
-        phaseinc_rom[i] = UINT16(std::lround(1299.0 * std::pow(2.0, i / 768.0)) - (i % 64) * 3 / 63);
+        tab.phaseinc_rom[i] = UINT16(std::lround(1299.0 * std::pow(2.0, i / 768.0)) - (i % 64) * 3 / 63);
     // LFO noise: the recorded head, then a 16-bit maximal-length sequence.
-    std::memcpy(lfo_noise_waveform, lfo_noise_head, sizeof(lfo_noise_head));
+    std::memcpy(tab.lfo_noise_waveform, lfo_noise_head, sizeof(lfo_noise_head));
     UINT16 lfsr = 0xace1;
     for (int i = 16; i < 256; i++) {
         for (int b = 0; b < 8; b++)
             lfsr = UINT16((lfsr >> 1) | (((lfsr ^ (lfsr >> 2) ^ (lfsr >> 3) ^ (lfsr >> 5)) & 1) << 15));
-        lfo_noise_waveform[i] = UINT8(lfsr);
+        tab.lfo_noise_waveform[i] = UINT8(lfsr);
     }
-    tables_built = 1;
+    tab.built = 1;
 }
 
 void YM2151_init_chip_tables(YM2151Chip *chip)
@@ -80,7 +91,7 @@ void YM2151_init_chip_tables(YM2151Chip *chip)
     const double clock = chip->clock, rate = chip->sampfreq;
     const double scale = (clock / 64.0) / rate;
     for (int i = 0; i < 768; i++) {
-        UINT32 ref = UINT32(phaseinc_rom[i] * scale * 64.0) & ~63u;
+        UINT32 ref = UINT32(tab.phaseinc_rom[i] * scale * 64.0) & ~63u;
         chip->freq_tab[768 + 2 * 768 + i] = ref;
         for (int o = 0; o < 2; o++)
             chip->freq_tab[768 + o * 768 + i] = (ref >> (2 - o)) & ~63u;
@@ -160,16 +171,16 @@ static inline void ym_update_decays(const YM2151Chip *chip, YM2151Operator *op)
 void YM2151_set_connect(YM2151Chip *chip, int ch, int algorithm)
 {
     YM2151Operator *om1 = &chip->oper[ch * 4], *om2 = om1 + 1, *oc1 = om1 + 2;
-    INT32 *out = &chanout[ch];
+    INT32 *out = &sig.chanout[ch];
     switch (algorithm & 7) {
-    case 0: om1->output_target = &sig_c1; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_m2; break;
-    case 1: om1->output_target = &sig_mem; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_m2; break;
-    case 2: om1->output_target = &sig_c2; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_m2; break;
-    case 3: om1->output_target = &sig_c1; oc1->output_target = &sig_mem; om2->output_target = &sig_c2; om1->mem_target = &sig_c2; break;
-    case 4: om1->output_target = &sig_c1; oc1->output_target = out; om2->output_target = &sig_c2; om1->mem_target = &sig_mem; break;
-    case 5: om1->output_target = nullptr; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig_m2; break;
-    case 6: om1->output_target = &sig_c1; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig_mem; break;
-    default: om1->output_target = out; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig_mem; break;
+    case 0: om1->output_target = &sig.c1; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.m2; break;
+    case 1: om1->output_target = &sig.mem; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.m2; break;
+    case 2: om1->output_target = &sig.c2; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.m2; break;
+    case 3: om1->output_target = &sig.c1; oc1->output_target = &sig.mem; om2->output_target = &sig.c2; om1->mem_target = &sig.c2; break;
+    case 4: om1->output_target = &sig.c1; oc1->output_target = out; om2->output_target = &sig.c2; om1->mem_target = &sig.mem; break;
+    case 5: om1->output_target = nullptr; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig.m2; break;
+    case 6: om1->output_target = &sig.c1; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig.mem; break;
+    default: om1->output_target = out; oc1->output_target = out; om2->output_target = out; om1->mem_target = &sig.mem; break;
     }
 }
 
@@ -228,7 +239,7 @@ void YM2151_core_write(YM2151Chip *chip, int r, int v)
             break;
         }
         default: // 0xe0
-            op->d1l = d1l_tab[v >> 4];
+            op->d1l = tab.d1l_tab[v >> 4];
             op->rr = 34 + 4 * UINT32(v & 15);
             op->dltaRR = ym_rate(chip, op, op->rr);
             break;
@@ -416,8 +427,8 @@ static inline void ym_envelope_step(YM2151Operator *op)
 static inline INT32 ym_op_out(const YM2151Operator *op, UINT32 env, INT32 pm)
 {
     UINT32 index = (((op->phase & 0xffff0000u) + UINT32(pm)) >> 16) & 1023;
-    UINT32 p = sin_tab[index] + env * 8;
-    return p < TL_TAB_LEN ? tl_tab[p] : 0;
+    UINT32 p = tab.sin_tab[index] + env * 8;
+    return p < TL_TAB_LEN ? tab.tl_tab[p] : 0;
 }
 
 static inline UINT32 ym_env(const YM2151Operator *op, UINT32 am)
@@ -428,8 +439,8 @@ static inline UINT32 ym_env(const YM2151Operator *op, UINT32 am)
 static void ym_channel(YM2151Chip *chip, int ch)
 {
     YM2151Operator *m1 = &chip->oper[ch * 4], *m2 = m1 + 1, *c1 = m1 + 2, *c2 = m1 + 3;
-    sig_m2 = sig_c1 = sig_c2 = sig_mem = 0;
-    chanout[ch] = 0;
+    sig.m2 = sig.c1 = sig.c2 = sig.mem = 0;
+    sig.chanout[ch] = 0;
     *m1->mem_target = m1->mem_v;
     UINT32 am = m1->ams ? chip->lfa << (m1->ams - 1) : 0;
 
@@ -438,7 +449,7 @@ static void ym_channel(YM2151Chip *chip, int ch)
     if (m1->output_target)
         *m1->output_target += m1->fb_p;
     else
-        sig_mem = sig_c1 = sig_c2 = m1->fb_p;
+        sig.mem = sig.c1 = sig.c2 = m1->fb_p;
     m1->fb_c = 0;
     UINT32 env = ym_env(m1, am);
     if (env <= ENV_QUIET)
@@ -446,18 +457,18 @@ static void ym_channel(YM2151Chip *chip, int ch)
 
     env = ym_env(m2, am);
     if (env <= ENV_QUIET)
-        *m2->output_target += ym_op_out(m2, env, INT32(UINT32(sig_m2) << 15));
+        *m2->output_target += ym_op_out(m2, env, INT32(UINT32(sig.m2) << 15));
     env = ym_env(c1, am);
     if (env <= ENV_QUIET)
-        *c1->output_target += ym_op_out(c1, env, INT32(UINT32(sig_c1) << 15));
+        *c1->output_target += ym_op_out(c1, env, INT32(UINT32(sig.c1) << 15));
     env = ym_env(c2, am);
     if (ch == 7 && (chip->noise & 0x80)) {
         INT32 noiseout = env <= 1022 ? INT32((env ^ 0x3ff) * 2) : 0;
-        chanout[7] += (chip->noiseRNG & 0x10000) ? noiseout : -noiseout;
+        sig.chanout[7] += (chip->noiseRNG & 0x10000) ? noiseout : -noiseout;
     } else if (env <= ENV_QUIET) {
-        chanout[ch] += ym_op_out(c2, env, INT32(UINT32(sig_c2) << 15));
+        sig.chanout[ch] += ym_op_out(c2, env, INT32(UINT32(sig.c2) << 15));
     }
-    m1->mem_v = sig_mem;
+    m1->mem_v = sig.mem;
 }
 
 static void ym_lfo_step(YM2151Chip *chip)
@@ -488,7 +499,7 @@ static void ym_lfo_step(YM2151Chip *chip)
         p = i < 64 ? 2 * i : i < 128 ? 255 - 2 * i : i < 192 ? 256 - 2 * i : 2 * i - 511;
         break;
     default:
-        a = lfo_noise_waveform[i];
+        a = tab.lfo_noise_waveform[i];
         p = a - 128;
         break;
     }
@@ -566,8 +577,8 @@ static inline void ym_sample(YM2151Chip *chip, INT16 **buffers, int i, const UIN
         ym_channel(chip, chans[k]);
     INT32 left = 0, right = 0;
     for (int ch = 0; ch < 8; ch++) {
-        left += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch]);
-        right += INT32(UINT32(chanout[ch]) & chip->pan[2 * ch + 1]);
+        left += INT32(UINT32(sig.chanout[ch]) & chip->pan[2 * ch]);
+        right += INT32(UINT32(sig.chanout[ch]) & chip->pan[2 * ch + 1]);
     }
     buffers[0][i] = ym_clip(left);
     buffers[1][i] = ym_clip(right);
@@ -604,7 +615,7 @@ void YM2151_render(YM2151Chip *chip, INT16 **buffers, int length)
     unsigned stepped = 0xff, bulk = 0;
     for (int ch = 0; ch < 8; ch++) {
         if (ym_channel_silent(chip, ch)) {
-            chanout[ch] = 0;
+            sig.chanout[ch] = 0;
             if (no_vibrato || chip->oper[ch * 4].pms == 0) {
                 stepped &= ~(1u << ch);
                 bulk |= 1u << ch;

@@ -16,25 +16,24 @@
 
 enum { YM_HANDLER_CHIPS = 3 };
 
-static const YM2151Params *ym_params;
-static int ym_driven;                      // set once the sound start has run
-static int ym_stream[YM_HANDLER_CHIPS] = { -1, -1, -1 };
-static UINT8 ym_latched_reg[YM_HANDLER_CHIPS];
-static YM2151Chip *ym_chips;
-static int ym_num;
+// The chips are owned (guarded allocation, freed by YM2151_shutdown).
+struct YM2151IntfState {
+    const YM2151Params *params;
+    int driven;                      // set once the sound start has run
+    int stream[YM_HANDLER_CHIPS] = { -1, -1, -1 };
+    UINT8 latched_reg[YM_HANDLER_CHIPS];
+    YM2151Chip *chips;
+    int num;
+};
+static YM2151IntfState ym;
 
-YM2151Chip *YM2151_chip(int n) { return ym_chips && n >= 0 && n < ym_num ? &ym_chips[n] : nullptr; }
-int YM2151_chip_total() { return ym_chips ? ym_num : 0; }
+YM2151Chip *YM2151_chip(int n) { return ym.chips && n >= 0 && n < ym.num ? &ym.chips[n] : nullptr; }
+int YM2151_chip_total() { return ym.chips ? ym.num : 0; }
 
 void YM2151_reset_state()
 {
     YM2151_shutdown();
-    ym_params = nullptr;
-    ym_driven = 0;
-    for (int i = 0; i < YM_HANDLER_CHIPS; i++) {
-        ym_stream[i] = -1;
-        ym_latched_reg[i] = 0;
-    }
+    ym = {};
 }
 MODULE_RESET(YM2151_reset_state);
 
@@ -50,9 +49,9 @@ int YM2151_input_clock(const SoundChipSlot *slot) { return ym_params_of(slot)->c
 
 int YM2151_sound_start(const SoundChipSlot *slot)
 {
-    ym_driven = 1;
-    ym_params = ym_params_of(slot);
-    int num = ym_params->num;
+    ym.driven = 1;
+    ym.params = ym_params_of(slot);
+    int num = ym.params->num;
     if (num < 1 || num > YM2151_MAX_CHIPS)
         return 1;
     int rate = Machine->sample_rate ? Machine->sample_rate : 1000;
@@ -61,17 +60,17 @@ int YM2151_sound_start(const SoundChipSlot *slot)
         const char *names[2] = { name[0], name[1] };
         for (int j = 0; j < 2; j++)
             std::snprintf(name[j], sizeof(name[j]), "%s #%d Ch%d", sound_chip_name(slot), i, j + 1);
-        int words[2] = { ym_params->mixing_level[i] & 0xffff, ym_params->mixing_level[i] >> 16 };
-        ym_stream[i] = stream_init_multi(2, names, words, rate, i, YM2151_stream_fill);
+        int words[2] = { ym.params->mixing_level[i] & 0xffff, ym.params->mixing_level[i] >> 16 };
+        ym.stream[i] = stream_init_multi(2, names, words, rate, i, YM2151_stream_fill);
         // A chip without its stream could not be brought up to date.
-        if (ym_stream[i] < 0)
+        if (ym.stream[i] < 0)
             return 1;
     }
-    if (YM2151_init(num, ym_params->clock, Machine->sample_rate) != 0)
+    if (YM2151_init(num, ym.params->clock, Machine->sample_rate) != 0)
         return 1;
     for (int i = 0; i < num; i++) {
-        YM2151_set_irq_handler(i, ym_params->irq_handler[i]);
-        YM2151_set_port_write_handler(i, ym_params->port_write_handler[i]);
+        YM2151_set_irq_handler(i, ym.params->irq_handler[i]);
+        YM2151_set_port_write_handler(i, ym.params->port_write_handler[i]);
     }
     return 0;
 }
@@ -135,7 +134,7 @@ static void YM2151_relink_after_load()
 {
     for (int i = 0; i < YM2151_chip_total(); i++) {
         int op = -1;
-        if (const char *fault = YM2151_state_fault(&ym_chips[i], &op)) {
+        if (const char *fault = YM2151_state_fault(&ym.chips[i], &op)) {
             if (op >= 0)
                 state_save_refuse("YM2151 #%d operator %d %s out of range", i, op, fault);
             else
@@ -145,12 +144,12 @@ static void YM2151_relink_after_load()
     }
     for (int i = 0; i < YM2151_chip_total(); i++)
         for (int ch = 0; ch < 8; ch++)
-            YM2151_set_connect(&ym_chips[i], ch, ym_chips[i].connect[ch]);
+            YM2151_set_connect(&ym.chips[i], ch, ym.chips[i].connect[ch]);
 }
 
 static void YM2151_register_state(int n)
 {
-    YM2151Chip *c = &ym_chips[n];
+    YM2151Chip *c = &ym.chips[n];
     for (int j = 0; j < 32; j++) {
         char module[24];
         std::snprintf(module, sizeof(module), "YM2151.op%02i", j);
@@ -217,14 +216,14 @@ static void YM2151_register_state(int n)
 
 int YM2151_init(int num, int clock, int rate)
 {
-    if (ym_chips)
+    if (ym.chips)
         return -1;
     if (num < 1 || num > YM2151_MAX_CHIPS)
         return 1;
-    ym_chips = static_cast<YM2151Chip *>(guarded_calloc(size_t(num), sizeof(YM2151Chip)));
-    if (!ym_chips)
+    ym.chips = static_cast<YM2151Chip *>(guarded_calloc(size_t(num), sizeof(YM2151Chip)));
+    if (!ym.chips)
         return 1;
-    ym_num = num;
+    ym.num = num;
     // The chips belong to no CPU: their state goes with the common modules.
     state_save_select_tag(0);
     for (int i = 0; i < num; i++)
@@ -232,7 +231,7 @@ int YM2151_init(int num, int clock, int rate)
     state_save_add_load_hook(YM2151_relink_after_load);
     YM2151_init_tables();
     for (int i = 0; i < num; i++) {
-        YM2151Chip *c = &ym_chips[i];
+        YM2151Chip *c = &ym.chips[i];
         c->clock = UINT32(clock);
         c->sampfreq = rate ? UINT32(rate) : 44100u;
         c->irqhandler = nullptr;
@@ -248,9 +247,9 @@ int YM2151_init(int num, int clock, int rate)
 
 void YM2151_shutdown()
 {
-    guarded_free(ym_chips);
-    ym_chips = nullptr;
-    ym_num = 0;
+    guarded_free(ym.chips);
+    ym.chips = nullptr;
+    ym.num = 0;
 }
 
 void YM2151_reset_chip(int n)
@@ -274,7 +273,7 @@ void YM2151_set_port_write_handler(int n, void (*handler)(UINT32, UINT8))
 void YM2151_update_request(int n)
 {
     if (n >= 0 && n < YM_HANDLER_CHIPS)
-        stream_update(ym_stream[n], 0);
+        stream_update(ym.stream[n], 0);
 }
 
 // ---- Timers -----------------------------------------------------------------
@@ -346,7 +345,7 @@ void YM2151_timer_a_expired(int n)
         // Render up to the overflow first, so the key-on lands at its own
         // sample rather than at the stream's last catch-up point.
         if (n < YM_HANDLER_CHIPS)
-            stream_update(ym_stream[n], 0);
+            stream_update(ym.stream[n], 0);
         chip->csm_req = 2;
     }
 }
@@ -366,21 +365,21 @@ void YM2151_timer_b_expired(int n)
 
 static UINT8 ym_status(int n)
 {
-    return ym_driven ? UINT8(YM2151_read_status(n) & 0xff) : 0;
+    return ym.driven ? UINT8(YM2151_read_status(n) & 0xff) : 0;
 }
 
 static void ym_address(int n, UINT8 data)
 {
-    if (ym_driven)
-        ym_latched_reg[n] = data;
+    if (ym.driven)
+        ym.latched_reg[n] = data;
 }
 
 static void ym_data(int n, UINT8 data)
 {
-    if (!ym_driven)
+    if (!ym.driven)
         return;
-    stream_update(ym_stream[n], 0);
-    YM2151_write_reg(n, ym_latched_reg[n], data);
+    stream_update(ym.stream[n], 0);
+    YM2151_write_reg(n, ym.latched_reg[n], data);
 }
 
 #define YM2151_HANDLERS(n)                                                                        \

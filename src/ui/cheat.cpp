@@ -37,16 +37,21 @@ CheatCpuAccess cheat_cpu_access = {
 
 namespace {
 
-CheatEntry cheats[MAX_CHEATS];
-int count;
-int active_count;
-char file_first[256];
-int enabled = 1;
-int was_used;
-int menu_shown;
-int shown_watches = 1;
-int present_watches;
-WatchEntry watches[MAX_WATCHES];
+// The cheat list (entries own their texts, freed by cheat_list_clear) and the
+// watches; back to the start by cheat_reset.
+struct CheatState {
+    CheatEntry cheats[MAX_CHEATS];
+    int count;
+    int active_count;
+    char file_first[256];
+    int enabled = 1;
+    int was_used;
+    int menu_shown;
+    int shown_watches = 1;
+    int present_watches;
+    WatchEntry watches[MAX_WATCHES];
+};
+CheatState ct;
 
 const char *game_name() { return Machine && Machine->gamedrv ? Machine->gamedrv->name : ""; }
 
@@ -77,7 +82,7 @@ void cheat_free_entry(CheatEntry *c)
 
 void watch_clear(int i)
 {
-    WatchEntry &w = watches[i];
+    WatchEntry &w = ct.watches[i];
     w.cheat = -1;
     w.address = 0;
     w.cpu = 0;
@@ -92,8 +97,8 @@ void watches_reset()
     int ch = Machine && Machine->uifontheight ? Machine->uifontheight : 8;
     for (int i = 0; i < MAX_WATCHES; i++) {
         watch_clear(i);
-        watches[i].x = 0;
-        watches[i].y = i * ch;
+        ct.watches[i].x = 0;
+        ct.watches[i].y = i * ch;
     }
 }
 
@@ -354,29 +359,29 @@ void cheat_map_write(const SubCheat *sub, UINT8 data, int lane)
 
 // ---- list and file -----------------------------------------------------------
 
-int cheat_count() { return count; }
-int cheat_active_count() { return active_count; }
-CheatEntry *cheat_entry(int index) { return index >= 0 && index < count ? &cheats[index] : nullptr; }
-const char *cheat_save_file() { return file_first; }
-int cheat_was_used() { return was_used; }
-int cheats_enabled() { return enabled; }
-void cheat_set_enabled(int on) { enabled = on; }
-int watches_shown() { return shown_watches; }
-int watches_present() { return present_watches; }
-void watch_set_present(int present) { present_watches = present; }
-void cheat_set_menu_shown() { menu_shown = 1; }
+int cheat_count() { return ct.count; }
+int cheat_active_count() { return ct.active_count; }
+CheatEntry *cheat_entry(int index) { return index >= 0 && index < ct.count ? &ct.cheats[index] : nullptr; }
+const char *cheat_save_file() { return ct.file_first; }
+int cheat_was_used() { return ct.was_used; }
+int cheats_enabled() { return ct.enabled; }
+void cheat_set_enabled(int on) { ct.enabled = on; }
+int watches_shown() { return ct.shown_watches; }
+int watches_present() { return ct.present_watches; }
+void watch_set_present(int present) { ct.present_watches = present; }
+void cheat_set_menu_shown() { ct.menu_shown = 1; }
 WatchEntry *watch_entry(int index)
 {
-    return index >= 0 && index < MAX_WATCHES ? &watches[index] : nullptr;
+    return index >= 0 && index < MAX_WATCHES ? &ct.watches[index] : nullptr;
 }
 
 int cheat_load_file(int keep, const char *filename)
 {
     if (!keep) {
-        for (int i = 0; i < count; i++)
-            cheat_free_entry(&cheats[i]);
-        count = 0;
-        active_count = 0;
+        for (int i = 0; i < ct.count; i++)
+            cheat_free_entry(&ct.cheats[i]);
+        ct.count = 0;
+        ct.active_count = 0;
     }
     OsdFile *f = osd_fopen(nullptr, filename, FT_CHEAT, 0);
     if (!f)
@@ -384,7 +389,7 @@ int cheat_load_file(int keep, const char *filename)
     const char *game = game_name();
     size_t game_len = strlen(game);
     char line[2048];
-    while (count < MAX_CHEATS && osd_file_read_line(line, sizeof(line), f)) {
+    while (ct.count < MAX_CHEATS && osd_file_read_line(line, sizeof(line), f)) {
         line[sizeof(line) - 1] = 0;
         if (line[0] == ';' || strncmp(line, game, game_len) != 0 || line[game_len] != ':')
             continue;
@@ -401,16 +406,16 @@ int cheat_load_file(int keep, const char *filename)
         CheatEntry *c;
         int index;
         if (type >= 500 && type <= 699) {
-            if (count == 0 || cheats[count - 1].last + 1 >= MAX_SUBCHEATS)
+            if (ct.count == 0 || ct.cheats[ct.count - 1].last + 1 >= MAX_SUBCHEATS)
                 continue;
             type -= 500;
-            index = count - 1;
-            c = &cheats[index];
+            index = ct.count - 1;
+            c = &ct.cheats[index];
         } else {
             if (n < 6)
                 continue;
-            index = count;
-            c = &cheats[index];
+            index = ct.count;
+            c = &ct.cheats[index];
             memset(c, 0, sizeof(*c));
             c->key = -1;
             c->name = copy_text(fields[5]);
@@ -421,7 +426,7 @@ int cheat_load_file(int keep, const char *filename)
             }
         }
         if (!sub_grow(c)) {
-            if (index == count)
+            if (index == ct.count)
                 cheat_free_entry(c);
             continue;
         }
@@ -430,8 +435,8 @@ int cheat_load_file(int keep, const char *filename)
         s->address = address;
         s->data = data;
         subcheat_set_type(s, type, index, 1);
-        if (index == count)
-            count++;
+        if (index == ct.count)
+            ct.count++;
     }
     osd_file_close(f);
     return 1;
@@ -439,14 +444,14 @@ int cheat_load_file(int keep, const char *filename)
 
 void cheat_load_all()
 {
-    active_count = 0;
-    count = 0;
+    ct.active_count = 0;
+    ct.count = 0;
     static char default_name[] = "cheat.dat";
     if (!path_options.cheat_file || !path_options.cheat_file[0])
         path_options.cheat_file = default_name;
     const char *list = path_options.cheat_file;
     size_t first = strcspn(list, ";");
-    snprintf(file_first, sizeof(file_first), "%.*s", (int)first, list);
+    snprintf(ct.file_first, sizeof(ct.file_first), "%.*s", (int)first, list);
     char name[256];
     for (const char *p = list; *p;) {
         size_t n = strcspn(p, ";");
@@ -464,9 +469,9 @@ void cheat_load_all()
 void cheat_save(int index)
 {
     CheatEntry *c = cheat_entry(index);
-    if (!c || !file_first[0])
+    if (!c || !ct.file_first[0])
         return;
-    OsdFile *f = osd_fopen(nullptr, file_first, FT_CHEAT, 1);
+    OsdFile *f = osd_fopen(nullptr, ct.file_first, FT_CHEAT, 1);
     if (!f)
         return;
     osd_file_seek(f, 0, 2);
@@ -489,10 +494,10 @@ void cheat_save(int index)
 
 void cheat_insert_new(int position)
 {
-    if (count >= MAX_CHEATS)
+    if (ct.count >= MAX_CHEATS)
         return;
-    if (position > count)
-        position = count;
+    if (position > ct.count)
+        position = ct.count;
     if (position < 0)
         position = 0;
     CheatEntry fresh{};
@@ -504,26 +509,26 @@ void cheat_insert_new(int position)
         return;
     }
     fresh.key = -1;
-    memmove(&cheats[position + 1], &cheats[position], (size_t)(count - position) * sizeof(CheatEntry));
-    cheats[position] = fresh;
-    count++;
-    subcheat_set_type(&cheats[position].subcheats[0], 0, position, 1);
+    memmove(&ct.cheats[position + 1], &ct.cheats[position], (size_t)(ct.count - position) * sizeof(CheatEntry));
+    ct.cheats[position] = fresh;
+    ct.count++;
+    subcheat_set_type(&ct.cheats[position].subcheats[0], 0, position, 1);
 }
 
 void cheat_delete(int index)
 {
-    if (count == 0)
+    if (ct.count == 0)
         return;
-    if (index > count - 1)
-        index = count - 1;
+    if (index > ct.count - 1)
+        index = ct.count - 1;
     if (index < 0)
         index = 0;
-    if (cheats[index].flags & CHEAT_ACTIVE)
-        active_count--;
-    cheat_free_entry(&cheats[index]);
-    memmove(&cheats[index], &cheats[index + 1], (size_t)(count - index - 1) * sizeof(CheatEntry));
-    count--;
-    memset(&cheats[count], 0, sizeof(CheatEntry));
+    if (ct.cheats[index].flags & CHEAT_ACTIVE)
+        ct.active_count--;
+    cheat_free_entry(&ct.cheats[index]);
+    memmove(&ct.cheats[index], &ct.cheats[index + 1], (size_t)(ct.count - index - 1) * sizeof(CheatEntry));
+    ct.count--;
+    memset(&ct.cheats[ct.count], 0, sizeof(CheatEntry));
 }
 
 void subcheat_insert_new(int cheat, int position)
@@ -562,12 +567,12 @@ void subcheat_delete(int cheat, int position)
 
 void cheat_add_from_address(UINT32 address, int value, int cpu)
 {
-    if (count >= MAX_CHEATS)
+    if (ct.count >= MAX_CHEATS)
         return;
     char name[64];
     snprintf(name, sizeof(name), "%.*X (%d) = %.2X", address_digits(cpu), address, cpu,
              value & 0xff);
-    CheatEntry *c = &cheats[count];
+    CheatEntry *c = &ct.cheats[ct.count];
     memset(c, 0, sizeof(*c));
     c->name = copy_text(name);
     c->comment = copy_text("");
@@ -580,15 +585,15 @@ void cheat_add_from_address(UINT32 address, int value, int cpu)
     c->subcheats[0].cpu = cpu;
     c->subcheats[0].address = address;
     c->subcheats[0].data = (UINT8)value;
-    subcheat_set_type(&c->subcheats[0], 0, count, 1);
-    count++;
+    subcheat_set_type(&c->subcheats[0], 0, ct.count, 1);
+    ct.count++;
 }
 
 // ---- types and activation ------------------------------------------------------
 
 void subcheat_set_type(SubCheat *s, int type, int cheat, int clearing)
 {
-    CheatEntry *c = cheat >= 0 && cheat < MAX_CHEATS ? &cheats[cheat] : nullptr;
+    CheatEntry *c = cheat >= 0 && cheat < MAX_CHEATS ? &ct.cheats[cheat] : nullptr;
     if (c)
         c->flags &= CHEAT_ACTIVE | CHEAT_KEY_HELD;
     s->flags &= (UINT16)~(SUBCHEAT_WATCH_BITS | SUBCHEAT_WATCH_VALUE | SUBCHEAT_DIRECT |
@@ -677,15 +682,15 @@ void cheat_set_active(int index, int on)
             s->flags &= (UINT16)~(SUBCHEAT_DONE | SUBCHEAT_ARMED);
             if (s->flags & SUBCHEAT_WATCH_ONLY) {
                 for (int w = 0; w < MAX_WATCHES; w++) {
-                    if (watches[w].num_bytes != 0)
+                    if (ct.watches[w].num_bytes != 0)
                         continue;
-                    watches[w].cheat = index;
-                    watches[w].address = s->address;
-                    watches[w].cpu = s->cpu;
-                    watches[w].num_bytes = 1;
-                    watches[w].display_type = 0;
-                    watches[w].label_type = 0;
-                    present_watches = 1;
+                    ct.watches[w].cheat = index;
+                    ct.watches[w].address = s->address;
+                    ct.watches[w].cpu = s->cpu;
+                    ct.watches[w].num_bytes = 1;
+                    ct.watches[w].display_type = 0;
+                    ct.watches[w].label_type = 0;
+                    ct.present_watches = 1;
                     break;
                 }
             }
@@ -694,8 +699,8 @@ void cheat_set_active(int index, int on)
             if (backup_route(s->type, &map, &lane))
                 s->backup = map ? cheat_map_read(s, lane) : cheat_region_read(s, lane);
         }
-        active_count++;
-        was_used = 1;
+        ct.active_count++;
+        ct.was_used = 1;
         c->flags |= CHEAT_ACTIVE;
         return;
     }
@@ -714,10 +719,10 @@ void cheat_set_active(int index, int on)
         }
     }
     if (c->flags & CHEAT_ACTIVE)
-        active_count--;
+        ct.active_count--;
     c->flags &= (UINT8)~CHEAT_ACTIVE;
     for (int w = 0; w < MAX_WATCHES; w++)
-        if (watches[w].cheat == index)
+        if (ct.watches[w].cheat == index)
             watch_clear(w);
     vh_request_full_redraw();
 }
@@ -725,11 +730,11 @@ void cheat_set_active(int index, int on)
 void cheat_periodic(Bitmap *bitmap)
 {
     watch_display(bitmap);
-    if (enabled) {
-        for (int i = 0; i < count; i++) {
-            CheatEntry *c = &cheats[i];
+    if (ct.enabled) {
+        for (int i = 0; i < ct.count; i++) {
+            CheatEntry *c = &ct.cheats[i];
             if (c->key != -1 && !(c->flags & (CHEAT_COMMENT | CHEAT_SELECT_HEX | CHEAT_SELECT_BCD)) &&
-                !menu_shown) {
+                !ct.menu_shown) {
                 if (code_down((InputCodeId)c->key)) {
                     if (!(c->flags & CHEAT_KEY_HELD)) {
                         if (c->flags & CHEAT_ONE_SHOT)
@@ -758,29 +763,29 @@ void cheat_periodic(Bitmap *bitmap)
     }
     if (input_type_hit(IPT_UI_TOGGLE_CHEAT)) {
         if (code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT)) {
-            shown_watches ^= 1;
+            ct.shown_watches ^= 1;
             ui_show_message_seconds(1, "%s %s", ui_text(UI_watchpoints),
-                                    ui_text(shown_watches ? UI_on : UI_off));
-        } else if (active_count != 0) {
-            enabled ^= 1;
+                                    ui_text(ct.shown_watches ? UI_on : UI_off));
+        } else if (ct.active_count != 0) {
+            ct.enabled ^= 1;
             ui_show_message_seconds(1, "%s %s", ui_text(UI_cheats),
-                                    ui_text(enabled ? UI_on : UI_off));
+                                    ui_text(ct.enabled ? UI_on : UI_off));
         }
     }
-    menu_shown = 0;
+    ct.menu_shown = 0;
 }
 
 void cheat_engine_start()
 {
-    was_used = 0;
-    enabled = 1;
-    for (int i = 0; i < count; i++)
-        cheat_free_entry(&cheats[i]);
-    memset(cheats, 0, sizeof(cheats));
-    count = 0;
+    ct.was_used = 0;
+    ct.enabled = 1;
+    for (int i = 0; i < ct.count; i++)
+        cheat_free_entry(&ct.cheats[i]);
+    memset(ct.cheats, 0, sizeof(ct.cheats));
+    ct.count = 0;
     search_engine_start();
-    shown_watches = 1;
-    present_watches = 0;
+    ct.shown_watches = 1;
+    ct.present_watches = 0;
     watches_reset();
     cheat_load_all();
     search_select_areas(search_settings()->cpu);
@@ -788,10 +793,10 @@ void cheat_engine_start()
 
 void cheat_list_clear()
 {
-    for (int i = 0; i < count; i++)
-        cheat_free_entry(&cheats[i]);
-    count = 0;
-    active_count = 0;
+    for (int i = 0; i < ct.count; i++)
+        cheat_free_entry(&ct.cheats[i]);
+    ct.count = 0;
+    ct.active_count = 0;
 }
 
 void cheat_engine_stop()
@@ -803,12 +808,7 @@ void cheat_engine_stop()
 void cheat_reset()
 {
     cheat_engine_stop();
-    was_used = 0;
-    enabled = 1;
-    menu_shown = 0;
-    shown_watches = 1;
-    present_watches = 0;
-    file_first[0] = 0;
+    ct = {};
     search_engine_start();
     watches_reset();
     cheat_cpu_access = {

@@ -67,9 +67,6 @@ int next_type(int t, int d)
     return t;
 }
 
-int top_page;           // open page of the top menu, 0 none
-int top_page_selection[10];   // each page's last selection + 1
-int enable_window;      // 0 list, 1 more information, 2 value
 // The one held key that the pages track for their repeat.
 struct KeyRepeat {
     UINT32 type;
@@ -77,13 +74,19 @@ struct KeyRepeat {
     int countdown;
     bool held;
 };
-KeyRepeat key_repeat;
 
-int edit_page;          // edit list: cheat index + 1 of the open edit page
-int edit_selection;
-int pending_value = -1;
-int predefined_index;
-int text_entry;         // edit page: the item under text entry + 1
+struct CheatMenuState {
+    int top_page;           // open page of the top menu, 0 none
+    int top_page_selection[10];   // each page's last selection + 1
+    int enable_window;      // 0 list, 1 more information, 2 value
+    KeyRepeat key_repeat;
+    int edit_page;          // edit list: cheat index + 1 of the open edit page
+    int edit_selection;
+    int pending_value = -1;
+    int predefined_index;
+    int text_entry;         // edit page: the item under text entry + 1
+};
+CheatMenuState cm;
 
 bool shift_down() { return code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT); }
 bool alt_down() { return code_down(KEYCODE_LALT) || code_down(KEYCODE_RALT); }
@@ -99,7 +102,7 @@ bool is_bcd_ok(int v) { return (v & 0x0f) <= 9 && (v >> 4 & 0x0f) <= 9; }
 
 int leave(int result)
 {
-    text_entry = 0;
+    cm.text_entry = 0;
     vh_request_full_redraw();
     return result;
 }
@@ -187,8 +190,8 @@ int cheat_menu_select_value(Bitmap *bitmap, int state, int cheat)
         return 0;
     SubCheat *first = &c->subcheats[0];
     bool bcd = (c->flags & CHEAT_SELECT_BCD) != 0;
-    if (pending_value < 0)
-        pending_value = first->data;
+    if (cm.pending_value < 0)
+        cm.pending_value = first->data;
     // Select and Cancel are read before the digit keys take new presses.
     bool select = input_type_hit(IPT_UI_SELECT);
     bool cancel = !select && input_type_hit(IPT_UI_CANCEL);
@@ -199,7 +202,7 @@ int cheat_menu_select_value(Bitmap *bitmap, int state, int cheat)
         d = 1;
     int digit = code_hex_digit_new_press();
     if (d || digit >= 0) {
-        int v = pending_value;
+        int v = cm.pending_value;
         if (digit >= 0) {
             v = bcd ? ((v * 10) & 0xff) + digit : ((v << 4) & 0xf0) | digit;
             d = 1;
@@ -215,9 +218,9 @@ int cheat_menu_select_value(Bitmap *bitmap, int state, int cheat)
                 break;
             v += d;
         }
-        pending_value = v;
+        cm.pending_value = v;
     }
-    int shown = pending_value + ((c->flags & CHEAT_SHOW_PLUS_ONE) ? 1 : 0);
+    int shown = cm.pending_value + ((c->flags & CHEAT_SHOW_PLUS_ONE) ? 1 : 0);
     if (bcd)
         for (int steps = 0; steps < 1000 && !is_bcd_ok(shown & 0xff); steps++)
             shown++;
@@ -233,9 +236,9 @@ int cheat_menu_select_value(Bitmap *bitmap, int state, int cheat)
     ui_message_window(bitmap, buf);
     cheat_set_menu_shown();
     if (select) {
-        first->data = (UINT8)pending_value;
+        first->data = (UINT8)cm.pending_value;
         cheat_set_active(cheat, 1);
-        pending_value = -1;
+        cm.pending_value = -1;
         cheat_set_enabled(1);
         return leave(0);
     }
@@ -250,11 +253,11 @@ int cheat_menu_enable(Bitmap *bitmap, int selection)
     int sel = selection > 0 ? selection - 1 : 0;
     if (sel > n)
         sel = n;
-    if (enable_window) {
-        int r = enable_window == 1 ? cheat_menu_more_info(bitmap, 1, sel)
+    if (cm.enable_window) {
+        int r = cm.enable_window == 1 ? cheat_menu_more_info(bitmap, 1, sel)
                                    : cheat_menu_select_value(bitmap, 1, sel);
         if (r <= 0)
-            enable_window = 0;
+            cm.enable_window = 0;
         return sel + 1;
     }
     // A name shows at most ENABLE_NAME_WIDTH characters, after the "+".
@@ -299,14 +302,14 @@ int cheat_menu_enable(Bitmap *bitmap, int selection)
                 cheat_set_active(sel, !(c->flags & CHEAT_ACTIVE));
                 cheat_set_enabled(1);
             } else {
-                enable_window = 2;
+                cm.enable_window = 2;
             }
         }
         if (input_type_hit(IPT_UI_SELECT)) {
             if (shift_down() && c->comment && c->comment[0]) {
-                enable_window = 1;
+                cm.enable_window = 1;
             } else if (user_value) {
-                enable_window = 2;
+                cm.enable_window = 2;
             } else if (!(c->flags & CHEAT_COMMENT)) {
                 if (c->flags & CHEAT_ONE_SHOT)
                     cheat_set_active(sel, 0);
@@ -361,7 +364,7 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
     }
     for (int i = 0; i < rows - 1; i++) {
         subs[i] = values[i];
-        highlights[i] = text_entry == i + 1;
+        highlights[i] = cm.text_entry == i + 1;
     }
     items[rows - 1] = ui_text(UI_returntoprior);
     subs[rows - 1] = nullptr;
@@ -372,11 +375,11 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
 
     if (cheat_key_repeat(IPT_UI_DOWN, 8)) {
         sel = (sel + 1) % rows;
-        text_entry = 0;
+        cm.text_entry = 0;
     }
     if (cheat_key_repeat(IPT_UI_UP, 8)) {
         sel = (sel + rows - 1) % rows;
-        text_entry = 0;
+        cm.text_entry = 0;
     }
     int sub_index = sel >= 3 && sel < rows - 1 ? (sel - 3) / 4 : -1;
     int field = sub_index >= 0 ? (sel - 3) % 4 : -1;
@@ -388,8 +391,8 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
         d = 1;
     if (d) {
         if (sel == 0) {
-            predefined_index = (predefined_index + d + 34) % 34;
-            replace_text(&c->name, predefined_names[predefined_index]);
+            cm.predefined_index = (cm.predefined_index + d + 34) % 34;
+            replace_text(&c->name, predefined_names[cm.predefined_index]);
         } else if (field == 0) {
             int total = cheat_cpu_access.cpu_total();
             int cpu = s->cpu;
@@ -404,17 +407,17 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
             s->address &= mask(cpu);
         } else if (field == 1) {
             s->address = (s->address + (UINT32)(d * (alt_down() ? 0x100 : 1))) & mask(s->cpu);
-            text_entry = 0;
+            cm.text_entry = 0;
         } else if (field == 2) {
             UINT8 &b = user_value ? s->max : s->data;
             b = (UINT8)(b + d * (alt_down() ? 16 : 1));
-            text_entry = 0;
+            cm.text_entry = 0;
         } else if (field == 3) {
             subcheat_set_type(s, next_type(s->type, d), cheat, 0);
-            text_entry = 0;
+            cm.text_entry = 0;
         }
     }
-    if (!text_entry) {
+    if (!cm.text_entry) {
         int at = sub_index >= 0 ? sub_index : c->last;
         if (cheat_key_repeat(IPT_UI_ADD_CHEAT, 8))
             subcheat_insert_new(cheat, at);
@@ -431,21 +434,21 @@ int cheat_menu_edit(Bitmap *bitmap, int selection, int cheat)
             return leave(0);
         if (sel <= 2 || field == 1 || field == 2) {
             osd_unicode_key_read(1);
-            text_entry = text_entry ? 0 : sel + 1;
+            cm.text_entry = cm.text_entry ? 0 : sel + 1;
         }
     }
-    if (text_entry && text_entry == sel + 1) {
+    if (cm.text_entry && cm.text_entry == sel + 1) {
         if (sel == 2) {
             if (input_type_hit(IPT_UI_CANCEL)) {
                 c->key = -1;
-                text_entry = 0;
+                cm.text_entry = 0;
                 return sel + 1;
             }
             if (!select_now) {
                 InputCodeId code = code_first_new_press();
                 if (code != CODE_NONE && code != KEYCODE_ENTER && code <= 104) {
                     c->key = (int)code;
-                    text_entry = 0;
+                    cm.text_entry = 0;
                 }
             }
             return sel + 1;
@@ -483,16 +486,16 @@ int cheat_menu_edit_list(Bitmap *bitmap, int selection)
     int sel = selection > 0 ? selection - 1 : 0;
     if (sel > n)
         sel = n;
-    if (edit_page) {
-        int r = cheat_menu_edit(bitmap, edit_selection, edit_page - 1);
+    if (cm.edit_page) {
+        int r = cheat_menu_edit(bitmap, cm.edit_selection, cm.edit_page - 1);
         if (r == -1) {
-            edit_page = 0;
+            cm.edit_page = 0;
             return -1;
         }
         if (r == 0)
-            edit_page = 0;
+            cm.edit_page = 0;
         else
-            edit_selection = r;
+            cm.edit_selection = r;
         return sel + 1;
     }
     static const char *items[MAX_CHEATS + 2];
@@ -527,9 +530,9 @@ int cheat_menu_edit_list(Bitmap *bitmap, int selection)
     if (input_type_hit(IPT_UI_SELECT)) {
         if (sel >= cheat_count())
             return leave(0);
-        edit_page = sel + 1;
-        if (edit_selection == 0)
-            edit_selection = 1;
+        cm.edit_page = sel + 1;
+        if (cm.edit_selection == 0)
+            cm.edit_selection = 1;
         vh_request_full_redraw();
     }
     return back_or_close(sel);
@@ -537,7 +540,7 @@ int cheat_menu_edit_list(Bitmap *bitmap, int selection)
 
 int cheat_key_repeat(UINT32 type, int start_speed)
 {
-    KeyRepeat &r = key_repeat;
+    KeyRepeat &r = cm.key_repeat;
     bool mine = r.held && r.type == type;
     if (seq_active(default_seq_for_type(type))) {
         if (!mine) {
@@ -556,27 +559,27 @@ int cheat_key_repeat(UINT32 type, int start_speed)
 int cheat_menu(Bitmap *bitmap, int selection)
 {
     int sel = selection > 0 ? selection - 1 : 0;
-    if (top_page) {
+    if (cm.top_page) {
         int r = 0;
-        switch (top_page) {
-        case 1: r = cheat_menu_enable(bitmap, top_page_selection[top_page]); break;
-        case 2: r = cheat_menu_edit_list(bitmap, top_page_selection[top_page]); break;
-        case 3: r = cheat_menu_search_start(bitmap, top_page_selection[top_page]); break;
-        case 4: r = cheat_menu_search_continue(bitmap, top_page_selection[top_page]); break;
-        case 5: r = cheat_menu_search_results(bitmap, top_page_selection[top_page]); break;
-        case 7: r = cheat_menu_watches(bitmap, top_page_selection[top_page]); break;
-        case 8: r = cheat_menu_help(bitmap, top_page_selection[top_page]); break;
-        case 9: r = cheat_menu_options(bitmap, top_page_selection[top_page]); break;
+        switch (cm.top_page) {
+        case 1: r = cheat_menu_enable(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 2: r = cheat_menu_edit_list(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 3: r = cheat_menu_search_start(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 4: r = cheat_menu_search_continue(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 5: r = cheat_menu_search_results(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 7: r = cheat_menu_watches(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 8: r = cheat_menu_help(bitmap, cm.top_page_selection[cm.top_page]); break;
+        case 9: r = cheat_menu_options(bitmap, cm.top_page_selection[cm.top_page]); break;
         default: r = 0; break;
         }
         if (r == -1) {
-            top_page = 0;
+            cm.top_page = 0;
             return -1;
         }
         if (r == 0)
-            top_page = 0;
+            cm.top_page = 0;
         else
-            top_page_selection[top_page] = r;
+            cm.top_page_selection[cm.top_page] = r;
         return sel + 1;
     }
     static const int texts[10] = {UI_enabledisablecheat, UI_addeditcheat, UI_startcheat,
@@ -598,9 +601,9 @@ int cheat_menu(Bitmap *bitmap, int selection)
         if (sel == 5) {
             search_restore();
         } else {
-            top_page = sel + 1;
-            if (top_page_selection[top_page] == 0)
-                top_page_selection[top_page] = 1;
+            cm.top_page = sel + 1;
+            if (cm.top_page_selection[cm.top_page] == 0)
+                cm.top_page_selection[cm.top_page] = 1;
             vh_request_full_redraw();
         }
     }
@@ -609,13 +612,6 @@ int cheat_menu(Bitmap *bitmap, int selection)
 
 void cheat_menu_reset()
 {
-    top_page = 0;
-    memset(top_page_selection, 0, sizeof top_page_selection);
-    key_repeat = {};
-    enable_window = 0;
-    edit_page = edit_selection = 0;
-    pending_value = -1;
-    predefined_index = 0;
-    text_entry = 0;
+    cm = {};
 }
 MODULE_RESET(cheat_menu_reset);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpuintrf.h"
+#include "base/reset.h"
 #include "driver.h"
 #include "inptport.h"
 #include "input.h"
@@ -23,9 +24,14 @@
 
 namespace {
 
-SearchArea lists[SEARCH_LISTS][SEARCH_MAX_AREAS + 1];
-SearchSettings ss;
-int options_sub_page;   // the memory-area page is open
+// The five lists own their areas' buffers; search_engine_start frees them
+// and starts the search over.
+struct CheatSearchState {
+    SearchArea lists[SEARCH_LISTS][SEARCH_MAX_AREAS + 1];
+    SearchSettings ss;
+    int options_sub_page;   // the memory-area page is open
+};
+CheatSearchState cs;
 
 const char *const energy_names[7] = {"E", "L", "G", "LE", "GE", "NE", "FE"};
 const char *const status_names[2] = {"E", "NE"};
@@ -37,7 +43,7 @@ const MemWriteEntry *write_map(int cpu)
     return Machine->drv->cpus[cpu].memory_write;
 }
 
-UINT8 read_byte(UINT32 a) { return cheat_cpu_access.read_byte(ss.cpu, a); }
+UINT8 read_byte(UINT32 a) { return cheat_cpu_access.read_byte(cs.ss.cpu, a); }
 
 bool shift_down() { return code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT); }
 
@@ -61,8 +67,8 @@ bool area_enabled_for(const MemWriteEntry &row, int speed)
 // Calls fn(list index, area, offset) for every address of the areas.
 template <typename Fn> void each_address(Fn fn)
 {
-    for (int a = 0; lists[SEARCH_MATCHES][a].buffer; a++) {
-        const SearchArea &area = lists[SEARCH_MATCHES][a];
+    for (int a = 0; cs.lists[SEARCH_MATCHES][a].buffer; a++) {
+        const SearchArea &area = cs.lists[SEARCH_MATCHES][a];
         for (UINT64 off = 0; off <= (UINT64)(area.last - area.first); off++)
             fn(a, (UINT32)off);
     }
@@ -70,15 +76,15 @@ template <typename Fn> void each_address(Fn fn)
 
 void copy_list(int to, int from)
 {
-    for (int a = 0; lists[from][a].buffer && lists[to][a].buffer; a++)
-        memcpy(lists[to][a].buffer, lists[from][a].buffer,
-               (size_t)(lists[from][a].last - lists[from][a].first) + 1u);
+    for (int a = 0; cs.lists[from][a].buffer && cs.lists[to][a].buffer; a++)
+        memcpy(cs.lists[to][a].buffer, cs.lists[from][a].buffer,
+               (size_t)(cs.lists[from][a].last - cs.lists[from][a].first) + 1u);
 }
 
 void read_into(int list)
 {
-    for (int a = 0; lists[list][a].buffer; a++) {
-        SearchArea &area = lists[list][a];
+    for (int a = 0; cs.lists[list][a].buffer; a++) {
+        SearchArea &area = cs.lists[list][a];
         for (UINT64 off = 0; off <= (UINT64)(area.last - area.first); off++)
             area.buffer[off] = read_byte(area.first + (UINT32)off);
     }
@@ -97,7 +103,7 @@ void report_matches()
 
 bool lives_match(UINT8 n, int exact)
 {
-    return n == ss.value || (!exact && n == (UINT8)(ss.value - 1));
+    return n == cs.ss.value || (!exact && n == (UINT8)(cs.ss.value - 1));
 }
 
 // ---- page helpers ------------------------------------------------------------
@@ -145,16 +151,16 @@ int search_page(Bitmap *bitmap, int selection, bool starting)
         subs[i] = nullptr;
     }
     items[7] = nullptr;
-    snprintf(sub[0], sizeof sub[0], "%d", ss.cpu);
-    snprintf(sub[1], sizeof sub[1], "%.2X (%d)", ss.value, ss.value);
+    snprintf(sub[0], sizeof sub[0], "%d", cs.ss.cpu);
+    snprintf(sub[1], sizeof sub[1], "%.2X (%d)", cs.ss.value, cs.ss.value);
     subs[0] = sub[0];
     subs[1] = sub[1];
     if (!starting) {
-        snprintf(sub[2], sizeof sub[2], "%+d", ss.delta);
+        snprintf(sub[2], sizeof sub[2], "%+d", cs.ss.delta);
         subs[2] = sub[2];
-        subs[3] = energy_names[ss.energy_op];
-        subs[4] = status_names[ss.status_op];
-        subs[5] = status_names[ss.slow_op];
+        subs[3] = energy_names[cs.ss.energy_op];
+        subs[4] = status_names[cs.ss.status_op];
+        subs[5] = status_names[cs.ss.slow_op];
     }
     ui_draw_menu(bitmap, items, subs, nullptr, sel, subs[sel] ? 3 : 0);
     cheat_set_menu_shown();
@@ -164,7 +170,7 @@ int search_page(Bitmap *bitmap, int selection, bool starting)
     int d = left_right();
     if (sel == 0 && starting && d) {
         int total = cheat_cpu_access.cpu_total();
-        int cpu = ss.cpu;
+        int cpu = cs.ss.cpu;
         for (int tries = 0; tries < total; tries++) {
             cpu = (cpu + d + total) % total;
             bool audio = Machine && Machine->drv &&
@@ -172,24 +178,24 @@ int search_page(Bitmap *bitmap, int selection, bool starting)
             if (!audio)
                 break;
         }
-        if (cpu != ss.cpu) {
-            ss.cpu = cpu;
+        if (cpu != cs.ss.cpu) {
+            cs.ss.cpu = cpu;
             search_select_areas(cpu);
         }
     } else if (sel == 1) {
-        ss.value = (UINT8)(ss.value + d);
+        cs.ss.value = (UINT8)(cs.ss.value + d);
         int digit = code_hex_digit_new_press();
         if (digit >= 0)
-            ss.value = (UINT8)(((ss.value << 4) & 0xf0) | digit);
+            cs.ss.value = (UINT8)(((cs.ss.value << 4) & 0xf0) | digit);
     } else if (!starting && d) {
         if (sel == 2)
-            ss.delta += d;
+            cs.ss.delta += d;
         else if (sel == 3)
-            ss.energy_op = (ss.energy_op + d + 7) % 7;
+            cs.ss.energy_op = (cs.ss.energy_op + d + 7) % 7;
         else if (sel == 4)
-            ss.status_op = d > 0;
+            cs.ss.status_op = d > 0;
         else if (sel == 5)
-            ss.slow_op = d > 0;
+            cs.ss.slow_op = d > 0;
     }
     if (select) {
         if (sel == 6)
@@ -206,26 +212,26 @@ int search_page(Bitmap *bitmap, int selection, bool starting)
 
 }  // namespace
 
-SearchSettings *search_settings() { return &ss; }
-const SearchArea *search_list(int list) { return lists[list]; }
+SearchSettings *search_settings() { return &cs.ss; }
+const SearchArea *search_list(int list) { return cs.lists[list]; }
 
 void search_select_areas(int cpu)
 {
-    memset(ss.area_enabled, 1, sizeof(ss.area_enabled));
-    if (ss.speed == 4)
+    memset(cs.ss.area_enabled, 1, sizeof(cs.ss.area_enabled));
+    if (cs.ss.speed == 4)
         return;
     const MemWriteEntry *map = write_map(cpu);
     int i = 0;
     for (int r = 0; map && !map_row_is_end(map[r].start, map[r].end) && i < 32; r++) {
         if (map_row_is_marker(map[r].start, map[r].end))
             continue;
-        ss.area_enabled[i++] = area_enabled_for(map[r], ss.speed) ? 1 : 0;
+        cs.ss.area_enabled[i++] = area_enabled_for(map[r], cs.ss.speed) ? 1 : 0;
     }
 }
 
 void search_free_all()
 {
-    for (auto &list : lists) {
+    for (auto &list : cs.lists) {
         for (SearchArea &a : list) {
             free(a.buffer);
             a = SearchArea{};
@@ -235,12 +241,12 @@ void search_free_all()
 
 int search_alloc_buffers(int cpu)
 {
-    if (!ss.alloc_failed)
+    if (!cs.ss.alloc_failed)
         search_free_all();
-    ss.alloc_failed = 0;
+    cs.ss.alloc_failed = 0;
     SearchArea areas[SEARCH_MAX_AREAS];
     int n = 0;
-    if (ss.speed == 4) {
+    if (cs.ss.speed == 4) {
         UINT32 bits = cheat_cpu_access.address_bits(cpu);
         areas[n++] = {0, bits >= 32 ? 0xffffffffu : (1u << bits) - 1, (int)REGION_CPU1 + cpu, nullptr};
     } else {
@@ -249,18 +255,18 @@ int search_alloc_buffers(int cpu)
         for (int r = 0; map && !map_row_is_end(map[r].start, map[r].end) && i < 32; r++) {
             if (map_row_is_marker(map[r].start, map[r].end))
                 continue;
-            if (ss.area_enabled[i++] && n < SEARCH_MAX_AREAS && map[r].end >= map[r].start)
+            if (cs.ss.area_enabled[i++] && n < SEARCH_MAX_AREAS && map[r].end >= map[r].start)
                 areas[n++] = {map[r].start, map[r].end, (int)REGION_CPU1 + cpu, nullptr};
         }
     }
     for (int l = 0; l < SEARCH_LISTS; l++) {
         for (int a = 0; a < n; a++) {
-            lists[l][a] = areas[a];
+            cs.lists[l][a] = areas[a];
             UINT64 size = (UINT64)(areas[a].last - areas[a].first) + 1;
-            lists[l][a].buffer = (UINT8 *)malloc((size_t)size);
-            if (!lists[l][a].buffer) {
+            cs.lists[l][a].buffer = (UINT8 *)malloc((size_t)size);
+            if (!cs.lists[l][a].buffer) {
                 search_free_all();
-                ss.alloc_failed = 1;
+                cs.ss.alloc_failed = 1;
                 return 1;
             }
         }
@@ -271,14 +277,13 @@ int search_alloc_buffers(int cpu)
 void search_engine_start()
 {
     search_free_all();
-    ss = SearchSettings{};
-    options_sub_page = 0;
+    cs = {};
 }
 
 int search_match_count()
 {
     int n = 0;
-    each_address([&](int a, UINT32 off) { n += lists[SEARCH_MATCHES][a].buffer[off] != 0; });
+    each_address([&](int a, UINT32 off) { n += cs.lists[SEARCH_MATCHES][a].buffer[off] != 0; });
     return n;
 }
 
@@ -286,11 +291,11 @@ void search_add_match(int n)
 {
     bool added = false;
     each_address([&](int a, UINT32 off) {
-        if (added || !lists[SEARCH_MATCHES][a].buffer[off])
+        if (added || !cs.lists[SEARCH_MATCHES][a].buffer[off])
             return;
         if (n-- == 0) {
-            cheat_add_from_address(lists[SEARCH_MATCHES][a].first + off,
-                                   lists[SEARCH_START_VALUES][a].buffer[off], ss.cpu);
+            cheat_add_from_address(cs.lists[SEARCH_MATCHES][a].first + off,
+                                   cs.lists[SEARCH_START_VALUES][a].buffer[off], cs.ss.cpu);
             added = true;
         }
     });
@@ -298,24 +303,24 @@ void search_add_match(int n)
 
 void search_start(int kind, int exact)
 {
-    search_alloc_buffers(ss.cpu);
+    search_alloc_buffers(cs.ss.cpu);
     read_into(SEARCH_START_VALUES);
     copy_list(SEARCH_LAST_VALUES, SEARCH_START_VALUES);
-    for (int a = 0; lists[SEARCH_MATCHES][a].buffer; a++)
-        memset(lists[SEARCH_MATCHES][a].buffer, 0xff,
-               (size_t)(lists[SEARCH_MATCHES][a].last - lists[SEARCH_MATCHES][a].first) + 1);
+    for (int a = 0; cs.lists[SEARCH_MATCHES][a].buffer; a++)
+        memset(cs.lists[SEARCH_MATCHES][a].buffer, 0xff,
+               (size_t)(cs.lists[SEARCH_MATCHES][a].last - cs.lists[SEARCH_MATCHES][a].first) + 1);
     if (kind != SEARCH_LIVES) {
         ui_show_message_seconds(1, "%s", ui_text(UI_search_all_values_saved));
     } else {
         each_address([&](int a, UINT32 off) {
-            if (!lives_match(lists[SEARCH_START_VALUES][a].buffer[off], exact))
-                lists[SEARCH_MATCHES][a].buffer[off] = 0;
+            if (!lives_match(cs.lists[SEARCH_START_VALUES][a].buffer[off], exact))
+                cs.lists[SEARCH_MATCHES][a].buffer[off] = 0;
         });
         report_matches();
     }
     copy_list(SEARCH_BACKUP_VALUES, SEARCH_LAST_VALUES);
     copy_list(SEARCH_BACKUP_MATCHES, SEARCH_MATCHES);
-    ss.state = 1;
+    cs.ss.state = 1;
 }
 
 void search_continue(int kind, int exact)
@@ -323,19 +328,19 @@ void search_continue(int kind, int exact)
     copy_list(SEARCH_BACKUP_VALUES, SEARCH_LAST_VALUES);
     copy_list(SEARCH_BACKUP_MATCHES, SEARCH_MATCHES);
     each_address([&](int a, UINT32 off) {
-        UINT8 &m = lists[SEARCH_MATCHES][a].buffer[off];
+        UINT8 &m = cs.lists[SEARCH_MATCHES][a].buffer[off];
         if (!m)
             return;
-        UINT32 address = lists[SEARCH_MATCHES][a].first + off;
+        UINT32 address = cs.lists[SEARCH_MATCHES][a].first + off;
         int n = read_byte(address);
-        int p = lists[SEARCH_LAST_VALUES][a].buffer[off];
-        int s = lists[SEARCH_START_VALUES][a].buffer[off];
+        int p = cs.lists[SEARCH_LAST_VALUES][a].buffer[off];
+        int s = cs.lists[SEARCH_START_VALUES][a].buffer[off];
         bool stays = true;
         switch (kind) {
         case SEARCH_LIVES: stays = lives_match((UINT8)n, exact); break;
-        case SEARCH_TIMERS: stays = p + ss.delta == n; break;
+        case SEARCH_TIMERS: stays = p + cs.ss.delta == n; break;
         case SEARCH_ENERGY:
-            switch (ss.energy_op) {
+            switch (cs.ss.energy_op) {
             case 0: stays = n == p; break;
             case 1: stays = n < p; break;
             case 2: stays = n > p; break;
@@ -346,17 +351,17 @@ void search_continue(int kind, int exact)
             }
             break;
         case SEARCH_STATUS:
-            m = (UINT8)(ss.status_op == 0 ? m & ~(p ^ n) : m & (p ^ n));
+            m = (UINT8)(cs.ss.status_op == 0 ? m & ~(p ^ n) : m & (p ^ n));
             stays = m != 0;
             break;
-        case SEARCH_SLOW: stays = ss.slow_op == 0 ? n == s : n != s; break;
+        case SEARCH_SLOW: stays = cs.ss.slow_op == 0 ? n == s : n != s; break;
         default: break;
         }
         if (!stays)
             m = 0;
     });
     read_into(SEARCH_LAST_VALUES);
-    ss.state = 3;
+    cs.ss.state = 3;
     report_matches();
 }
 
@@ -364,11 +369,11 @@ void search_restore()
 {
     static const int texts[4] = {UI_search_noinit, UI_search_nosave, UI_search_done,
                                  UI_search_OK};
-    ui_show_message_seconds(1, "%s", ui_text(texts[ss.state & 3]));
-    if (ss.state == 3) {
+    ui_show_message_seconds(1, "%s", ui_text(texts[cs.ss.state & 3]));
+    if (cs.ss.state == 3) {
         copy_list(SEARCH_LAST_VALUES, SEARCH_BACKUP_VALUES);
         copy_list(SEARCH_MATCHES, SEARCH_BACKUP_MATCHES);
-        ss.state = 2;
+        cs.ss.state = 2;
     }
 }
 
@@ -390,13 +395,13 @@ int cheat_menu_search_results(Bitmap *bitmap, int selection)
     const char *items[SEARCH_MAX_RESULTS + 2];
     int total = 0;
     each_address([&](int a, UINT32 off) {
-        if (total >= SEARCH_MAX_RESULTS || !lists[SEARCH_MATCHES][a].buffer[off])
+        if (total >= SEARCH_MAX_RESULTS || !cs.lists[SEARCH_MATCHES][a].buffer[off])
             return;
-        addresses[total] = lists[SEARCH_MATCHES][a].first + off;
-        match_bytes[total] = &lists[SEARCH_MATCHES][a].buffer[off];
-        snprintf(texts[total], sizeof texts[total], "%.*X = %.2X %.2X", digits(ss.cpu),
-                 addresses[total], lists[SEARCH_START_VALUES][a].buffer[off],
-                 lists[SEARCH_LAST_VALUES][a].buffer[off]);
+        addresses[total] = cs.lists[SEARCH_MATCHES][a].first + off;
+        match_bytes[total] = &cs.lists[SEARCH_MATCHES][a].buffer[off];
+        snprintf(texts[total], sizeof texts[total], "%.*X = %.2X %.2X", digits(cs.ss.cpu),
+                 addresses[total], cs.lists[SEARCH_START_VALUES][a].buffer[off],
+                 cs.lists[SEARCH_LAST_VALUES][a].buffer[off]);
         items[total] = texts[total];
         total++;
     });
@@ -417,7 +422,7 @@ int cheat_menu_search_results(Bitmap *bitmap, int selection)
                 w->cheat = -1;
                 watch_set_present(1);
                 w->address = addresses[k];
-                w->cpu = ss.cpu;
+                w->cpu = cs.ss.cpu;
                 w->num_bytes = 1;
                 w->display_type = 0;
                 w->label_type = 0;
@@ -442,7 +447,7 @@ int cheat_menu_memory_areas(Bitmap *bitmap, int selection)
 {
     static char texts[32][48];
     const char *items[34], *subs[34];
-    const MemWriteEntry *map = write_map(ss.cpu);
+    const MemWriteEntry *map = write_map(cs.ss.cpu);
     int total = 0;
     for (int r = 0; map && !map_row_is_end(map[r].start, map[r].end) && total < 32; r++) {
         if (map_row_is_marker(map[r].start, map[r].end))
@@ -455,10 +460,10 @@ int cheat_menu_memory_areas(Bitmap *bitmap, int selection)
             snprintf(handler, sizeof handler, "%s",
                      code == MH_RAM ? "RAM" : code == MH_ROM ? "ROM" : code == MH_RAMROM ? "RAMROM"
                                         : code == MH_NOP ? "NOP" : "CUSTOM");
-        snprintf(texts[total], sizeof texts[total], "%.*X-%.*X %.6s", digits(ss.cpu),
-                 map[r].start, digits(ss.cpu), map[r].end, handler);
+        snprintf(texts[total], sizeof texts[total], "%.*X-%.*X %.6s", digits(cs.ss.cpu),
+                 map[r].start, digits(cs.ss.cpu), map[r].end, handler);
         items[total] = texts[total];
-        subs[total] = ui_text(ss.area_enabled[total] ? UI_on : UI_off);
+        subs[total] = ui_text(cs.ss.area_enabled[total] ? UI_on : UI_off);
         total++;
     }
     items[total] = ui_text(UI_returntoprior);
@@ -470,7 +475,7 @@ int cheat_menu_memory_areas(Bitmap *bitmap, int selection)
     ui_draw_menu(bitmap, items, subs, nullptr, sel, sel < total ? 3 : 0);
     cheat_set_menu_shown();
     if (sel < total && left_right())
-        ss.area_enabled[sel] ^= 1;
+        cs.ss.area_enabled[sel] ^= 1;
     if (sel == total && input_type_hit(IPT_UI_SELECT))
         return page_leave(0);
     return page_navigate(sel, total + 1);
@@ -479,10 +484,10 @@ int cheat_menu_memory_areas(Bitmap *bitmap, int selection)
 int cheat_menu_options(Bitmap *bitmap, int selection)
 {
     int sel = selection > 0 ? selection - 1 : 0;
-    if (options_sub_page) {
-        options_sub_page = cheat_menu_memory_areas(bitmap, options_sub_page);
-        if (options_sub_page == -1) {
-            options_sub_page = 0;
+    if (cs.options_sub_page) {
+        cs.options_sub_page = cheat_menu_memory_areas(bitmap, cs.options_sub_page);
+        if (cs.options_sub_page == -1) {
+            cs.options_sub_page = 0;
             return -1;
         }
         return sel + 1;
@@ -492,19 +497,19 @@ int cheat_menu_options(Bitmap *bitmap, int selection)
                                        UI_search_speed_allmemory};
     const char *items[] = {ui_text(UI_search_select_memory_areas), ui_text(UI_search_speed),
                            ui_text(UI_reloaddatabase), ui_text(UI_returntoprior), nullptr};
-    const char *subs[] = {nullptr, ui_text(speed_texts[ss.speed]), nullptr, nullptr, nullptr};
+    const char *subs[] = {nullptr, ui_text(speed_texts[cs.ss.speed]), nullptr, nullptr, nullptr};
     ui_draw_menu(bitmap, items, subs, nullptr, sel, sel == 1 ? 3 : 0);
     cheat_set_menu_shown();
     if (sel == 1) {
         int d = left_right();
         if (d) {
-            ss.speed = (ss.speed + d + 5) % 5;
-            search_select_areas(ss.cpu);
+            cs.ss.speed = (cs.ss.speed + d + 5) % 5;
+            search_select_areas(cs.ss.cpu);
         }
     }
     if (input_type_hit(IPT_UI_SELECT)) {
         if (sel == 0) {
-            options_sub_page = 1;
+            cs.options_sub_page = 1;
             return sel + 1;
         }
         if (sel == 2) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpuintrf.h"
+#include "base/reset.h"
 #include "driver.h"
 #include "osd.h"
 #include "inptport.h"
@@ -18,9 +19,15 @@
 
 namespace {
 
-int edit_page;          // watch edit page open: watch index + 1
-int edit_selection;
-int text_entry;
+struct WatchMenuState {
+    int edit_page;          // watch edit page open: watch index + 1
+    int edit_selection;
+    int text_entry;
+};
+WatchMenuState wm;
+
+void watch_menu_reset_state() { wm = {}; }
+MODULE_RESET(watch_menu_reset_state);
 
 int digits(int cpu) { return (int)(cheat_cpu_access.address_bits(cpu) + 3) / 4; }
 
@@ -49,7 +56,7 @@ int step_wrap(int v, int d, int count) { return (v + d + count) % count; }
 
 int leave(int result)
 {
-    text_entry = 0;
+    wm.text_entry = 0;
     vh_request_full_redraw();
     return result;
 }
@@ -164,16 +171,16 @@ void watch_save(int watch)
 int cheat_menu_watches(Bitmap *bitmap, int selection)
 {
     int sel = selection > 0 ? selection - 1 : 0;
-    if (edit_page) {
-        int r = cheat_menu_watch_edit(bitmap, edit_selection, edit_page - 1);
+    if (wm.edit_page) {
+        int r = cheat_menu_watch_edit(bitmap, wm.edit_selection, wm.edit_page - 1);
         if (r == -1) {
-            edit_page = 0;
+            wm.edit_page = 0;
             return -1;
         }
         if (r == 0)
-            edit_page = 0;
+            wm.edit_page = 0;
         else
-            edit_selection = r;
+            wm.edit_selection = r;
         return sel + 1;
     }
     static char texts[MAX_WATCHES][64];
@@ -219,9 +226,9 @@ int cheat_menu_watches(Bitmap *bitmap, int selection)
     if (input_type_hit(IPT_UI_SELECT)) {
         if (sel == MAX_WATCHES)
             return leave(0);
-        edit_page = sel + 1;
-        if (edit_selection == 0)
-            edit_selection = 1;
+        wm.edit_page = sel + 1;
+        if (wm.edit_selection == 0)
+            wm.edit_selection = 1;
         vh_request_full_redraw();
     }
     if (input_type_hit(IPT_UI_CANCEL))
@@ -262,11 +269,11 @@ int cheat_menu_watch_edit(Bitmap *bitmap, int selection, int watch)
 
     if (cheat_key_repeat(IPT_UI_DOWN, 8)) {
         sel = (sel + 1) % 9;
-        text_entry = 0;
+        wm.text_entry = 0;
     }
     if (cheat_key_repeat(IPT_UI_UP, 8)) {
         sel = (sel + 8) % 9;
-        text_entry = 0;
+        wm.text_entry = 0;
     }
     int d = 0;
     if (cheat_key_repeat(IPT_UI_LEFT, 5))
@@ -292,12 +299,12 @@ int cheat_menu_watch_edit(Bitmap *bitmap, int selection, int watch)
         }
         case 1:
             w->address = (w->address + (UINT32)d) & mask(w->cpu);
-            text_entry = 0;
+            wm.text_entry = 0;
             break;
         case 2: w->num_bytes = step_wrap(w->num_bytes, d, 17); break;
         case 3: w->display_type = step_wrap(w->display_type, d, 3); break;
         case 4: w->label_type = step_wrap(w->label_type, d, 3); break;
-        case 5: text_entry = 0; break;
+        case 5: wm.text_entry = 0; break;
         case 6: w->x = step_wrap(w->x, d, Machine->uiwidth > 0 ? Machine->uiwidth : 1); break;
         case 7: w->y = step_wrap(w->y, d, Machine->uiheight > 0 ? Machine->uiheight : 1); break;
         default: break;
@@ -308,11 +315,11 @@ int cheat_menu_watch_edit(Bitmap *bitmap, int selection, int watch)
         if (sel == 8)
             return leave(0);
         if (sel == 1 || sel == 5) {
-            text_entry ^= 1;
+            wm.text_entry ^= 1;
             osd_unicode_key_read(1);
         }
     }
-    if (!text_entry) {
+    if (!wm.text_entry) {
         if (input_type_hit(IPT_UI_SAVE_CHEAT))
             watch_save(watch);
         if (cheat_key_repeat(IPT_UI_ADD_CHEAT, 8))

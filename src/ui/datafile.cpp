@@ -12,24 +12,28 @@
 
 namespace {
 
-OsdFile *current_file;
-INT64 current_position;
-DataFileIndexEntry *history_index;
-DataFileIndexEntry *info_index;
+// The open data file is the caller's; the two indexes are owned.
+struct DataFileState {
+    OsdFile *current_file;
+    INT64 current_position;
+    DataFileIndexEntry *history_index;
+    DataFileIndexEntry *info_index;
+};
+DataFileState df;
 
 int next_char()
 {
-    int c = osd_file_getc(current_file);
+    int c = osd_file_getc(df.current_file);
     if (c >= 0)
-        current_position++;
+        df.current_position++;
     return c;
 }
 
 void put_back(int c)
 {
     if (c >= 0) {
-        osd_file_ungetc(c, current_file);
-        current_position--;
+        osd_file_ungetc(c, df.current_file);
+        df.current_position--;
     }
 }
 
@@ -92,7 +96,7 @@ int collect_from(const char *name, DataFileIndexEntry **index, const GameRecord 
         datafile_build_index(index);
     int result = *index ? load_along_parents(game, buffer, size, *index, tag) : 1;
     osd_file_close(f);
-    current_file = nullptr;
+    df.current_file = nullptr;
     return result;
 }
 
@@ -100,15 +104,15 @@ int collect_from(const char *name, DataFileIndexEntry **index, const GameRecord 
 
 void datafile_set_file(OsdFile *file)
 {
-    current_file = file;
-    current_position = 0;
+    df.current_file = file;
+    df.current_position = 0;
 }
 
 int datafile_read_token(char *text, INT64 *position)
 {
     text[0] = 0;
     for (;;) {
-        *position = current_position;
+        *position = df.current_position;
         int c = next_char();
         if (c < 0)
             return DATAFILE_TOKEN_END;
@@ -148,9 +152,9 @@ int datafile_read_token(char *text, INT64 *position)
 int datafile_build_index(DataFileIndexEntry **index)
 {
     *index = nullptr;
-    if (osd_file_seek(current_file, 0, 0) != 0)
+    if (osd_file_seek(df.current_file, 0, 0) != 0)
         return 0;
-    current_position = 0;
+    df.current_position = 0;
     DataFileIndexEntry *idx =
         (DataFileIndexEntry *)calloc(DATAFILE_MAX_ENTRIES + 1, sizeof(DataFileIndexEntry));
     if (!idx)
@@ -200,9 +204,9 @@ int datafile_load_entry(const GameRecord *game, char *buffer, int size,
         e++;
     if (!e->game)
         return 1;
-    if (osd_file_seek(current_file, e->offset, 0) != 0)
+    if (osd_file_seek(df.current_file, e->offset, 0) != 0)
         return 1;
-    current_position = e->offset;
+    df.current_position = e->offset;
 
     char token[DATAFILE_TOKEN_SIZE + 2];
     INT64 pos;
@@ -246,10 +250,10 @@ int datafile_collect_game_text(const GameRecord *game, char *buffer, int size)
     if (size <= 0)
         return 1;
     buffer[0] = 0;
-    int history = collect_from(path_options.history_file ? path_options.history_file : "history.dat", &history_index, game, buffer, size,
+    int history = collect_from(path_options.history_file ? path_options.history_file : "history.dat", &df.history_index, game, buffer, size,
                                "$bio");
     int used = (int)strlen(buffer);
-    int info = collect_from(path_options.zylainfo_file ? path_options.zylainfo_file : "zylainfo.dat", &info_index, game, buffer + used,
+    int info = collect_from(path_options.zylainfo_file ? path_options.zylainfo_file : "zylainfo.dat", &df.info_index, game, buffer + used,
                             size - used, "$zyla");
     if (info < 0)
         return history == 0 ? 0 : 1;
@@ -258,9 +262,8 @@ int datafile_collect_game_text(const GameRecord *game, char *buffer, int size)
 
 void datafile_reset()
 {
-    free(history_index);
-    free(info_index);
-    history_index = info_index = nullptr;
-    current_file = nullptr;
+    free(df.history_index);
+    free(df.info_index);
+    df = {};
 }
 MODULE_RESET(datafile_reset);

@@ -32,16 +32,20 @@ HiscoreMemory hiscore_memory = hiscore_machine_memory;
 
 namespace {
 
-HiscoreRange *range_list;
-int table_loaded;
-char game_name[64];
+// The range list is owned (freed by list_free).
+struct HiscoreState {
+    HiscoreRange *range_list;
+    int table_loaded;
+    char game_name[64];
+};
+HiscoreState hs;
 
 void list_free()
 {
-    while (range_list) {
-        HiscoreRange *next = range_list->next;
-        free(range_list);
-        range_list = next;
+    while (hs.range_list) {
+        HiscoreRange *next = hs.range_list->next;
+        free(hs.range_list);
+        hs.range_list = next;
     }
 }
 
@@ -103,15 +107,15 @@ const char *row_fault(bool parsed, const UINT32 v[5])
 void hiscore_parse_dat(const char *game)
 {
     list_free();
-    snprintf(game_name, sizeof(game_name), "%s", game ? game : "");
-    if (!game_name[0])
+    snprintf(hs.game_name, sizeof(hs.game_name), "%s", game ? game : "");
+    if (!hs.game_name[0])
         return;
     OsdFile *f = osd_fopen(nullptr, "hiscore.dat", FT_HISCORE_DB, 0);
     if (!f)
         return;
     enum { SEARCHING, IN_BLOCK, IN_DATA } state = SEARCHING;
-    size_t name_len = strlen(game_name);
-    HiscoreRange **tail = &range_list;
+    size_t name_len = strlen(hs.game_name);
+    HiscoreRange **tail = &hs.range_list;
     // Lines longer than the buffer come in pieces; a piece that does not
     // start a line is skipped.
     char line[256];
@@ -124,7 +128,7 @@ void hiscore_parse_dat(const char *game)
         if (!starts)
             continue;
         if (state == SEARCHING) {
-            if (strncmp(line, game_name, name_len) == 0 && line[name_len] == ':')
+            if (strncmp(line, hs.game_name, name_len) == 0 && line[name_len] == ':')
                 state = IN_BLOCK;
             continue;
         }
@@ -140,9 +144,9 @@ void hiscore_parse_dat(const char *game)
             // One range wrong would misplace every byte of the saved table:
             // keep no table for this game, and leave its file alone.
             line[strcspn(line, "\r\n")] = 0;
-            printf("hiscore.dat: %s: row \"%s\" ignored: %s; high scores are not kept\n", game_name,
+            printf("hiscore.dat: %s: row \"%s\" ignored: %s; high scores are not kept\n", hs.game_name,
                    line, fault);
-            errorlog_printf("hiscore.dat: %s: row \"%s\" ignored: %s\n", game_name, line, fault);
+            errorlog_printf("hiscore.dat: %s: row \"%s\" ignored: %s\n", hs.game_name, line, fault);
             list_free();
             break;
         }
@@ -165,8 +169,8 @@ void hiscore_parse_dat(const char *game)
 
 void hiscore_arm()
 {
-    table_loaded = 0;
-    for (HiscoreRange *r = range_list; r; r = r->next) {
+    hs.table_loaded = 0;
+    for (HiscoreRange *r = hs.range_list; r; r = r->next) {
         hiscore_memory.write_byte(r->cpu, r->address, ~(UINT32)r->start_value & 0xff);
         hiscore_memory.write_byte(r->cpu, r->address + r->length - 1,
                                   ~(UINT32)r->end_value & 0xff);
@@ -175,9 +179,9 @@ void hiscore_arm()
 
 void hiscore_poll()
 {
-    if (!range_list || table_loaded)
+    if (!hs.range_list || hs.table_loaded)
         return;
-    for (HiscoreRange *r = range_list; r; r = r->next) {
+    for (HiscoreRange *r = hs.range_list; r; r = r->next) {
         if (hiscore_memory.read_byte(r->cpu, r->address) != (UINT8)r->start_value)
             return;
         if (hiscore_memory.read_byte(r->cpu, r->address + r->length - 1) !=
@@ -189,11 +193,11 @@ void hiscore_poll()
 
 void hiscore_load()
 {
-    OsdFile *f = osd_fopen(game_name, nullptr, FT_HISCORE, 0);
-    table_loaded = 1;
+    OsdFile *f = osd_fopen(hs.game_name, nullptr, FT_HISCORE, 0);
+    hs.table_loaded = 1;
     if (!f)
         return;
-    for (HiscoreRange *r = range_list; r; r = r->next) {
+    for (HiscoreRange *r = hs.range_list; r; r = r->next) {
         UINT8 *data = (UINT8 *)malloc(r->length);
         if (!data)
             continue;
@@ -208,10 +212,10 @@ void hiscore_load()
 
 void hiscore_write_close()
 {
-    if (table_loaded) {
-        OsdFile *f = osd_fopen(game_name, nullptr, FT_HISCORE, 1);
+    if (hs.table_loaded) {
+        OsdFile *f = osd_fopen(hs.game_name, nullptr, FT_HISCORE, 1);
         if (f) {
-            for (HiscoreRange *r = range_list; r; r = r->next) {
+            for (HiscoreRange *r = hs.range_list; r; r = r->next) {
                 UINT8 *data = (UINT8 *)malloc(r->length);
                 if (!data) {
                     // a table with a range missing would be wrong: keep the old file
@@ -227,17 +231,16 @@ void hiscore_write_close()
         }
     }
     list_free();
-    table_loaded = 0;
+    hs.table_loaded = 0;
 }
 
-const HiscoreRange *hiscore_ranges() { return range_list; }
-int hiscore_loaded() { return table_loaded; }
+const HiscoreRange *hiscore_ranges() { return hs.range_list; }
+int hiscore_loaded() { return hs.table_loaded; }
 
 void hiscore_reset()
 {
     list_free();
-    table_loaded = 0;
-    game_name[0] = 0;
+    hs = {};
     hiscore_memory = hiscore_machine_memory;
 }
 MODULE_RESET(hiscore_reset);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "base/reset.h"
 #include "cpuintrf.h"
 #include "driver.h"
 #include "osd.h"
@@ -24,8 +25,12 @@ namespace {
 
 enum { TEXT_SIZE = 2048, HISTORY_SIZE = 8192 };
 
-char *history_text;
-int history_scroll;
+// The history screen's text (owned, read on first show) and its scroll.
+struct InfoScreensState {
+    char *history_text;
+    int history_scroll;
+};
+InfoScreensState is;
 
 // Appends printf-formatted text to buf (size bytes), never past its end.
 void append(char *buf, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
@@ -172,32 +177,32 @@ int ui_screen_history(Bitmap *bitmap, int state)
     const int cw = Machine->uifontwidth, ch = Machine->uifontheight;
     int maxcols = Machine->uiwidth / cw - 3;
     int maxrows = (2 * Machine->uiheight - ch) / (3 * ch) - 8;
-    if (!history_text) {
-        history_text = (char *)malloc(HISTORY_SIZE + 64);
-        if (history_text &&
-            datafile_collect_game_text(Machine->gamedrv, history_text, HISTORY_SIZE) == 0) {
-            history_wrap(history_text, maxcols);
+    if (!is.history_text) {
+        is.history_text = (char *)malloc(HISTORY_SIZE + 64);
+        if (is.history_text &&
+            datafile_collect_game_text(Machine->gamedrv, is.history_text, HISTORY_SIZE) == 0) {
+            history_wrap(is.history_text, maxcols);
             // The return line goes into the room kept past the text's end.
-            snprintf(history_text + strlen(history_text), 64, "\n\t%s %s %s\n",
+            snprintf(is.history_text + strlen(is.history_text), 64, "\n\t%s %s %s\n",
                      ui_text(UI_rightarrow), ui_text(UI_returntomain), ui_text(UI_leftarrow));
-            history_scroll = 0;
+            is.history_scroll = 0;
         } else {
-            free(history_text);
-            history_text = nullptr;
+            free(is.history_text);
+            is.history_text = nullptr;
         }
     }
-    if (history_text) {
-        ui_scroll_window(bitmap, &history_scroll, maxcols, maxrows, history_text);
+    if (is.history_text) {
+        ui_scroll_window(bitmap, &is.history_scroll, maxcols, maxrows, is.history_text);
     } else {
         char buf[256];
         snprintf(buf, sizeof(buf), "\t%s\n\n\t%s %s %s", ui_text(UI_historymissing),
                  ui_text(UI_rightarrow), ui_text(UI_returntomain), ui_text(UI_leftarrow));
         ui_message_window(bitmap, buf);
     }
-    if (input_type_hit_repeat(IPT_UI_UP, 4) && history_scroll > 0)
-        history_scroll = history_scroll == 2 ? 0 : history_scroll - 1;
+    if (input_type_hit_repeat(IPT_UI_UP, 4) && is.history_scroll > 0)
+        is.history_scroll = is.history_scroll == 2 ? 0 : is.history_scroll - 1;
     if (input_type_hit_repeat(IPT_UI_DOWN, 4))
-        history_scroll = history_scroll == 0 ? 2 : history_scroll + 1;
+        is.history_scroll = is.history_scroll == 0 ? 2 : is.history_scroll + 1;
     state = text_screen_keys(state);
     if (state <= 0)
         ui_screen_history_reset();
@@ -206,7 +211,7 @@ int ui_screen_history(Bitmap *bitmap, int state)
 
 void ui_screen_history_reset()
 {
-    free(history_text);
-    history_text = nullptr;
-    history_scroll = 0;
+    free(is.history_text);
+    is = {};
 }
+MODULE_RESET(ui_screen_history_reset);

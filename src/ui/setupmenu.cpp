@@ -28,14 +28,23 @@ enum ScreenId {
 
 enum { MAIN_ROWS = 20, SEQ_ROWS = 400, SEQ_TEXT = 96, RECORDING = 0x1000 };
 
-const char *main_texts[MAIN_ROWS + 1];
-int main_ids[MAIN_ROWS];
-int main_count;
-int last_used_state;
-int record_first = 1;
-int calibrating;
-char calibration_message[256];
-char seq_texts[SEQ_ROWS][SEQ_TEXT];
+// The menus as built by setup_menu_init and the pages' texts.
+struct SetupMenuTables {
+    const char *main_texts[MAIN_ROWS + 1];
+    int main_ids[MAIN_ROWS];
+    int main_count;
+    char calibration_message[256];
+    char seq_texts[SEQ_ROWS][SEQ_TEXT];
+};
+SetupMenuTables mt;
+
+// The state of a run, back to its start by setup_menu_reset_program_state.
+struct SetupMenuState {
+    int last_used_state;
+    int record_first = 1;
+    int calibrating;
+};
+SetupMenuState sm;
 
 bool listed(const InputPort *p)
 {
@@ -52,10 +61,10 @@ bool is_analog(UINT32 type)
 
 void main_add(int text, int id)
 {
-    if (main_count < MAIN_ROWS) {
-        main_texts[main_count] = ui_text(text);
-        main_ids[main_count++] = id;
-        main_texts[main_count] = nullptr;
+    if (mt.main_count < MAIN_ROWS) {
+        mt.main_texts[mt.main_count] = ui_text(text);
+        mt.main_ids[mt.main_count++] = id;
+        mt.main_texts[mt.main_count] = nullptr;
     }
 }
 
@@ -161,7 +170,7 @@ int screen_input(Bitmap *bitmap, int state, bool general)
             if (!t->name || type == 0x35 || type == 0x36)
                 continue;
             texts[n] = t->name;
-            seq_to_text(&t->seq, seq_texts[n], SEQ_TEXT);
+            seq_to_text(&t->seq, mt.seq_texts[n], SEQ_TEXT);
             seqs[n++] = &t->seq;
         }
     } else {
@@ -172,13 +181,13 @@ int screen_input(Bitmap *bitmap, int state, bool general)
                 type == 0x36)
                 continue;
             texts[n] = port_display_name(p);
-            seq_to_text(port_effective_seq(p), seq_texts[n], SEQ_TEXT);
+            seq_to_text(port_effective_seq(p), mt.seq_texts[n], SEQ_TEXT);
             highlights[n] = p->seq.code[0] != CODE_DEFAULT;
             seqs[n++] = &p->seq;
         }
     }
     for (int i = 0; i < n; i++)
-        subs[i] = seq_texts[i];
+        subs[i] = mt.seq_texts[i];
     texts[n] = ui_text(UI_returntomain);
     subs[n] = nullptr;
     texts[n + 1] = nullptr;
@@ -191,19 +200,19 @@ int screen_input(Bitmap *bitmap, int state, bool general)
     if (recording && row < n) {
         subs[row] = "    ";
         ui_draw_menu(bitmap, texts, subs, highlights, row, 3);
-        int r = seq_record_step(seqs[row], record_first);
+        int r = seq_record_step(seqs[row], sm.record_first);
         if (r == -1)
             return (row | RECORDING) + 1;
         if (r == 1 || seqs[row]->code[0] == CODE_NONE)
             seq_from_code(seqs[row], general ? CODE_NONE : CODE_DEFAULT);
-        record_first = r == 1 ? 1 : 0;
+        sm.record_first = r == 1 ? 1 : 0;
         vh_request_full_redraw();
         return row + 1;
     }
     ui_draw_menu(bitmap, texts, subs, highlights, row, 0);
     int moved = list_keys(row, rows);
     if (moved != row)
-        record_first = 1;
+        sm.record_first = 1;
     row = moved;
     if (row < n && input_type_hit(IPT_UI_SELECT)) {
         seq_record_begin();
@@ -212,7 +221,7 @@ int screen_input(Bitmap *bitmap, int state, bool general)
     }
     int result = leave_keys(row, rows);
     if (result < 0)
-        record_first = 1;
+        sm.record_first = 1;
     return result + 1;
 }
 
@@ -275,29 +284,29 @@ int screen_analog(Bitmap *bitmap, int state)
 int screen_calibrate(Bitmap *bitmap, int state)
 {
     int sel = state - 1;
-    if (!calibrating) {
+    if (!sm.calibrating) {
         osd_calibration_begin();
-        calibration_message[0] = 0;
-        calibrating = 1;
+        mt.calibration_message[0] = 0;
+        sm.calibrating = 1;
         sel = 0;
     }
     if (!(sel & RECORDING)) {
         const char *prompt = osd_calibration_prompt();
         if (!prompt) {
             osd_calibration_finish();
-            calibrating = 0;
+            sm.calibrating = 0;
             vh_request_full_redraw();
             return 0;
         }
-        snprintf(calibration_message, sizeof(calibration_message), "%s", prompt);
-        ui_message_window(bitmap, calibration_message);
+        snprintf(mt.calibration_message, sizeof(mt.calibration_message), "%s", prompt);
+        ui_message_window(bitmap, mt.calibration_message);
         vh_request_full_redraw();
         return (sel | RECORDING) + 1;
     }
-    ui_message_window(bitmap, calibration_message);
+    ui_message_window(bitmap, mt.calibration_message);
     if (input_type_hit(IPT_UI_CANCEL)) {
         osd_calibration_finish();
-        calibrating = 0;
+        sm.calibrating = 0;
         vh_request_full_redraw();
         return 0;
     }
@@ -307,7 +316,7 @@ int screen_calibrate(Bitmap *bitmap, int state)
     }
     if (input_type_hit(IPT_UI_CONFIGURE)) {
         osd_calibration_finish();
-        calibrating = 0;
+        sm.calibrating = 0;
         vh_request_full_redraw();
         return -1;
     }
@@ -334,8 +343,8 @@ int run_screen(int id, Bitmap *bitmap, int state)
 
 void setup_menu_init()
 {
-    main_count = 0;
-    main_texts[0] = nullptr;
+    mt.main_count = 0;
+    mt.main_texts[0] = nullptr;
     main_add(UI_inputgeneral, SCREEN_INPUT_GENERAL);
     main_add(UI_inputspecific, SCREEN_INPUT_GAME);
     main_add(UI_dipswitches, SCREEN_DIP);
@@ -359,29 +368,29 @@ void setup_menu_init()
 
 int setup_menu_step(Bitmap *bitmap, int state)
 {
-    int sel = state == -1 ? last_used_state : state - 1;
-    if (main_count == 0)
+    int sel = state == -1 ? sm.last_used_state : state - 1;
+    if (mt.main_count == 0)
         return 0;
     if (sel > 0xfff) {
         int row = sel & 0xfff;
-        int result = row < main_count ? run_screen(main_ids[row], bitmap, sel >> 12) : -1;
+        int result = row < mt.main_count ? run_screen(mt.main_ids[row], bitmap, sel >> 12) : -1;
         if (result == -1) {
-            last_used_state = sel;
+            sm.last_used_state = sel;
             vh_request_full_redraw();
             return 0;
         }
         return ((result << 12) | row) + 1;
     }
-    if (sel < 0 || sel >= main_count)
+    if (sel < 0 || sel >= mt.main_count)
         sel = 0;
-    ui_draw_menu(bitmap, main_texts, nullptr, nullptr, sel, 0);
-    sel = list_keys(sel, main_count);
+    ui_draw_menu(bitmap, mt.main_texts, nullptr, nullptr, sel, 0);
+    sel = list_keys(sel, mt.main_count);
     if (input_type_hit(IPT_UI_SELECT)) {
-        int id = main_ids[sel];
+        int id = mt.main_ids[sel];
         if (id == SCREEN_RESET) {
             machine_request_reset();
         } else if (id == SCREEN_RETURN) {
-            last_used_state = 0;
+            sm.last_used_state = 0;
             vh_request_full_redraw();
             return 0;
         } else {
@@ -390,18 +399,16 @@ int setup_menu_step(Bitmap *bitmap, int state)
         }
     }
     if (input_type_hit(IPT_UI_CANCEL) || input_type_hit(IPT_UI_CONFIGURE)) {
-        last_used_state = sel;
+        sm.last_used_state = sel;
         vh_request_full_redraw();
         return 0;
     }
     return sel + 1;
 }
 
-const char *setup_menu_row_text(int row) { return row >= 0 && row < main_count ? main_texts[row] : nullptr; }
+const char *setup_menu_row_text(int row) { return row >= 0 && row < mt.main_count ? mt.main_texts[row] : nullptr; }
 void setup_menu_reset_program_state()
 {
-    last_used_state = 0;
-    record_first = 1;
-    calibrating = 0;
+    sm = {};
 }
 MODULE_RESET(setup_menu_reset_program_state);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "base/reset.h"
 #include "driver.h"
 #include "graphics/gfx.h"
 #include "graphics/pixel.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // Printable ASCII 0x20-0x7e as 5 columns of 7 rows, bit 0 the top row.
-const UINT8 ascii_columns[95][5] = {
+constexpr UINT8 ascii_columns[95][5] = {
     {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x5f, 0x00, 0x00}, {0x00, 0x07, 0x00, 0x07, 0x00},
     {0x14, 0x7f, 0x14, 0x7f, 0x14}, {0x24, 0x2a, 0x7f, 0x2a, 0x12}, {0x23, 0x13, 0x08, 0x64, 0x62},
     {0x36, 0x49, 0x55, 0x22, 0x50}, {0x00, 0x05, 0x03, 0x00, 0x00}, {0x00, 0x1c, 0x22, 0x41, 0x00},
@@ -55,7 +56,7 @@ struct SymbolGlyph {
     UINT8 code;
     UINT8 columns[5];
 };
-const SymbolGlyph symbol_glyphs[] = {
+constexpr SymbolGlyph symbol_glyphs[] = {
     {0x10, {0x7f, 0x3e, 0x1c, 0x08, 0x00}},  // triangle right
     {0x11, {0x08, 0x1c, 0x3e, 0x7f, 0x00}},  // triangle left
     {0x18, {0x04, 0x02, 0x7f, 0x02, 0x04}},  // arrow up
@@ -87,16 +88,24 @@ constexpr std::array<UINT8, 2048> font_build()
 
 constexpr std::array<UINT8, 2048> font_bits = font_build();
 
-UINT32 font_pens[4];
-int saved_orientation;
-int orientation_depth;
+// The font's two pens and the orientation saved while the interface draws
+// upright (nested; restored when the outermost drawing ends).
+struct UiDrawState {
+    UINT32 font_pens[4];
+    int saved_orientation;
+    int orientation_depth;
+};
+UiDrawState ud;
+
+void ui_draw_reset_state() { ud = {}; }
+MODULE_RESET(ui_draw_reset_state);
 
 int cw() { return Machine->uifontwidth > 0 ? Machine->uifontwidth : 6; }
 int ch() { return Machine->uifontheight > 0 ? Machine->uifontheight : 8; }
 int ui_w() { return Machine->uiwidth; }
 int ui_h() { return Machine->uiheight; }
-UINT32 ui_black() { return font_pens[0]; }
-UINT32 ui_white() { return font_pens[1]; }
+UINT32 ui_black() { return ud.font_pens[0]; }
+UINT32 ui_white() { return ud.font_pens[1]; }
 
 // One glyph at UI coordinates, opaque, unclipped but for the bitmap.
 void draw_char(Bitmap *bitmap, UINT8 code, int color, int x, int y)
@@ -199,7 +208,7 @@ void centre_item(UiTextItem *item, const char *text, int color, int y)
 
 const UINT8 *const ui_font_data = font_bits.data();
 
-UINT32 *ui_font_pens() { return font_pens; }
+UINT32 *ui_font_pens() { return ud.font_pens; }
 
 GfxSet *ui_font_create()
 {
@@ -233,16 +242,16 @@ GfxSet *ui_font_create()
         return nullptr;
     Machine->uifontwidth = layout.width;
     Machine->uifontheight = layout.height;
-    memset(font_pens, 0, sizeof(font_pens));
-    font->colortable = font_pens;
+    memset(ud.font_pens, 0, sizeof(ud.font_pens));
+    font->colortable = ud.font_pens;
     font->total_color_codes = 2;
     return font;
 }
 
 void ui_orientation_push(Bitmap *bitmap)
 {
-    if (orientation_depth++ == 0) {
-        saved_orientation = Machine->orientation;
+    if (ud.orientation_depth++ == 0) {
+        ud.saved_orientation = Machine->orientation;
         Machine->orientation = Machine->ui_orientation;
         if (bitmap)
             bitmap_install_pixel_functions(bitmap);
@@ -251,17 +260,17 @@ void ui_orientation_push(Bitmap *bitmap)
 
 void ui_orientation_pop(Bitmap *bitmap)
 {
-    if (orientation_depth <= 0)
+    if (ud.orientation_depth <= 0)
         return;
-    if (--orientation_depth == 0) {
-        Machine->orientation = saved_orientation;
+    if (--ud.orientation_depth == 0) {
+        Machine->orientation = ud.saved_orientation;
         if (bitmap)
             bitmap_install_pixel_functions(bitmap);
     }
 }
 
-void ui_orientation_reset() { orientation_depth = 0; }
-int ui_orientation_depth() { return orientation_depth; }
+void ui_orientation_reset() { ud.orientation_depth = 0; }
+int ui_orientation_depth() { return ud.orientation_depth; }
 
 void ui_set_visible_area(int min_x, int min_y, int max_x, int max_y)
 {

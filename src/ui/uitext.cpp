@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "osd.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -146,8 +147,12 @@ const char *const builtin_texts[UI_TEXT_COUNT + 1] = {
     nullptr,
 };
 
-char *translations[UI_TEXT_COUNT + 1];
-LanguageInfo language_info;
+// Translations read from the language file (owned) and its header fields.
+struct UiTextState {
+    char *translations[UI_TEXT_COUNT + 1];
+    LanguageInfo language_info;
+};
+UiTextState ut;
 
 // Reads one line and removes the line end the reader leaves; NULL at the end.
 char *text_read_line(char *buffer, int size, OsdFile *file)
@@ -184,13 +189,13 @@ void text_read_language_file(OsdFile *file)
             *eq = 0;
             const char *value = eq + 1;
             if (strcmp(line, "Version") == 0)
-                sscanf(value, "%d", &language_info.version);
+                sscanf(value, "%d", &ut.language_info.version);
             else if (strcmp(line, "Language") == 0)
-                text_copy_field(language_info.langname, value);
+                text_copy_field(ut.language_info.langname, value);
             else if (strcmp(line, "Author") == 0)
-                text_copy_field(language_info.author, value);
+                text_copy_field(ut.language_info.author, value);
             else if (strcmp(line, "Font") == 0)
-                text_copy_field(language_info.fontname, value);
+                text_copy_field(ut.language_info.fontname, value);
         } else if (strcmp(section, "Strings") == 0) {
             for (int i = 0; i < UI_TEXT_COUNT; i++) {
                 if (strcmp(line, builtin_texts[i]) != 0)
@@ -202,8 +207,8 @@ void text_read_language_file(OsdFile *file)
                 char *copy = (char *)malloc(len + 1);
                 if (copy) {
                     memcpy(copy, translated, len + 1);
-                    free(translations[i]);
-                    translations[i] = copy;
+                    free(ut.translations[i]);
+                    ut.translations[i] = copy;
                 }
                 break;
             }
@@ -217,7 +222,7 @@ const char *ui_text(int index)
 {
     if (index < 0 || index >= UI_TEXT_COUNT)
         return "";
-    return translations[index] ? translations[index] : builtin_texts[index];
+    return ut.translations[index] ? ut.translations[index] : builtin_texts[index];
 }
 
 const char *ui_text_builtin(int index)
@@ -225,14 +230,14 @@ const char *ui_text_builtin(int index)
     return (index < 0 || index >= UI_TEXT_COUNT) ? "" : builtin_texts[index];
 }
 
-const LanguageInfo *ui_language_info() { return &language_info; }
+const LanguageInfo *ui_language_info() { return &ut.language_info; }
 
 int uisting_init(OsdFile *language_file)
 {
     // A second load without a free in between would lose what the slots
     // hold, so the old translations are released here.
     uisting_free();
-    memset(&language_info, 0, sizeof(language_info));
+    memset(&ut.language_info, 0, sizeof(ut.language_info));
     if (language_file)
         text_read_language_file(language_file);
     return 0;
@@ -240,8 +245,15 @@ int uisting_init(OsdFile *language_file)
 
 void uisting_free()
 {
-    for (char *&t : translations) {
+    for (char *&t : ut.translations) {
         free(t);
         t = nullptr;
     }
 }
+
+static void uisting_reset_state()
+{
+    uisting_free();
+    ut = {};
+}
+MODULE_RESET(uisting_reset_state);

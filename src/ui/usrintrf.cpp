@@ -28,20 +28,29 @@
 
 namespace {
 
-char message[UI_MESSAGE_SIZE];
-int message_frames;
-UiMenuState menu_state;
-int slider_state;
-int last_slider;
-int single_step;
-int profiler_on;
-
-SliderEntry sliders[MAX_SLIDERS];
-int slider_total;
-
 enum { MIXER_CHANNELS = 16 };
-int relative_base[MIXER_CHANNELS];
-const MachineDescription *relative_base_for;
+
+// The state of a run, back to its start by ui_reset.
+struct UiState {
+    char message[UI_MESSAGE_SIZE];
+    int message_frames;
+    UiMenuState menu_state;
+    int slider_state;
+    int single_step;
+    SliderEntry sliders[MAX_SLIDERS];
+    int slider_total;
+};
+UiState ui;
+
+// Kept across resets: the last-used slider, the relative-volume base and
+// the profiler display switch.
+struct UiKeptState {
+    int last_slider;
+    int profiler_on;
+    int relative_base[MIXER_CHANNELS];
+    const MachineDescription *relative_base_for;
+};
+UiKeptState kept;
 
 bool shift_down() { return code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT); }
 bool ctrl_down() { return code_down(KEYCODE_LCONTROL) || code_down(KEYCODE_RCONTROL); }
@@ -51,8 +60,8 @@ double frames_per_second() { return Machine->drv ? Machine->drv->refresh_rate_hz
 
 void message_vformat(double seconds, const char *format, va_list args)
 {
-    vsnprintf(message, sizeof(message), format, args);
-    message_frames = (int)(seconds * frames_per_second());
+    vsnprintf(ui.message, sizeof(ui.message), format, args);
+    ui.message_frames = (int)(seconds * frames_per_second());
 }
 
 template <typename T>
@@ -61,7 +70,7 @@ T clamp_value(T v, T lo, T hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// ---- sliders ---------------------------------------------------------------
+// ---- sliders ------------------------------------------------------------------
 
 void slider_volume(Bitmap *bitmap, int increment, int)
 {
@@ -77,21 +86,21 @@ void slider_volume(Bitmap *bitmap, int increment, int)
 
 void slider_channel_relative(int channel, int increment)
 {
-    if (relative_base_for != Machine->drv) {
+    if (kept.relative_base_for != Machine->drv) {
         for (int c = 0; c < MIXER_CHANNELS; c++)
-            relative_base[c] = mixer_channel_level(c);
-        relative_base_for = Machine->drv;
+            kept.relative_base[c] = mixer_channel_level(c);
+        kept.relative_base_for = Machine->drv;
     }
     float factor = 1.0f;
-    if (relative_base[channel] != 0)
-        factor = (float)(mixer_channel_level(channel) + increment) / (float)relative_base[channel];
+    if (kept.relative_base[channel] != 0)
+        factor = (float)(mixer_channel_level(channel) + increment) / (float)kept.relative_base[channel];
     for (int c = 0; c < MIXER_CHANNELS; c++) {
-        int v = (int)((float)relative_base[c] * factor);
+        int v = (int)((float)kept.relative_base[c] * factor);
         if (mixer_channel_name(c) && (v > 100 || v < 0))
             return;
     }
     for (int c = 0; c < MIXER_CHANNELS; c++)
-        mixer_change_channel_level(c, (int)((float)relative_base[c] * factor));
+        mixer_change_channel_level(c, (int)((float)kept.relative_base[c] * factor));
 }
 
 void slider_channel(Bitmap *bitmap, int increment, int channel)
@@ -102,7 +111,7 @@ void slider_channel(Bitmap *bitmap, int increment, int channel)
         if (alt) {
             slider_channel_relative(channel, increment);
         } else {
-            relative_base_for = nullptr;
+            kept.relative_base_for = nullptr;
             int level = clamp_value(mixer_channel_level(channel) + increment, 0, 100);
             if (shift)
                 for (int c = 0; c < MIXER_CHANNELS; c++)
@@ -169,8 +178,8 @@ void slider_gamma(Bitmap *bitmap, int increment, int)
 
 void slider_add(void (*func)(Bitmap *, int, int), int arg)
 {
-    if (slider_total < MAX_SLIDERS)
-        sliders[slider_total++] = {.func = func, .arg = arg};
+    if (ui.slider_total < MAX_SLIDERS)
+        ui.sliders[ui.slider_total++] = {.func = func, .arg = arg};
 }
 
 // ---- the steps of a frame ----------------------------------------------------
@@ -180,36 +189,36 @@ void full_redraw() { vh_request_full_redraw(); }
 // 1 when UI Cancel with the menu closed asks to quit.
 int menu_step(Bitmap *bitmap)
 {
-    if (menu_state == 0) {
+    if (ui.menu_state == 0) {
         if (input_type_hit(IPT_UI_CANCEL))
             return 1;
         if (input_type_hit(IPT_UI_CONFIGURE)) {
-            menu_state = -1;
-            if (slider_state != 0) {
-                slider_state = 0;
+            ui.menu_state = -1;
+            if (ui.slider_state != 0) {
+                ui.slider_state = 0;
                 full_redraw();
             }
         }
     }
-    if (menu_state != 0)
-        menu_state = setup_menu_step(bitmap, menu_state);
+    if (ui.menu_state != 0)
+        ui.menu_state = setup_menu_step(bitmap, ui.menu_state);
     return 0;
 }
 
 void slider_step(Bitmap *bitmap)
 {
-    if (!core_options.debug_enabled && slider_state == 0 &&
+    if (!core_options.debug_enabled && ui.slider_state == 0 &&
         input_type_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
-        slider_state = -1;
-        if (menu_state != 0) {
-            menu_state = 0;
+        ui.slider_state = -1;
+        if (ui.menu_state != 0) {
+            ui.menu_state = 0;
             full_redraw();
         }
     }
-    if (slider_state == 0 || slider_total == 0)
+    if (ui.slider_state == 0 || ui.slider_total == 0)
         return;
-    int selected = slider_state == -1 ? last_slider : slider_state - 1;
-    if (selected < 0 || selected >= slider_total)
+    int selected = ui.slider_state == -1 ? kept.last_slider : ui.slider_state - 1;
+    if (selected < 0 || selected >= ui.slider_total)
         selected = 0;
     int increment = 0;
     if (input_type_hit_repeat(IPT_UI_LEFT, 8))
@@ -217,16 +226,16 @@ void slider_step(Bitmap *bitmap)
     if (input_type_hit_repeat(IPT_UI_RIGHT, 8))
         increment = 1;
     if (input_type_hit_repeat(IPT_UI_DOWN, 8))
-        selected = (selected + 1) % slider_total;
+        selected = (selected + 1) % ui.slider_total;
     if (input_type_hit_repeat(IPT_UI_UP, 8))
-        selected = (selected + slider_total - 1) % slider_total;
-    sliders[selected].func(bitmap, increment, sliders[selected].arg);
-    last_slider = selected;
+        selected = (selected + ui.slider_total - 1) % ui.slider_total;
+    ui.sliders[selected].func(bitmap, increment, ui.sliders[selected].arg);
+    kept.last_slider = selected;
     if (input_type_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
-        slider_state = 0;
+        ui.slider_state = 0;
         full_redraw();
     } else {
-        slider_state = selected + 1;
+        ui.slider_state = selected + 1;
     }
 }
 
@@ -261,16 +270,16 @@ int pause_loop(Bitmap *bitmap)
         slider_step(bitmap);
         if (core_options.cheat_enabled)
             watch_display(bitmap);
-        if (message_frames > 0)
-            ui_draw_message(bitmap, message);
+        if (ui.message_frames > 0)
+            ui_draw_message(bitmap, ui.message);
         hand_frame_to_display();
         if (input_type_hit(IPT_UI_PAUSE))
             break;
     }
     if (shift_down()) {
-        single_step = 1;
+        ui.single_step = 1;
     } else {
-        single_step = 0;
+        ui.single_step = 0;
         osd_display_pause_state(0);
         osd_audio_set_audible(1);
     }
@@ -297,21 +306,21 @@ void ui_show_message_seconds(int seconds, const char *format, ...)
     va_end(args);
 }
 
-const char *ui_message_text() { return message_frames > 0 ? message : ""; }
-int ui_message_frames_left() { return message_frames; }
+const char *ui_message_text() { return ui.message_frames > 0 ? ui.message : ""; }
+int ui_message_frames_left() { return ui.message_frames; }
 void ui_message_clear()
 {
-    message[0] = 0;
-    message_frames = 0;
+    ui.message[0] = 0;
+    ui.message_frames = 0;
 }
 
-UiMenuState ui_menu_state() { return menu_state; }
-int ui_slider_state() { return slider_state; }
-int ui_profiler_on() { return profiler_on; }
+UiMenuState ui_menu_state() { return ui.menu_state; }
+int ui_slider_state() { return ui.slider_state; }
+int ui_profiler_on() { return kept.profiler_on; }
 
 void slider_list_build()
 {
-    slider_total = 0;
+    ui.slider_total = 0;
     if (Machine->sample_rate != 0) {
         slider_add(slider_volume, 0);
         for (int c = 0; c < MIXER_CHANNELS; c++)
@@ -325,23 +334,20 @@ void slider_list_build()
     slider_add(slider_gamma, 0);
 }
 
-int slider_count() { return slider_total; }
+int slider_count() { return ui.slider_total; }
 const SliderEntry *slider_entry(int index)
 {
-    return index >= 0 && index < slider_total ? &sliders[index] : nullptr;
+    return index >= 0 && index < ui.slider_total ? &ui.sliders[index] : nullptr;
 }
 
 void ui_reset()
 {
     // A run starts without a message: the graphics code and its tests rely
     // on a reset dropping one left from before.
-    ui_message_clear();
+    ui = {};
     snapno = 0;
     setup_menu_init();
-    menu_state = 0;
     slider_list_build();
-    slider_state = 0;
-    single_step = 0;
     ui_orientation_reset();
 }
 MODULE_RESET(ui_reset);
@@ -390,8 +396,8 @@ int ui_frame_update(Bitmap *bitmap)
         machine_request_reset();
     state_keys(bitmap);
 
-    if (single_step || input_type_hit(IPT_UI_PAUSE)) {
-        if (!single_step) {
+    if (ui.single_step || input_type_hit(IPT_UI_PAUSE)) {
+        if (!ui.single_step) {
             osd_audio_set_audible(0);
             osd_display_pause_state(1);
         }
@@ -399,21 +405,21 @@ int ui_frame_update(Bitmap *bitmap)
             return 1;
     }
 
-    if (message_frames > 0) {
-        ui_draw_message(bitmap, message);
-        if (--message_frames == 0)
+    if (ui.message_frames > 0) {
+        ui_draw_message(bitmap, ui.message);
+        if (--ui.message_frames == 0)
             full_redraw();
     }
     if (input_type_hit(IPT_UI_SHOW_PROFILER)) {
-        profiler_on ^= 1;
-        if (profiler_on) {
+        kept.profiler_on ^= 1;
+        if (kept.profiler_on) {
             profiler_start();
         } else {
             profiler_stop();
             full_redraw();
         }
     }
-    if (profiler_on) {
+    if (kept.profiler_on) {
         profiler_mark(PROFILER_PROFILER);
         profiler_show(bitmap);
         profiler_mark(PROFILER_END);

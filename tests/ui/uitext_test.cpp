@@ -2,14 +2,12 @@
 
 #include <cstring>
 
+#include "base/reset.h"
 #include "ui/uitext.h"
 #include "ui_test_util.h"
 #include "support/zyla_test.h"
 
 namespace {
-
-void uitext_test_reset() { uisting_free(); }
-ZYLA_TEST_RESET_HOOK(uitext_test_reset);
 
 class UiTextTest : public ZylaTest {};
 
@@ -41,6 +39,19 @@ TEST_F(UiTextTest, StringsSectionTranslatesExactMatchesOnly)
     EXPECT_EQ(ui_language_info()->version, 0);
     uisting_free();
     EXPECT_STREQ(ui_text(58), "Return to Game");
+}
+
+// The module registers its own reset: a clean machine has no translations
+// and no language header left from a loaded file.
+TEST_F(UiTextTest, ModuleResetDropsTheLoadedLanguage)
+{
+    TextFile f("[LangInfo]\nVersion=3\nAuthor=Someone\n[Strings]\nReturn to Game\nZurueck\n");
+    ASSERT_EQ(uisting_init(f.get()), 0);
+    ASSERT_STREQ(ui_text(58), "Zurueck");
+    reset_all_modules();
+    EXPECT_STREQ(ui_text(58), "Return to Game");
+    EXPECT_EQ(ui_language_info()->version, 0);
+    EXPECT_STREQ(ui_language_info()->author, "");
 }
 
 TEST_F(UiTextTest, LangInfoAndLineEnds)

@@ -11,6 +11,7 @@
 
 #include "cpuintrf.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "memory.h"
 
 #include <array>
@@ -25,8 +26,16 @@ namespace {
 
 typedef void (*konami_handler)();
 
-KonamiRegisterFile R;
-UINT32 EA;
+// The core's state: the live register file, the effective address of the
+// running instruction and the ring of info texts; back to its start-up values
+// by konami_reset_state.
+struct KonamiState {
+    KonamiRegisterFile r;
+    UINT32 ea;
+    char info_ring[16][48];
+    unsigned info_index;
+};
+KonamiState ks;
 
 constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I = KONAMI_CC_I,
                 CC_N = KONAMI_CC_N, CC_Z = KONAMI_CC_Z, CC_V = KONAMI_CC_V, CC_C = KONAMI_CC_C;
@@ -38,8 +47,8 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
 inline UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
 inline UINT32 arg8()
 {
-    UINT32 v = mem_opcode_arg_base[R.pc & mem_address_mask];
-    R.pc++;
+    UINT32 v = mem_opcode_arg_base[ks.r.pc & mem_address_mask];
+    ks.r.pc++;
     return v;
 }
 inline UINT32 arg16()
@@ -84,7 +93,7 @@ inline UINT32 pull16(UINT16 &sp)
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
 // elsewhere.
-inline void reselect_opcode_base() { mem_change_pc_a16d8(R.pc); }
+inline void reselect_opcode_base() { mem_change_pc_a16d8(ks.r.pc); }
 
 // ---------------------------------------------------------------------------
 // Registers by code. The 8-bit ones are the halves of D.
@@ -95,36 +104,36 @@ template <int r> constexpr int width() { return r == RA || r == RB || r == RMEM8
 
 template <int r> inline UINT32 get()
 {
-    if constexpr (r == RA) return R.d >> 8;
-    else if constexpr (r == RB) return R.d & 0xFF;
-    else if constexpr (r == RD) return R.d;
-    else if constexpr (r == RX) return R.x;
-    else if constexpr (r == RY) return R.y;
-    else if constexpr (r == RU) return R.u;
-    else if constexpr (r == RS) return R.s;
-    else if constexpr (r == RMEM8) return rd(EA);
-    else return rd16(EA);
+    if constexpr (r == RA) return ks.r.d >> 8;
+    else if constexpr (r == RB) return ks.r.d & 0xFF;
+    else if constexpr (r == RD) return ks.r.d;
+    else if constexpr (r == RX) return ks.r.x;
+    else if constexpr (r == RY) return ks.r.y;
+    else if constexpr (r == RU) return ks.r.u;
+    else if constexpr (r == RS) return ks.r.s;
+    else if constexpr (r == RMEM8) return rd(ks.ea);
+    else return rd16(ks.ea);
 }
 template <int r> inline void put(UINT32 v)
 {
-    if constexpr (r == RA) R.d = (UINT16)((R.d & 0x00FF) | ((v & 0xFF) << 8));
-    else if constexpr (r == RB) R.d = (UINT16)((R.d & 0xFF00) | (v & 0xFF));
-    else if constexpr (r == RD) R.d = (UINT16)v;
-    else if constexpr (r == RX) R.x = (UINT16)v;
-    else if constexpr (r == RY) R.y = (UINT16)v;
-    else if constexpr (r == RU) R.u = (UINT16)v;
-    else if constexpr (r == RS) R.s = (UINT16)v;
-    else if constexpr (r == RMEM8) wr(EA, v);
-    else wr16(EA, v);
+    if constexpr (r == RA) ks.r.d = (UINT16)((ks.r.d & 0x00FF) | ((v & 0xFF) << 8));
+    else if constexpr (r == RB) ks.r.d = (UINT16)((ks.r.d & 0xFF00) | (v & 0xFF));
+    else if constexpr (r == RD) ks.r.d = (UINT16)v;
+    else if constexpr (r == RX) ks.r.x = (UINT16)v;
+    else if constexpr (r == RY) ks.r.y = (UINT16)v;
+    else if constexpr (r == RU) ks.r.u = (UINT16)v;
+    else if constexpr (r == RS) ks.r.s = (UINT16)v;
+    else if constexpr (r == RMEM8) wr(ks.ea, v);
+    else wr16(ks.ea, v);
 }
 
-// Operand sources: the immediate bytes after the opcode, or memory at EA.
+// Operand sources: the immediate bytes after the opcode, or memory at the effective address.
 enum Src { IMM, MEM };
 
 template <int bits, int s> inline UINT32 operand()
 {
     if constexpr (s == IMM) return bits == 8 ? arg8() : arg16();
-    else return bits == 8 ? rd(EA) : rd16(EA);
+    else return bits == 8 ? rd(ks.ea) : rd16(ks.ea);
 }
 
 // ---------------------------------------------------------------------------
@@ -132,7 +141,7 @@ template <int bits, int s> inline UINT32 operand()
 // it is the carry (or borrow) and (R >> 1) brings that carry next to the sign
 // for the overflow test.
 
-inline void set_cc(UINT8 clear, UINT32 set) { R.cc = (UINT8)((R.cc & ~clear) | set); }
+inline void set_cc(UINT8 clear, UINT32 set) { ks.r.cc = (UINT8)((ks.r.cc & ~clear) | set); }
 
 template <int bits> constexpr UINT32 msb() { return 1u << (bits - 1); }
 template <int bits> constexpr UINT32 mask() { return (1u << bits) - 1; }
@@ -167,49 +176,49 @@ constexpr std::array<UINT8, 256> dec_flags = make_incdec_flags(false);
 
 inline void push_entire_state()
 {
-    push16(R.s, R.pc);
-    push16(R.s, R.u);
-    push16(R.s, R.y);
-    push16(R.s, R.x);
-    push8(R.s, R.dp >> 8);
-    push8(R.s, get<RB>());
-    push8(R.s, get<RA>());
-    push8(R.s, R.cc);
+    push16(ks.r.s, ks.r.pc);
+    push16(ks.r.s, ks.r.u);
+    push16(ks.r.s, ks.r.y);
+    push16(ks.r.s, ks.r.x);
+    push8(ks.r.s, ks.r.dp >> 8);
+    push8(ks.r.s, get<RB>());
+    push8(ks.r.s, get<RA>());
+    push8(ks.r.s, ks.r.cc);
 }
 
 inline void take_vector(UINT32 vector)
 {
-    R.pc = (UINT16)rd16(vector);
+    ks.r.pc = (UINT16)rd16(vector);
     reselect_opcode_base();
 }
 
 inline void acknowledge(int line)
 {
-    if (R.ack_callback) R.ack_callback(line);
+    if (ks.r.ack_callback) ks.r.ack_callback(line);
 }
 
 // IRQ and NMI entry: E set, the entire state on S, 19 cycles.
 inline void enter_with_entire_state(UINT8 mask_bits, UINT32 vector)
 {
-    R.cc |= CC_E;
+    ks.r.cc |= CC_E;
     push_entire_state();
-    R.pending_cycles += 19;
-    R.cc |= mask_bits;
+    ks.r.pending_cycles += 19;
+    ks.r.cc |= mask_bits;
     take_vector(vector);
 }
 
 // Takes at most one pending unmasked interrupt; FIRQ before IRQ.
 void check_irq_lines()
 {
-    if (R.line_state[KONAMI_FIRQ_LINE] && !(R.cc & CC_F)) {
-        R.cc &= (UINT8)~CC_E;
-        push16(R.s, R.pc);
-        push8(R.s, R.cc);
-        R.pending_cycles += 10;
-        R.cc |= CC_F | CC_I;
+    if (ks.r.line_state[KONAMI_FIRQ_LINE] && !(ks.r.cc & CC_F)) {
+        ks.r.cc &= (UINT8)~CC_E;
+        push16(ks.r.s, ks.r.pc);
+        push8(ks.r.s, ks.r.cc);
+        ks.r.pending_cycles += 10;
+        ks.r.cc |= CC_F | CC_I;
         take_vector(0xFFF6);
         acknowledge(KONAMI_FIRQ_LINE);
-    } else if (R.line_state[KONAMI_IRQ_LINE] && !(R.cc & CC_I)) {
+    } else if (ks.r.line_state[KONAMI_IRQ_LINE] && !(ks.r.cc & CC_I)) {
         enter_with_entire_state(CC_I, 0xFFF8);
         acknowledge(KONAMI_IRQ_LINE);
     }
@@ -217,15 +226,15 @@ void check_irq_lines()
 
 void set_nmi_line(int state)
 {
-    if ((UINT8)state == R.nmi_line) return;
-    R.nmi_line = (UINT8)state;
-    if (state && (R.int_flags & KONAMI_NMI_ARMED)) enter_with_entire_state(CC_F | CC_I, 0xFFFC);
+    if ((UINT8)state == ks.r.nmi_line) return;
+    ks.r.nmi_line = (UINT8)state;
+    if (state && (ks.r.int_flags & KONAMI_NMI_ARMED)) enter_with_entire_state(CC_F | CC_I, 0xFFFC);
 }
 
 // ---------------------------------------------------------------------------
 // The handlers. Declared here, the dispatch tables follow the opcode list.
 
-void konami_illegal_opcode() { errorlog_printf("KONAMI: illegal opcode at %04x\n", R.pc); }
+void konami_illegal_opcode() { errorlog_printf("KONAMI: illegal opcode at %04x\n", ks.r.pc); }
 void konami_postbyte_decode();
 
 // Loads, arithmetic and logic on a register: register r, operation op,
@@ -239,14 +248,14 @@ template <int r, int op, int s> void alu()
     if constexpr (op == LD) {
         put<r>(m);
         flags_nz<bits>(m);
-        if constexpr (r == RS) R.int_flags |= KONAMI_NMI_ARMED;
+        if constexpr (r == RS) ks.r.int_flags |= KONAMI_NMI_ARMED;
     } else if constexpr (op == AND || op == BIT || op == OR || op == EOR) {
         UINT32 o = get<r>();
         UINT32 res = op == OR ? o | m : op == EOR ? o ^ m : o & m;
         flags_nz<bits>(res);
         if constexpr (op != BIT) put<r>(res);
     } else {
-        UINT32 o = get<r>(), c = R.cc & CC_C;
+        UINT32 o = get<r>(), c = ks.r.cc & CC_C;
         UINT32 res = op == ADD ? o + m : op == ADC ? o + m + c : op == SBC ? o - m - c : o - m;
         flags_arith<bits>(o, m, res);
         if constexpr (bits == 8 && (op == ADD || op == ADC)) flags_half(o, m, res);
@@ -257,8 +266,8 @@ template <int r, int op, int s> void alu()
 template <int r> void store()
 {
     UINT32 v = get<r>();
-    if constexpr (width<r>() == 8) wr(EA, v);
-    else wr16(EA, v);
+    if constexpr (width<r>() == 8) wr(ks.ea, v);
+    else wr16(ks.ea, v);
     flags_nz<width<r>()>(v);
 }
 
@@ -269,7 +278,7 @@ enum UnOp { CLR, COM, NEG, INC, DEC, TST, LSR, ROR, ASR, ASL, ROL, ROLD };
 template <int op, int bits> inline UINT32 unary_step(UINT32 o)
 {
     UINT32 r;
-    UINT32 c = R.cc & CC_C;
+    UINT32 c = ks.r.cc & CC_C;
     if constexpr (op == COM) {
         r = ~o & mask<bits>();
         set_cc(CC_N | CC_Z | CC_V | CC_C, nz<bits>(r) | CC_C);
@@ -318,7 +327,7 @@ template <int op, int t> void unary()
 // Shifts and rotations of D by a count; a count of 0 changes nothing.
 template <int op, int s> void shift_d()
 {
-    for (UINT32 n = operand<8, s>(); n; n--) R.d = (UINT16)unary_step<op, 16>(R.d);
+    for (UINT32 n = operand<8, s>(); n; n--) ks.r.d = (UINT16)unary_step<op, 16>(ks.r.d);
 }
 
 template <int r> void abs_op()
@@ -333,16 +342,16 @@ template <int r> void abs_op()
 // Address loads.
 template <int r> void lea()
 {
-    put<r>(EA);
-    if constexpr (r == RX || r == RY) set_cc(CC_Z, EA ? 0 : CC_Z);
-    if constexpr (r == RS) R.int_flags |= KONAMI_NMI_ARMED;
+    put<r>(ks.ea);
+    if constexpr (r == RX || r == RY) set_cc(CC_Z, ks.ea ? 0 : CC_Z);
+    if constexpr (r == RS) ks.r.int_flags |= KONAMI_NMI_ARMED;
 }
 
 // Branches. Condition k of the 0x60 row (0 always, 1 HI, 2 CC, 3 NE, 4 VC,
 // 5 PL, 6 GE, 7 GT); the 0x70 row is the negation.
 template <int k, bool negate> inline bool condition()
 {
-    UINT32 cc = R.cc;
+    UINT32 cc = ks.r.cc;
     bool n = cc & CC_N, z = cc & CC_Z, v = cc & CC_V, c = cc & CC_C;
     bool t;
     if constexpr (k == 0) t = true;
@@ -358,7 +367,7 @@ template <int k, bool negate> inline bool condition()
 
 inline void jump(UINT32 target)
 {
-    R.pc = (UINT16)target;
+    ks.r.pc = (UINT16)target;
     reselect_opcode_base();
 }
 
@@ -370,7 +379,7 @@ template <int k, bool negate> void branch()
     UINT32 offset = arg8();
     if (!condition<k, negate>()) return;
     if (k == 0 && offset == 0xFE) end_slice();
-    jump(R.pc + (UINT32)(INT32)(INT8)offset);
+    jump(ks.r.pc + (UINT32)(INT32)(INT8)offset);
 }
 
 template <int k, bool negate> void long_branch()
@@ -379,56 +388,56 @@ template <int k, bool negate> void long_branch()
     if (!condition<k, negate>()) return;
     if constexpr (k != 0) konami_icount -= 1;
     else if (offset == 0xFFFD) end_slice();
-    jump(R.pc + offset);
+    jump(ks.r.pc + offset);
 }
 
 template <int bits> void call_relative()
 {
     UINT32 offset = bits == 8 ? (UINT32)(INT32)(INT8)arg8() : arg16();
-    push16(R.s, R.pc);
-    jump(R.pc + offset);
+    push16(ks.r.s, ks.r.pc);
+    jump(ks.r.pc + offset);
 }
 
-void jmp() { jump(EA); }
+void jmp() { jump(ks.ea); }
 void jsr()
 {
-    push16(R.s, R.pc);
-    jump(EA);
+    push16(ks.r.s, ks.r.pc);
+    jump(ks.ea);
 }
-void rts() { jump(pull16(R.s)); }
+void rts() { jump(pull16(ks.r.s)); }
 void rti()
 {
-    R.cc = (UINT8)pull8(R.s);
-    if (R.cc & CC_E) {
+    ks.r.cc = (UINT8)pull8(ks.r.s);
+    if (ks.r.cc & CC_E) {
         konami_icount -= 9;
-        put<RA>(pull8(R.s));
-        put<RB>(pull8(R.s));
-        R.dp = (UINT16)(pull8(R.s) << 8);
-        R.x = (UINT16)pull16(R.s);
-        R.y = (UINT16)pull16(R.s);
-        R.u = (UINT16)pull16(R.s);
+        put<RA>(pull8(ks.r.s));
+        put<RB>(pull8(ks.r.s));
+        ks.r.dp = (UINT16)(pull8(ks.r.s) << 8);
+        ks.r.x = (UINT16)pull16(ks.r.s);
+        ks.r.y = (UINT16)pull16(ks.r.s);
+        ks.r.u = (UINT16)pull16(ks.r.s);
     }
-    jump(pull16(R.s));
+    jump(pull16(ks.r.s));
     check_irq_lines();
 }
 
 // Stack instructions: S true for PSHS and PULS (the other stack is U).
-template <bool S> inline UINT16 &stack_reg() { return S ? R.s : R.u; }
-template <bool S> inline UINT16 &other_stack() { return S ? R.u : R.s; }
+template <bool S> inline UINT16 &stack_reg() { return S ? ks.r.s : ks.r.u; }
+template <bool S> inline UINT16 &other_stack() { return S ? ks.r.u : ks.r.s; }
 
 template <bool S> void push_regs()
 {
     UINT32 m = arg8();
     UINT16 &sp = stack_reg<S>();
     int cost = 0;
-    if (m & 0x80) { push16(sp, R.pc); cost += 2; }
+    if (m & 0x80) { push16(sp, ks.r.pc); cost += 2; }
     if (m & 0x40) { push16(sp, other_stack<S>()); cost += 2; }
-    if (m & 0x20) { push16(sp, R.y); cost += 2; }
-    if (m & 0x10) { push16(sp, R.x); cost += 2; }
-    if (m & 0x08) { push8(sp, R.dp >> 8); cost += 1; }
+    if (m & 0x20) { push16(sp, ks.r.y); cost += 2; }
+    if (m & 0x10) { push16(sp, ks.r.x); cost += 2; }
+    if (m & 0x08) { push8(sp, ks.r.dp >> 8); cost += 1; }
     if (m & 0x04) { push8(sp, get<RB>()); cost += 1; }
     if (m & 0x02) { push8(sp, get<RA>()); cost += 1; }
-    if (m & 0x01) { push8(sp, R.cc); cost += 1; }
+    if (m & 0x01) { push8(sp, ks.r.cc); cost += 1; }
     konami_icount -= cost;
 }
 
@@ -437,12 +446,12 @@ template <bool S> void pull_regs()
     UINT32 m = arg8();
     UINT16 &sp = stack_reg<S>();
     int cost = 0;
-    if (m & 0x01) { R.cc = (UINT8)pull8(sp); cost += 1; }
+    if (m & 0x01) { ks.r.cc = (UINT8)pull8(sp); cost += 1; }
     if (m & 0x02) { put<RA>(pull8(sp)); cost += 1; }
     if (m & 0x04) { put<RB>(pull8(sp)); cost += 1; }
-    if (m & 0x08) { R.dp = (UINT16)(pull8(sp) << 8); cost += 1; }
-    if (m & 0x10) { R.x = (UINT16)pull16(sp); cost += 2; }
-    if (m & 0x20) { R.y = (UINT16)pull16(sp); cost += 2; }
+    if (m & 0x08) { ks.r.dp = (UINT16)(pull8(sp) << 8); cost += 1; }
+    if (m & 0x10) { ks.r.x = (UINT16)pull16(sp); cost += 2; }
+    if (m & 0x20) { ks.r.y = (UINT16)pull16(sp); cost += 2; }
     if (m & 0x40) { other_stack<S>() = (UINT16)pull16(sp); cost += 2; }
     if (m & 0x80) { jump(pull16(sp)); cost += 2; }
     konami_icount -= cost;
@@ -453,7 +462,7 @@ template <bool S> void pull_regs()
 template <bool is_and> void cc_immediate()
 {
     UINT32 m = arg8();
-    R.cc = (UINT8)(is_and ? R.cc & m : R.cc | m);
+    ks.r.cc = (UINT8)(is_and ? ks.r.cc & m : ks.r.cc | m);
     check_irq_lines();
 }
 
@@ -463,12 +472,12 @@ UINT32 transfer_read(UINT32 code)
     switch (code) {
     case 0: return get<RA>();
     case 1: return get<RB>();
-    case 2: return R.x;
-    case 3: return R.y;
-    case 4: return R.s;
-    case 5: return R.u;
+    case 2: return ks.r.x;
+    case 3: return ks.r.y;
+    case 4: return ks.r.s;
+    case 5: return ks.r.u;
     }
-    errorlog_printf("Unknown TFR/EXG idx at PC:%04x\n", R.pc);
+    errorlog_printf("Unknown TFR/EXG idx at PC:%04x\n", ks.r.pc);
     return 0x00FF;
 }
 void transfer_write(UINT32 code, UINT32 v)
@@ -476,12 +485,12 @@ void transfer_write(UINT32 code, UINT32 v)
     switch (code) {
     case 0: put<RA>(v); return;
     case 1: put<RB>(v); return;
-    case 2: R.x = (UINT16)v; return;
-    case 3: R.y = (UINT16)v; return;
-    case 4: R.s = (UINT16)v; return;
-    case 5: R.u = (UINT16)v; return;
+    case 2: ks.r.x = (UINT16)v; return;
+    case 3: ks.r.y = (UINT16)v; return;
+    case 4: ks.r.s = (UINT16)v; return;
+    case 5: ks.r.u = (UINT16)v; return;
     }
-    errorlog_printf("Unknown TFR/EXG idx at PC:%04x\n", R.pc);
+    errorlog_printf("Unknown TFR/EXG idx at PC:%04x\n", ks.r.pc);
 }
 void exg()
 {
@@ -497,33 +506,33 @@ void tfr()
     transfer_write((m >> 4) & 7, transfer_read(m & 15));
 }
 
-void abx() { R.x = (UINT16)(R.x + get<RB>()); }
+void abx() { ks.r.x = (UINT16)(ks.r.x + get<RB>()); }
 void sex()
 {
     UINT32 b = get<RB>();
-    R.d = (UINT16)(b & 0x80 ? 0xFF00 | b : b);
+    ks.r.d = (UINT16)(b & 0x80 ? 0xFF00 | b : b);
     flags_nz<8>(b);
 }
 void nop() {}
 void mul()
 {
-    R.d = (UINT16)(get<RA>() * get<RB>());
-    set_cc(CC_Z | CC_C, (R.d ? 0 : CC_Z) | ((R.d >> 7) & 1));
+    ks.r.d = (UINT16)(get<RA>() * get<RB>());
+    set_cc(CC_Z | CC_C, (ks.r.d ? 0 : CC_Z) | ((ks.r.d >> 7) & 1));
 }
 void daa()
 {
     UINT32 a = get<RA>(), lsn = a & 0x0F, msn = a & 0xF0, corr = 0;
-    if (lsn > 9 || (R.cc & CC_H)) corr |= 0x06;
-    if ((msn > 0x80 && lsn > 9) || msn > 0x90 || (R.cc & CC_C)) corr |= 0x60;
+    if (lsn > 9 || (ks.r.cc & CC_H)) corr |= 0x06;
+    if ((msn > 0x80 && lsn > 9) || msn > 0x90 || (ks.r.cc & CC_C)) corr |= 0x60;
     UINT32 sum = a + corr;
     put<RA>(sum);
     set_cc(CC_N | CC_Z | CC_V, nz<8>(sum) | ((sum >> 8) & 1));
 }
 void mulxy()
 {
-    UINT32 p = (UINT32)R.x * R.y;
-    R.x = (UINT16)(p >> 16);
-    R.y = (UINT16)p;
+    UINT32 p = (UINT32)ks.r.x * ks.r.y;
+    ks.r.x = (UINT16)(p >> 16);
+    ks.r.y = (UINT16)p;
     set_cc(CC_Z | CC_C, (p ? 0 : CC_Z) | ((p >> 15) & 1));
 }
 // Division by zero gives quotient and remainder 0.
@@ -531,10 +540,10 @@ void divxb()
 {
     UINT32 b = get<RB>(), q = 0, rem = 0;
     if (b) {
-        q = R.x / b;
-        rem = R.x % b;
+        q = ks.r.x / b;
+        rem = ks.r.x % b;
     }
-    R.x = (UINT16)q;
+    ks.r.x = (UINT16)q;
     put<RB>(rem);
     set_cc(CC_Z | CC_C, (q ? 0 : CC_Z) | ((q >> 7) & 1));
 }
@@ -545,22 +554,22 @@ enum BlockOp { COPY, FILL8, FILL16 };
 template <int op> inline void block_step()
 {
     if constexpr (op == COPY) {
-        wr(R.x, rd(R.y));
-        R.y++;
-        R.x++;
+        wr(ks.r.x, rd(ks.r.y));
+        ks.r.y++;
+        ks.r.x++;
     } else if constexpr (op == FILL8) {
-        wr(R.x, get<RA>());
-        R.x++;
+        wr(ks.r.x, get<RA>());
+        ks.r.x++;
     } else {
-        wr(R.x, get<RA>());
-        wr(R.x + 1, get<RB>());
-        R.x = (UINT16)(R.x + 2);
+        wr(ks.r.x, get<RA>());
+        wr(ks.r.x + 1, get<RB>());
+        ks.r.x = (UINT16)(ks.r.x + 2);
     }
-    R.u--;
+    ks.r.u--;
 }
 template <int op, int cost> void block_loop()
 {
-    while (R.u) {
+    while (ks.r.u) {
         block_step<op>();
         konami_icount -= cost;
     }
@@ -573,14 +582,14 @@ void dbnzb()
     UINT32 b = (get<RB>() - 1) & 0xFF;
     put<RB>(b);
     set_cc(CC_N | CC_Z | CC_V, dec_flags[b]);
-    if (b) jump(R.pc + (UINT32)(INT32)(INT8)offset);
+    if (b) jump(ks.r.pc + (UINT32)(INT32)(INT8)offset);
 }
 void dbnzx()
 {
     UINT32 offset = arg8();
-    R.x--;
-    set_cc(CC_N | CC_Z | CC_V, nz<16>(R.x));
-    if (R.x) jump(R.pc + (UINT32)(INT32)(INT8)offset);
+    ks.r.x--;
+    set_cc(CC_N | CC_Z | CC_V, nz<16>(ks.r.x));
+    if (ks.r.x) jump(ks.r.pc + (UINT32)(INT32)(INT8)offset);
 }
 
 template <int s> void outl()
@@ -593,12 +602,12 @@ template <int s> void outl()
 // and then do the indexed form's work.
 template <konami_handler H> void direct_form()
 {
-    EA = R.dp | arg8();
+    ks.ea = ks.r.dp | arg8();
     H();
 }
 template <konami_handler H> void extended_form()
 {
-    EA = arg16();
+    ks.ea = arg16();
     H();
 }
 
@@ -796,7 +805,7 @@ enum PostbyteKind : UINT8 {
 struct PostbyteMode {
     UINT8 kind;
     UINT8 reg;       // 0 X, 1 Y, 2 U, 3 S, 4 PC
-    UINT8 indirect;  // EA is the word at the computed address
+    UINT8 indirect;  // the effective address is the word at the computed address
     UINT8 cycles;
 };
 
@@ -834,11 +843,11 @@ constexpr std::array<PostbyteMode, 256> postbytes = make_postbyte_table();
 inline UINT16 &index_reg(int code)
 {
     switch (code) {
-    case 0: return R.x;
-    case 1: return R.y;
-    case 2: return R.u;
-    case 3: return R.s;
-    default: return R.pc;
+    case 0: return ks.r.x;
+    case 1: return ks.r.y;
+    case 2: return ks.r.u;
+    case 3: return ks.r.s;
+    default: return ks.r.pc;
     }
 }
 
@@ -847,19 +856,19 @@ void konami_postbyte_decode()
     const PostbyteMode mode = postbytes[arg8()];
     switch (mode.kind) {
     case PB_EXTENDED:
-        EA = 0;
-        opcodes.extended[R.opcode]();
+        ks.ea = 0;
+        opcodes.extended[ks.r.opcode]();
         konami_icount -= mode.cycles;
         return;
     case PB_DIRECT:
-        EA = 0;
-        opcodes.direct[R.opcode]();
+        ks.ea = 0;
+        opcodes.direct[ks.r.opcode]();
         konami_icount -= mode.cycles;
         return;
     case PB_INVALID:
-        errorlog_printf("KONAMI: Unknown/Invalid postbyte at PC = %04x\n", (UINT16)(R.pc - 1));
-        EA = 0;
-        opcodes.indexed[R.opcode]();
+        errorlog_printf("KONAMI: Unknown/Invalid postbyte at PC = %04x\n", (UINT16)(ks.r.pc - 1));
+        ks.ea = 0;
+        opcodes.indexed[ks.r.opcode]();
         return;
     }
     // For the PC group, the register is PC just after the post-byte: a
@@ -867,30 +876,27 @@ void konami_postbyte_decode()
     UINT16 &r = index_reg(mode.reg);
     UINT32 base = r;
     switch (mode.kind) {
-    case PB_POST_INC1: EA = base; r = (UINT16)(r + 1); break;
-    case PB_POST_INC2: EA = base; r = (UINT16)(r + 2); break;
-    case PB_PRE_DEC1: r = (UINT16)(r - 1); EA = r; break;
-    case PB_PRE_DEC2: r = (UINT16)(r - 2); EA = r; break;
-    case PB_OFFSET8: EA = base + (UINT32)(INT32)(INT8)arg8(); break;
-    case PB_OFFSET16: EA = base + arg16(); break;
-    case PB_NO_OFFSET: EA = base; break;
-    case PB_ACC_A: EA = base + (UINT32)(INT32)(INT8)get<RA>(); break;
-    case PB_ACC_B: EA = base + (UINT32)(INT32)(INT8)get<RB>(); break;
-    case PB_ACC_D: EA = base + R.d; break;
-    case PB_ABS16: EA = arg16(); break;
-    case PB_DIRECT_PTR: EA = R.dp | arg8(); break;
+    case PB_POST_INC1: ks.ea = base; r = (UINT16)(r + 1); break;
+    case PB_POST_INC2: ks.ea = base; r = (UINT16)(r + 2); break;
+    case PB_PRE_DEC1: r = (UINT16)(r - 1); ks.ea = r; break;
+    case PB_PRE_DEC2: r = (UINT16)(r - 2); ks.ea = r; break;
+    case PB_OFFSET8: ks.ea = base + (UINT32)(INT32)(INT8)arg8(); break;
+    case PB_OFFSET16: ks.ea = base + arg16(); break;
+    case PB_NO_OFFSET: ks.ea = base; break;
+    case PB_ACC_A: ks.ea = base + (UINT32)(INT32)(INT8)get<RA>(); break;
+    case PB_ACC_B: ks.ea = base + (UINT32)(INT32)(INT8)get<RB>(); break;
+    case PB_ACC_D: ks.ea = base + ks.r.d; break;
+    case PB_ABS16: ks.ea = arg16(); break;
+    case PB_DIRECT_PTR: ks.ea = ks.r.dp | arg8(); break;
     }
-    EA &= 0xFFFF;
-    if (mode.indirect) EA = rd16(EA);
+    ks.ea &= 0xFFFF;
+    if (mode.indirect) ks.ea = rd16(ks.ea);
     konami_icount -= mode.cycles;
-    opcodes.indexed[R.opcode]();
+    opcodes.indexed[ks.r.opcode]();
 }
 
 // ---------------------------------------------------------------------------
 // Info texts.
-
-char info_ring[16][48];
-unsigned info_index;
 
 const UINT8 reg_layout[] = {KONAMI_PC, KONAMI_S, KONAMI_CC, KONAMI_A, KONAMI_B, KONAMI_X, 255,
                             KONAMI_Y, KONAMI_U, KONAMI_DP, KONAMI_NMI_STATE, KONAMI_IRQ_STATE,
@@ -906,14 +912,23 @@ UINT8 konami_base_cycles(UINT8 opcode) { return opcodes.cycles[opcode]; }
 
 void konami_cpu_init() {}
 
+// The exported cycle counter and output-line callback start over with it.
+static void konami_reset_state()
+{
+    ks = {};
+    konami_icount = 0;
+    konami_output_line_callback = nullptr;
+}
+MODULE_RESET(konami_reset_state);
+
 void konami_cpu_reset(void *param)
 {
     (void)param;
-    R.int_flags = 0;
-    R.nmi_line = 0;
-    R.line_state[KONAMI_IRQ_LINE] = 0;
-    R.dp = 0;
-    R.cc |= CC_I | CC_F;
+    ks.r.int_flags = 0;
+    ks.r.nmi_line = 0;
+    ks.r.line_state[KONAMI_IRQ_LINE] = 0;
+    ks.r.dp = 0;
+    ks.r.cc |= CC_I | CC_F;
     take_vector(0xFFFE);
 }
 
@@ -921,29 +936,29 @@ void konami_cpu_exit() { konami_output_line_callback = nullptr; }
 
 int konami_cpu_execute(int cycles)
 {
-    konami_icount = cycles - R.pending_cycles;
-    R.pending_cycles = 0;
+    konami_icount = cycles - ks.r.pending_cycles;
+    ks.r.pending_cycles = 0;
     do {
-        R.prev_pc = R.pc;
-        R.opcode = opcode_at(R.pc);
-        R.pc++;
-        opcodes.main[R.opcode]();
-        konami_icount -= opcodes.cycles[R.opcode];
+        ks.r.prev_pc = ks.r.pc;
+        ks.r.opcode = opcode_at(ks.r.pc);
+        ks.r.pc++;
+        opcodes.main[ks.r.opcode]();
+        konami_icount -= opcodes.cycles[ks.r.opcode];
     } while (konami_icount > 0);
-    konami_icount -= R.pending_cycles;
-    R.pending_cycles = 0;
+    konami_icount -= ks.r.pending_cycles;
+    ks.r.pending_cycles = 0;
     return cycles - konami_icount;
 }
 
 int konami_cpu_get_context(void *buffer)
 {
-    if (buffer) std::memcpy(buffer, &R, sizeof R);
-    return (int)sizeof R;
+    if (buffer) std::memcpy(buffer, &ks.r, sizeof ks.r);
+    return (int)sizeof ks.r;
 }
 
 void konami_cpu_set_context(void *buffer)
 {
-    if (buffer) std::memcpy(&R, buffer, sizeof R);
+    if (buffer) std::memcpy(&ks.r, buffer, sizeof ks.r);
     if (!mem_read_lookup) return;   // no memory system yet
     reselect_opcode_base();
     check_irq_lines();
@@ -952,22 +967,22 @@ void konami_cpu_set_context(void *buffer)
 UINT32 konami_cpu_get_reg(int id)
 {
     switch (id) {
-    case KONAMI_PC: case REG_PC: return R.pc;
-    case KONAMI_S: case REG_SP: return R.s;
-    case KONAMI_CC: return R.cc;
+    case KONAMI_PC: case REG_PC: return ks.r.pc;
+    case KONAMI_S: case REG_SP: return ks.r.s;
+    case KONAMI_CC: return ks.r.cc;
     case KONAMI_A: return get<RA>();
     case KONAMI_B: return get<RB>();
-    case KONAMI_U: return R.u;
-    case KONAMI_X: return R.x;
-    case KONAMI_Y: return R.y;
-    case KONAMI_DP: return R.dp >> 8;
-    case KONAMI_NMI_STATE: return R.nmi_line;
-    case KONAMI_IRQ_STATE: return R.line_state[KONAMI_IRQ_LINE];
-    case KONAMI_FIRQ_STATE: return R.line_state[KONAMI_FIRQ_LINE];
-    case REG_PREVIOUSPC: return R.prev_pc;
+    case KONAMI_U: return ks.r.u;
+    case KONAMI_X: return ks.r.x;
+    case KONAMI_Y: return ks.r.y;
+    case KONAMI_DP: return ks.r.dp >> 8;
+    case KONAMI_NMI_STATE: return ks.r.nmi_line;
+    case KONAMI_IRQ_STATE: return ks.r.line_state[KONAMI_IRQ_LINE];
+    case KONAMI_FIRQ_STATE: return ks.r.line_state[KONAMI_FIRQ_LINE];
+    case REG_PREVIOUSPC: return ks.r.prev_pc;
     }
     if (id <= REG_SP_CONTENTS) {
-        INT64 a = R.s + 2 * ((INT64)REG_SP_CONTENTS - id);
+        INT64 a = ks.r.s + 2 * ((INT64)REG_SP_CONTENTS - id);
         return a > 0xFFFE ? 0 : rd16((UINT32)a);
     }
     return 0;
@@ -977,20 +992,20 @@ void konami_cpu_set_reg(int id, UINT32 value)
 {
     switch (id) {
     case KONAMI_PC: case REG_PC: jump(value); return;
-    case KONAMI_S: case REG_SP: R.s = (UINT16)value; return;
-    case KONAMI_CC: R.cc = (UINT8)value; check_irq_lines(); return;
+    case KONAMI_S: case REG_SP: ks.r.s = (UINT16)value; return;
+    case KONAMI_CC: ks.r.cc = (UINT8)value; check_irq_lines(); return;
     case KONAMI_A: put<RA>(value); return;
     case KONAMI_B: put<RB>(value); return;
-    case KONAMI_U: R.u = (UINT16)value; return;
-    case KONAMI_X: R.x = (UINT16)value; return;
-    case KONAMI_Y: R.y = (UINT16)value; return;
-    case KONAMI_DP: R.dp = (UINT16)((value & 0xFF) << 8); return;
-    case KONAMI_NMI_STATE: R.nmi_line = (UINT8)value; return;
-    case KONAMI_IRQ_STATE: R.line_state[KONAMI_IRQ_LINE] = (UINT8)value; return;
-    case KONAMI_FIRQ_STATE: R.line_state[KONAMI_FIRQ_LINE] = (UINT8)value; return;
+    case KONAMI_U: ks.r.u = (UINT16)value; return;
+    case KONAMI_X: ks.r.x = (UINT16)value; return;
+    case KONAMI_Y: ks.r.y = (UINT16)value; return;
+    case KONAMI_DP: ks.r.dp = (UINT16)((value & 0xFF) << 8); return;
+    case KONAMI_NMI_STATE: ks.r.nmi_line = (UINT8)value; return;
+    case KONAMI_IRQ_STATE: ks.r.line_state[KONAMI_IRQ_LINE] = (UINT8)value; return;
+    case KONAMI_FIRQ_STATE: ks.r.line_state[KONAMI_FIRQ_LINE] = (UINT8)value; return;
     }
     if (id <= REG_SP_CONTENTS) {
-        INT64 a = R.s + 2 * ((INT64)REG_SP_CONTENTS - id);
+        INT64 a = ks.r.s + 2 * ((INT64)REG_SP_CONTENTS - id);
         if (a <= 0xFFFE) wr16((UINT32)a, value);
     }
 }
@@ -1002,19 +1017,19 @@ void konami_cpu_set_irq_line(int line, int state)
         return;
     }
     if (line != KONAMI_IRQ_LINE && line != KONAMI_FIRQ_LINE) return;
-    R.line_state[line] = (UINT8)state;
+    ks.r.line_state[line] = (UINT8)state;
     if (state) check_irq_lines();
 }
 
-void konami_cpu_set_irq_ack_callback(int (*callback)(int line)) { R.ack_callback = callback; }
+void konami_cpu_set_irq_ack_callback(int (*callback)(int line)) { ks.r.ack_callback = callback; }
 
 const char *konami_cpu_info(void *context, int which)
 {
-    const KonamiRegisterFile *r = context ? static_cast<const KonamiRegisterFile *>(context) : &R;
-    info_index = (info_index + 1) % 16;
-    char *buf = info_ring[info_index];
+    const KonamiRegisterFile *r = context ? static_cast<const KonamiRegisterFile *>(context) : &ks.r;
+    ks.info_index = (ks.info_index + 1) % 16;
+    char *buf = ks.info_ring[ks.info_index];
     buf[0] = 0;
-    const size_t n = sizeof info_ring[0];
+    const size_t n = sizeof ks.info_ring[0];
     switch (which) {
     case KONAMI_PC: std::snprintf(buf, n, "PC:%04X", r->pc); break;
     case KONAMI_S: std::snprintf(buf, n, "S:%04X", r->s); break;

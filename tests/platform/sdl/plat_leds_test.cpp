@@ -1,0 +1,69 @@
+// Keyboard LEDs through the X server: on a virtual X screen of its own
+// (Xvfb), each combination of Num, Caps and Scroll Lock set is read back,
+// and what was there before is put back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/sdl/plat_leds.h"
+
+namespace {
+
+#if ZYLA_HAVE_X11
+// Starts Xvfb on a free display; its number, or -1.
+int start_xvfb(pid_t *pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    *pid = fork();
+    if (*pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "640x480x24", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    return n > 0 ? atoi(buf) : -1;
+}
+
+TEST(PlatLeds, SetThroughTheXServerAndReadBack)
+{
+    pid_t server = 0;
+    const int display = start_xvfb(&server);
+    if (display < 0) {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        if (const char *ci = getenv("CI"); ci && std::string(ci) == "true")
+            FAIL() << "no Xvfb";
+        GTEST_SKIP() << "no Xvfb";
+    }
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    EXPECT_STREQ(plat_leds_method(), "x11");
+    const int before = plat_leds_read();
+    EXPECT_GE(before, 0);
+    for (int bits = 0; bits < 8; bits++) {
+        SCOPED_TRACE(bits);
+        EXPECT_EQ(plat_leds_write(bits), 0);
+        EXPECT_EQ(plat_leds_read(), bits);
+    }
+    EXPECT_EQ(plat_leds_write(before), 0);
+    EXPECT_EQ(plat_leds_read(), before);
+    plat_leds_close();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+}
+#endif
+
+}  // namespace
