@@ -255,6 +255,8 @@ UINT8 dynamic_code(HandlerEntry *array, MemHandlerFn fn, UINT32 start)
 void lookup_table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code)
 {
     table_fill(space, direction, start, end, code);
+    if (is_bank(code))
+        memory_refresh_host_bases();   // the bank's range start moved
 }
 
 namespace {
@@ -342,8 +344,10 @@ int address_space_install(AddressSpace *space, int direction, UINT32 start, UINT
         return 0;   // its message is printed
     if (!table_fill(space, direction, start, end, code))
         return 0;
-    if (is_bank(code))
+    if (is_bank(code)) {
         active_memory.bank_base[code] = memory_find_ram_pointer(cpu, start);
+        memory_refresh_host_bases();
+    }
     return 1;
 }
 
@@ -1114,6 +1118,23 @@ void memory_set_context(int cpu)
     active_memory.memory_address_mask = c.memory.address_mask;
     active_memory.port_address_mask = c.ports.address_mask;
     active_memory.opbase_handler = c.opbase_handler;
+    memory_refresh_host_bases();
+}
+
+void memory_refresh_host_bases()
+{
+    ActiveMemoryState &m = active_memory;
+    int cpu = m.context_cpu;
+    if (cpu < 0 || cpu >= machine.cpu_count)
+        return;
+    int w = width_index(contexts[cpu].memory.data_bits);
+    for (int dir = MEM_DIR_READ; dir <= MEM_DIR_WRITE; dir++) {
+        const HandlerEntry *h = handler_arrays[MEM_SPACE_MEMORY][dir][w];
+        m.host_base[dir][MH_NONE] = 0;
+        for (int n = MH_BANK1; n <= MH_BANK24; n++)
+            m.host_base[dir][n] = reinterpret_cast<uintptr_t>(m.bank_base[n]) - h[n].offset;
+        m.host_base[dir][MH_RAM] = reinterpret_cast<uintptr_t>(m.bank_base[MH_RAM]);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "zytypes.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // RAM, ROM and banks hold each bus unit in host order, and the accessors and
 // the CPU cores' opcode fetches read them as host integers: the tables and
@@ -228,6 +230,14 @@ struct ActiveMemoryState {
     // Entries 1-24 the banks (machine-wide), entry 25 the loaded CPU's RAM.
     UINT8 *bank_base[26];
     UINT32 ram_length;            // length of the loaded CPU's RAM region
+    // Per direction, for each code the accessors serve in place (1-25): the
+    // value base with host address = base + masked address, i.e. the code's
+    // bank_base entry minus the start of its range in the loaded CPU's
+    // handler array (0 for RAM). Integers, as a base may lie before the
+    // memory it reaches. Derived from bank_base and the ranges by
+    // memory_refresh_host_bases, which the memory system runs whenever one
+    // of them or the loaded context changes.
+    uintptr_t host_base[2][26];
 };
 
 // What memory_init needs of one CPU of the machine.
@@ -297,6 +307,10 @@ int memory_init();
 int memory_init_config(const MemoryMachineConfig *config);
 void memory_shutdown();
 void memory_set_context(int cpu);
+// Brings active_memory.host_base in step with bank_base and the bank ranges
+// of the loaded context (the memory system runs it itself; whoever writes a
+// bank_base entry directly runs it after).
+void memory_refresh_host_bases();
 
 // printf-style write to standard output; returns 0.
 int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -369,9 +383,11 @@ void mem_access_write(UINT32 a, UINT32 code, T data);
 // without a call. Everything else goes through mem_access_read / _write.
 template <int ABITS, int DBITS, bool BE> struct MemInline {
     static constexpr int SHIFT = mem_level1_shift(ABITS, DBITS);
-    static constexpr int WIDTH = DBITS == 8 ? 0 : DBITS == 16 ? 1 : 2;
     // Host offset of a unit of T within its bus unit.
     template <typename T> static constexpr UINT32 HOST_XOR = BE ? DBITS / 8 - sizeof(T) : 0;
+    // The bus unit: its host offset needs no xor.
+    using Unit = std::conditional_t<DBITS == 8, UINT8,
+                                    std::conditional_t<DBITS == 16, UINT16, UINT32>>;
 
     template <typename T> static T load(const UINT8 *p)
     {
@@ -379,22 +395,16 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
         memcpy(&v, p, sizeof v);
         return v;
     }
-    // The start of a bank's range in the handler array of a direction.
-    template <int DIR> static UINT32 bank_start(UINT32 code)
-    {
-        return memory_state.handler_arrays.entry[MEM_SPACE_MEMORY][DIR][WIDTH][code].offset;
-    }
-
     // Whether level-1 byte `code` names memory served in place: RAM on every
     // bus; banks too on 16- and 32-bit buses.
     static bool in_place(UINT32 code) { return DBITS == 8 ? code == MH_RAM : code <= MH_RAM; }
-    // Its host address at masked address a (the RAM entry's offset is
-    // always 0, so RAM and banks take one path).
+    // Its host address at masked address a: one load of the code's host
+    // base. A bank's range starts on a bus unit, so the lane xor may be
+    // taken on the CPU address.
     template <typename T, int DIR> static UINT8 *host(UINT32 a, UINT32 code)
     {
-        if (DBITS == 8)
-            return active_memory.bank_base[MH_RAM] + a;
-        return active_memory.bank_base[code] + ((a - bank_start<DIR>(code)) ^ HOST_XOR<T>);
+        uintptr_t base = active_memory.host_base[DIR][DBITS == 8 ? UINT32(MH_RAM) : code];
+        return reinterpret_cast<UINT8 *>(base + (a ^ HOST_XOR<T>));
     }
 
     template <typename T> __attribute__((always_inline)) static T read(UINT32 address)
@@ -418,7 +428,7 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
 
     // Where an access in place reaches: true, with the host address of a unit
     // of T at `address` in *at, when the direction's level-1 byte names RAM
-    // (ROM reads as RAM; tested first) or, on 16- and 32-bit buses, a bank.
+    // (ROM reads as RAM) or, on 16- and 32-bit buses, a bank.
     template <typename T, int DIR>
     __attribute__((always_inline)) static bool place(UINT32 address, UINT8 **at)
     {
@@ -426,10 +436,6 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
         const UINT8 *table =
             DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
         UINT32 code = table[a >> SHIFT];
-        if (code == MH_RAM) [[likely]] {
-            *at = active_memory.bank_base[MH_RAM] + (a ^ HOST_XOR<T>);
-            return true;
-        }
         if (!in_place(code))
             return false;
         *at = host<T, DIR>(a, code);
@@ -449,14 +455,9 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
         const UINT8 *table =
             DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
         UINT32 code = table[a >> SHIFT];
-        if (code == MH_RAM) [[likely]] {
-            *at = active_memory.bank_base[MH_RAM] + a;
-            return true;
-        }
         if (!in_place(code))
             return false;
-        *at = DBITS == 8 ? active_memory.bank_base[MH_RAM] + a
-                         : active_memory.bank_base[code] + (a - bank_start<DIR>(code));
+        *at = host<Unit, DIR>(a, code);
         return true;
     }
 };

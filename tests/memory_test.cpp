@@ -1023,6 +1023,58 @@ TEST_F(MemoryInstall, InstallerExitsWhenNoCodeIsLeft)
         testing::ExitedWithCode(1), "cpu #0: ran out of handler slots\n");
 }
 
+// A bank that an 8-bit and a 16-bit CPU map at addresses of their own is
+// reached in place by the 16-bit accessors at the 16-bit CPU's address across
+// context switches, a run-time move of its range, and a change of its memory
+// made directly (then told to the memory system).
+TEST_F(MemoryInstall, SharedBankFollowsContextsInstallsAndItsMemory)
+{
+    static const MemReadEntry mr8[] = { MEMORY_READ_MAP8, { 0x8000, 0x87ff, MH_BANK(2) }, MAP_END };
+    static const MemWriteEntry mw8[] = { MEMORY_WRITE_MAP8, { 0x8000, 0x87ff, MH_BANK(2) },
+                                         MAP_END };
+    static const MemReadEntry mr16[] = { MEMORY_READ_MAP16, { 0x040000, 0x0407ff, MH_BANK(2) },
+                                         MAP_END };
+    static const MemWriteEntry mw16[] = { MEMORY_WRITE_MAP16, { 0x040000, 0x0407ff, MH_BANK(2) },
+                                          MAP_END };
+    static UINT8 r16[0x10000];
+    ASSERT_EQ(init_cpus({ { .mr = mr8, .mw = mw8, .region = region, .region_length = 0x10000 },
+                          { .address_bits = 24, .data_bits = 16, .big_endian = true, .mr = mr16,
+                            .mw = mw16, .region = r16, .region_length = 0x10000 } }),
+              1);
+    memory_set_context(1);
+    mem_write_word_a24d16be(0x040010, 0x1234);
+    memory_set_context(0);
+    EXPECT_EQ(mem_read_byte_a16d8(0x8010), 0x34);   // the low byte first in host order
+    mem_write_byte_a16d8(0x8011, 0x56);
+    memory_set_context(1);
+    EXPECT_EQ(mem_read_word_a24d16be(0x040010), 0x5634);
+    EXPECT_EQ(mem_read_byte_a24d16be(0x040010), 0x56);
+    mem_write_byte_a24d16be(0x040013, 0x78);
+    EXPECT_EQ(mem_read_word_a24d16be(0x040012), 0x0078);
+
+    // Read at 0x4000 from now on: the bank's memory is the region there.
+    install_mem_read16_handler(1, 0x4000, 0x47ff, MH_BANK(2));
+    r16[0x4010] = 0x9a;
+    r16[0x4011] = 0xbc;
+    EXPECT_EQ(mem_read_word_a24d16be(0x4010), 0xbc9a);
+    EXPECT_EQ(mem_read_byte_a24d16be(0x4011), 0x9a);
+    mem_write_word_a24d16be(0x040020, 0xdef0);      // the write range stays at 0x040000
+    EXPECT_EQ(mem_read_word_a24d16be(0x4020), 0xdef0);
+    memory_set_context(0);
+    EXPECT_EQ(mem_read_byte_a16d8(0x8010), 0x9a);
+
+    static UINT8 other[0x800];
+    other[0x30] = 0x11;
+    other[0x31] = 0x22;
+    bank_base[2] = other;
+    memory_refresh_host_bases();
+    EXPECT_EQ(mem_read_byte_a16d8(0x8031), 0x22);
+    memory_set_context(1);
+    EXPECT_EQ(mem_read_word_a24d16be(0x4030), 0x2211);
+    mem_write_word_a24d16be(0x040032, 0x3344);
+    EXPECT_EQ(other[0x32], 0x44);
+}
+
 TEST_F(MemoryInstall, BankHandlerWithAnOffset)
 {
     static const MemReadEntry mr[] = { MEMORY_READ_MAP8, { 0x8000, 0x8fff, MH_BANK(3) },
