@@ -55,12 +55,7 @@ bool run_child(int frames, Result *r)
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        BoardRunOptions o;
-        o.rompath = board_rompath();
-        o.frames_to_run = frames;
-        o.args = {"-nothrottle", "-noautoframeskip", "-frameskip", "0"};
-        o.keys = board_start_keys();
-        o.start_keys = o.keys.size();
+        BoardRunOptions o = board_unthrottled(frames);
         o.on_frame = on_frame;
         o.keep_output = false;
         // The run's messages (ROM warnings, blit notes) are not the bench's.

@@ -449,16 +449,9 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     __attribute__((always_inline)) static bool place_run(UINT32 address, UINT8 **at)
     {
         constexpr UINT32 page = 1u << SHIFT;
-        UINT32 a = address & active_memory.memory_address_mask;
-        if ((a & (page - 1)) > page - BYTES)
+        if ((address & active_memory.memory_address_mask & (page - 1)) > page - BYTES)
             return false;
-        const UINT8 *table =
-            DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
-        UINT32 code = table[a >> SHIFT];
-        if (!in_place(code))
-            return false;
-        *at = host<Unit, DIR>(a, code);
-        return true;
+        return place<Unit, DIR>(address, at);
     }
 };
 

@@ -130,6 +130,17 @@ std::string board_rompath()
 
 std::vector<uint32_t> board_start_keys() { return {KEYCODE_X, KEYCODE_O, KEYCODE_K, KEYCODE_X}; }
 
+BoardRunOptions board_unthrottled(int frames)
+{
+    BoardRunOptions o;
+    o.rompath = board_rompath();
+    o.frames_to_run = frames;
+    o.args = {"-nothrottle", "-noautoframeskip", "-frameskip", "0"};
+    o.keys = board_start_keys();
+    o.start_keys = o.keys.size();
+    return o;
+}
+
 BoardRun board_run(const BoardRunOptions &options)
 {
     BoardRun out;

@@ -43,3 +43,6 @@ BoardRun board_run(const BoardRunOptions &options);
 // The keys that pass the ROM warnings prompt, the legal notice (O, K) and
 // the game information screen.
 std::vector<uint32_t> board_start_keys();
+// A run of `frames` frames of the test set as fast as it goes (no
+// throttle, no frame skipping), the start keys queued.
+BoardRunOptions board_unthrottled(int frames);

@@ -29,12 +29,7 @@ constexpr int N = 30, M = 100;
 
 BoardRunOptions options(int frames)
 {
-    BoardRunOptions o;
-    o.rompath = board_rompath();
-    o.frames_to_run = frames;
-    o.args = {"-nothrottle", "-noautoframeskip", "-frameskip", "0"};
-    o.keys = board_start_keys();
-    o.start_keys = o.keys.size();
+    BoardRunOptions o = board_unthrottled(frames);
     o.key_gap = 0;
     for (uint32_t k : {KEYCODE_5, KEYCODE_1, KEYCODE_RIGHT, KEYCODE_LCONTROL, KEYCODE_UP})
         o.keys.push_back(k);

@@ -138,12 +138,7 @@ int run_child(bool try_bad, const std::string &result_path, std::vector<std::str
     if (pid == 0) {
         child.try_bad = try_bad;
         child.result_path = result_path;
-        BoardRunOptions o;
-        o.rompath = board_rompath();
-        o.frames_to_run = END_FRAME + 10;
-        o.args = {"-nothrottle", "-noautoframeskip", "-frameskip", "0"};
-        o.keys = board_start_keys();
-        o.start_keys = o.keys.size();
+        BoardRunOptions o = board_unthrottled(END_FRAME + 10);
         o.on_frame = on_frame;
         BoardRun run = board_run(o);
         std::string text;

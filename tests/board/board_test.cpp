@@ -13,12 +13,7 @@ namespace {
 
 BoardRun run_with_game_keys()
 {
-    BoardRunOptions o;
-    o.rompath = board_rompath();
-    o.frames_to_run = 200;
-    o.args = {"-nothrottle", "-noautoframeskip", "-frameskip", "0"};
-    o.keys = board_start_keys();
-    o.start_keys = o.keys.size();
+    BoardRunOptions o = board_unthrottled(200);
     o.key_gap = 20;
     for (uint32_t k : {KEYCODE_5, KEYCODE_1, KEYCODE_RIGHT, KEYCODE_LCONTROL})
         o.keys.push_back(k);

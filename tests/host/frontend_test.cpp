@@ -15,17 +15,8 @@
 
 namespace {
 
-class FrontendTest : public ::testing::Test {
+class FrontendTest : public TempDirTest {
 protected:
-    std::string dir;
-
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
-    }
-
     // Runs the harness and expects exit status 0, as every front-end command gives.
     // The command's output; its exit status must be `status`.
     std::string fe(const std::vector<std::string> &args, std::string *err = nullptr, int status = 0)

@@ -17,15 +17,8 @@
 
 namespace {
 
-class FullDisk : public ::testing::Test {
+class FullDisk : public TempDirTest {
 protected:
-    std::string dir;
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
-    }
     std::string path(const std::string &name) { return dir + "/" + name; }
 
     // Runs the program in dir under a file-size limit of `bytes`, with

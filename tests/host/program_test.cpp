@@ -15,17 +15,8 @@
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public TempDirTest {
 protected:
-    std::string dir;
-
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
-    }
-
     ProgramResult zyla(const std::vector<std::string> &args, std::vector<std::string> env = {})
     {
         env.insert(env.begin(), "COLUMNS");

@@ -20,16 +20,8 @@
 
 namespace {
 
-class QuitSignal : public ::testing::Test {
+class QuitSignal : public TempDirTest {
 protected:
-    std::string dir;
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
-    }
-
     // Starts the run, waits until its frames run, sends the signal and
     // returns the exit status (128 + signal when it killed).
     int run_and_signal(int sig)

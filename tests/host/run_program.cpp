@@ -13,6 +13,12 @@
 
 std::string make_temp_dir() { return test_temp_dir("host"); }
 
+void TempDirTest::TearDown()
+{
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)!system(cmd.c_str());
+}
+
 void write_file(const std::string &path, const std::string &text)
 {
     std::ofstream f(path, std::ios::binary);

@@ -2,6 +2,8 @@
 // exit status, standard output and standard error.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -22,3 +24,11 @@ std::string make_temp_dir();
 void write_file(const std::string &path, const std::string &text);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+
+// A test with a new empty directory `dir` of its own, removed afterwards.
+class TempDirTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override;
+};
