@@ -309,6 +309,38 @@ TEST_F(M68kMemoryBus, ChangePcFollowsTheMemorySystem)
     EXPECT_STREQ(buf, "$4E75");
 }
 
+// Inside a slice, in place: a word written into the long the prefetch holds
+// is not seen by the next fetch, one written further on is; after the slice
+// the prefetch registers hold the last long fetched.
+TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLong)
+{
+    struct { UINT32 target; UINT32 sr; } cases[] = {
+        {0x100402, 0x2700},   // the MOVEQ after the write: the old one runs
+        {0x100406, 0x2202},   // STOP's operand, in the next long: the new one
+    };
+    for (const auto &c : cases) {
+        rom_word(0, 0x0010);
+        rom_word(2, 0x8000);
+        rom_word(4, 0x0010);
+        rom_word(6, 0x0400);
+        m68k_bus_write16(0x100400, 0x3080);   // MOVE.W D0,(A0)
+        m68k_bus_write16(0x100402, 0x7201);   // MOVEQ #1,D1
+        m68k_bus_write16(0x100404, 0x4E72);   // STOP #$2700
+        m68k_bus_write16(0x100406, 0x2700);
+        m68k_reset_core();
+        m68k_regs.dar[0] = 0x7202;            // MOVEQ #2,D1 as a word
+        m68k_regs.dar[1] = 0;
+        m68k_regs.dar[8] = c.target;
+        m68k_run_cycles(1000);
+        EXPECT_EQ(m68k_bus_read16(c.target), 0x7202u);
+        EXPECT_EQ(m68k_regs.dar[1], 1u) << std::hex << c.target;
+        EXPECT_EQ(m68k_get_sr(), c.sr) << std::hex << c.target;
+        EXPECT_EQ(m68k_regs.pc, 0x100408u);
+        EXPECT_EQ(m68k_regs.pref_addr, 0x100404u);
+        EXPECT_EQ(m68k_regs.pref_data, 0x4E720000u | m68k_bus_read16(0x100406));
+    }
+}
+
 // One 68000 through the CPU interface and the real save-state module: it is
 // initialised under its tag as the run loop does, stopped by STOP, saved,
 // disturbed, and restored with its context live.
