@@ -78,6 +78,7 @@ void m68k_op_trapv()
 void m68k_op_reset()
 {
     if (!m68k_check_supervisor()) return;
+    m68k_prefetch_hold();   // the callback may write anywhere
     m68k_regs.reset_instruction_callback();
     m68k_remaining_cycles -= m68k_regs.reset_instruction_cycles;
 }

@@ -85,8 +85,8 @@ extern M68kFetchWindow m68k_fetch_window;
 // calls m68k_prefetch_hold, which stores PREF_DATA from memory and shuts
 // the window (span 0), so that fetches take the whole rule again until one
 // leaves the long: a write by the core that reaches it, every access
-// through an adapter slot (its handler may write anywhere), a move of the
-// window, the end of the slice.
+// through an adapter slot and every call of a callback (their handlers may
+// write anywhere), a move of the window, the end of the slice.
 extern bool m68k_prefetch_lazy;
 void m68k_prefetch_hold() __attribute__((noinline, cold));
 

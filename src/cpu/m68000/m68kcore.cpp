@@ -384,6 +384,7 @@ void m68k_accept_interrupt(int level, int new_mask)
     M68kRegisterFile &r = m68k_regs;
     r.stop_bits &= ~M68K_STOP_STOPPED;
     if (r.stop_bits) return;
+    m68k_prefetch_hold();   // the acknowledge may write anywhere
     int answer = r.int_ack_callback(level);
     UINT32 vector;
     if (answer == -1) vector = 24 + (UINT32)level;
