@@ -500,6 +500,18 @@ template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
     if constexpr (Op::stores) m68k_write<S>(a, res);
 }
 
+// The split flags from bits 4-0 of value (m68k_set_ccr, inline for the
+// handlers).
+M68K_ALWAYS_INLINE void m68k_put_ccr(UINT32 value)
+{
+    M68kRegisterFile &r = m68k_regs;
+    r.flag_X = (value & 0x10) << 4;
+    r.flag_N = (value & 8) << 4;
+    r.flag_not_Z = (value & 4) ? 0 : 1;
+    r.flag_V = (value & 2) << 6;
+    r.flag_C = (value & 1) << 8;
+}
+
 // CCR of the split flags (bits 4-0 of SR).
 inline UINT32 m68k_get_ccr()
 {
