@@ -50,13 +50,28 @@ inline MemoryCpuConfig fake_memory_cpu_a24d16be(UINT32 type_word, const MemReadE
 // Builds the memory system for the CPUs in order (the first is CPU 0).
 // memory_init_config's answer: 1 = built, 0 = refused (also for more CPUs
 // than the memory system holds).
+inline int fake_memory_build(const MemoryCpuConfig *cpus, int count)
+{
+    if (count < 0 || count > MEM_MAX_CPU)
+        return 0;
+    MemoryMachineConfig machine = {};
+    for (int i = 0; i < count; i++)
+        machine.cpu[machine.cpu_count++] = cpus[i];
+    return memory_init_config(&machine);
+}
+
 inline int fake_memory_build(std::initializer_list<MemoryCpuConfig> cpus)
 {
-    MemoryMachineConfig machine = {};
-    for (const MemoryCpuConfig &cpu : cpus) {
-        if (machine.cpu_count == MEM_MAX_CPU)
-            return 0;
-        machine.cpu[machine.cpu_count++] = cpu;
-    }
-    return memory_init_config(&machine);
+    return fake_memory_build(cpus.begin(), int(cpus.size()));
+}
+
+// `count` CPUs with the same maps over the same region.
+inline int fake_memory_build_copies(const MemoryCpuConfig &cpu, int count)
+{
+    if (count < 0 || count > MEM_MAX_CPU)
+        return 0;
+    MemoryCpuConfig cpus[MEM_MAX_CPU];
+    for (int i = 0; i < count; i++)
+        cpus[i] = cpu;
+    return fake_memory_build(cpus, count);
 }
