@@ -5,11 +5,35 @@
 
 namespace {
 
+// The store and the flags of a memory destination when the write cannot
+// be made in place at once.
+template <int S> __attribute__((noinline, cold)) void m68k_move_store_held(UINT32 a, UINT32 v)
+{
+    m68k_write<S>(a, v);
+    m68k_flags_logic<S>(v);
+}
+
 template <int S, int MS, int MD> void m68k_op_move()
 {
-    UINT32 v = m68k_ea_read<MS, S>(m68k_ir_ry());
-    m68k_ea_write<MD, S>(m68k_ir_rx(), v);
-    m68k_flags_logic<S>(v);
+    if constexpr (m68k_ea_is_memory<MD>) {
+        // A Dn source is read after the destination is addressed: that
+        // touches no data register, and nothing stays live across a call.
+        UINT32 v = 0;
+        if constexpr (MS != M68K_EA_DN) v = m68k_ea_read<MS, S>(m68k_ir_ry());
+        UINT32 a = m68k_ea_address<MD, S>(m68k_ir_rx());
+        if constexpr (MS == M68K_EA_DN) v = m68k_ea_read<MS, S>(m68k_ir_ry());
+        UINT8 *p;
+        if (m68k_adapter_write_place<S>(a, &p)) [[likely]] {
+            m68k_host_store<S>(p, v);
+            m68k_flags_logic<S>(v);
+        } else {
+            m68k_move_store_held<S>(a, v);
+        }
+    } else {
+        UINT32 v = m68k_ea_read<MS, S>(m68k_ir_ry());
+        m68k_ea_write<MD, S>(m68k_ir_rx(), v);
+        m68k_flags_logic<S>(v);
+    }
 }
 
 void m68k_op_moveq()

@@ -131,6 +131,14 @@ UINT32 m68k_prefetch_data_held(UINT32 pc)
     return m68k_regs.pref_data;
 }
 
+UINT32 m68k_fetch_imm16_held()
+{
+    UINT32 pc = m68k_regs.pc;
+    UINT32 w = m68k_prefetch_word(pc, m68k_prefetch_data_held(pc));
+    m68k_regs.pc = pc + 2;
+    return w;
+}
+
 void m68k_branch_outside_window(UINT32 target)
 {
     if (!m68k_opview_holds(m68k_opview_offset(target), 2))

@@ -169,6 +169,32 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
     m68k_slot_write32(a & m68k_regs.address_mask, v);
 }
 
+// The in-place half of m68k_adapter_write<S>: true with the host address
+// in *p when the write can be stored there straight away (in place, and
+// clear of the lazily kept prefetch); false when the whole adapter write
+// must run instead. Lets a handler end on one cold call that does the rest.
+template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT8 **p)
+{
+    if (!m68k_bus_in_place) [[unlikely]]
+        return false;
+    bool placed;
+    if constexpr (S == 1) placed = M68kMem::place<UINT8, MEM_DIR_WRITE>(a, p);
+    else if constexpr (S == 2) placed = M68kMem::place<UINT16, MEM_DIR_WRITE>(a, p);
+    else placed = M68kMem::place_run<MEM_DIR_WRITE, 4>(a, p);
+    if (!placed) [[unlikely]]
+        return false;
+    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs.pref_addr;
+    return reinterpret_cast<uintptr_t>(*p) + (S - 1) - q >= 3 + S;
+}
+
+// The store of m68k_adapter_write<S> at a host address it placed.
+template <int S> M68K_ALWAYS_INLINE void m68k_host_store(UINT8 *p, UINT32 v)
+{
+    if constexpr (S == 1) *p = (UINT8)v;
+    else if constexpr (S == 2) { UINT16 w = (UINT16)v; std::memcpy(p, &w, 2); }
+    else { UINT32 h = (v << 16) | (v >> 16); std::memcpy(p, &h, 4); }
+}
+
 // Brings the opcode view in step with the memory system's opcode base
 // (after a context switch or a reset of the opcode base behind our back).
 void m68k_opview_sync(UINT32 pc);

@@ -114,12 +114,23 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(UINT32 pc)
     return m68k_prefetch_word(pc, m68k_prefetch_data_held(pc));
 }
 
+// m68k_fetch_imm16 outside the window's fast case, PC step included, so
+// that the handlers keep nothing live across the call.
+UINT32 m68k_fetch_imm16_held() __attribute__((noinline, cold));
+
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
+    const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 pc = m68k_regs.pc;
-    UINT32 w = m68k_prefetch_fetch_word(pc);
-    m68k_regs.pc = pc + 2;
-    return w;
+    UINT32 l = pc & ~3u;
+    if (l - w.lo < w.span) [[likely]] {
+        m68k_regs.pref_addr = l;
+        UINT16 v;
+        std::memcpy(&v, w.base + pc, 2);
+        m68k_regs.pc = pc + 2;
+        return v;
+    }
+    return m68k_fetch_imm16_held();
 }
 
 // Two word fetches: the second refills the prefetch when the long starts
@@ -380,7 +391,7 @@ template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(int reg)
     else if constexpr (M == M68K_EA_PI7) { UINT32 a = m68k_areg(7); m68k_areg(7) = a + (S == 1 ? 2 : S); return a; }
     else if constexpr (M == M68K_EA_PD) return m68k_areg(reg) -= S;
     else if constexpr (M == M68K_EA_PD7) return m68k_areg(7) -= (S == 1 ? 2 : S);
-    else if constexpr (M == M68K_EA_DI) return m68k_areg(reg) + m68k_sext16(m68k_fetch_imm16());
+    else if constexpr (M == M68K_EA_DI) { UINT32 d = m68k_sext16(m68k_fetch_imm16()); return m68k_areg(reg) + d; }
     else if constexpr (M == M68K_EA_IX) return m68k_index_ea(m68k_areg(reg));
     else if constexpr (M == M68K_EA_AW) return m68k_sext16(m68k_fetch_imm16());
     else if constexpr (M == M68K_EA_AL) return m68k_fetch_imm32();
