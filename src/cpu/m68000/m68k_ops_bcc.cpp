@@ -31,7 +31,6 @@ template <int CC> void m68k_op_bcc8()
 template <int CC> void m68k_op_bcc16()
 {
     M68kRegisterFile &r = m68k_regs;
-    UINT32 base = r.pc;
     if constexpr (CC >= 2) {
         if (!m68k_cond<CC>()) {
             r.pc += 2;   // the displacement is skipped unread
@@ -39,7 +38,10 @@ template <int CC> void m68k_op_bcc16()
             return;
         }
     }
-    UINT32 target = base + m68k_sext16(m68k_fetch_imm16());
+    // The base is PC before the fetch, read back after it (the fetch
+    // steps PC by 2) so that nothing is kept across its cold call.
+    UINT32 disp = m68k_sext16(m68k_fetch_imm16());
+    UINT32 target = r.pc - 2 + disp;
     if constexpr (CC == 0) {
         m68k_bra_to(target);
     } else {

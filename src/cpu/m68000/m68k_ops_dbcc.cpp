@@ -25,8 +25,9 @@ template <int CC> void m68k_op_dbcc()
             r.pc += 2;
             if constexpr (CC != 1) m68k_remaining_cycles -= r.adj_dbcc_exhausted;
         } else {
-            UINT32 base = r.pc;
-            m68k_branch(base + m68k_sext16(m68k_fetch_imm16()));
+            // The base is PC before the fetch (see the word Bcc).
+            UINT32 disp = m68k_sext16(m68k_fetch_imm16());
+            m68k_branch(r.pc - 2 + disp);
             if constexpr (CC != 1) m68k_remaining_cycles -= r.adj_dbcc_branch;
         }
     }

@@ -139,6 +139,12 @@ UINT32 m68k_fetch_imm16_held()
     return w;
 }
 
+UINT32 m68k_fetch_imm32_held()
+{
+    UINT32 high = m68k_fetch_imm16();
+    return (high << 16) | m68k_fetch_imm16();
+}
+
 void m68k_branch_outside_window(UINT32 target)
 {
     if (!m68k_opview_holds(m68k_opview_offset(target), 2))

@@ -135,10 +135,23 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 
 // Two word fetches: the second refills the prefetch when the long starts
 // at an odd word.
+UINT32 m68k_fetch_imm32_held() __attribute__((noinline, cold));
+
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
 {
-    UINT32 high = m68k_fetch_imm16();
-    return (high << 16) | m68k_fetch_imm16();
+    // Both words in the window's fast case: the two fetches at once.
+    const M68kFetchWindow &w = m68k_fetch_window;
+    UINT32 pc = m68k_regs.pc;
+    UINT32 l2 = (pc + 2) & ~3u;
+    if ((pc & ~3u) - w.lo < w.span && l2 - w.lo < w.span) [[likely]] {
+        m68k_regs.pref_addr = l2;
+        UINT16 high, low;
+        std::memcpy(&high, w.base + pc, 2);
+        std::memcpy(&low, w.base + pc + 2, 2);
+        m68k_regs.pc = pc + 4;
+        return ((UINT32)high << 16) | low;
+    }
+    return m68k_fetch_imm32_held();
 }
 
 // The opcode fetch of the execute loop: PPC, the word at PC into IR (as
