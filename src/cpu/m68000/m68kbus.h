@@ -187,6 +187,26 @@ template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT
     return reinterpret_cast<uintptr_t>(*p) + (S - 1) - q >= 3 + S;
 }
 
+// The in-place half of m68k_adapter_read<S>: true with the host address
+// in *p when the operand can be loaded there; false when the whole adapter
+// read must run instead.
+template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_read_place(UINT32 a, UINT8 **p)
+{
+    if (!m68k_bus_in_place) [[unlikely]]
+        return false;
+    if constexpr (S == 1) return M68kMem::place<UINT8, MEM_DIR_READ>(a, p);
+    else if constexpr (S == 2) return M68kMem::place<UINT16, MEM_DIR_READ>(a, p);
+    else return M68kMem::place_run<MEM_DIR_READ, 4>(a, p);
+}
+
+// The load of m68k_adapter_read<S> at a host address it placed.
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_host_load(const UINT8 *p)
+{
+    if constexpr (S == 1) return *p;
+    else if constexpr (S == 2) { UINT16 v; std::memcpy(&v, p, 2); return v; }
+    else return m68k_long_of_host(p);
+}
+
 // The store of m68k_adapter_write<S> at a host address it placed.
 template <int S> M68K_ALWAYS_INLINE void m68k_host_store(UINT8 *p, UINT32 v)
 {

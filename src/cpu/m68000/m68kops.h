@@ -488,12 +488,33 @@ template <int M, int S> M68K_ALWAYS_INLINE M68kOperand<M, S> m68k_ea_operand(int
 
 // <ea>,Dn: source from the effective address, destination the low S bits
 // of Dn (bits 9-11).
-template <class Op, int S, int M> inline void m68k_op_ea_dn()
+template <class Op, int S> M68K_ALWAYS_INLINE void m68k_op_src_dn(UINT32 src)
 {
-    UINT32 src = m68k_ea_read<M, S>(m68k_ir_ry());
     int dn = m68k_ir_rx();
     UINT32 res = Op::template run<S>(src, m68k_mask<S>(m68k_dreg(dn)));
     if constexpr (Op::stores) m68k_dreg_store<S>(dn, res);
+}
+
+// The rest of m68k_op_ea_dn when the source cannot be loaded in place.
+template <class Op, int S> __attribute__((noinline, cold)) void m68k_op_ea_dn_held(UINT32 a)
+{
+    m68k_op_src_dn<Op, S>(m68k_read<S>(a));
+}
+
+template <class Op, int S, int M> inline void m68k_op_ea_dn()
+{
+    if constexpr (m68k_ea_is_memory<M>) {
+        // One cold call ends the handler when the source is not in place,
+        // so that nothing is kept across it.
+        UINT32 a = m68k_ea_address<M, S>(m68k_ir_ry());
+        UINT8 *p;
+        if (m68k_adapter_read_place<S>(a, &p)) [[likely]]
+            m68k_op_src_dn<Op, S>(m68k_host_load<S>(p));
+        else
+            m68k_op_ea_dn_held<Op, S>(a);
+    } else {
+        m68k_op_src_dn<Op, S>(m68k_ea_read<M, S>(m68k_ir_ry()));
+    }
 }
 
 // Dn,<ea>: source Dn (bits 9-11), destination read once and written once.
@@ -516,12 +537,40 @@ template <class Op, int S, int M> inline void m68k_op_imm_ea()
 
 // Memory to memory (-(Ay),-(Ax) or (Ay)+,(Ax)+): the source is addressed
 // and read before the destination is addressed.
-template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
+// Its rest from the source read, from the destination read, and the
+// write, when that access cannot be made in place: each ends the handler
+// on one cold call, so that nothing is kept across it.
+template <class Op, int S, int MX> __attribute__((noinline, cold)) void m68k_op_mem_mem_dst_held(UINT32 src, UINT32 a)
 {
-    UINT32 src = m68k_read<S>(m68k_ea_address<MY, S>(m68k_ir_ry()));
-    UINT32 a = m68k_ea_address<MX, S>(m68k_ir_rx());
     UINT32 res = Op::template run<S>(src, m68k_read<S>(a));
     if constexpr (Op::stores) m68k_write<S>(a, res);
+}
+
+template <class Op, int S, int MX> __attribute__((noinline, cold)) void m68k_op_mem_mem_src_held(UINT32 as)
+{
+    UINT32 src = m68k_read<S>(as);
+    m68k_op_mem_mem_dst_held<Op, S, MX>(src, m68k_ea_address<MX, S>(m68k_ir_rx()));
+}
+
+template <int S> __attribute__((noinline, cold)) void m68k_write_held(UINT32 a, UINT32 v) { m68k_write<S>(a, v); }
+
+template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
+{
+    UINT8 *p;
+    UINT32 as = m68k_ea_address<MY, S>(m68k_ir_ry());
+    if (!m68k_adapter_read_place<S>(as, &p)) [[unlikely]]
+        return m68k_op_mem_mem_src_held<Op, S, MX>(as);
+    UINT32 src = m68k_host_load<S>(p);
+    UINT32 a = m68k_ea_address<MX, S>(m68k_ir_rx());
+    if (!m68k_adapter_read_place<S>(a, &p)) [[unlikely]]
+        return m68k_op_mem_mem_dst_held<Op, S, MX>(src, a);
+    UINT32 res = Op::template run<S>(src, m68k_host_load<S>(p));
+    if constexpr (Op::stores) {
+        if (m68k_adapter_write_place<S>(a, &p)) [[likely]]
+            m68k_host_store<S>(p, res);
+        else
+            m68k_write_held<S>(a, res);
+    }
 }
 
 // The split flags from bits 4-0 of value (m68k_set_ccr, inline for the
