@@ -20,7 +20,14 @@ template <int S, int MS, int MD> void m68k_op_move()
         // touches no data register, and nothing stays live across a call.
         UINT32 v = 0;
         if constexpr (MS != M68K_EA_DN) v = m68k_ea_read<MS, S>(m68k_ir_ry());
-        UINT32 a = m68k_ea_address<MD, S>(m68k_ir_rx());
+        UINT32 a;
+        if constexpr (MD == M68K_EA_DI) {
+            // The register field is read after the displacement's fetch.
+            UINT32 d = m68k_sext16(m68k_fetch_imm16());
+            a = m68k_areg(m68k_ir_rx()) + d;
+        } else {
+            a = m68k_ea_address<MD, S>(m68k_ir_rx());
+        }
         if constexpr (MS == M68K_EA_DN) v = m68k_ea_read<MS, S>(m68k_ir_ry());
         UINT8 *p;
         if (m68k_adapter_write_place<S>(a, &p)) [[likely]] {

@@ -8,7 +8,7 @@ namespace {
 template <int M> void m68k_op_move_from_sr()
 {
     if (m68k_regs.cpu_model != M68K_MODEL_68000 && !m68k_check_supervisor()) return;
-    m68k_ea_write<M, 2>(m68k_ir_ry(), m68k_get_sr());
+    m68k_ea_write<M, 2>(m68k_ir_ry(), m68k_sr_inline());
 }
 
 // From the 68010 on, in either mode.

@@ -593,6 +593,13 @@ inline UINT32 m68k_get_ccr()
            ((r.flag_V & 0x80) >> 6) | ((r.flag_C & 0x100) >> 8);
 }
 
+// SR of the split flags (m68k_get_sr, inline for the handlers).
+M68K_ALWAYS_INLINE UINT32 m68k_sr_inline()
+{
+    const M68kRegisterFile &r = m68k_regs;
+    return r.flag_T1 | r.flag_T0 | (r.flag_S << 11) | (r.flag_M << 11) | r.int_mask | m68k_get_ccr();
+}
+
 // The re-selection test of a branch target outside the fetch window.
 void m68k_branch_outside_window(UINT32 target);
 
