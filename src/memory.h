@@ -381,6 +381,18 @@ constexpr int mem_level1_shift(int address_bits, int data_bits)
 template <int ABITS, int DBITS, bool BE, typename T> T mem_access_read(UINT32 a, UINT32 code);
 template <int ABITS, int DBITS, bool BE, typename T>
 void mem_access_write(UINT32 a, UINT32 code, T data);
+// One read and one write per unit of each set, defined by the memory system.
+#define MEM_ACCESS_DECLARE(T, abits, dbits, be) \
+    template <> T mem_access_read<abits, dbits, be, T>(UINT32 a, UINT32 code); \
+    template <> void mem_access_write<abits, dbits, be, T>(UINT32 a, UINT32 code, T data);
+#define MEM_ACCESS_DECLARE_D8(sfx, ...) MEM_ACCESS_DECLARE(UINT8, __VA_ARGS__)
+#define MEM_ACCESS_DECLARE_D16(sfx, ...) MEM_ACCESS_DECLARE_D8(sfx, __VA_ARGS__) \
+    MEM_ACCESS_DECLARE(UINT16, __VA_ARGS__)
+#define MEM_ACCESS_DECLARE_D32(sfx, ...) MEM_ACCESS_DECLARE_D16(sfx, __VA_ARGS__) \
+    MEM_ACCESS_DECLARE(UINT32, __VA_ARGS__)
+MEM_SETS_D8(MEM_ACCESS_DECLARE_D8)
+MEM_SETS_D16(MEM_ACCESS_DECLARE_D16)
+MEM_SETS_D32(MEM_ACCESS_DECLARE_D32)
 
 // The in-place part of every memory accessor: a level-1 entry naming RAM (ROM
 // reads as RAM) or, on 16- and 32-bit buses, a bank reaches host memory
@@ -576,7 +588,7 @@ void memory_state_set_sink(const MemoryStateSink *sink);
 // Inline forms of the a16d8 byte accessors for the 8-bit CPU cores: RAM (and
 // ROM, which the read tables hold as RAM) is served without a call, a
 // level-1 entry naming RAM tested first (through its page), then a
-// subtable's byte; every other code calls the accessor itself, so results
+// subtable's byte; every other code goes the accessors' own way, so results
 // and handler calls are those of mem_read_byte_a16d8 / mem_write_byte_a16d8.
 __attribute__((always_inline)) inline UINT8 mem_a16d8_code(const UINT8 *table, UINT32 a)
 {
@@ -592,20 +604,22 @@ __attribute__((always_inline)) inline UINT8 mem_read_byte_a16d8_inline(UINT32 ad
     UINT32 a = address & active_memory.memory_address_mask;
     if (uintptr_t base = active_memory.memory_read_page[a >> l2]) [[likely]]
         return *reinterpret_cast<const UINT8 *>(base + a);
-    if (active_memory.memory_read_table[a >> l2] >= MH_SUBTABLE &&
-        mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM)
+    UINT32 code = mem_a16d8_code(active_memory.memory_read_table, a);
+    if (code == MH_RAM)
         return active_memory.bank_base[MH_RAM][a];
-    return mem_read_byte_a16d8(address);
+    return mem_access_read<16, 8, false, UINT8>(a, code);
 }
 __attribute__((always_inline)) inline void mem_write_byte_a16d8_inline(UINT32 address, UINT8 data)
 {
     constexpr int l2 = 16 - mem_level1_bits(16);
     UINT32 a = address & active_memory.memory_address_mask;
-    if (uintptr_t base = active_memory.memory_write_page[a >> l2]) [[likely]]
+    if (uintptr_t base = active_memory.memory_write_page[a >> l2]) [[likely]] {
         *reinterpret_cast<UINT8 *>(base + a) = data;
-    else if (active_memory.memory_write_table[a >> l2] >= MH_SUBTABLE &&
-             mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM)
+        return;
+    }
+    UINT32 code = mem_a16d8_code(active_memory.memory_write_table, a);
+    if (code == MH_RAM)
         active_memory.bank_base[MH_RAM][a] = data;
     else
-        mem_write_byte_a16d8(address, data);
+        mem_access_write<16, 8, false, UINT8>(a, code, data);
 }

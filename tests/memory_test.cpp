@@ -1010,8 +1010,9 @@ template <int AB, int DB, bool BE, int DIR> void expect_pages_follow(const char 
             UINT8 *at = nullptr;
             bool in_place = Mem::template place<typename Mem::Unit, DIR>(a, &at);
             ASSERT_EQ(in_place, want != 0) << when << ", direction " << DIR << ", address " << a;
-            if (in_place)
+            if (in_place) {
                 ASSERT_EQ(reinterpret_cast<uintptr_t>(at), want) << when << ", address " << a;
+            }
         }
     }
 }
