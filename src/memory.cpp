@@ -279,7 +279,8 @@ int table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UIN
     if (start <= end) {
         Geometry g = space_geometry(space);
         const LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
-        pages_refresh(space, t, start >> (g.l2 + g.shift), end >> (g.l2 + g.shift));
+        UINT32 last = end >> (g.l2 + g.shift), entries = 1u << g.l1;
+        pages_refresh(space, t, start >> (g.l2 + g.shift), last < entries ? last : entries - 1);
     }
     return ok;
 }
