@@ -53,7 +53,10 @@ void setup()
 // stride (no chain through the previous address), and the pass is unrolled so
 // that the loop's own counting stays out of the way. Reads are summed in a
 // local handed out once per batch rather than stored to memory on every
-// access. Every access still goes through the accessor named by the case.
+// access. Every access still goes through the accessor named by the case;
+// within the unrolled run the compiler may keep the active address mask and
+// table pointers in registers (it reloads them after any call), which a CPU
+// core's stores between accesses do not always allow.
 template <UINT32 STEP, typename Fn> void run(benchmark::State &state, int cpu, UINT32 base, Fn fn)
 {
     constexpr UINT32 window = 0x1000, batch = 1024;
