@@ -23,16 +23,19 @@ int activecpu = -1;
 int cpu_count = 0;
 
 // The module's state, back to its start by cpuintrf_reset_state (with
-// activecpu and cpu_count); the replaced type rows are kept.
+// activecpu and cpu_count). The replaced type rows are kept: a test program
+// puts its own rows in once, for all the machines it builds.
 struct CpuIntrfState {
     CpuInstance instances[MAX_CPU];
     int family_live[CPU_TYPE_COUNT];   // CPU whose registers are live
     int stack[CPU_STACK_DEPTH];
     int stack_depth;
     int stack_refused;                 // pushes refused for depth
+    const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
+    char dump_buffer[2][1024];         // [0] the active CPU's dump, [1] a numbered one's
+    int nocpu_icount;                  // the no-CPU type's cycle counter
 };
 static CpuIntrfState ci;
-static char dump_buffer[2][1024];
 
 // ---- The "no CPU" core -------------------------------------------------------
 
@@ -68,8 +71,6 @@ static UINT8 nocpu_memory_read(UINT32 address) { return core_services.mem_read_b
 static void nocpu_memory_write(UINT32 address, UINT8 data) { core_services.mem_write_byte_a16d8(address, data); }
 static void nocpu_set_op_base(UINT32 pc) { core_services.mem_set_opcode_base_a16d8(pc); }
 
-static int nocpu_icount;
-
 static constexpr CpuTypeRecord nocpu_record(int id)
 {
     return CpuTypeRecord{
@@ -88,7 +89,7 @@ static constexpr CpuTypeRecord nocpu_record(int id)
         .dasm = nocpu_dasm,
         .irq_line_count = 1,
         .default_irq_vector = 0,
-        .icount = &nocpu_icount,
+        .icount = &ci.nocpu_icount,
         .clock_scale = 1.0,
         .databus_width = 8,
         .memory_read = nocpu_memory_read,
@@ -105,12 +106,10 @@ static constexpr CpuTypeRecord nocpu_record(int id)
 
 static const CpuTypeRecord nocpu_type = nocpu_record(CPU_TYPE_NONE);
 
-static const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
-
 static const CpuTypeRecord *type_row(UINT32 type)
 {
-    if (type_replaced[type])
-        return type_replaced[type];
+    if (ci.type_replaced[type])
+        return ci.type_replaced[type];
     switch (type) {
     case CPU_TYPE_Z80: return &z80_cpu_type;
     case CPU_TYPE_KONAMI: return &konami_cpu_type;
@@ -122,7 +121,7 @@ static const CpuTypeRecord *type_row(UINT32 type)
 void cpuintrf_set_type_record(int type, const CpuTypeRecord *record)
 {
     if (type >= 0 && type < CPU_TYPE_COUNT)
-        type_replaced[type] = record;
+        ci.type_replaced[type] = record;
 }
 
 const CpuTypeRecord *cputype_record(UINT32 type)
@@ -208,7 +207,10 @@ int cpuintrf_init()
 
 void cpuintrf_reset_state()
 {
+    const CpuTypeRecord *replaced[CPU_TYPE_COUNT];
+    memcpy(replaced, ci.type_replaced, sizeof replaced);
     ci = {};
+    memcpy(ci.type_replaced, replaced, sizeof replaced);
     for (int &live : ci.family_live)
         live = -1;
     for (int &entry : ci.stack)
@@ -525,12 +527,12 @@ CPU_VALUES(CPUTYPE_VALUE)
 static void dump_append(size_t *used, const char *format, ...) __attribute__((format(printf, 2, 3)));
 static void dump_append(size_t *used, const char *format, ...)
 {
-    const size_t size = sizeof(dump_buffer[0]);
+    const size_t size = sizeof(ci.dump_buffer[0]);
     if (*used + 1 >= size)
         return;
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(dump_buffer[0] + *used, size - *used, format, args);
+    int n = vsnprintf(ci.dump_buffer[0] + *used, size - *used, format, args);
     va_end(args);
     if (n > 0)
         *used += (size_t)n < size - *used ? (size_t)n : size - *used - 1;
@@ -571,7 +573,7 @@ const char *activecpu_dump_state()
     append("%s", dasm);
     append("\n\n");
     (void)inst;
-    return dump_buffer[0];
+    return ci.dump_buffer[0];
 }
 
 // ---- A CPU by number ---------------------------------------------------------
@@ -627,8 +629,8 @@ const char *cpunum_dump_state(int cpu)
     (void)inst;
     (void)intf;
     return with_cpu(cpu, [&] {
-        strcpy(dump_buffer[1], activecpu_dump_state());
-        return (const char *)dump_buffer[1];
+        strcpy(ci.dump_buffer[1], activecpu_dump_state());
+        return (const char *)ci.dump_buffer[1];
     });
 }
 

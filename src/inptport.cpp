@@ -29,15 +29,54 @@ namespace {
 
 enum { DEFAULT_ROWS = INPUT_PORT_DEFAULT_ROWS };
 
-InputPortDefault builtin[DEFAULT_ROWS + 1];
-InputPortDefault live[DEFAULT_ROWS + 1];
-bool builtin_ready;
+// ---- Module state ------------------------------------------------------------
+
+struct RowState {
+    UINT8 pressed;
+    UINT8 reset_pressed;
+    int pulse_left;
+};
+
+enum { JOY_STATES = 12 };
+
+// Frame fraction and reset pulses, replaceable for tests.
+void pulse_reset_cpu0() { cpu_set_reset_line(0, PULSE_LINE); }
+const InputPortHooks default_hooks = { .pulse_reset = pulse_reset_cpu0,
+                                       .scale_by_frame = cpu_scalebyfcount };
+
+// The state of one run, cleared by input_port_reset_state.
+struct InputPortRun {
+    UINT16 port_value[MAX_INPUT_PORTS];
+    UINT16 vblank_mask[MAX_INPUT_PORTS];
+    InputPort *analog_row[MAX_INPUT_PORTS];
+    int analog_current[MAX_INPUT_PORTS], analog_previous[MAX_INPUT_PORTS];
+    bool analog_first[MAX_INPUT_PORTS];   // set again by input_port_analog_reset
+    RowState *row_state;                  // guarded allocation, one per live row
+    int row_state_count;
+    const InputPort *row_state_for;
+    UINT8 joy_current[JOY_STATES], joy_previous[JOY_STATES], joy_filtered[JOY_STATES];
+    int track_dx[4], track_dy[4];
+    int joy_x[4], joy_y[4], joy_prev_x[4], joy_prev_y[4];
+};
+
+// The module's state. A run's part is cleared by input_port_reset_state; the
+// default tables (the live one has its own reset,
+// input_port_default_table_reset) and the hooks (a test's, set for all its
+// runs) are kept.
+struct InputPortState {
+    InputPortDefault builtin[DEFAULT_ROWS + 1];   // built once, on first use
+    InputPortDefault live[DEFAULT_ROWS + 1];      // the defaults as changed by the user
+    bool builtin_ready = false;
+    InputPortHooks hooks = default_hooks;
+    InputPortRun run;
+};
+InputPortState ips;
 
 struct TableBuilder {
     int n = 0;
     void row(UINT32 type, const char *name, std::initializer_list<InputCodeId> codes)
     {
-        InputPortDefault &r = builtin[n++];
+        InputPortDefault &r = ips.builtin[n++];
         r.type = type;
         r.name = name;
         seq_clear(&r.seq);
@@ -47,7 +86,7 @@ struct TableBuilder {
     }
     void row(UINT32 type, const char *name, const CodeSequence &seq)
     {
-        builtin[n++] = { type, name, seq };
+        ips.builtin[n++] = { type, name, seq };
     }
 };
 
@@ -231,14 +270,14 @@ void build_builtin()
     for (int i = 0; i < 4; i++)
         t.row(IPT_OSD_RESERVED, "", {});
     t.row(IPT_LIST_END, nullptr, {});
-    builtin_ready = true;
+    ips.builtin_ready = true;
 }
 
 void ensure_tables()
 {
-    if (!builtin_ready) {
+    if (!ips.builtin_ready) {
         build_builtin();
-        memcpy(live, builtin, sizeof live);
+        memcpy(ips.live, ips.builtin, sizeof ips.live);
     }
 }
 
@@ -246,38 +285,11 @@ void ensure_tables()
 const InputPortDefault *default_row(UINT32 type)
 {
     ensure_tables();
-    const InputPortDefault *r = live;
+    const InputPortDefault *r = ips.live;
     while (r->type != IPT_LIST_END && r->type != type)
         r++;
     return r;
 }
-
-// ---- Module state ------------------------------------------------------------
-
-struct RowState {
-    UINT8 pressed;
-    UINT8 reset_pressed;
-    int pulse_left;
-};
-
-enum { JOY_STATES = 12 };
-
-// The state of one run, cleared by input_port_reset_state (the default
-// table and the hooks are kept across runs).
-struct InputPortState {
-    UINT16 port_value[MAX_INPUT_PORTS];
-    UINT16 vblank_mask[MAX_INPUT_PORTS];
-    InputPort *analog_row[MAX_INPUT_PORTS];
-    int analog_current[MAX_INPUT_PORTS], analog_previous[MAX_INPUT_PORTS];
-    bool analog_first[MAX_INPUT_PORTS];   // set again by input_port_analog_reset
-    RowState *row_state;                  // guarded allocation, one per live row
-    int row_state_count;
-    const InputPort *row_state_for;
-    UINT8 joy_current[JOY_STATES], joy_previous[JOY_STATES], joy_filtered[JOY_STATES];
-    int track_dx[4], track_dy[4];
-    int joy_x[4], joy_y[4], joy_prev_x[4], joy_prev_y[4];
-};
-InputPortState ips;
 
 // The mark of the hidden row before every expanded list.
 const char list_start_mark[] = "(list start)";
@@ -302,24 +314,19 @@ int to_scaled(int v, int s)
     return v < 0 ? -a : a;
 }
 
-// Frame fraction and reset pulses, replaceable for tests.
-void pulse_reset_cpu0() { cpu_set_reset_line(0, PULSE_LINE); }
-const InputPortHooks default_hooks = { .pulse_reset = pulse_reset_cpu0, .scale_by_frame = cpu_scalebyfcount };
-InputPortHooks hooks = default_hooks;
-
 // Makes the per-row state fit the live list.
 bool row_state_fit(const InputPort *ports)
 {
-    if (ips.row_state_for == ports && ips.row_state)
+    if (ips.run.row_state_for == ports && ips.run.row_state)
         return true;
     int rows = 0;
     for (const InputPort *r = ports; type_byte(r->type) != IPT_LIST_END; r++)
         rows++;
-    guarded_free(ips.row_state);
-    ips.row_state = static_cast<RowState *>(guarded_calloc(size_t(rows) + 1, sizeof(RowState)));
-    ips.row_state_count = ips.row_state ? rows + 1 : 0;
-    ips.row_state_for = ips.row_state ? ports : nullptr;
-    return ips.row_state != nullptr;
+    guarded_free(ips.run.row_state);
+    ips.run.row_state = static_cast<RowState *>(guarded_calloc(size_t(rows) + 1, sizeof(RowState)));
+    ips.run.row_state_count = ips.run.row_state ? rows + 1 : 0;
+    ips.run.row_state_for = ips.run.row_state ? ports : nullptr;
+    return ips.run.row_state != nullptr;
 }
 
 // Records one value. The first write that fails (the file layer reports
@@ -402,7 +409,7 @@ const InputPortDefault *row_default(const InputPort *row)
 InputPortDefault *input_port_default_table()
 {
     ensure_tables();
-    return live;
+    return ips.live;
 }
 
 int input_port_default_count() { return DEFAULT_ROWS; }
@@ -410,7 +417,7 @@ int input_port_default_count() { return DEFAULT_ROWS; }
 void input_port_default_table_reset()
 {
     ensure_tables();
-    memcpy(live, builtin, sizeof live);
+    memcpy(ips.live, ips.builtin, sizeof ips.live);
 }
 MODULE_RESET(input_port_default_table_reset);
 
@@ -438,13 +445,13 @@ void input_port_release(InputPort *ports)
 {
     if (!ports)
         return;
-    if (ips.row_state_for == ports) {
-        guarded_free(ips.row_state);
-        ips.row_state = nullptr;
-        ips.row_state_count = 0;
-        ips.row_state_for = nullptr;
+    if (ips.run.row_state_for == ports) {
+        guarded_free(ips.run.row_state);
+        ips.run.row_state = nullptr;
+        ips.run.row_state_count = 0;
+        ips.run.row_state_for = nullptr;
     }
-    for (InputPort *&a : ips.analog_row)
+    for (InputPort *&a : ips.run.analog_row)
         a = nullptr;
     guarded_free(ports - 1);
 }
@@ -482,8 +489,8 @@ const char *port_display_name(const InputPort *row)
 
 void joystick_4way_update(const InputPort *first)
 {
-    memcpy(ips.joy_previous, ips.joy_current, sizeof ips.joy_current);
-    memset(ips.joy_current, 0, sizeof ips.joy_current);
+    memcpy(ips.run.joy_previous, ips.run.joy_current, sizeof ips.run.joy_current);
+    memset(ips.run.joy_current, 0, sizeof ips.run.joy_current);
     int ports = 0;
     for (const InputPort *r = first; type_byte(r->type) != IPT_LIST_END && ports < MAX_INPUT_PORTS; r++) {
         UINT32 t = type_byte(r->type);
@@ -493,32 +500,32 @@ void joystick_4way_update(const InputPort *first)
         }
         if (t >= IPT_JOYSTICK_UP && t <= IPT_JOYSTICKLEFT_RIGHT && seq_active(port_effective_seq(r))) {
             int player = int((r->type >> 16) & 3);
-            ips.joy_current[player * 3 + int(t - 3) / 4] |= UINT8(1 << ((t - 3) % 4));
+            ips.run.joy_current[player * 3 + int(t - 3) / 4] |= UINT8(1 << ((t - 3) % 4));
         }
     }
     for (int i = 0; i < JOY_STATES; i++) {
-        UINT8 s = ips.joy_current[i];
+        UINT8 s = ips.run.joy_current[i];
         if ((s & 3) == 3)
             s &= UINT8(~3);
         if ((s & 12) == 12)
             s &= UINT8(~12);
-        ips.joy_current[i] = s;
-        if (s == ips.joy_previous[i])
+        ips.run.joy_current[i] = s;
+        if (s == ips.run.joy_previous[i])
             continue;
         UINT8 f = s;
         if ((f & 3) && (f & 12))
-            f &= UINT8(~ips.joy_previous[i]);
+            f &= UINT8(~ips.run.joy_previous[i]);
         if ((f & 3) && (f & 12))
             f &= (rand() & 1) ? 3 : 12;   // the newer direction wins; a tie at random
-        ips.joy_filtered[i] = f;
+        ips.run.joy_filtered[i] = f;
     }
 }
 
 void input_port_frame_update()
 {
-    memset(ips.port_value, 0, sizeof ips.port_value);
-    memset(ips.vblank_mask, 0, sizeof ips.vblank_mask);
-    for (InputPort *&a : ips.analog_row)
+    memset(ips.run.port_value, 0, sizeof ips.run.port_value);
+    memset(ips.run.vblank_mask, 0, sizeof ips.run.vblank_mask);
+    for (InputPort *&a : ips.run.analog_row)
         a = nullptr;
 
     InputPort *ports = Machine ? Machine->input_ports : nullptr;
@@ -536,7 +543,7 @@ void input_port_frame_update()
     InputPort *row = ports + 1;
     int index = 0;
     for (int port = 0; type_byte(row->type) != IPT_LIST_END && port < MAX_INPUT_PORTS; port++) {
-        UINT16 &value = ips.port_value[port];
+        UINT16 &value = ips.run.port_value[port];
         InputPort *end = row;
         while (type_byte(end->type) != IPT_LIST_END && type_byte(end->type) != PORT_START)
             end++;
@@ -546,27 +553,27 @@ void input_port_frame_update()
                 value = UINT16((value & ~r->mask) | (r->default_value & r->mask));
 
         for (InputPort *r = row; r != end; r++) {
-            RowState &st = ips.row_state[index++];
+            RowState &st = ips.run.row_state[index++];
             UINT32 t = type_byte(r->type);
             if (t == IPT_DIP_CHOICE || t == IPT_KEY_OVERRIDE)
                 continue;
             if (t == IPT_VBLANK) {
-                ips.vblank_mask[port] ^= r->mask;
+                ips.run.vblank_mask[port] ^= r->mask;
                 value ^= r->mask;
                 if (Machine->drv && Machine->drv->vblank_duration == 0)
                     errorlog_printf("Warning: you are using IPT_VBLANK with vblank_duration = 0. You need to increase vblank_duration for IPT_VBLANK to work.\n");
             } else if (is_analog(r->type)) {
-                ips.analog_row[port] = r;
-                if (ips.analog_first[port]) {
-                    ips.analog_first[port] = false;
+                ips.run.analog_row[port] = r;
+                if (ips.run.analog_first[port]) {
+                    ips.run.analog_first[port] = false;
                     int rest = r->default_value * 100 / sensitivity_of(r + 1);
-                    ips.analog_current[port] = ips.analog_previous[port] = rest;
+                    ips.run.analog_current[port] = ips.run.analog_previous[port] = rest;
                 }
             } else if (seq_active(port_effective_seq(r))) {
                 if (t >= IPT_COIN1 && t <= IPT_COIN4 && coin_lockedout[t - IPT_COIN1])
                     continue;
                 if ((r->type & IPF_RESETCPU) && !st.pressed && !playback_file)
-                    hooks.pulse_reset();
+                    ips.hooks.pulse_reset();
                 if (r->type & IPF_IMPULSE) {
                     int length = int((r->type >> 8) & 0xFF);
                     if (length == 0)
@@ -581,7 +588,7 @@ void input_port_frame_update()
                 } else if (t >= IPT_JOYSTICK_UP && t <= IPT_JOYSTICKLEFT_RIGHT) {
                     int state = int((r->type >> 16) & 3) * 3 + int(t - 3) / 4;
                     UINT8 bit = UINT8(1 << ((t - 3) % 4));
-                    UINT8 held = (r->type & IPF_4WAY) ? ips.joy_filtered[state] : ips.joy_current[state];
+                    UINT8 held = (r->type & IPF_4WAY) ? ips.run.joy_filtered[state] : ips.run.joy_current[state];
                     if (held & bit)
                         value ^= r->mask;
                 } else {
@@ -603,7 +610,7 @@ void input_port_frame_update()
     }
 
     if (playback_file) {
-        for (UINT16 &v : ips.port_value)
+        for (UINT16 &v : ips.run.port_value)
             read_u16(playback_file, &v);
         // Reset-line rows follow the played-back values.
         int i = 0, port = -1;
@@ -613,41 +620,41 @@ void input_port_frame_update()
                     break;
                 continue;
             }
-            RowState &st = ips.row_state[i++];
+            RowState &st = ips.run.row_state[i++];
             if (!(r->type & IPF_RESETCPU) || port < 0)
                 continue;
-            bool active = (ips.port_value[port] & r->mask) != (r->default_value & r->mask);
+            bool active = (ips.run.port_value[port] & r->mask) != (r->default_value & r->mask);
             if (active && !st.reset_pressed)
-                hooks.pulse_reset();
+                ips.hooks.pulse_reset();
             st.reset_pressed = active;
         }
     }
-    for (UINT16 v : ips.port_value)
+    for (UINT16 v : ips.run.port_value)
         record_u16(v);
 }
 
 void input_port_vblank_restore()
 {
     for (int p = 0; p < MAX_INPUT_PORTS; p++) {
-        ips.port_value[p] ^= ips.vblank_mask[p];
-        ips.vblank_mask[p] = 0;
+        ips.run.port_value[p] ^= ips.run.vblank_mask[p];
+        ips.run.vblank_mask[p] = 0;
     }
     for (int p = 0; p < 4; p++) {
-        ips.joy_prev_x[p] = ips.joy_x[p];
-        ips.joy_prev_y[p] = ips.joy_y[p];
-        plat_joystick_read_analog(p, &ips.joy_x[p], &ips.joy_y[p]);
-        plat_mouse_read_delta(p, &ips.track_dx[p], &ips.track_dy[p]);
+        ips.run.joy_prev_x[p] = ips.run.joy_x[p];
+        ips.run.joy_prev_y[p] = ips.run.joy_y[p];
+        plat_joystick_read_analog(p, &ips.run.joy_x[p], &ips.run.joy_y[p]);
+        plat_mouse_read_delta(p, &ips.run.track_dx[p], &ips.run.track_dy[p]);
     }
     for (int p = 0; p < MAX_INPUT_PORTS; p++)
-        if (ips.analog_row[p])
+        if (ips.run.analog_row[p])
             update_analog_port(p);
 }
 
 void update_analog_port(int port)
 {
-    if (port < 0 || port >= MAX_INPUT_PORTS || !ips.analog_row[port])
+    if (port < 0 || port >= MAX_INPUT_PORTS || !ips.run.analog_row[port])
         return;
-    const InputPort *row = ips.analog_row[port], *second = row + 1;
+    const InputPort *row = ips.run.analog_row[port], *second = row + 1;
     if ((row->type & IPF_CHEAT) && !cheat_on())
         return;
 
@@ -674,12 +681,12 @@ void update_analog_port(int port)
         break;
     }
 
-    int &current = ips.analog_current[port];
-    ips.analog_previous[port] = current;
+    int &current = ips.run.analog_current[port];
+    ips.run.analog_previous[port] = current;
     if (!absolute && (row->type & IPF_CENTER))
         current = rest;
 
-    int d = y ? ips.track_dy[player] : ips.track_dx[player];
+    int d = y ? ips.run.track_dy[player] : ips.run.track_dx[player];
     if (seq_active(dec))
         d -= step;
     if (type_byte(row->type) == IPT_PEDAL) {
@@ -699,8 +706,8 @@ void update_analog_port(int port)
             else if (current < rest)
                 d = 100 / sens;
         }
-        int j = y ? ips.joy_y[player] : ips.joy_x[player];
-        int jp = y ? ips.joy_prev_y[player] : ips.joy_prev_x[player];
+        int j = y ? ips.run.joy_y[player] : ips.run.joy_x[player];
+        int jp = y ? ips.run.joy_prev_y[player] : ips.run.joy_prev_x[player];
         if (j || jp) {
             d = 0;
             if (row->type & IPF_REVERSE)
@@ -725,30 +732,30 @@ void update_analog_port(int port)
 
 void analog_port_read(int port)
 {
-    if (port < 0 || port >= MAX_INPUT_PORTS || !ips.analog_row[port])
+    if (port < 0 || port >= MAX_INPUT_PORTS || !ips.run.analog_row[port])
         return;
-    const InputPort *row = ips.analog_row[port];
+    const InputPort *row = ips.run.analog_row[port];
     int sens = sensitivity_of(row + 1);
-    int s = hooks.scale_by_frame(ips.analog_current[port] - ips.analog_previous[port]);
-    int value = round_half_away(double(ips.analog_previous[port] + s) * sens / 100.0);
-    ips.port_value[port] = UINT16((ips.port_value[port] & ~row->mask) | (UINT32(value) & row->mask));
+    int s = ips.hooks.scale_by_frame(ips.run.analog_current[port] - ips.run.analog_previous[port]);
+    int value = round_half_away(double(ips.run.analog_previous[port] + s) * sens / 100.0);
+    ips.run.port_value[port] = UINT16((ips.run.port_value[port] & ~row->mask) | (UINT32(value) & row->mask));
     if (playback_file)
-        read_u16(playback_file, &ips.port_value[port]);
-    record_u16(ips.port_value[port]);
+        read_u16(playback_file, &ips.run.port_value[port]);
+    record_u16(ips.run.port_value[port]);
 }
 
 UINT16 input_port_current(int port)
 {
     if (port < 0 || port >= MAX_INPUT_PORTS)
         return 0;
-    if (ips.analog_row[port])
+    if (ips.run.analog_row[port])
         analog_port_read(port);
-    return ips.port_value[port];
+    return ips.run.port_value[port];
 }
 
 void input_port_analog_reset()
 {
-    for (bool &f : ips.analog_first)
+    for (bool &f : ips.run.analog_first)
         f = true;
 }
 
@@ -758,12 +765,12 @@ void input_port_analog_reset()
 INPUT_PORT_NUMBERS(INPUT_PORT_DEFINE_READERS)
 #undef INPUT_PORT_DEFINE_READERS
 
-void input_port_set_hooks(const InputPortHooks *h) { hooks = h ? *h : default_hooks; }
+void input_port_set_hooks(const InputPortHooks *h) { ips.hooks = h ? *h : default_hooks; }
 
 void input_port_reset_state()
 {
-    guarded_free(ips.row_state);
-    ips = {};
+    guarded_free(ips.run.row_state);
+    ips.run = {};
     input_port_analog_reset();
 }
 MODULE_RESET(input_port_reset_state);

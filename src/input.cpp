@@ -14,9 +14,6 @@
 
 namespace {
 
-InputCodeEntry *table;
-UINT32 table_count;
-
 // Repeat state: one pair for codes, one for input types.
 struct RepeatState {
     int counter, multiplier;
@@ -25,9 +22,20 @@ struct RepeatState {
 // One latch per input type and player.
 enum { TYPE_LATCHES = 256 * 4 };
 
-// The state of a run, back to its start by input_reset_state (the code
-// table, owned by code_init and code_close, and the clock are kept).
+// Whole seconds and the rest apart, so a long uptime cannot overflow.
+INT64 platform_clock_ms()
+{
+    INT64 t = plat_ticks(), per_second = plat_ticks_per_second();
+    return t / per_second * 1000 + t % per_second * 1000 / per_second;
+}
+
+// The module's state, back to the start of a run by input_reset_state. The
+// code table is kept (code_init and code_close own it), and so is the clock
+// (a test's, set once for all its runs).
 struct InputState {
+    InputCodeEntry *table = nullptr;
+    UINT32 table_count = 0;
+    INT64 (*clock_ms)() = platform_clock_ms;
     RepeatState code_repeat, type_repeat;
     UINT8 type_latch[TYPE_LATCHES];
     // Interactive recording.
@@ -36,14 +44,6 @@ struct InputState {
     INT64 recorded_clock;
 };
 InputState in;
-
-// Whole seconds and the rest apart, so a long uptime cannot overflow.
-INT64 platform_clock_ms()
-{
-    INT64 t = plat_ticks(), per_second = plat_ticks_per_second();
-    return t / per_second * 1000 + t % per_second * 1000 / per_second;
-}
-INT64 (*clock_ms)() = platform_clock_ms;
 
 const OsCodeEntry *list_of_kind(UINT32 kind)
 {
@@ -71,12 +71,12 @@ const OsCodeEntry *list_row_for_standard(UINT32 kind, InputCodeId code)
 // Grows the table by one appended row; None when it cannot.
 InputCodeId table_append(UINT32 os_code, UINT32 kind)
 {
-    void *grown = guarded_realloc(table, sizeof(InputCodeEntry) * (table_count + 1));
+    void *grown = guarded_realloc(in.table, sizeof(InputCodeEntry) * (in.table_count + 1));
     if (!grown)
         return CODE_NONE;
-    table = static_cast<InputCodeEntry *>(grown);
-    table[table_count] = { 0, os_code, kind };
-    return table_count++;
+    in.table = static_cast<InputCodeEntry *>(grown);
+    in.table[in.table_count] = { 0, os_code, kind };
+    return in.table_count++;
 }
 
 InputCodeId code_from_os(UINT32 os_code, UINT32 kind)
@@ -90,9 +90,9 @@ InputCodeId code_from_os(UINT32 os_code, UINT32 kind)
 int press_once(InputCodeId code)
 {
     int held = code_pressed(code);
-    if (code >= table_count)
+    if (code >= in.table_count)
         return 0;
-    InputCodeEntry &e = table[code];
+    InputCodeEntry &e = in.table[code];
     if (!held) {
         e.reported = 0;
         return 0;
@@ -166,30 +166,32 @@ bool seq_well_formed(const CodeSequence *seq)
 
 } // namespace
 
-// ---- The code table --------------------------------------------------------
+// ---- The code table ------------------------------------------------------------
 
 int code_init()
 {
     code_table_free();
-    table = static_cast<InputCodeEntry *>(guarded_malloc(sizeof(InputCodeEntry) * STANDARD_CODE_COUNT));
-    if (!table)
+    in.table = static_cast<InputCodeEntry *>(
+        guarded_malloc(sizeof(InputCodeEntry) * STANDARD_CODE_COUNT));
+    if (!in.table)
         return -1;
     for (UINT32 i = 0; i < STANDARD_CODE_COUNT; i++)
-        table[i] = { 0, 0, i < JOYCODE_BASE ? UINT32(CODE_KIND_KEYBOARD) : UINT32(CODE_KIND_JOYSTICK) };
-    table_count = STANDARD_CODE_COUNT;
+        in.table[i] = { 0, 0,
+                        i < JOYCODE_BASE ? UINT32(CODE_KIND_KEYBOARD) : UINT32(CODE_KIND_JOYSTICK) };
+    in.table_count = STANDARD_CODE_COUNT;
     return 0;
 }
 
 void code_table_free()
 {
-    guarded_free(table);
-    table = nullptr;
-    table_count = 0;
+    guarded_free(in.table);
+    in.table = nullptr;
+    in.table_count = 0;
 }
 
 void code_table_update()
 {
-    if (!table)
+    if (!in.table)
         return;
     for (UINT32 kind = CODE_KIND_KEYBOARD; kind <= CODE_KIND_JOYSTICK; kind++)
         for (const OsCodeEntry *e = list_of_kind(kind); e && e->name; e++)
@@ -197,17 +199,17 @@ void code_table_update()
                 table_append(e->os_code, kind);
 }
 
-UINT32 code_table_count() { return table_count; }
+UINT32 code_table_count() { return in.table_count; }
 
 const InputCodeEntry *code_table_entry(InputCodeId code)
 {
-    return code < table_count ? &table[code] : nullptr;
+    return code < in.table_count ? &in.table[code] : nullptr;
 }
 
 InputCodeId code_find_os(UINT32 os_code, UINT32 kind)
 {
-    for (UINT32 i = STANDARD_CODE_COUNT; i < table_count; i++)
-        if (table[i].kind == kind && table[i].os_code == os_code)
+    for (UINT32 i = STANDARD_CODE_COUNT; i < in.table_count; i++)
+        if (in.table[i].kind == kind && in.table[i].os_code == os_code)
             return i;
     for (const OsCodeEntry *e = list_of_kind(kind); e && e->name; e++)
         if (e->os_code == os_code)
@@ -222,9 +224,9 @@ InputCodeId code_from_os_joy(UINT32 os_code) { return code_from_os(os_code, CODE
 
 int code_pressed(InputCodeId code)
 {
-    if (code >= table_count)
+    if (code >= in.table_count)
         return 0;
-    const InputCodeEntry &e = table[code];
+    const InputCodeEntry &e = in.table[code];
     if (is_standard(code)) {
         const OsCodeEntry *row = list_row_for_standard(e.kind, code);
         return row ? os_code_down(e.kind, row->os_code) : 0;
@@ -239,15 +241,15 @@ int code_down_once(InputCodeId code) { return press_once(code); }
 int code_down_repeat(InputCodeId code, int speed)
 {
     int held = code_pressed(code);
-    if (code >= table_count)
+    if (code >= in.table_count)
         return 0;
-    return repeat_step(held, &table[code].reported, &in.code_repeat, speed);
+    return repeat_step(held, &in.table[code].reported, &in.code_repeat, speed);
 }
 
 InputCodeId code_first_new_press()
 {
     code_table_update();
-    for (InputCodeId code = 0; code < table_count; code++)
+    for (InputCodeId code = 0; code < in.table_count; code++)
         if (press_once(code))
             return code;
     return CODE_NONE;
@@ -267,8 +269,8 @@ int code_hex_digit_new_press()
 
 const char *code_table_name(InputCodeId code)
 {
-    if (code < table_count) {
-        const InputCodeEntry &e = table[code];
+    if (code < in.table_count) {
+        const InputCodeEntry &e = in.table[code];
         if (is_standard(code)) {
             if (const OsCodeEntry *row = list_row_for_standard(e.kind, code))
                 return row->name;
@@ -283,7 +285,7 @@ const char *code_table_name(InputCodeId code)
 
 const char *code_text(InputCodeId code)
 {
-    if (code < table_count)
+    if (code < in.table_count)
         return code_table_name(code);
     switch (code) {
     case CODE_NONE: return "None";
@@ -295,10 +297,10 @@ const char *code_text(InputCodeId code)
 
 UINT32 code_to_saved(InputCodeId code)
 {
-    if (code < STANDARD_CODE_COUNT || code >= table_count)
+    if (code < STANDARD_CODE_COUNT || code >= in.table_count)
         return 0x10000000u | (code & 0x0FFFFFFFu);
-    UINT32 form = table[code].kind == CODE_KIND_KEYBOARD ? 0x20000000u : 0x30000000u;
-    return form | (table[code].os_code & 0x0FFFFFFFu);
+    UINT32 form = in.table[code].kind == CODE_KIND_KEYBOARD ? 0x20000000u : 0x30000000u;
+    return form | (in.table[code].os_code & 0x0FFFFFFFu);
 }
 
 InputCodeId code_from_saved(UINT32 saved)
@@ -373,9 +375,9 @@ int seq_active(const CodeSequence *seq)
                 // as up until the code is released.
                 bool down = false;
                 if (code_pressed(c)) {
-                    down = c < table_count && !table[c].reported;
-                } else if (c < table_count) {
-                    table[c].reported = 0;
+                    down = c < in.table_count && !in.table[c].reported;
+                } else if (c < in.table_count) {
+                    in.table[c].reported = 0;
                 }
                 alive = down != negate;
             }
@@ -389,9 +391,9 @@ int seq_active(const CodeSequence *seq)
 void seq_record_begin()
 {
     in.recorded_count = 0;
-    in.recorded_clock = clock_ms();
-    for (UINT32 i = 0; i < table_count; i++)
-        table[i].reported = 1;
+    in.recorded_clock = in.clock_ms();
+    for (UINT32 i = 0; i < in.table_count; i++)
+        in.table[i].reported = 1;
 }
 
 int seq_record_step(CodeSequence *seq, int replace)
@@ -399,7 +401,8 @@ int seq_record_step(CodeSequence *seq, int replace)
     if (input_type_hit(IPT_UI_CANCEL))
         return 1;
 
-    if (in.recorded_count == SEQ_MAX || (in.recorded_count > 0 && clock_ms() > in.recorded_clock + 666)) {
+    if (in.recorded_count == SEQ_MAX ||
+        (in.recorded_count > 0 && in.clock_ms() > in.recorded_clock + 666)) {
         int k = replace ? 0 : seq_length(seq);
         if (k > 0 && k + 1 + in.recorded_count > SEQ_MAX)
             k = 0;
@@ -421,7 +424,7 @@ int seq_record_step(CodeSequence *seq, int replace)
     if (in.recorded_count > 0 && in.recorded[in.recorded_count - 1] == code)
         in.recorded[in.recorded_count - 1] = CODE_NOT;
     in.recorded[in.recorded_count++] = code;
-    in.recorded_clock = clock_ms();
+    in.recorded_clock = in.clock_ms();
     return -1;
 }
 
@@ -469,12 +472,16 @@ int input_type_hit_repeat(UINT32 type, int speed)
     return result;
 }
 
-void input_set_clock(INT64 (*clock)()) { clock_ms = clock ? clock : platform_clock_ms; }
+void input_set_clock(INT64 (*clock)()) { in.clock_ms = clock ? clock : platform_clock_ms; }
 
 void input_reset_state()
 {
-    for (UINT32 i = 0; i < table_count; i++)
-        table[i].reported = 0;
+    for (UINT32 i = 0; i < in.table_count; i++)
+        in.table[i].reported = 0;
+    const InputState kept = in;
     in = {};
+    in.table = kept.table;
+    in.table_count = kept.table_count;
+    in.clock_ms = kept.clock_ms;
 }
 MODULE_RESET(input_reset_state);

@@ -46,11 +46,11 @@ struct RomLoadState {
     char report[REPORT_SIZE];
     size_t report_length;
     UINT8 temp_buffer[TEMP_SIZE];
+    const RomModule *region_headers[REGION_MAX];   // of the regions loaded, by type
+    const RomloadKeys *keys;   // the warnings prompt's keys: a load keeps them
 };
 
 RomLoadState state;
-const RomModule *region_headers[REGION_MAX];
-const RomloadKeys *keys;
 
 }  // namespace
 
@@ -216,7 +216,7 @@ void print_legal_notice()
 
 void romload_set_keys(const RomloadKeys *k)
 {
-    keys = k;
+    state.keys = k;
 }
 
 // ---------------------------------------------------------------------------
@@ -539,6 +539,7 @@ static void postprocess_region(UINT32 type, UINT32 flags)
 // left Control + C.
 static int wait_for_key()
 {
+    const RomloadKeys *keys = state.keys;
     if (!keys || !keys->first_new_press || !keys->down)
         return 0;
     printf("Press any key to continue\n");
@@ -568,8 +569,9 @@ static int report_and_finish()
 
 int readroms()
 {
+    const RomloadKeys *keys = state.keys;
     memset(&state, 0, sizeof state);
-    memset(region_headers, 0, sizeof region_headers);
+    state.keys = keys;
 
     const RomModule *row = Machine->gamedrv ? Machine->gamedrv->rom_list : nullptr;
     if (!row)
@@ -614,13 +616,13 @@ int readroms()
             break;
         }
         if (type < REGION_MAX)
-            region_headers[type] = header;
+            state.region_headers[type] = header;
     }
 
     if (!failed) {
         for (UINT32 t = 0; t < REGION_MAX; t++)
-            if (region_headers[t])
-                postprocess_region(t, romrow_region_flags(region_headers[t]));
+            if (state.region_headers[t])
+                postprocess_region(t, romrow_region_flags(state.region_headers[t]));
         failed = report_and_finish();
     } else {
         osd_show_loading(nullptr);
@@ -639,7 +641,5 @@ void romload_reset()
     if (state.file)
         osd_file_close(state.file);
     memset(&state, 0, sizeof state);
-    memset(region_headers, 0, sizeof region_headers);
-    keys = nullptr;
 }
 MODULE_RESET(romload_reset);

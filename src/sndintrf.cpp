@@ -130,23 +130,24 @@ struct SoundLatch {
     UINT16 shadow;  // last value a 16-bit write produced
 };
 
-static SoundLatch sound_latches[4];
-static INT32 sound_latch_cleared_value;
+struct SoundLatchState {
+    SoundLatch latches[4];
+    INT32 cleared_value;   // what a clear write leaves in a latch
+};
+static SoundLatchState sound_latch;
 
 void sound_latches_reset_state()
 {
-    for (SoundLatch &l : sound_latches)
-        l = SoundLatch{};
-    sound_latch_cleared_value = 0;
+    sound_latch = {};
 }
 MODULE_RESET(sound_latches_reset_state);
 
-void sound_latch_set_cleared_value(int value) { sound_latch_cleared_value = value; }
+void sound_latch_set_cleared_value(int value) { sound_latch.cleared_value = value; }
 
 // The operations of latch N (0-3); the named handlers below forward to them.
 template <int N> static void sound_latch_deliver(int param)
 {
-    SoundLatch *l = &sound_latches[N];
+    SoundLatch *l = &sound_latch.latches[N];
     if (l->read == 0 && param != l->value) {
         if (N == 0)
             errorlog_printf("Warning: sound latch written before being read. Previous: %02x, new: %02x\n",
@@ -166,24 +167,24 @@ template <int N> static void sound_latch_w(UINT8 data)
 
 template <int N> static void sound_latch_word_w(UINT16 data, UINT16 mask)
 {
-    SoundLatch *l = &sound_latches[N];
+    SoundLatch *l = &sound_latch.latches[N];
     l->shadow = UINT16((l->shadow & mask) | (data & ~mask));
     timer_oneshot(0.0, l->shadow, sound_latch_deliver<N>);
 }
 
 template <int N> static UINT8 sound_latch_r()
 {
-    sound_latches[N].read = 1;
-    return UINT8(sound_latches[N].value & 0xff);
+    sound_latch.latches[N].read = 1;
+    return UINT8(sound_latch.latches[N].value & 0xff);
 }
 
 template <int N> static UINT16 sound_latch_word_r()
 {
-    sound_latches[N].read = 1;
-    return UINT16(sound_latches[N].value & 0xffff);
+    sound_latch.latches[N].read = 1;
+    return UINT16(sound_latch.latches[N].value & 0xffff);
 }
 
-template <int N> static void sound_latch_clear() { sound_latches[N].value = sound_latch_cleared_value; }
+template <int N> static void sound_latch_clear() { sound_latch.latches[N].value = sound_latch.cleared_value; }
 
 #define SOUND_LATCH_HANDLERS(n)                                                                   \
     UINT8 sound_latch##n##_r(UINT32) { return sound_latch_r<n - 1>(); }                          \

@@ -279,6 +279,20 @@ TEST_F(CpuIntrfTest, TheNoCpuCoreRunsAndCannotBeInitialised)
     EXPECT_TRUE(log.has("CPU #0 claims to need no context buffer!\n"));
 }
 
+// A module reset forgets the CPUs but keeps the type rows a program put in.
+TEST_F(CpuIntrfTest, AResetKeepsTheReplacedTypeRows)
+{
+    init_three();
+    const CpuTypeRecord *row = cputype_record(2);   // the test core B
+    cpuintrf_reset_state();
+    EXPECT_EQ(cpu_count, 0);
+    EXPECT_EQ(activecpu, -1);
+    EXPECT_EQ(cputype_record(2), row);
+    testcpu::log().clear();
+    ASSERT_EQ(cpunum_init(0, 2), 0);
+    EXPECT_EQ(testcpu::count("init 0 core 1"), 1);
+}
+
 TEST_F(CpuIntrfTest, AWrongTypeIdEndsTheProgram)
 {
     static CpuTypeRecord wrong = TestA::record(1, 16, 0);

@@ -20,14 +20,6 @@ struct GuardBlock {
     UINT8 *base;  // start of the reservation (of the heap block on malloc)
 };
 
-static GuardBlock guard_block_table[GUARD_BLOCK_COUNT];
-
-// Every record below guard_first_free is in use and none at or after
-// guard_used_end is, so the scans below start and stop there and still find
-// what a scan of the whole table from record 0 finds.
-static UINT32 guard_first_free = 0;
-static UINT32 guard_used_end = 0;
-
 static const size_t GUARD_MAX_SIZE = 0xFFFFFFFFu;
 
 static const GuardPageOps guard_default_ops = {
@@ -35,11 +27,23 @@ static const GuardPageOps guard_default_ops = {
     .commit = plat_page_commit,
     .release = plat_page_release,
 };
-static const GuardPageOps *guard_ops = &guard_default_ops;
+
+// The allocator's state. Blocks live as long as their owners, across runs,
+// so no module reset clears it.
+struct GuardAllocState {
+    GuardBlock block_table[GUARD_BLOCK_COUNT];
+    // Every record below first_free is in use and none at or after used_end
+    // is, so the scans below start and stop there and still find what a
+    // scan of the whole table from record 0 finds.
+    UINT32 first_free = 0;
+    UINT32 used_end = 0;
+    const GuardPageOps *ops = &guard_default_ops;
+};
+static GuardAllocState guard;
 
 void guardalloc_set_page_ops(const GuardPageOps *ops)
 {
-    guard_ops = ops ? ops : &guard_default_ops;
+    guard.ops = ops ? ops : &guard_default_ops;
 }
 
 #ifdef ZYLA_ALLOC_ON_MALLOC
@@ -79,11 +83,11 @@ static UINT8 *guard_backing_get(size_t n, UINT8 **base)
 {
     size_t accessible = guard_round_page(n);
     size_t end = (n + 15) & ~static_cast<size_t>(15);
-    UINT8 *res = static_cast<UINT8 *>(guard_ops->reserve(guard_reserved_size(n)));
+    UINT8 *res = static_cast<UINT8 *>(guard.ops->reserve(guard_reserved_size(n)));
     if (!res)
         return nullptr;
-    if (accessible && guard_ops->commit(res + GUARD_PAGE, accessible) != 0) {
-        guard_ops->release(res, guard_reserved_size(n));
+    if (accessible && guard.ops->commit(res + GUARD_PAGE, accessible) != 0) {
+        guard.ops->release(res, guard_reserved_size(n));
         return nullptr;
     }
     *base = res;
@@ -92,7 +96,7 @@ static UINT8 *guard_backing_get(size_t n, UINT8 **base)
 
 static void guard_backing_put(UINT8 *base, size_t n)
 {
-    guard_ops->release(base, guard_reserved_size(n));
+    guard.ops->release(base, guard_reserved_size(n));
 }
 
 #endif
@@ -103,35 +107,35 @@ static void *guard_alloc(size_t n)
     if (n > GUARD_MAX_SIZE)
         return nullptr;
 
-    UINT32 i = guard_first_free;
-    while (i < GUARD_BLOCK_COUNT && guard_block_table[i].base)
+    UINT32 i = guard.first_free;
+    while (i < GUARD_BLOCK_COUNT && guard.block_table[i].base)
         i++;
     if (i == GUARD_BLOCK_COUNT) {
         fputs("Out of allocation blocks!\n", stderr);
         exit(1);
     }
-    guard_first_free = i;
+    guard.first_free = i;
 
     UINT8 *base = nullptr;
     UINT8 *user = guard_backing_get(n, &base);
     if (!user)
         return nullptr;
 
-    GuardBlock &b = guard_block_table[i];
+    GuardBlock &b = guard.block_table[i];
     b.size = static_cast<UINT32>(n);
     b.user = user;
     b.base = base;
-    guard_first_free = i + 1;
-    if (guard_used_end <= i)
-        guard_used_end = i + 1;
+    guard.first_free = i + 1;
+    if (guard.used_end <= i)
+        guard.used_end = i + 1;
     return user;
 }
 
 static GuardBlock *guard_find(const void *user)
 {
-    for (UINT32 i = 0; i < guard_used_end; i++)
-        if (guard_block_table[i].user == user)
-            return &guard_block_table[i];
+    for (UINT32 i = 0; i < guard.used_end; i++)
+        if (guard.block_table[i].user == user)
+            return &guard.block_table[i];
     return nullptr;
 }
 
@@ -184,9 +188,9 @@ void guarded_free(void *block)
 
     guard_backing_put(b->base, b->size);
     *b = GuardBlock{};
-    UINT32 i = static_cast<UINT32>(b - guard_block_table);
-    if (i < guard_first_free)
-        guard_first_free = i;
-    while (guard_used_end > 0 && !guard_block_table[guard_used_end - 1].base)
-        guard_used_end--;
+    UINT32 i = static_cast<UINT32>(b - guard.block_table);
+    if (i < guard.first_free)
+        guard.first_free = i;
+    while (guard.used_end > 0 && !guard.block_table[guard.used_end - 1].base)
+        guard.used_end--;
 }

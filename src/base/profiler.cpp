@@ -10,19 +10,13 @@
 
 ProfilerState profiler;
 
-namespace {
-
-UINT32 host_ticks() { return (UINT32)plat_ticks(); }
-UINT32 (*tick_source)() = host_ticks;
-
-}  // namespace
 
 void profiler_mark_on(int category)
 {
     ProfilerState &ps = profiler;
     if (category >= PROFILER_CPU1 && category < PROFILER_CPU1 + 8)
         ps.cpu_switches[ps.slot]++;
-    UINT32 t = tick_source();
+    UINT32 t = ps.clock ? ps.clock() : (UINT32)plat_ticks();
     if (category >= 0) {
         if (category >= PROFILER_TOTAL)
             return;
@@ -58,10 +52,6 @@ void profiler_start()
 void profiler_stop() { profiler.on = 0; }
 
 ProfilerState *profiler_state() { return &profiler; }
-void profiler_set_clock(UINT32 (*clock)()) { tick_source = clock ? clock : host_ticks; }
-void profiler_reset()
-{
-    profiler = {};
-    tick_source = host_ticks;
-}
+void profiler_set_clock(UINT32 (*clock)()) { profiler.clock = clock; }
+void profiler_reset() { profiler = {}; }
 MODULE_RESET(profiler_reset);

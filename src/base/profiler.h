@@ -43,6 +43,7 @@ struct ProfilerState {
     UINT32 filo_start[PROFILER_FILO_DEPTH];
     int depth;
     int show_countdown[PROFILER_TOTAL];
+    UINT32 (*clock)();   // a test's clock; null for the host's ticks
 };
 
 // The module state; read through profiler_state().

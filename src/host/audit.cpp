@@ -9,15 +9,21 @@
 #include "base/reset.h"
 #include "romload.h"
 
+namespace {
+
 // The records of the last audit, grown to the largest ROM list met.
-static AuditRecord *audit_table;
-static int audit_capacity;
+struct AuditState {
+    AuditRecord *table = nullptr;
+    int capacity = 0;
+};
+AuditState audit;
+
+}  // namespace
 
 void audit_reset()
 {
-    guarded_free(audit_table);
-    audit_table = nullptr;
-    audit_capacity = 0;
+    guarded_free(audit.table);
+    audit = {};
 }
 MODULE_RESET(audit_reset);
 
@@ -100,7 +106,7 @@ static void audit_find(const GameRecord *game, AuditRecord *r)
 
 int audit_roms(int index, const AuditRecord **records)
 {
-    *records = audit_table;
+    *records = audit.table;
     const GameRecord *game = audit_game(index);
     if (!game)
         return 0;
@@ -112,14 +118,14 @@ int audit_roms(int index, const AuditRecord **records)
         return 0;
 
     int count = audit_file_count(list);
-    if (count > audit_capacity) {
-        AuditRecord *table = (AuditRecord *)guarded_realloc(audit_table, count * sizeof(AuditRecord));
+    if (count > audit.capacity) {
+        AuditRecord *table = (AuditRecord *)guarded_realloc(audit.table, count * sizeof(AuditRecord));
         if (!table)
             return 0;
-        audit_table = table;
-        audit_capacity = count;
+        audit.table = table;
+        audit.capacity = count;
     }
-    AuditRecord *r = audit_table;
+    AuditRecord *r = audit.table;
     audit_each_file(list, [&](const RomModule *, const RomModule *file) {
         memset(r, 0, sizeof(*r));
         r->name = file->name ? file->name : "";
@@ -128,7 +134,7 @@ int audit_roms(int index, const AuditRecord **records)
         audit_find(game, r);
         r++;
     });
-    *records = audit_table;
+    *records = audit.table;
     return count;
 }
 

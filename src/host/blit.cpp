@@ -11,6 +11,7 @@
 #include "host/display.h"
 #include "host/hostopts.h"
 #include "host/config.h"
+#include "base/reset.h"
 
 const EffectRow effect_table[EFFECT_COUNT] = {
     {"none", 0, 1, 1, 3, 4},     {"scan25", 1, 1, 2, 3, 4},   {"scan50", 2, 1, 2, 3, 4},
@@ -255,12 +256,16 @@ const BlitLoop blit_loops[2][3][3] = {
 };
 #undef BLIT_XS
 
-BlitParams cached_key;
-int cached_valid;
-BlitLoop chosen_loop;
-int rebuilds;
-int features_tested;
-int has_mmx, has_sse2;
+// The loop chosen for the last blit shape, and what the processor offers.
+struct BlitState {
+    BlitParams cached_key;
+    int cached_valid;
+    BlitLoop chosen_loop;
+    int rebuilds;
+    int features_tested;
+    int has_mmx, has_sse2;
+};
+BlitState bs;
 
 bool key_differs(const BlitParams &a, const BlitParams &b)
 {
@@ -292,7 +297,19 @@ int cpu_has_sse2()
 #endif
 }
 
-int blit_rebuild_count() { return rebuilds; }
+// The processor's features are the machine's, asked once for the process:
+// a reset keeps them.
+void blit_reset_state()
+{
+    const BlitState kept = bs;
+    bs = {};
+    bs.features_tested = kept.features_tested;
+    bs.has_mmx = kept.has_mmx;
+    bs.has_sse2 = kept.has_sse2;
+}
+MODULE_RESET(blit_reset_state);
+
+int blit_rebuild_count() { return bs.rebuilds; }
 
 int effect_lookup(const char *name)
 {
@@ -318,20 +335,21 @@ int effect_for_scale(const BlitParams *p)
 int blit_run(const BlitParams *p, int full)
 {
     const int sb = (p->src_depth + 7) / 8, db = (p->dst_depth + 7) / 8;
-    if (!cached_valid || key_differs(*p, cached_key)) {
-        if (!features_tested) {
-            features_tested = 1;
-            has_mmx = cpu_has_mmx();
-            has_sse2 = cpu_has_sse2();
+    if (!bs.cached_valid || key_differs(*p, bs.cached_key)) {
+        if (!bs.features_tested) {
+            bs.features_tested = 1;
+            bs.has_mmx = cpu_has_mmx();
+            bs.has_sse2 = cpu_has_sse2();
             if (verbose_enabled)
-                fprintf(stderr, has_sse2  ? "SSE2 supported\n"
-                                : has_mmx ? "MMX supported\n"
-                                          : "MMX not supported\n");
+                fprintf(stderr, bs.has_sse2  ? "SSE2 supported\n"
+                                : bs.has_mmx ? "MMX supported\n"
+                                             : "MMX not supported\n");
         }
-        chosen_loop = blit_loops[sb == 4][clamp_index(db - 2, 0, 2)][clamp_index(p->x_scale, 1, 3) - 1];
-        cached_key = *p;
-        cached_valid = 1;
-        rebuilds++;
+        bs.chosen_loop =
+            blit_loops[sb == 4][clamp_index(db - 2, 0, 2)][clamp_index(p->x_scale, 1, 3) - 1];
+        bs.cached_key = *p;
+        bs.cached_valid = 1;
+        bs.rebuilds++;
     }
     // 8-bit surfaces have no conversion.
     if ((sb != 2 && sb != 4) || db < 2 || db > 4 || p->y_scale < 1 || p->width <= 0 ||
@@ -345,7 +363,7 @@ int blit_run(const BlitParams *p, int full)
     c.dst = (UINT8 *)p->dst_base + (ptrdiff_t)p->dst_pitch * p->dst_y + (ptrdiff_t)db * p->dst_x;
     if ((uintptr_t)c.dst % 8)
         fprintf(stderr, "Misaligned blit to: %08x\n", (unsigned)((uintptr_t)c.dst & 0xffffffffu));
-    const bool mmx_set = has_mmx && sb == 2 && (db == 2 || db == 4);
+    const bool mmx_set = bs.has_mmx && sb == 2 && (db == 2 || db == 4);
     c.wide_blocks = mmx_set;
     c.rgb = mmx_set && p->effect >= EFFECT_RGB_FIRST && p->effect <= EFFECT_RGB_LAST;
     c.effect = (p->effect >= 1 && p->effect <= EFFECT_SCAN75) || c.rgb ? p->effect : 0;
@@ -363,6 +381,6 @@ int blit_run(const BlitParams *p, int full)
                 c.rgb_mask[m][x] = mask;
             }
     }
-    chosen_loop(c);
+    bs.chosen_loop(c);
     return 1;
 }

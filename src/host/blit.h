@@ -46,3 +46,5 @@ int cpu_has_mmx();
 int cpu_has_sse2();
 // Times the loops were chosen anew because the blit's shape changed (tests).
 int blit_rebuild_count();
+// Forgets the chosen loop and the count (the processor's features are kept).
+void blit_reset_state();

@@ -11,9 +11,19 @@
 
 enum { MAP_LINE_SIZE = 1024, MAP_NAME_SIZE = 1024 };
 
-static volatile sig_atomic_t crash_once;
-static bool crash_bias_known;
-static UINT64 crash_load_bias;   // run-time minus link-time address
+namespace {
+
+struct CrashState {
+    volatile sig_atomic_t once = 0;   // a report was printed
+    // The program's load address is fixed for the life of the process, so
+    // a reset keeps it.
+    bool bias_known = false;
+    UINT64 load_bias = 0;             // run-time minus link-time address
+    char symbol_text[MAP_NAME_SIZE + 32] = {};   // what map_symbol_lookup returns
+};
+CrashState crash;
+
+}  // namespace
 
 static const struct {
     UINT32 code;
@@ -97,11 +107,11 @@ static int crash_bias_callback(struct dl_phdr_info *phdr, size_t, void *data)
 // runs shifted by its load address.
 static UINT64 crash_bias()
 {
-    if (!crash_bias_known) {
-        dl_iterate_phdr(crash_bias_callback, &crash_load_bias);
-        crash_bias_known = true;
+    if (!crash.bias_known) {
+        dl_iterate_phdr(crash_bias_callback, &crash.load_bias);
+        crash.bias_known = true;
     }
-    return crash_load_bias;
+    return crash.load_bias;
 }
 
 // Reads one map-file line; a longer line is cut, its tail read as a line.
@@ -112,7 +122,7 @@ static bool map_line(FILE *f, char *line)
 
 const char *map_symbol_lookup(UINT64 address)
 {
-    static char text[MAP_NAME_SIZE + 32];
+    char *text = crash.symbol_text;
     text[0] = 0;
     FILE *f = map_file_name[0] ? fopen(map_file_name, "r") : nullptr;
     if (!f)
@@ -148,7 +158,8 @@ const char *map_symbol_lookup(UINT64 address)
     }
     fclose(f);
     if (found && target - best <= 0x10000)
-        snprintf(text, sizeof(text), " (%s+0x%04" PRIx64 ")", best_name, target - best);
+        snprintf(text, sizeof crash.symbol_text, " (%s+0x%04" PRIx64 ")", best_name,
+                 target - best);
     return text;
 }
 
@@ -256,9 +267,9 @@ static void crash_stack_crawl(const PlatFaultInfo *info, UINT64 text_start, UINT
 
 void crash_exception_filter(const PlatFaultInfo *info)
 {
-    if (crash_once)
+    if (crash.once)
         return;
-    crash_once = 1;
+    crash.once = 1;
 
     UINT32 code = crash_fault_code(info);
     fprintf(stderr, "\n-----------------------------------------------------\n");
@@ -291,6 +302,10 @@ int crash_install()
 
 void crash_reset()
 {
-    crash_once = 0;
+    const bool bias_known = crash.bias_known;
+    const UINT64 load_bias = crash.load_bias;
+    crash = {};
+    crash.bias_known = bias_known;
+    crash.load_bias = load_bias;
 }
 MODULE_RESET(crash_reset);

@@ -23,10 +23,6 @@ namespace {
 enum { ATTR_VECTOR = 0x01, ATTR_SUPPORTS_DIRTY = 0x02 };
 
 DisplayState ds;
-DisplayPixelFormat format = {3, 3, 3, 10, 5, 0, 16, 8, 0};
-float gamma_value = 1.0f;
-float brightness = 1.0f;
-float pause_dim = 1.0f;
 
 void free_palette()
 {
@@ -71,7 +67,8 @@ void set_font_colors(UINT32 black, UINT32 white)
 
 int gamma_level(int v)
 {
-    return (int)(pow(v / 255.0, 1.0 / gamma_value) * (brightness * pause_dim * 255.0) + 0.5);
+    return (int)(pow(v / 255.0, 1.0 / ds.gamma_value) * (ds.brightness * ds.pause_dim * 255.0) +
+                 0.5);
 }
 
 void mark_everything()
@@ -95,11 +92,11 @@ void palette_lookup_rebuild()
             g = ds.gamma_table[g];
             b = ds.gamma_table[b];
         }
-        UINT32 v = ((UINT32)(r >> format.rs16) << format.rl16 |
-                    (UINT32)(g >> format.gs16) << format.gl16 |
-                    (UINT32)(b >> format.bs16) << format.bl16) & 0xffff;
+        const DisplayPixelFormat &f = ds.format;
+        UINT32 v = ((UINT32)(r >> f.rs16) << f.rl16 | (UINT32)(g >> f.gs16) << f.gl16 |
+                    (UINT32)(b >> f.bs16) << f.bl16) & 0xffff;
         ds.lookup16[i] = v | v << 16;
-        ds.lookup32[i] = (UINT32)r << format.r32 | (UINT32)g << format.g32 | (UINT32)b << format.b32;
+        ds.lookup32[i] = (UINT32)r << f.r32 | (UINT32)g << f.g32 | (UINT32)b << f.b32;
         ds.pen_dirty[i] = 0;
     }
 }
@@ -107,15 +104,13 @@ void palette_lookup_rebuild()
 }  // namespace
 
 const DisplayState *display_state() { return &ds; }
-DisplayPixelFormat *display_pixel_format() { return &format; }
+DisplayPixelFormat *display_pixel_format() { return &ds.format; }
 int display_is_vector() { return ds.vector; }
 
 void display_reset()
 {
     free_palette();
-    memset(&ds, 0, sizeof ds);
-    format = {3, 3, 3, 10, 5, 0, 16, 8, 0};
-    gamma_value = brightness = pause_dim = 1.0f;
+    ds = {};
 }
 MODULE_RESET(display_reset);
 
@@ -128,8 +123,8 @@ int osd_display_start(int width, int height, int depth, int, UINT32 video_flags,
     ds.orientation = orientation;
     double fps = Machine && Machine->drv ? (double)Machine->drv->refresh_rate_hz : 60.0;
     ds.gamma_dirty = 1;
-    brightness = 1.0f;
-    pause_dim = 1.0f;
+    ds.brightness = 1.0f;
+    ds.pause_dim = 1.0f;
     throttle_display_start(fps);
     ds.vector = video_flags & ATTR_VECTOR;
     ds.direct = depth == 15 || depth == 32;
@@ -194,10 +189,10 @@ int osd_display_setup_palette(int count, const UINT8 *rgb, UINT32 *pens, const U
         if (!alloc_palette(2, false))
             return 1;
         for (int i = 0; i < count; i++)
-            pens[i] = (UINT32)(gamma_level(rgb[3 * i]) & 0xff) << format.r32 |
-                      (UINT32)(gamma_level(rgb[3 * i + 1]) & 0xff) << format.g32 |
-                      (UINT32)(gamma_level(rgb[3 * i + 2]) & 0xff) << format.b32;
-        set_font_colors(0, 255u << format.r32 | 255u << format.g32 | 255u << format.b32);
+            pens[i] = (UINT32)(gamma_level(rgb[3 * i]) & 0xff) << ds.format.r32 |
+                      (UINT32)(gamma_level(rgb[3 * i + 1]) & 0xff) << ds.format.g32 |
+                      (UINT32)(gamma_level(rgb[3 * i + 2]) & 0xff) << ds.format.b32;
+        set_font_colors(0, 255u << ds.format.r32 | 255u << ds.format.g32 | 255u << ds.format.b32);
         return 0;
     }
     if (count < 0 || !alloc_palette(count + 2, true))
@@ -261,25 +256,25 @@ void display_update_lookups(Bitmap *bitmap)
 
 void osd_gamma_set(float g)
 {
-    gamma_value = g;
+    ds.gamma_value = g;
     mark_everything();
 }
 
-float osd_gamma_get() { return gamma_value; }
+float osd_gamma_get() { return ds.gamma_value; }
 
 void osd_brightness_set(int percent)
 {
-    brightness = (float)percent * 0.01f;
+    ds.brightness = (float)percent * 0.01f;
     mark_everything();
 }
 
-int osd_brightness_get() { return (int)(brightness * 100.0f + 0.001f); }
+int osd_brightness_get() { return (int)(ds.brightness * 100.0f + 0.001f); }
 
 void osd_display_pause_state(int paused)
 {
     throttle_pause(paused);
     input_devices_pause(paused);
-    pause_dim = paused ? 0.65f : 1.0f;
+    ds.pause_dim = paused ? 0.65f : 1.0f;
     mark_everything();
 }
 

@@ -37,6 +37,10 @@ struct DisplayState {
     // One byte per 16 x 16 cell of the visible area, 256 cells a row, with
     // a spare column and row for the marking loops.
     UINT8 dirty_grid[DIRTY_GRID_PITCH * DIRTY_GRID_ROWS];
+    DisplayPixelFormat format = {3, 3, 3, 10, 5, 0, 16, 8, 0};
+    float gamma_value = 1.0f;
+    float brightness = 1.0f;
+    float pause_dim = 1.0f;   // 0.65 while paused
 };
 const DisplayState *display_state();
 

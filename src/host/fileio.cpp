@@ -68,6 +68,10 @@ struct FileioState {
     // The path and error of the last write open that failed, for its report.
     std::string failed_write_path;
     int failed_write_error = 0;
+
+    // The next temporary-file number, seeded from the clock on first use;
+    // a reset keeps it, so that names already handed out are not tried again.
+    UINT32 temp_serial = 0;
 };
 static FileioState fio;
 
@@ -481,7 +485,7 @@ static int fileio_zip_member_crc(const char *zippath, const char *member, UINT32
 // A new temporary file beside target, opened for reading and writing.
 static FILE *fileio_create_temp(const std::string &target, std::string *temp)
 {
-    static UINT32 serial;
+    UINT32 &serial = fio.temp_serial;
     if (!serial)
         serial = (UINT32)plat_ticks() | 1;
     for (int attempt = 0; attempt < 64; attempt++) {
@@ -1128,7 +1132,9 @@ void fileio_reset()
     path_list_free(&fio.rom_list);
     path_list_free(&fio.sample_list);
     stat_cache_flush();
+    const UINT32 temp_serial = fio.temp_serial;
     fio = {};
+    fio.temp_serial = temp_serial;
     zip_cache_clear();
 }
 MODULE_RESET(fileio_reset);

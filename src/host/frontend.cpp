@@ -68,21 +68,26 @@ const char frontend_version[] = ZYLA_VERSION;
 
 // ---- the game list ------------------------------------------------------
 
-static const GameRecord *const *fe_source;     // NULL: the games offered
-static const GameRecord **fe_sorted;           // the sorted copy, or NULL
+// The list the front end works on; the option values above are the
+// options' own targets.
+struct FrontendState {
+    const GameRecord *const *source;   // NULL: the games offered
+    const GameRecord **sorted;         // the sorted copy, or NULL
+};
+static FrontendState fe;
 
 void frontend_set_game_list(const GameRecord *const *list)
 {
-    fe_source = list;
-    guarded_free(fe_sorted);
-    fe_sorted = nullptr;
+    fe.source = list;
+    guarded_free(fe.sorted);
+    fe.sorted = nullptr;
 }
 
 const GameRecord *const *frontend_games()
 {
-    if (fe_sorted)
-        return fe_sorted;
-    return fe_source ? fe_source : driver_games();
+    if (fe.sorted)
+        return fe.sorted;
+    return fe.source ? fe.source : driver_games();
 }
 
 int frontend_game_count()
@@ -126,8 +131,8 @@ static void fe_sort(int (*compare)(const void *, const void *))
         return;
     memcpy(copy, frontend_games(), (n + 1) * sizeof(*copy));
     qsort(copy, n, sizeof(*copy), compare);
-    guarded_free(fe_sorted);
-    fe_sorted = copy;
+    guarded_free(fe.sorted);
+    fe.sorted = copy;
 }
 
 int print_nothing(const char *, ...)

@@ -17,13 +17,17 @@
 
 namespace {
 
-UINT8 key_state[256], previous_state[256], steady_state[256];
-int polled;
-INT64 last_poll;
-int esc_toggle;
-int paused;
-int mouse_used;
-int polling;
+// The keyboard as the last poll saw it, with the steady-key filter's copies.
+struct HostInputState {
+    UINT8 key_state[256], previous_state[256], steady_state[256];
+    int polled;         // a poll has filled key_state
+    INT64 last_poll;    // osd_cycles() of the last poll
+    int esc_toggle;     // Esc's answer while the program is ending
+    int paused;
+    int mouse_used;     // the game reads the mouse or an analog stick
+    int polling;        // inside input_poll: the key filter stands aside
+};
+HostInputState hi;
 
 int host_key_filter(UINT32 os_code, int down);
 void host_defaults_adjust(InputPortDefault *table);
@@ -32,16 +36,16 @@ const PlatInputHooks host_hooks = {.key_filter = host_key_filter,
 
 int host_key_filter(UINT32 os_code, int down)
 {
-    if (polling)
+    if (hi.polling)
         return down;
     const int k = (int)(os_code & 0xff);
-    if (osd_cycles() - last_poll >= osd_cycles_per_second() / 4)
+    if (osd_cycles() - hi.last_poll >= osd_cycles_per_second() / 4)
         input_poll();
     if (plat_quit_requested())
         throttle_state()->exit_flag = 1;   // also while a prompt waits for keys
     if (k == 1 && throttle_state()->exit_flag) {
-        esc_toggle ^= 1;
-        return esc_toggle;
+        hi.esc_toggle ^= 1;
+        return hi.esc_toggle;
     }
     if (!window_state()->exists && !plat_input_terminal_in_use()) {
         if (plat_console_key_waiting()) {
@@ -50,9 +54,9 @@ int host_key_filter(UINT32 os_code, int down)
         }
         return 0;
     }
-    if (!polled)
+    if (!hi.polled)
         return down;
-    return input_options.steadykey ? steady_state[k] : key_state[k];
+    return input_options.steadykey ? hi.steady_state[k] : hi.key_state[k];
 }
 
 // Replaces every code of `from` in the sequence by the one of `to`.
@@ -117,56 +121,49 @@ void dinput_exit() { plat_input_set_hooks(nullptr); }
 void input_poll()
 {
     profiler_mark(PROFILER_INPUT);
-    last_poll = osd_cycles();
+    hi.last_poll = osd_cycles();
     message_pump_if_due();
     UINT8 state[256] = {};
-    polling = 1;
+    hi.polling = 1;
     for (const OsCodeEntry *e = plat_keycode_table(); e && e->name; e++)
         state[e->os_code & 0xff] = plat_keycode_raw(e->os_code) ? 1 : 0;
-    polling = 0;
+    hi.polling = 0;
     plat_input_poll();
-    memcpy(key_state, state, sizeof key_state);
-    hostinput_steady_step(key_state);
-    polled = 1;
+    memcpy(hi.key_state, state, sizeof hi.key_state);
+    hostinput_steady_step(hi.key_state);
+    hi.polled = 1;
     profiler_mark(PROFILER_END);
 }
 
 void hostinput_steady_step(const UINT8 *state)
 {
-    if (memcmp(state, previous_state, 256)) {
+    if (memcmp(state, hi.previous_state, 256)) {
         for (int k = 0; k < 256; k++)
-            if (previous_state[k] && !state[k] && !steady_state[k])
-                steady_state[k] = 1;
+            if (hi.previous_state[k] && !state[k] && !hi.steady_state[k])
+                hi.steady_state[k] = 1;
     } else {
-        memcpy(steady_state, state, 256);
+        memcpy(hi.steady_state, state, 256);
     }
-    memcpy(previous_state, state, 256);
+    memcpy(hi.previous_state, state, 256);
 }
 
-const UINT8 *hostinput_steady_state() { return steady_state; }
-const UINT8 *hostinput_key_state() { return key_state; }
+const UINT8 *hostinput_steady_state() { return hi.steady_state; }
+const UINT8 *hostinput_key_state() { return hi.key_state; }
 
 void hostinput_reset()
 {
-    memset(key_state, 0, sizeof key_state);
-    memset(previous_state, 0, sizeof previous_state);
-    memset(steady_state, 0, sizeof steady_state);
-    polled = 0;
-    last_poll = 0;
-    esc_toggle = 0;
-    paused = 0;
-    mouse_used = 0;
+    hi = {};
     plat_input_set_hooks(nullptr);
 }
 MODULE_RESET(hostinput_reset);
 
 void input_devices_pause(int flag)
 {
-    paused = flag;
+    hi.paused = flag;
     window_update_cursor();
 }
 
-int mouse_in_use() { return !paused && mouse_used && input_options.mouse; }
+int mouse_in_use() { return !hi.paused && hi.mouse_used && input_options.mouse; }
 
 int osd_keycode_down(UINT32 os_code) { return plat_keycode_down(os_code); }
 int osd_joycode_down(UINT32 os_code) { return plat_joycode_down(os_code); }
@@ -175,13 +172,13 @@ const OsCodeEntry *osd_joycode_table() { return plat_joycode_table(); }
 
 void osd_joystick_read_analog(int player, int *x, int *y)
 {
-    mouse_used = 1;
+    hi.mouse_used = 1;
     plat_joystick_read_analog(player, x, y);
 }
 
 void osd_mouse_read_delta(int player, int *dx, int *dy)
 {
-    mouse_used = 1;
+    hi.mouse_used = 1;
     plat_mouse_read_delta(player, dx, dy);
 }
 

@@ -24,16 +24,23 @@ const char *game_name_arg;
 char *game_directory;
 char map_file_name[MAP_FILE_NAME_SIZE];
 
-static bool gamename_taken;
+namespace {
 
-// A test program's own list, or NULL for the games offered.
-static const GameRecord *const *startup_own_games;
+struct StartupState {
+    bool gamename_taken = false;   // a game name came on the command line
+    // A test program's own list, or NULL for the games offered. The program
+    // sets it once for all its runs, so a reset keeps it.
+    const GameRecord *const *own_games = nullptr;
+};
+StartupState startup;
 
-void startup_set_game_list(const GameRecord *const *list) { startup_own_games = list; }
+}  // namespace
+
+void startup_set_game_list(const GameRecord *const *list) { startup.own_games = list; }
 
 static const GameRecord *const *startup_games()
 {
-    return startup_own_games ? startup_own_games : driver_games();
+    return startup.own_games ? startup.own_games : driver_games();
 }
 
 void startup_reset()
@@ -42,7 +49,9 @@ void startup_reset()
     game_name_arg = nullptr;
     guarded_free(game_directory);
     game_directory = nullptr;
-    gamename_taken = false;
+    const GameRecord *const *own_games = startup.own_games;
+    startup = {};
+    startup.own_games = own_games;
 }
 MODULE_RESET(startup_reset);
 
@@ -119,7 +128,7 @@ int ini_file_parse(const char *filename, const GameRecord *game)
 
 int gamename_arg_set(char *arg)
 {
-    if (gamename_taken) {
+    if (startup.gamename_taken) {
         fprintf(stderr, "error: duplicate gamename: %s\n", arg);
         return -1;
     }
@@ -136,7 +145,7 @@ int gamename_arg_set(char *arg)
         fprintf(stderr, "error: no gamename given in %s\n", arg);
         return -1;
     }
-    gamename_taken = true;
+    startup.gamename_taken = true;
     return 0;
 }
 

@@ -42,26 +42,28 @@ int vector_updates;
 namespace {
 
 ThrottleState ts;
-const ThrottleClock *fake_clock;
-INT64 ticks_per_second;
 
 // Ticks of `frames` frames, truncated.
 INT64 frame_ticks(int frames)
 {
-    return (INT64)((double)ticks_per_second * frames / ts.fps);
+    return (INT64)((double)ts.ticks_per_second * frames / ts.fps);
 }
 
 void pacing_sleep()
 {
-    if (fake_clock)
-        fake_clock->sleep_ms(1);
+    if (ts.fake_clock)
+        ts.fake_clock->sleep_ms(1);
     else
         plat_sleep_ms(1);
 }
 
 void start_values()
 {
+    const ThrottleClock *fake_clock = ts.fake_clock;
+    const INT64 ticks_per_second = ts.ticks_per_second;
     memset(&ts, 0, sizeof ts);
+    ts.fake_clock = fake_clock;
+    ts.ticks_per_second = ticks_per_second;
     ts.speed_percent = 100;
     ts.last_leds = -1;
     ts.fps = 60.0;
@@ -83,15 +85,15 @@ void waiting_pace()
 {
     INT64 now = osd_cycles();
     INT64 target = ts.period_end + frame_ticks(ts.counter);
-    INT64 ms_ticks = ticks_per_second / 1000;
+    INT64 ms_ticks = ts.ticks_per_second / 1000;
     if (now >= target || ms_ticks <= 0)
         return;
     INT64 ms = (target - now + ms_ticks - 1) / ms_ticks;
     if (ms > 1000)
         ms = 1000;
     profiler_mark(PROFILER_IDLE);
-    if (fake_clock)
-        fake_clock->sleep_ms((UINT32)ms);
+    if (ts.fake_clock)
+        ts.fake_clock->sleep_ms((UINT32)ms);
     else
         plat_sleep_ms((UINT32)ms);
     profiler_mark(PROFILER_END);
@@ -116,7 +118,7 @@ void frame_update_display(Bitmap *bitmap)
         int e = (int)((double)(now - ts.period_start) * ts.fps / 1200.0);
         // A period shorter than the clock can measure keeps the last speed.
         if (e > 0)
-            ts.speed_percent = (int)((ticks_per_second + e / 2) / e);
+            ts.speed_percent = (int)((ts.ticks_per_second + e / 2) / e);
         ts.period_start = now;
     }
 
@@ -148,12 +150,12 @@ void frame_update_display(Bitmap *bitmap)
 
 INT64 osd_cycles()
 {
-    if (fake_clock)
-        return fake_clock->ticks();
-    if (!ticks_per_second) {
+    if (ts.fake_clock)
+        return ts.fake_clock->ticks();
+    if (!ts.ticks_per_second) {
         errorlog_printf("using the platform clock for timing ... ");
-        ticks_per_second = plat_ticks_per_second();
-        errorlog_printf("ticks/second = %d\n", (int)ticks_per_second);
+        ts.ticks_per_second = plat_ticks_per_second();
+        errorlog_printf("ticks/second = %d\n", (int)ts.ticks_per_second);
     }
     return plat_ticks();
 }
@@ -161,13 +163,13 @@ INT64 osd_cycles()
 INT64 osd_cycles_per_second()
 {
     osd_cycles();
-    return ticks_per_second;
+    return ts.ticks_per_second;
 }
 
 void throttle_set_clock(const ThrottleClock *clock)
 {
-    fake_clock = clock;
-    ticks_per_second = clock ? clock->ticks_per_second : 0;
+    ts.fake_clock = clock;
+    ts.ticks_per_second = clock ? clock->ticks_per_second : 0;
     osd_cycles();
 }
 
@@ -214,7 +216,7 @@ void throttle_print_average()
 {
     if (ts.measured_frames && ts.measure_end != ts.measure_start)
         printf("Average FPS: %f (%d frames)\n",
-               (double)ticks_per_second * ts.measured_frames /
+               (double)ts.ticks_per_second * ts.measured_frames /
                    (double)(ts.measure_end - ts.measure_start),
                ts.measured_frames);
 }
@@ -256,7 +258,7 @@ void throttle_speed()
     if (now >= target)
         return;
     if (ts.average_sleep == 0.0)
-        ts.average_sleep = (double)(ticks_per_second / 1000);
+        ts.average_sleep = (double)(ts.ticks_per_second / 1000);
     profiler_mark(PROFILER_IDLE);
     while (now < target) {
         if (video_options.sleep && !(ts.autoframeskip && ts.level > 0)) {

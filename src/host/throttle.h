@@ -45,6 +45,10 @@ struct ThrottleState {
     int last_leds;
     int waiting;               // frames are of a screen that waits for the user
     int waiting_frames;        // such frames handed off
+    // Kept when the pacing starts anew: the clock read (a test's, or null
+    // for the platform's) and its ticks per second (0 = not asked yet).
+    const ThrottleClock *fake_clock;
+    INT64 ticks_per_second;
 };
 ThrottleState *throttle_state();
 

@@ -30,12 +30,14 @@ enum { CONVERSION_BYTES = 7680000 };
 enum { PIXEL_TALL = 0x20, PIXEL_WIDE = 0x40, ATTR_7 = 0x80 };
 
 WindowState ws;
-UINT8 *conversion;           // guarded block
-INT64 last_pump;
 
 void start_values()
 {
+    UINT8 *conversion = ws.conversion;
+    const INT64 last_pump = ws.last_pump;
     memset(&ws, 0, sizeof ws);
+    ws.conversion = conversion;
+    ws.last_pump = last_pump;
     ws.aspect = 4.0 / 3.0;
     ws.pixel_correction = 1.0;
     ws.screen_bpp = 32;
@@ -122,8 +124,8 @@ WindowState *window_state() { return &ws; }
 
 void window_reset()
 {
-    guarded_free(conversion);
-    conversion = nullptr;
+    guarded_free(ws.conversion);
+    ws.conversion = nullptr;
     start_values();
 }
 MODULE_RESET(window_reset);
@@ -188,9 +190,9 @@ int window_display_create(int width, int height, int depth, UINT32 attributes, i
     // one here.
     if (!ws.exists && window_create())
         return 1;
-    if (!conversion) {
-        conversion = (UINT8 *)guarded_malloc(CONVERSION_BYTES + 16);
-        if (!conversion)
+    if (!ws.conversion) {
+        ws.conversion = (UINT8 *)guarded_malloc(CONVERSION_BYTES + 16);
+        if (!ws.conversion)
             return 1;
     }
     if ((attributes & 1) && video_options.requested_width && video_options.requested_height) {
@@ -242,7 +244,7 @@ void window_draw_video(Bitmap *bitmap, int full)
 void window_draw_gdi(Bitmap *bitmap, int full)
 {
     const DisplayState *d = display_state();
-    if (!ws.exists || !conversion || d->vis_width <= 0 || d->vis_height <= 0)
+    if (!ws.exists || !ws.conversion || d->vis_width <= 0 || d->vis_height <= 0)
         return;
     int depth = bitmap->depth == 15 ? 16 : bitmap->depth;
     int cw = 0, ch = 0;
@@ -266,7 +268,7 @@ void window_draw_gdi(Bitmap *bitmap, int full)
     }
     int s = video_options.scanlines && ys != 1 ? 1 : 0;
     int pitch = ((xs * d->vis_width + 3) & ~3) * depth / 8;
-    UINT8 *dst = (UINT8 *)(((uintptr_t)conversion + 15) & ~(uintptr_t)15);
+    UINT8 *dst = (UINT8 *)(((uintptr_t)ws.conversion + 15) & ~(uintptr_t)15);
 
     BlitParams p = {};
     p.dst_base = dst;
@@ -296,7 +298,7 @@ void window_draw_gdi(Bitmap *bitmap, int full)
 
 void message_pump()
 {
-    last_pump = osd_cycles();
+    ws.last_pump = osd_cycles();
     // A request to end from the system (a signal, or the back end's quit)
     // ends the run as the exit key does: settings and scores are saved.
     if (plat_quit_requested())
@@ -326,7 +328,7 @@ void message_pump()
 
 void message_pump_if_due()
 {
-    if (osd_cycles() - last_pump >= osd_cycles_per_second() / 8)
+    if (osd_cycles() - ws.last_pump >= osd_cycles_per_second() / 8)
         message_pump();
 }
 

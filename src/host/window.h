@@ -59,6 +59,11 @@ struct WindowState {
     int screen_bpp;
     int screen_width, screen_height;
     Bitmap *last_frame;
+    // Kept when the window's values start anew: the conversion buffer
+    // (guarded block, freed by window_reset) and the time of the last
+    // message pump.
+    UINT8 *conversion;
+    INT64 last_pump;
 };
 WindowState *window_state();
 void window_work_area(WindowRect *area);

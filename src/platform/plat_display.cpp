@@ -7,34 +7,39 @@
 #endif
 
 namespace {
-const PlatDisplayBackend *display_chosen;
-const PlatAudioBackend *audio_chosen;
+// The back ends in use: chosen on first use (or by a test) for the whole
+// process, so no module reset forgets them.
+struct BackendChoice {
+    const PlatDisplayBackend *display;
+    const PlatAudioBackend *audio;
+};
+BackendChoice chosen;
 }  // namespace
 
 const PlatDisplayBackend *plat_display()
 {
-    if (!display_chosen) {
+    if (!chosen.display) {
 #if ZYLA_HAVE_SDL2
-        display_chosen = plat_sdl_video_available() ? &plat_display_sdl : &plat_display_headless;
+        chosen.display = plat_sdl_video_available() ? &plat_display_sdl : &plat_display_headless;
 #else
-        display_chosen = &plat_display_headless;
+        chosen.display = &plat_display_headless;
 #endif
     }
-    return display_chosen;
+    return chosen.display;
 }
 
-void plat_display_use(const PlatDisplayBackend *backend) { display_chosen = backend; }
+void plat_display_use(const PlatDisplayBackend *backend) { chosen.display = backend; }
 
 const PlatAudioBackend *plat_audio()
 {
-    if (!audio_chosen) {
+    if (!chosen.audio) {
 #if ZYLA_HAVE_SDL2
-        audio_chosen = plat_sdl_audio_available() ? &plat_audio_sdl : &plat_audio_headless;
+        chosen.audio = plat_sdl_audio_available() ? &plat_audio_sdl : &plat_audio_headless;
 #else
-        audio_chosen = &plat_audio_headless;
+        chosen.audio = &plat_audio_headless;
 #endif
     }
-    return audio_chosen;
+    return chosen.audio;
 }
 
-void plat_audio_use(const PlatAudioBackend *backend) { audio_chosen = backend; }
+void plat_audio_use(const PlatAudioBackend *backend) { chosen.audio = backend; }

@@ -12,38 +12,44 @@
 
 namespace {
 
-PlatHeadlessFrame frame;
-UINT8 *frame_pixels;
-size_t frame_capacity;
-int pending_events;
-PlatHeadlessScreen screen;
-
 struct Surface {
     UINT8 *pixels;
     int pitch;
 };
-Surface surfaces[2];
+
+// The back end's state. A reset closes the output and starts the screen
+// anew; the window (frame, its pixel copy, the posted events) is kept until
+// headless_close.
+struct HeadlessDisplayState {
+    PlatHeadlessFrame frame;
+    UINT8 *frame_pixels;
+    size_t frame_capacity;
+    int pending_events;
+    PlatHeadlessScreen screen;
+    Surface surfaces[2];
+};
+HeadlessDisplayState hd;
 
 // A scripted failure of `op`, or PLAT_OK.
 UINT32 scripted(int op)
 {
-    if (screen.fail_count[op] > 0) {
-        screen.fail_count[op]--;
-        return screen.fail_code[op] ? screen.fail_code[op] : PLAT_ERR_FAILED;
+    if (hd.screen.fail_count[op] > 0) {
+        hd.screen.fail_count[op]--;
+        return hd.screen.fail_code[op] ? hd.screen.fail_code[op] : PLAT_ERR_FAILED;
     }
     return PLAT_OK;
 }
 
 void screen_start()
 {
-    memset(&screen, 0, sizeof screen);
+    memset(&hd.screen, 0, sizeof hd.screen);
     static const int sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
     for (const auto &s : sizes)
         for (int bpp : {16, 32})
-            screen.modes[screen.mode_count++] = {s[0], s[1], bpp, 60};
-    screen.desktop = {1024, 768, 32, 60};
-    screen.current = screen.desktop;
-    screen.caps = PLAT_CAP_STRETCH;
+            hd.screen.modes[hd.screen.mode_count++] = {s[0], s[1], bpp, 60};
+    hd.screen.desktop = {1024, 768, 32, 60};
+    hd.screen.current = hd.screen.desktop;
+    hd.screen.caps = PLAT_CAP_STRETCH;
 }
 
 struct ScreenInit {
@@ -52,8 +58,8 @@ struct ScreenInit {
 
 void surface_free(int s)
 {
-    free(surfaces[s].pixels);
-    surfaces[s] = {};
+    free(hd.surfaces[s].pixels);
+    hd.surfaces[s] = {};
 }
 
 PlatPixelFormat format_for(int bpp)
@@ -72,74 +78,74 @@ UINT32 surface_alloc(int s, int width, int height, int bpp)
     UINT8 *p = (UINT8 *)calloc((size_t)pitch * (size_t)height + 32, 1);
     if (!p)
         return PLAT_ERR_NOMEM;
-    surfaces[s] = {p, pitch};
+    hd.surfaces[s] = {p, pitch};
     return PLAT_OK;
 }
 
 UINT8 *surface_start(int s)
 {
-    UINT8 *p = surfaces[s].pixels;
+    UINT8 *p = hd.surfaces[s].pixels;
     uintptr_t a = (uintptr_t)p;
     return p + ((16 - a % 16) % 16) + 4;
 }
 
 int headless_open(const char *, int width, int height)
 {
-    frame.open = 1;
-    frame.presents = 0;
-    frame.places = 0;
-    frame.full = 0;
-    frame.client_x = frame.client_y = 0;
-    frame.client_width = width;
-    frame.client_height = height;
+    hd.frame.open = 1;
+    hd.frame.presents = 0;
+    hd.frame.places = 0;
+    hd.frame.full = 0;
+    hd.frame.client_x = hd.frame.client_y = 0;
+    hd.frame.client_width = width;
+    hd.frame.client_height = height;
     return 0;
 }
 
 void headless_close()
 {
-    frame.open = 0;
-    free(frame_pixels);
-    frame_pixels = nullptr;
-    frame_capacity = 0;
-    frame.pixels = nullptr;
+    hd.frame.open = 0;
+    free(hd.frame_pixels);
+    hd.frame_pixels = nullptr;
+    hd.frame_capacity = 0;
+    hd.frame.pixels = nullptr;
 }
 
 void headless_place(int x, int y, int width, int height, int full)
 {
-    frame.places++;
-    frame.full = full;
-    frame.client_x = full ? 0 : x;
-    frame.client_y = full ? 0 : y;
-    frame.client_width = full ? screen.current.width : width;
-    frame.client_height = full ? screen.current.height : height;
+    hd.frame.places++;
+    hd.frame.full = full;
+    hd.frame.client_x = full ? 0 : x;
+    hd.frame.client_y = full ? 0 : y;
+    hd.frame.client_width = full ? hd.screen.current.width : width;
+    hd.frame.client_height = full ? hd.screen.current.height : height;
 }
 
 void headless_client_size(int *width, int *height)
 {
-    *width = frame.client_width;
-    *height = frame.client_height;
+    *width = hd.frame.client_width;
+    *height = hd.frame.client_height;
 }
 
 void headless_screen_size(int *width, int *height)
 {
-    *width = screen.current.width;
-    *height = screen.current.height;
+    *width = hd.screen.current.width;
+    *height = hd.screen.current.height;
 }
 
 void headless_work_area(PlatRect *area)
 {
-    if (screen.work_area.right > screen.work_area.left)
-        *area = screen.work_area;
+    if (hd.screen.work_area.right > hd.screen.work_area.left)
+        *area = hd.screen.work_area;
     else
-        *area = {0, 0, screen.current.width, screen.current.height};
+        *area = {0, 0, hd.screen.current.width, hd.screen.current.height};
 }
 
 void headless_frame_sizes(int *left, int *top, int *right, int *bottom)
 {
-    *left = screen.frame_left;
-    *top = screen.frame_top;
-    *right = screen.frame_right;
-    *bottom = screen.frame_bottom;
+    *left = hd.screen.frame_left;
+    *top = hd.screen.frame_top;
+    *right = hd.screen.frame_right;
+    *bottom = hd.screen.frame_bottom;
 }
 
 void headless_present(const void *pixels, int pitch, int width, int height, int depth, int x,
@@ -147,33 +153,34 @@ void headless_present(const void *pixels, int pitch, int width, int height, int 
 {
     size_t row = (size_t)width * (size_t)(depth / 8);
     size_t need = row * (size_t)height;
-    if (need > frame_capacity) {
-        UINT8 *grown = (UINT8 *)realloc(frame_pixels, need);
+    if (need > hd.frame_capacity) {
+        UINT8 *grown = (UINT8 *)realloc(hd.frame_pixels, need);
         if (!grown)
             return;
-        frame_pixels = grown;
-        frame_capacity = need;
+        hd.frame_pixels = grown;
+        hd.frame_capacity = need;
     }
     for (int r = 0; r < height; r++)
-        memcpy(frame_pixels + row * (size_t)r, (const UINT8 *)pixels + (ptrdiff_t)pitch * r, row);
-    frame.pixels = frame_pixels;
-    frame.width = width;
-    frame.height = height;
-    frame.depth = depth;
-    frame.x = x;
-    frame.y = y;
-    frame.presents++;
+        memcpy(hd.frame_pixels + row * (size_t)r, (const UINT8 *)pixels + (ptrdiff_t)pitch * r,
+               row);
+    hd.frame.pixels = hd.frame_pixels;
+    hd.frame.width = width;
+    hd.frame.height = height;
+    hd.frame.depth = depth;
+    hd.frame.x = x;
+    hd.frame.y = y;
+    hd.frame.presents++;
 }
 
 int headless_pump()
 {
-    int events = pending_events;
-    pending_events = 0;
+    int events = hd.pending_events;
+    hd.pending_events = 0;
     return events;
 }
 
-int headless_leds_get() { return frame.leds; }
-void headless_leds_set(int bits) { frame.leds = bits & 7; }
+int headless_leds_get() { return hd.frame.leds; }
+void headless_leds_set(int bits) { hd.frame.leds = bits & 7; }
 void headless_show_cursor(int) {}
 
 // ---- Output ----------------------------------------------------------------
@@ -182,9 +189,9 @@ UINT32 headless_output_open(int full, int *caps)
 {
     if (UINT32 e = scripted(PLAT_OP_OPEN))
         return e;
-    screen.output_open = 1;
-    screen.output_full = full;
-    *caps = screen.caps;
+    hd.screen.output_open = 1;
+    hd.screen.output_full = full;
+    *caps = hd.screen.caps;
     return PLAT_OK;
 }
 
@@ -192,8 +199,8 @@ void headless_output_close()
 {
     surface_free(PLAT_SURFACE_PRIMARY);
     surface_free(PLAT_SURFACE_BLIT);
-    screen.primary = screen.blit = 0;
-    screen.output_open = 0;
+    hd.screen.primary = hd.screen.blit = 0;
+    hd.screen.output_open = 0;
 }
 
 UINT32 headless_mode_list(PlatMode *modes, int max, int *count)
@@ -201,8 +208,8 @@ UINT32 headless_mode_list(PlatMode *modes, int max, int *count)
     *count = 0;
     if (UINT32 e = scripted(PLAT_OP_MODE_LIST))
         return e;
-    for (int i = 0; i < screen.mode_count && i < max; i++)
-        modes[(*count)++] = screen.modes[i];
+    for (int i = 0; i < hd.screen.mode_count && i < max; i++)
+        modes[(*count)++] = hd.screen.modes[i];
     return PLAT_OK;
 }
 
@@ -210,7 +217,7 @@ UINT32 headless_mode_current(PlatMode *mode)
 {
     if (UINT32 e = scripted(PLAT_OP_MODE_CURRENT))
         return e;
-    *mode = screen.current;
+    *mode = hd.screen.current;
     return PLAT_OK;
 }
 
@@ -218,14 +225,14 @@ UINT32 headless_mode_set(const PlatMode *mode)
 {
     if (UINT32 e = scripted(PLAT_OP_MODE_SET))
         return e;
-    for (int i = 0; i < screen.mode_count; i++) {
-        const PlatMode &m = screen.modes[i];
+    for (int i = 0; i < hd.screen.mode_count; i++) {
+        const PlatMode &m = hd.screen.modes[i];
         if (m.width == mode->width && m.height == mode->height && m.bpp == mode->bpp &&
             (!mode->refresh || m.refresh == mode->refresh)) {
-            screen.current = *mode;
-            if (!screen.current.refresh)
-                screen.current.refresh = m.refresh;
-            screen.mode_sets++;
+            hd.screen.current = *mode;
+            if (!hd.screen.current.refresh)
+                hd.screen.current.refresh = m.refresh;
+            hd.screen.mode_sets++;
             return PLAT_OK;
         }
     }
@@ -234,8 +241,8 @@ UINT32 headless_mode_set(const PlatMode *mode)
 
 void headless_mode_restore()
 {
-    screen.current = screen.desktop;
-    screen.mode_restores++;
+    hd.screen.current = hd.screen.desktop;
+    hd.screen.mode_restores++;
 }
 
 UINT32 headless_primary_create(int back_buffers, PlatPixelFormat *format, int *width,
@@ -243,18 +250,18 @@ UINT32 headless_primary_create(int back_buffers, PlatPixelFormat *format, int *w
 {
     if (UINT32 e = scripted(PLAT_OP_PRIMARY))
         return e;
-    int w = screen.output_full ? screen.current.width : frame.client_width;
-    int h = screen.output_full ? screen.current.height : frame.client_height;
+    int w = hd.screen.output_full ? hd.screen.current.width : hd.frame.client_width;
+    int h = hd.screen.output_full ? hd.screen.current.height : hd.frame.client_height;
     if (w < 1) w = 1;
     if (h < 1) h = 1;
-    if (UINT32 e = surface_alloc(PLAT_SURFACE_PRIMARY, w, h, screen.current.bpp))
+    if (UINT32 e = surface_alloc(PLAT_SURFACE_PRIMARY, w, h, hd.screen.current.bpp))
         return e;
-    screen.primary = 1;
-    screen.primaries_created++;
-    screen.back_buffers = back_buffers;
-    screen.primary_width = *width = w;
-    screen.primary_height = *height = h;
-    screen.primary_format = *format = format_for(screen.current.bpp);
+    hd.screen.primary = 1;
+    hd.screen.primaries_created++;
+    hd.screen.back_buffers = back_buffers;
+    hd.screen.primary_width = *width = w;
+    hd.screen.primary_height = *height = h;
+    hd.screen.primary_format = *format = format_for(hd.screen.current.bpp);
     return PLAT_OK;
 }
 
@@ -262,16 +269,16 @@ UINT32 headless_blit_surface_create(int width, int height, int video, PlatPixelF
 {
     if (UINT32 e = scripted(video ? PLAT_OP_BLIT_VIDEO : PLAT_OP_BLIT_SYSTEM))
         return e;
-    if (!screen.primary)
+    if (!hd.screen.primary)
         return PLAT_ERR_FAILED;
-    if (UINT32 e = surface_alloc(PLAT_SURFACE_BLIT, width, height, screen.primary_format.bpp))
+    if (UINT32 e = surface_alloc(PLAT_SURFACE_BLIT, width, height, hd.screen.primary_format.bpp))
         return e;
-    screen.blit = 1;
-    screen.blits_created++;
-    screen.blit_width = width;
-    screen.blit_height = height;
-    screen.blit_video = video;
-    *format = screen.primary_format;
+    hd.screen.blit = 1;
+    hd.screen.blits_created++;
+    hd.screen.blit_width = width;
+    hd.screen.blit_height = height;
+    hd.screen.blit_video = video;
+    *format = hd.screen.primary_format;
     return PLAT_OK;
 }
 
@@ -279,29 +286,29 @@ void headless_surface_release(int s)
 {
     surface_free(s);
     if (s == PLAT_SURFACE_PRIMARY)
-        screen.primary = 0;
+        hd.screen.primary = 0;
     else
-        screen.blit = 0;
+        hd.screen.blit = 0;
 }
 
 // In a window the primary follows the client area: a window resized since
 // the primary was made has lost it.
 bool primary_stale()
 {
-    return !screen.primary ||
-           (!screen.output_full && (screen.primary_width != frame.client_width ||
-                                    screen.primary_height != frame.client_height));
+    return !hd.screen.primary ||
+           (!hd.screen.output_full && (hd.screen.primary_width != hd.frame.client_width ||
+                                    hd.screen.primary_height != hd.frame.client_height));
 }
 
 UINT32 headless_surface_lock(int s, int, UINT8 **pixels, int *pitch)
 {
     if (UINT32 e = scripted(PLAT_OP_LOCK))
         return e;
-    if (!surfaces[s].pixels || primary_stale())
+    if (!hd.surfaces[s].pixels || primary_stale())
         return PLAT_ERR_LOST;
-    screen.locks++;
+    hd.screen.locks++;
     *pixels = surface_start(s);
-    *pitch = surfaces[s].pitch;
+    *pitch = hd.surfaces[s].pitch;
     return PLAT_OK;
 }
 
@@ -311,11 +318,11 @@ UINT32 headless_stretch(const PlatRect *src, const PlatRect *dst)
 {
     if (UINT32 e = scripted(PLAT_OP_STRETCH))
         return e;
-    if (primary_stale() || !screen.blit)
+    if (primary_stale() || !hd.screen.blit)
         return PLAT_ERR_LOST;
-    screen.stretch_src = *src;
-    screen.stretch_dst = *dst;
-    screen.stretches++;
+    hd.screen.stretch_src = *src;
+    hd.screen.stretch_dst = *dst;
+    hd.screen.stretches++;
     return PLAT_OK;
 }
 
@@ -323,10 +330,10 @@ UINT32 headless_fill(int s, const PlatRect *rect)
 {
     if (UINT32 e = scripted(PLAT_OP_FILL))
         return e;
-    if (screen.fill_count < PLAT_HEADLESS_FILLS) {
-        screen.fills[screen.fill_count] = *rect;
-        screen.fill_surface[screen.fill_count] = s;
-        screen.fill_count++;
+    if (hd.screen.fill_count < PLAT_HEADLESS_FILLS) {
+        hd.screen.fills[hd.screen.fill_count] = *rect;
+        hd.screen.fill_surface[hd.screen.fill_count] = s;
+        hd.screen.fill_count++;
     }
     return PLAT_OK;
 }
@@ -336,9 +343,9 @@ UINT32 headless_flip(int chain)
     if (UINT32 e = scripted(PLAT_OP_FLIP))
         return e;
     if (chain)
-        screen.flips++;
+        hd.screen.flips++;
     else
-        screen.shows++;
+        hd.screen.shows++;
     return PLAT_OK;
 }
 
@@ -347,7 +354,7 @@ UINT32 headless_clip_visible(const PlatRect *dst, PlatRect *visible)
     if (UINT32 e = scripted(PLAT_OP_CLIP))
         return e;
     *visible = *dst;
-    const PlatRect &c = screen.covered;
+    const PlatRect &c = hd.screen.covered;
     // A cover reaching over the left or right part of dst cuts it there.
     if (c.right > c.left && c.bottom > c.top && c.left < dst->right && c.right > dst->left &&
         c.top < dst->bottom && c.bottom > dst->top) {
@@ -363,8 +370,8 @@ UINT32 headless_gamma_set(const UINT16 *ramp)
 {
     if (UINT32 e = scripted(PLAT_OP_GAMMA))
         return e;
-    memcpy(screen.ramp, ramp, sizeof screen.ramp);
-    screen.gamma_sets++;
+    memcpy(hd.screen.ramp, ramp, sizeof hd.screen.ramp);
+    hd.screen.gamma_sets++;
     return PLAT_OK;
 }
 
@@ -376,7 +383,7 @@ UINT32 headless_vblank_status(int *in_vblank)
 
 UINT32 headless_vblank_wait()
 {
-    screen.vblank_waits++;
+    hd.screen.vblank_waits++;
     return PLAT_OK;
 }
 
@@ -416,10 +423,10 @@ const PlatDisplayBackend plat_display_headless = {
     .vblank_wait = headless_vblank_wait,
 };
 
-const PlatHeadlessFrame *plat_display_headless_frame() { return &frame; }
-void plat_display_headless_post(int events) { pending_events |= events; }
+const PlatHeadlessFrame *plat_display_headless_frame() { return &hd.frame; }
+void plat_display_headless_post(int events) { hd.pending_events |= events; }
 
-PlatHeadlessScreen *plat_display_headless_screen() { return &screen; }
+PlatHeadlessScreen *plat_display_headless_screen() { return &hd.screen; }
 
 void plat_display_headless_reset()
 {
@@ -430,6 +437,6 @@ MODULE_RESET(plat_display_headless_reset);
 
 const UINT8 *plat_display_headless_pixels(int s, int *pitch)
 {
-    *pitch = surfaces[s].pitch;
-    return surfaces[s].pixels ? surface_start(s) : nullptr;
+    *pitch = hd.surfaces[s].pitch;
+    return hd.surfaces[s].pixels ? surface_start(s) : nullptr;
 }

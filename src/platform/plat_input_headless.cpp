@@ -130,16 +130,6 @@ const OsCodeEntry key_list[] = {
 enum { STICKS = 4, STICK_BUTTONS = 8, STANDARD_BUTTONS = 6, MOUSE_BUTTONS = 2, PLAYERS = 4 };
 enum { JOY_ROWS = STICKS * (4 + STICK_BUTTONS) + MOUSE_BUTTONS + 1 };
 
-OsCodeEntry joy_list[JOY_ROWS];
-char joy_names[JOY_ROWS][40];
-
-UINT8 key_state[256];
-// A key that went down since the last poll reads as down until that poll
-// has read it, even when it is already up again.
-// Latching starts with the first poll: without polls the state is as set.
-UINT8 key_latch[256];
-int latch_armed;
-
 // The terminal keyboard.
 struct Terminal {
     int on;
@@ -147,20 +137,41 @@ struct Terminal {
     PlatTermDecoder decoder;
     PlatTermQueue queue;
 };
-Terminal terminal;
-UINT8 joy_state[STICKS][8][16];   // [stick][kind][index]
-UINT8 mouse_state[MOUSE_BUTTONS];
-int analog_x[PLAYERS], analog_y[PLAYERS];
-int mouse_dx[PLAYERS], mouse_dy[PLAYERS];
+
+// What is held down, cleared by plat_input_release_all.
+struct HeldInputs {
+    UINT8 key_state[256];
+    // A key that went down since the last poll reads as down until that poll
+    // has read it, even when it is already up again.
+    // Latching starts with the first poll: without polls the state is as set.
+    UINT8 key_latch[256];
+    int latch_armed;
+    UINT8 joy_state[STICKS][8][16];   // [stick][kind][index]
+    UINT8 mouse_state[MOUSE_BUTTONS];
+    int analog_x[PLAYERS], analog_y[PLAYERS];
+    int mouse_dx[PLAYERS], mouse_dy[PLAYERS];
+};
+
+// The back end's state. A reset releases what is held; the joystick list
+// (built once), the terminal (standard input is the process's) and the
+// host's hooks (the host sets and clears them itself) are kept.
+struct HeadlessInputState {
+    OsCodeEntry joy_list[JOY_ROWS];
+    char joy_names[JOY_ROWS][40];
+    Terminal terminal;
+    const PlatInputHooks *host_hooks;
+    HeldInputs held;
+};
+HeadlessInputState hin;
 
 void joy_list_build()
 {
-    if (joy_list[0].name)
+    if (hin.joy_list[0].name)
         return;
     int n = 0;
     auto add = [&](UINT32 code, UINT32 standard, const char *fmt, int a, const char *b) {
-        snprintf(joy_names[n], sizeof joy_names[n], fmt, a, b);
-        joy_list[n] = { joy_names[n], code, standard };
+        snprintf(hin.joy_names[n], sizeof hin.joy_names[n], fmt, a, b);
+        hin.joy_list[n] = { hin.joy_names[n], code, standard };
         n++;
     };
     for (int m = 0; m < MOUSE_BUTTONS; m++)
@@ -177,17 +188,17 @@ void joy_list_build()
             add(plat_joy_os_code(s, PLAT_JOY_BUTTON, b), standard, "J%d Button %s", s + 1, label);
         }
     }
-    joy_list[n] = { nullptr, 0, 0 };
+    hin.joy_list[n] = { nullptr, 0, 0 };
 }
 
 UINT8 *joy_slot(UINT32 os_code)
 {
     UINT32 stick = (os_code >> 12) & 0xF, kind = (os_code >> 8) & 0xF, index = os_code & 0xFF;
     if (kind == PLAT_MOUSE_BUTTON)
-        return index < MOUSE_BUTTONS && stick == 0 ? &mouse_state[index] : nullptr;
+        return index < MOUSE_BUTTONS && stick == 0 ? &hin.held.mouse_state[index] : nullptr;
     if (stick >= STICKS || kind >= 8 || index >= 16)
         return nullptr;
-    return &joy_state[stick][kind][index];
+    return &hin.held.joy_state[stick][kind][index];
 }
 
 bool player_ok(int player) { return player >= 0 && player < PLAYERS; }
@@ -199,23 +210,22 @@ const OsCodeEntry *plat_keycode_table() { return key_list; }
 const OsCodeEntry *plat_joycode_table()
 {
     joy_list_build();
-    return joy_list;
+    return hin.joy_list;
 }
-
-static const PlatInputHooks *host_hooks;
 
 int plat_keycode_raw(UINT32 os_code)
 {
-    return key_state[os_code & 0xFF] | key_latch[os_code & 0xFF];
+    return hin.held.key_state[os_code & 0xFF] | hin.held.key_latch[os_code & 0xFF];
 }
 
 int plat_keycode_down(UINT32 os_code)
 {
     int down = plat_keycode_raw(os_code);
-    return host_hooks && host_hooks->key_filter ? host_hooks->key_filter(os_code, down) : down;
+    const PlatInputHooks *hooks = hin.host_hooks;
+    return hooks && hooks->key_filter ? hooks->key_filter(os_code, down) : down;
 }
 
-void plat_input_set_hooks(const PlatInputHooks *hooks) { host_hooks = hooks; }
+void plat_input_set_hooks(const PlatInputHooks *hooks) { hin.host_hooks = hooks; }
 
 int plat_joycode_down(UINT32 os_code)
 {
@@ -225,8 +235,8 @@ int plat_joycode_down(UINT32 os_code)
 
 void plat_joystick_read_analog(int player, int *x, int *y)
 {
-    *x = player_ok(player) ? analog_x[player] : 0;
-    *y = player_ok(player) ? analog_y[player] : 0;
+    *x = player_ok(player) ? hin.held.analog_x[player] : 0;
+    *y = player_ok(player) ? hin.held.analog_y[player] : 0;
 }
 
 void plat_mouse_read_delta(int player, int *dx, int *dy)
@@ -234,15 +244,15 @@ void plat_mouse_read_delta(int player, int *dx, int *dy)
     *dx = *dy = 0;
     if (!player_ok(player))
         return;
-    *dx = mouse_dx[player];
-    *dy = mouse_dy[player];
-    mouse_dx[player] = mouse_dy[player] = 0;   // movement since the last call
+    *dx = hin.held.mouse_dx[player];
+    *dy = hin.held.mouse_dy[player];
+    hin.held.mouse_dx[player] = hin.held.mouse_dy[player] = 0;   // movement since the last call
 }
 
 void plat_input_defaults_adjust(InputPortDefault *table)
 {
-    if (host_hooks && host_hooks->defaults_adjust)
-        return host_hooks->defaults_adjust(table);
+    if (hin.host_hooks && hin.host_hooks->defaults_adjust)
+        return hin.host_hooks->defaults_adjust(table);
     for (InputPortDefault *row = table; row->type != IPT_LIST_END; row++) {
         if (row->type == IPT_OSD_RESERVED) {
             row->type = IPT_OSD_1;
@@ -263,26 +273,26 @@ UINT32 plat_input_key_for(UINT32 standard_code)
 
 void plat_input_set_key(UINT32 os_code, int down)
 {
-    key_state[os_code & 0xFF] = down != 0;
-    if (down && latch_armed)
-        key_latch[os_code & 0xFF] = 1;
+    hin.held.key_state[os_code & 0xFF] = down != 0;
+    if (down && hin.held.latch_armed)
+        hin.held.key_latch[os_code & 0xFF] = 1;
 }
 
 void plat_input_terminal_use(int on)
 {
-    if (terminal.on && !on) {
+    if (hin.terminal.on && !on) {
         for (int k = 0; k < 256; k++)
-            key_state[k] = 0;
+            hin.held.key_state[k] = 0;
         plat_console_restore();
     }
-    if (terminal.on != (on != 0)) {
-        plat_term_decoder_reset(&terminal.decoder);
-        plat_term_queue_reset(&terminal.queue);
+    if (hin.terminal.on != (on != 0)) {
+        plat_term_decoder_reset(&hin.terminal.decoder);
+        plat_term_queue_reset(&hin.terminal.queue);
     }
-    terminal.on = on != 0;
+    hin.terminal.on = on != 0;
 }
 
-int plat_input_terminal_in_use() { return terminal.on; }
+int plat_input_terminal_in_use() { return hin.terminal.on; }
 
 namespace {
 
@@ -291,7 +301,7 @@ void terminal_key(UINT32 scan, int down) { plat_input_set_key(scan, down); }
 // Takes what standard input holds while the queue has room for it.
 void terminal_read()
 {
-    Terminal &t = terminal;
+    Terminal &t = hin.terminal;
     PlatTermStroke made[PLAT_TERM_SEQUENCE_MAX];
     const INT64 now_ms = plat_ticks() / (plat_ticks_per_second() / 1000);
     while (!t.ended && t.queue.count < PLAT_TERM_QUEUE - 2 * PLAT_TERM_SEQUENCE_MAX) {
@@ -316,12 +326,12 @@ void terminal_read()
 
 void plat_input_poll()
 {
-    latch_armed = 1;
-    memset(key_latch, 0, sizeof key_latch);
-    if (!terminal.on)
+    hin.held.latch_armed = 1;
+    memset(hin.held.key_latch, 0, sizeof hin.held.key_latch);
+    if (!hin.terminal.on)
         return;
     terminal_read();
-    plat_term_queue_step(&terminal.queue, terminal_key);
+    plat_term_queue_step(&hin.terminal.queue, terminal_key);
 }
 
 void plat_input_set_joy(UINT32 os_code, int down)
@@ -344,8 +354,8 @@ void plat_input_set_analog(int player, int x, int y)
 {
     if (!player_ok(player))
         return;
-    analog_x[player] = x < -128 ? -128 : x > 128 ? 128 : x;
-    analog_y[player] = y < -128 ? -128 : y > 128 ? 128 : y;
+    hin.held.analog_x[player] = x < -128 ? -128 : x > 128 ? 128 : x;
+    hin.held.analog_y[player] = y < -128 ? -128 : y > 128 ? 128 : y;
 }
 
 // The movement the next plat_mouse_read_delta reports.
@@ -353,20 +363,12 @@ void plat_input_set_mouse_delta(int player, int dx, int dy)
 {
     if (!player_ok(player))
         return;
-    mouse_dx[player] = dx;
-    mouse_dy[player] = dy;
+    hin.held.mouse_dx[player] = dx;
+    hin.held.mouse_dy[player] = dy;
 }
 
 void plat_input_release_all()
 {
-    memset(key_state, 0, sizeof key_state);
-    memset(key_latch, 0, sizeof key_latch);
-    latch_armed = 0;
-    memset(joy_state, 0, sizeof joy_state);
-    memset(mouse_state, 0, sizeof mouse_state);
-    memset(analog_x, 0, sizeof analog_x);
-    memset(analog_y, 0, sizeof analog_y);
-    memset(mouse_dx, 0, sizeof mouse_dx);
-    memset(mouse_dy, 0, sizeof mouse_dy);
+    hin.held = {};
 }
 MODULE_RESET(plat_input_release_all);

@@ -16,15 +16,36 @@
 #include <cstdlib>
 #include <cstring>
 
+// The layer's state. It is the process's, not a run's: the terminal's saved
+// mode and the signal handlers must outlive any machine, so that the
+// terminal always gets its mode back. No module reset clears it.
+namespace {
+
+struct PosixState {
+    size_t page_size = 0;   // asked once
+    struct termios console_saved = {};
+    volatile sig_atomic_t console_state = 0;   // 0 not looked at, 1 raw terminal, -1 no terminal
+    volatile sig_atomic_t console_raw_now = 0; // the raw mode is in force
+    volatile sig_atomic_t console_wanted = 0;  // raw mode until the program gives it back
+    int stdin_ended = 0;
+    plat_fault_handler fault_handler = nullptr;
+    volatile sig_atomic_t fault_running = 0;
+    // The fault handler runs on a stack of its own, so that a stack
+    // overflow is reported too.
+    alignas(16) char fault_stack[256 * 1024] = {};
+};
+PosixState posix;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Pages
 
 size_t plat_page_size()
 {
-    static size_t size = 0;
-    if (size == 0)
-        size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return size;
+    if (posix.page_size == 0)
+        posix.page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return posix.page_size;
 }
 
 void *plat_page_reserve(size_t bytes)
@@ -135,24 +156,18 @@ void plat_dir_close(PlatDir *dir)
 // ---------------------------------------------------------------------------
 // Console keyboard and the terminal
 
-static struct termios console_saved;
-static volatile sig_atomic_t console_state = 0;  // 0 not looked at, 1 raw terminal, -1 no terminal
-static volatile sig_atomic_t console_raw_now = 0;  // the raw mode is in force
-static volatile sig_atomic_t console_wanted = 0;  // raw mode until the program gives it back
-static int stdin_ended = 0;
-
 static void plat_console_restore_mode()
 {
     // Async-signal-safe. With SIGTTOU blocked, a process moved to the
     // background meanwhile is not stopped.
-    if (console_state == 1 && console_raw_now) {
+    if (posix.console_state == 1 && posix.console_raw_now) {
         sigset_t ttou, old;
         sigemptyset(&ttou);
         sigaddset(&ttou, SIGTTOU);
         sigprocmask(SIG_BLOCK, &ttou, &old);
-        tcsetattr(STDIN_FILENO, TCSANOW, &console_saved);
+        tcsetattr(STDIN_FILENO, TCSANOW, &posix.console_saved);
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        console_raw_now = 0;
+        posix.console_raw_now = 0;
     }
 }
 
@@ -165,7 +180,7 @@ static void plat_console_restore_at_exit()
 // Signal keys (Ctrl-C, Ctrl-Z) keep working.
 static void plat_console_apply_raw()
 {
-    struct termios raw = console_saved;
+    struct termios raw = posix.console_saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
     raw.c_cc[VMIN] = 0;
@@ -175,7 +190,7 @@ static void plat_console_apply_raw()
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &old);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
-        console_raw_now = 1;
+        posix.console_raw_now = 1;
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -204,7 +219,8 @@ static void plat_console_on_stop(int)
 static void plat_console_on_continue(int)
 {
     int saved_errno = errno;
-    if (console_state == 1 && console_wanted && !console_raw_now && plat_console_foreground())
+    if (posix.console_state == 1 && posix.console_wanted && !posix.console_raw_now &&
+        plat_console_foreground())
         plat_console_apply_raw();
     errno = saved_errno;
 }
@@ -236,11 +252,11 @@ static void plat_console_take_signal(int sig, void (*handler)(int))
 // in the background leaves the terminal alone (and reads no keys).
 static bool plat_console_ready()
 {
-    if (console_state == 0) {
-        console_state = -1;
+    if (posix.console_state == 0) {
+        posix.console_state = -1;
         if (isatty(STDIN_FILENO) && plat_console_foreground() &&
-            tcgetattr(STDIN_FILENO, &console_saved) == 0) {
-            console_state = 1;
+            tcgetattr(STDIN_FILENO, &posix.console_saved) == 0) {
+            posix.console_state = 1;
             atexit(plat_console_restore_at_exit);
             plat_console_take_signal(SIGTSTP, plat_console_on_stop);
             plat_console_take_signal(SIGCONT, plat_console_on_continue);
@@ -249,18 +265,18 @@ static bool plat_console_ready()
                 plat_console_take_signal(sig, plat_console_on_end);
         }
     }
-    return console_state == 1;
+    return posix.console_state == 1;
 }
 
 int plat_console_key_waiting()
 {
     if (!plat_console_ready() || !plat_console_foreground())
         return 0;
-    if (!console_raw_now) {
+    if (!posix.console_raw_now) {
         // The first key call, or the first after the mode was given back.
-        console_wanted = 1;
+        posix.console_wanted = 1;
         plat_console_apply_raw();
-        if (!console_raw_now)
+        if (!posix.console_raw_now)
             return 0;
     }
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
@@ -277,8 +293,8 @@ int plat_console_read_key()
 
 int plat_stdin_read(UINT8 *buffer, int size)
 {
-    if (stdin_ended || size <= 0)
-        return stdin_ended ? -1 : 0;
+    if (posix.stdin_ended || size <= 0)
+        return posix.stdin_ended ? -1 : 0;
     if (isatty(STDIN_FILENO)) {
         // A terminal in the background, or one that cannot be switched,
         // gives no keys for now.
@@ -289,7 +305,7 @@ int plat_stdin_read(UINT8 *buffer, int size)
         if (poll(&p, 1, 0) <= 0)
             return 0;
         if (p.revents & POLLNVAL) {
-            stdin_ended = 1;
+            posix.stdin_ended = 1;
             return -1;
         }
         if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
@@ -301,14 +317,14 @@ int plat_stdin_read(UINT8 *buffer, int size)
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return 0;
     // End of input (or an error that will not pass): no more keys.
-    stdin_ended = 1;
+    posix.stdin_ended = 1;
     return -1;
 }
 
 void plat_console_restore()
 {
     // Async-signal-safe: the fault handler calls this too.
-    console_wanted = 0;
+    posix.console_wanted = 0;
     plat_console_restore_mode();
 }
 
@@ -316,12 +332,6 @@ void plat_console_restore()
 // Fatal signals
 
 static const int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
-static plat_fault_handler fault_handler = nullptr;
-static volatile sig_atomic_t fault_running = 0;
-
-// The handler runs on a stack of its own, so that a stack overflow is
-// reported too.
-alignas(16) static char fault_stack[256 * 1024];
 
 static void plat_fault_registers(PlatFaultInfo *info, const ucontext_t *uc)
 {
@@ -365,9 +375,9 @@ static void plat_fault_default(int sig)
 static void plat_fault_dispatch(int sig, siginfo_t *si, void *context)
 {
     plat_console_restore();
-    plat_fault_handler handler = fault_handler;
-    if (!fault_running && handler) {
-        fault_running = 1;
+    plat_fault_handler handler = posix.fault_handler;
+    if (!posix.fault_running && handler) {
+        posix.fault_running = 1;
         PlatFaultInfo info;
         memset(&info, 0, sizeof info);
         info.signal = sig;
@@ -395,19 +405,19 @@ int plat_fault_hook(plat_fault_handler handler)
     if (!handler) {
         for (int sig : fault_signals)
             plat_fault_default(sig);
-        fault_handler = nullptr;
+        posix.fault_handler = nullptr;
         return 0;
     }
 
     stack_t ss;
     memset(&ss, 0, sizeof ss);
-    ss.ss_sp = fault_stack;
-    ss.ss_size = sizeof fault_stack;
+    ss.ss_sp = posix.fault_stack;
+    ss.ss_size = sizeof posix.fault_stack;
     if (sigaltstack(&ss, nullptr) != 0)
         return -1;
 
-    fault_handler = handler;
-    fault_running = 0;
+    posix.fault_handler = handler;
+    posix.fault_running = 0;
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = plat_fault_dispatch;

@@ -13,8 +13,9 @@
 #include "sndchips/timebase.h"
 #include "zyla.h"
 
-// The state of a run, back to its start by mixer_reset_state; the levels
-// read from the settings file (saved_levels) are kept across resets.
+// The mixer's state, back to the start of a run by mixer_reset_state; the
+// levels read from the settings file (saved_levels, saved_default_levels)
+// are kept across resets.
 struct MixerState {
     MixerChannel channels[MIXER_MAX_CHANNELS];
     int allocated;
@@ -27,11 +28,11 @@ struct MixerState {
     int samples_this_frame;
     int sound_enabled;
     int running;               // between mixer_start and mixer_stop
+    UINT8 saved_levels[MIXER_MAX_CHANNELS];
+    UINT8 saved_default_levels[MIXER_MAX_CHANNELS];
 };
 static MixerState mx;
 static const INT8 flush_zeros[31] = {};
-static UINT8 saved_levels[MIXER_MAX_CHANNELS];
-static UINT8 saved_default_levels[MIXER_MAX_CHANNELS];
 
 static void mixer_channels_clear()
 {
@@ -46,8 +47,8 @@ static void mixer_channels_clear()
 static int mixer_initial_state()
 {
     mixer_channels_clear();
-    std::memset(saved_levels, 0xff, sizeof(saved_levels));
-    std::memset(saved_default_levels, 0xff, sizeof(saved_default_levels));
+    std::memset(mx.saved_levels, 0xff, sizeof(mx.saved_levels));
+    std::memset(mx.saved_default_levels, 0xff, sizeof(mx.saved_default_levels));
     return 0;
 }
 static const int mixer_initialised = mixer_initial_state();
@@ -263,8 +264,8 @@ int mixer_start()
     mixer_channels_clear();
     for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
         MixerChannel *ch = &mx.channels[i];
-        ch->config_mixing_level = saved_levels[i];
-        ch->config_default_mixing_level = saved_default_levels[i];
+        ch->config_mixing_level = mx.saved_levels[i];
+        ch->config_default_mixing_level = mx.saved_default_levels[i];
         ch->left_state = fir_state_alloc();
         ch->right_state = fir_state_alloc();
     }
@@ -302,7 +303,12 @@ void mixer_reset_state()
 {
     if (mx.running)
         mixer_stop();
+    UINT8 levels[MIXER_MAX_CHANNELS], defaults[MIXER_MAX_CHANNELS];
+    std::memcpy(levels, mx.saved_levels, sizeof levels);
+    std::memcpy(defaults, mx.saved_default_levels, sizeof defaults);
     mx = {};
+    std::memcpy(mx.saved_levels, levels, sizeof levels);
+    std::memcpy(mx.saved_default_levels, defaults, sizeof defaults);
     mixer_channels_clear();
 }
 MODULE_RESET(mixer_reset_state);
@@ -467,8 +473,8 @@ void mixer_load_levels(OsdFile *file)
     UINT32 got = osd_file_read(file, defaults, sizeof(defaults));
     if (got == sizeof(defaults))
         osd_file_read(file, levels, sizeof(levels));
-    std::memcpy(saved_default_levels, defaults, sizeof(defaults));
-    std::memcpy(saved_levels, levels, sizeof(levels));
+    std::memcpy(mx.saved_default_levels, defaults, sizeof(defaults));
+    std::memcpy(mx.saved_levels, levels, sizeof(levels));
     mx.config_invalid = 0;
     // Outside a run the channels carry the file's levels, so that a save
     // made before the sound starts gives the user's levels back unchanged.

@@ -36,15 +36,21 @@ struct SetupMenuTables {
     char calibration_message[256];
     char seq_texts[SEQ_ROWS][SEQ_TEXT];
 };
-SetupMenuTables mt;
 
 // The state of a run, back to its start by setup_menu_reset_program_state.
-struct SetupMenuState {
+struct SetupMenuRun {
     int last_used_state;
     int record_first = 1;
     int calibrating;
 };
-SetupMenuState sm;
+
+// The module's state: the tables are kept by a reset (setup_menu_init
+// builds them anew, in whichever order the resets run).
+struct SetupMenuState {
+    SetupMenuTables menus;
+    SetupMenuRun run;
+};
+SetupMenuState setup;
 
 bool listed(const InputPort *p)
 {
@@ -61,10 +67,10 @@ bool is_analog(UINT32 type)
 
 void main_add(int text, int id)
 {
-    if (mt.main_count < MAIN_ROWS) {
-        mt.main_texts[mt.main_count] = ui_text(text);
-        mt.main_ids[mt.main_count++] = id;
-        mt.main_texts[mt.main_count] = nullptr;
+    if (setup.menus.main_count < MAIN_ROWS) {
+        setup.menus.main_texts[setup.menus.main_count] = ui_text(text);
+        setup.menus.main_ids[setup.menus.main_count++] = id;
+        setup.menus.main_texts[setup.menus.main_count] = nullptr;
     }
 }
 
@@ -170,7 +176,7 @@ int screen_input(Bitmap *bitmap, int state, bool general)
             if (!t->name || type == 0x35 || type == 0x36)
                 continue;
             texts[n] = t->name;
-            seq_to_text(&t->seq, mt.seq_texts[n], SEQ_TEXT);
+            seq_to_text(&t->seq, setup.menus.seq_texts[n], SEQ_TEXT);
             seqs[n++] = &t->seq;
         }
     } else {
@@ -181,13 +187,13 @@ int screen_input(Bitmap *bitmap, int state, bool general)
                 type == 0x36)
                 continue;
             texts[n] = port_display_name(p);
-            seq_to_text(port_effective_seq(p), mt.seq_texts[n], SEQ_TEXT);
+            seq_to_text(port_effective_seq(p), setup.menus.seq_texts[n], SEQ_TEXT);
             highlights[n] = p->seq.code[0] != CODE_DEFAULT;
             seqs[n++] = &p->seq;
         }
     }
     for (int i = 0; i < n; i++)
-        subs[i] = mt.seq_texts[i];
+        subs[i] = setup.menus.seq_texts[i];
     texts[n] = ui_text(UI_returntomain);
     subs[n] = nullptr;
     texts[n + 1] = nullptr;
@@ -200,19 +206,19 @@ int screen_input(Bitmap *bitmap, int state, bool general)
     if (recording && row < n) {
         subs[row] = "    ";
         ui_draw_menu(bitmap, texts, subs, highlights, row, 3);
-        int r = seq_record_step(seqs[row], sm.record_first);
+        int r = seq_record_step(seqs[row], setup.run.record_first);
         if (r == -1)
             return (row | RECORDING) + 1;
         if (r == 1 || seqs[row]->code[0] == CODE_NONE)
             seq_from_code(seqs[row], general ? CODE_NONE : CODE_DEFAULT);
-        sm.record_first = r == 1 ? 1 : 0;
+        setup.run.record_first = r == 1 ? 1 : 0;
         vh_request_full_redraw();
         return row + 1;
     }
     ui_draw_menu(bitmap, texts, subs, highlights, row, 0);
     int moved = list_keys(row, rows);
     if (moved != row)
-        sm.record_first = 1;
+        setup.run.record_first = 1;
     row = moved;
     if (row < n && input_type_hit(IPT_UI_SELECT)) {
         seq_record_begin();
@@ -221,7 +227,7 @@ int screen_input(Bitmap *bitmap, int state, bool general)
     }
     int result = leave_keys(row, rows);
     if (result < 0)
-        sm.record_first = 1;
+        setup.run.record_first = 1;
     return result + 1;
 }
 
@@ -284,29 +290,30 @@ int screen_analog(Bitmap *bitmap, int state)
 int screen_calibrate(Bitmap *bitmap, int state)
 {
     int sel = state - 1;
-    if (!sm.calibrating) {
+    if (!setup.run.calibrating) {
         osd_calibration_begin();
-        mt.calibration_message[0] = 0;
-        sm.calibrating = 1;
+        setup.menus.calibration_message[0] = 0;
+        setup.run.calibrating = 1;
         sel = 0;
     }
     if (!(sel & RECORDING)) {
         const char *prompt = osd_calibration_prompt();
         if (!prompt) {
             osd_calibration_finish();
-            sm.calibrating = 0;
+            setup.run.calibrating = 0;
             vh_request_full_redraw();
             return 0;
         }
-        snprintf(mt.calibration_message, sizeof(mt.calibration_message), "%s", prompt);
-        ui_message_window(bitmap, mt.calibration_message);
+        snprintf(setup.menus.calibration_message, sizeof(setup.menus.calibration_message), "%s",
+                 prompt);
+        ui_message_window(bitmap, setup.menus.calibration_message);
         vh_request_full_redraw();
         return (sel | RECORDING) + 1;
     }
-    ui_message_window(bitmap, mt.calibration_message);
+    ui_message_window(bitmap, setup.menus.calibration_message);
     if (input_type_hit(IPT_UI_CANCEL)) {
         osd_calibration_finish();
-        sm.calibrating = 0;
+        setup.run.calibrating = 0;
         vh_request_full_redraw();
         return 0;
     }
@@ -316,7 +323,7 @@ int screen_calibrate(Bitmap *bitmap, int state)
     }
     if (input_type_hit(IPT_UI_CONFIGURE)) {
         osd_calibration_finish();
-        sm.calibrating = 0;
+        setup.run.calibrating = 0;
         vh_request_full_redraw();
         return -1;
     }
@@ -343,8 +350,8 @@ int run_screen(int id, Bitmap *bitmap, int state)
 
 void setup_menu_init()
 {
-    mt.main_count = 0;
-    mt.main_texts[0] = nullptr;
+    setup.menus.main_count = 0;
+    setup.menus.main_texts[0] = nullptr;
     main_add(UI_inputgeneral, SCREEN_INPUT_GENERAL);
     main_add(UI_inputspecific, SCREEN_INPUT_GAME);
     main_add(UI_dipswitches, SCREEN_DIP);
@@ -368,29 +375,31 @@ void setup_menu_init()
 
 int setup_menu_step(Bitmap *bitmap, int state)
 {
-    int sel = state == -1 ? sm.last_used_state : state - 1;
-    if (mt.main_count == 0)
+    int sel = state == -1 ? setup.run.last_used_state : state - 1;
+    if (setup.menus.main_count == 0)
         return 0;
     if (sel > 0xfff) {
         int row = sel & 0xfff;
-        int result = row < mt.main_count ? run_screen(mt.main_ids[row], bitmap, sel >> 12) : -1;
+        int result = row < setup.menus.main_count
+                         ? run_screen(setup.menus.main_ids[row], bitmap, sel >> 12)
+                         : -1;
         if (result == -1) {
-            sm.last_used_state = sel;
+            setup.run.last_used_state = sel;
             vh_request_full_redraw();
             return 0;
         }
         return ((result << 12) | row) + 1;
     }
-    if (sel < 0 || sel >= mt.main_count)
+    if (sel < 0 || sel >= setup.menus.main_count)
         sel = 0;
-    ui_draw_menu(bitmap, mt.main_texts, nullptr, nullptr, sel, 0);
-    sel = list_keys(sel, mt.main_count);
+    ui_draw_menu(bitmap, setup.menus.main_texts, nullptr, nullptr, sel, 0);
+    sel = list_keys(sel, setup.menus.main_count);
     if (input_type_hit(IPT_UI_SELECT)) {
-        int id = mt.main_ids[sel];
+        int id = setup.menus.main_ids[sel];
         if (id == SCREEN_RESET) {
             machine_request_reset();
         } else if (id == SCREEN_RETURN) {
-            sm.last_used_state = 0;
+            setup.run.last_used_state = 0;
             vh_request_full_redraw();
             return 0;
         } else {
@@ -399,16 +408,19 @@ int setup_menu_step(Bitmap *bitmap, int state)
         }
     }
     if (input_type_hit(IPT_UI_CANCEL) || input_type_hit(IPT_UI_CONFIGURE)) {
-        sm.last_used_state = sel;
+        setup.run.last_used_state = sel;
         vh_request_full_redraw();
         return 0;
     }
     return sel + 1;
 }
 
-const char *setup_menu_row_text(int row) { return row >= 0 && row < mt.main_count ? mt.main_texts[row] : nullptr; }
+const char *setup_menu_row_text(int row)
+{
+    return row >= 0 && row < setup.menus.main_count ? setup.menus.main_texts[row] : nullptr;
+}
 void setup_menu_reset_program_state()
 {
-    sm = {};
+    setup.run = {};
 }
 MODULE_RESET(setup_menu_reset_program_state);

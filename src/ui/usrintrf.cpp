@@ -30,18 +30,6 @@ namespace {
 
 enum { MIXER_CHANNELS = 16 };
 
-// The state of a run, back to its start by ui_reset.
-struct UiState {
-    char message[UI_MESSAGE_SIZE];
-    int message_frames;
-    UiMenuState menu_state;
-    int slider_state;
-    int single_step;
-    SliderEntry sliders[MAX_SLIDERS];
-    int slider_total;
-};
-UiState ui;
-
 // Kept across resets: the last-used slider, the relative-volume base and
 // the profiler display switch.
 struct UiKeptState {
@@ -50,7 +38,20 @@ struct UiKeptState {
     int relative_base[MIXER_CHANNELS];
     const MachineDescription *relative_base_for;
 };
-UiKeptState kept;
+
+// The module's state, back to the start of a run by ui_reset (all but
+// `kept`).
+struct UiState {
+    char message[UI_MESSAGE_SIZE];
+    int message_frames;
+    UiMenuState menu_state;
+    int slider_state;
+    int single_step;
+    SliderEntry sliders[MAX_SLIDERS];
+    int slider_total;
+    UiKeptState kept;
+};
+UiState ui;
 
 bool shift_down() { return code_down(KEYCODE_LSHIFT) || code_down(KEYCODE_RSHIFT); }
 bool ctrl_down() { return code_down(KEYCODE_LCONTROL) || code_down(KEYCODE_RCONTROL); }
@@ -86,21 +87,22 @@ void slider_volume(Bitmap *bitmap, int increment, int)
 
 void slider_channel_relative(int channel, int increment)
 {
-    if (kept.relative_base_for != Machine->drv) {
+    if (ui.kept.relative_base_for != Machine->drv) {
         for (int c = 0; c < MIXER_CHANNELS; c++)
-            kept.relative_base[c] = mixer_channel_level(c);
-        kept.relative_base_for = Machine->drv;
+            ui.kept.relative_base[c] = mixer_channel_level(c);
+        ui.kept.relative_base_for = Machine->drv;
     }
     float factor = 1.0f;
-    if (kept.relative_base[channel] != 0)
-        factor = (float)(mixer_channel_level(channel) + increment) / (float)kept.relative_base[channel];
+    if (ui.kept.relative_base[channel] != 0)
+        factor = (float)(mixer_channel_level(channel) + increment) /
+                 (float)ui.kept.relative_base[channel];
     for (int c = 0; c < MIXER_CHANNELS; c++) {
-        int v = (int)((float)kept.relative_base[c] * factor);
+        int v = (int)((float)ui.kept.relative_base[c] * factor);
         if (mixer_channel_name(c) && (v > 100 || v < 0))
             return;
     }
     for (int c = 0; c < MIXER_CHANNELS; c++)
-        mixer_change_channel_level(c, (int)((float)kept.relative_base[c] * factor));
+        mixer_change_channel_level(c, (int)((float)ui.kept.relative_base[c] * factor));
 }
 
 void slider_channel(Bitmap *bitmap, int increment, int channel)
@@ -111,7 +113,7 @@ void slider_channel(Bitmap *bitmap, int increment, int channel)
         if (alt) {
             slider_channel_relative(channel, increment);
         } else {
-            kept.relative_base_for = nullptr;
+            ui.kept.relative_base_for = nullptr;
             int level = clamp_value(mixer_channel_level(channel) + increment, 0, 100);
             if (shift)
                 for (int c = 0; c < MIXER_CHANNELS; c++)
@@ -217,7 +219,7 @@ void slider_step(Bitmap *bitmap)
     }
     if (ui.slider_state == 0 || ui.slider_total == 0)
         return;
-    int selected = ui.slider_state == -1 ? kept.last_slider : ui.slider_state - 1;
+    int selected = ui.slider_state == -1 ? ui.kept.last_slider : ui.slider_state - 1;
     if (selected < 0 || selected >= ui.slider_total)
         selected = 0;
     int increment = 0;
@@ -230,7 +232,7 @@ void slider_step(Bitmap *bitmap)
     if (input_type_hit_repeat(IPT_UI_UP, 8))
         selected = (selected + ui.slider_total - 1) % ui.slider_total;
     ui.sliders[selected].func(bitmap, increment, ui.sliders[selected].arg);
-    kept.last_slider = selected;
+    ui.kept.last_slider = selected;
     if (input_type_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
         ui.slider_state = 0;
         full_redraw();
@@ -316,7 +318,7 @@ void ui_message_clear()
 
 UiMenuState ui_menu_state() { return ui.menu_state; }
 int ui_slider_state() { return ui.slider_state; }
-int ui_profiler_on() { return kept.profiler_on; }
+int ui_profiler_on() { return ui.kept.profiler_on; }
 
 void slider_list_build()
 {
@@ -344,7 +346,9 @@ void ui_reset()
 {
     // A run starts without a message: the graphics code and its tests rely
     // on a reset dropping one left from before.
+    const UiKeptState kept = ui.kept;
     ui = {};
+    ui.kept = kept;
     snapno = 0;
     setup_menu_init();
     slider_list_build();
@@ -411,15 +415,15 @@ int ui_frame_update(Bitmap *bitmap)
             full_redraw();
     }
     if (input_type_hit(IPT_UI_SHOW_PROFILER)) {
-        kept.profiler_on ^= 1;
-        if (kept.profiler_on) {
+        ui.kept.profiler_on ^= 1;
+        if (ui.kept.profiler_on) {
             profiler_start();
         } else {
             profiler_stop();
             full_redraw();
         }
     }
-    if (kept.profiler_on) {
+    if (ui.kept.profiler_on) {
         profiler_mark(PROFILER_PROFILER);
         profiler_show(bitmap);
         profiler_mark(PROFILER_END);

@@ -23,6 +23,7 @@
 #include "memory.h"
 #include "platform/plat_input.h"
 #include "sndchips/sound_fixture.h"
+#include "support/fake_memory.h"
 #include "support/file_limit.h"
 #include "support/zyla_test.h"
 #include "timer.h"
@@ -464,22 +465,18 @@ protected:
     }
     MemoryCpuConfig z80()
     {
-        return { (UINT32)CPU_TYPE_Z80 | CPUFLAG_AUDIO, 8, mem_read_byte_a16d8, twin16_z80_readmem,
-                 twin16_z80_writemem, nullptr, nullptr, cpu1, sizeof cpu1 };
+        return fake_memory_cpu_a16d8((UINT32)CPU_TYPE_Z80 | CPUFLAG_AUDIO, twin16_z80_readmem,
+                                     twin16_z80_writemem, cpu1, sizeof cpu1);
     }
     MemoryCpuConfig m68k(const MemReadEntry *rd, const MemWriteEntry *wr, std::vector<UINT8> &r)
     {
-        return { CPU_TYPE_M68000, 16, mem_read_byte_a24d16be, rd, wr, nullptr, nullptr, r.data(),
-                 (UINT32)r.size() };
+        return fake_memory_cpu_a24d16be(CPU_TYPE_M68000, rd, wr, r.data(), (UINT32)r.size());
     }
     void build_twin()
     {
-        MemoryMachineConfig m = {};
-        m.cpu_count = 3;
-        m.cpu[0] = z80();
-        m.cpu[1] = m68k(twin16_sub_readmem, twin16_sub_writemem, cpu2);
-        m.cpu[2] = m68k(twin16_main_readmem, twin16_main_writemem, cpu3);
-        ASSERT_EQ(memory_init_config(&m), 1);
+        ASSERT_EQ(fake_memory_build({ z80(), m68k(twin16_sub_readmem, twin16_sub_writemem, cpu2),
+                                      m68k(twin16_main_readmem, twin16_main_writemem, cpu3) }),
+                  1);
     }
     static void main_cpu() { memory_set_context(2); }
     static void sub_cpu() { memory_set_context(1); }
@@ -628,11 +625,9 @@ TEST_F(Twin16Maps, SubAndSingleControlAndVblanks)
 
 TEST_F(Twin16Maps, SingleBoardReadsTheWholeGraphicsRom)
 {
-    MemoryMachineConfig m = {};
-    m.cpu_count = 2;
-    m.cpu[0] = z80();
-    m.cpu[1] = m68k(twin16_single_readmem, twin16_single_writemem, cpu2);
-    ASSERT_EQ(memory_init_config(&m), 1);
+    ASSERT_EQ(
+        fake_memory_build({ z80(), m68k(twin16_single_readmem, twin16_single_writemem, cpu2) }),
+        1);
     twin16_driver_init_single();
     EXPECT_EQ(twin16_single_board, 1);
     put_word(gfx2, 0x1ffffe, 0xcafe);
@@ -647,10 +642,7 @@ TEST_F(Twin16Maps, SingleBoardReadsTheWholeGraphicsRom)
 // toggles, text RAM takes the word.
 TEST_F(Twin16Maps, MainProgramOnTheRealCore)
 {
-    MemoryMachineConfig m = {};
-    m.cpu_count = 1;
-    m.cpu[0] = m68k(twin16_main_readmem, twin16_main_writemem, cpu3);
-    ASSERT_EQ(memory_init_config(&m), 1);
+    ASSERT_EQ(fake_memory_build({ m68k(twin16_main_readmem, twin16_main_writemem, cpu3) }), 1);
     const UINT16 program[] = {
         0x33fc, 0x1234, 0x000a, 0x0008,   // move.w #$1234,$0a0008   sound command
         0x33fc, 0x0008, 0x000a, 0x0000,   // move.w #$0008,$0a0000   bit 3 rises

@@ -56,6 +56,25 @@ protected:
     }
 };
 
+// A reset forgets the game name of the command line (a new run may name
+// one again) and keeps the list the program set for all its runs.
+TEST_F(StartupTest, AResetForgetsTheGameNameAndKeepsTheGameList)
+{
+    const GameRecord *list[] = { &records[1], nullptr };
+    startup_set_game_list(list);
+    char first[] = "vulcan", second[] = "gradius";
+    ASSERT_EQ(gamename_arg_set(first), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gamename_arg_set(second), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: duplicate gamename: gradius\n");
+    startup_reset();
+    EXPECT_EQ(game_name_arg, nullptr);
+    ASSERT_EQ(gamename_arg_set(second), 0);
+    testing::internal::CaptureStderr();
+    show_approximate_matches();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gradius   x\n");
+}
+
 TEST_F(StartupTest, TenClosestMatchesBestFirst)
 {
     const GameRecord *list[sizeof(records) / sizeof(records[0]) + 1] = {};

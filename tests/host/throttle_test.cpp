@@ -55,6 +55,18 @@ protected:
     ThrottleState &ts = *throttle_state();
 };
 
+// A reset starts the pacing anew but keeps the clock it reads.
+TEST_F(Throttle, AResetKeepsTheClock)
+{
+    ts.level = 5;
+    throttle_reset();
+    EXPECT_EQ(ts.level, 0);
+    EXPECT_EQ(ts.speed_percent, 100);
+    EXPECT_EQ(osd_cycles_per_second(), TPS);
+    fake_now = 4321;
+    EXPECT_EQ(osd_cycles(), 4321);
+}
+
 TEST_F(Throttle, SkipTablesHoldTheirCountsAndWillSkipFollowsThem)
 {
     for (int level = 0; level < 12; level++) {

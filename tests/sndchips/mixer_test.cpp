@@ -243,6 +243,18 @@ TEST_F(MixerLevels, SavedLevelsApplyUntilTheFirstMismatch)
     EXPECT_EQ(bytes[31], 0xff);
 }
 
+// The levels read from the settings file outlive a reset of the mixer.
+TEST_F(MixerLevels, LoadedLevelsOutliveAReset)
+{
+    std::vector<UINT8> file(32, 0xff);
+    file[0] = 100;   // default
+    file[16] = 70;   // current
+    load(file);
+    mixer_reset_state();
+    start_sound();
+    EXPECT_EQ(mixer_channel_level(mixer_allocate_channel(100)), 70);
+}
+
 TEST_F(MixerLevels, AShortSectionReadsAsUnsetLevels)
 {
     load({ 100 });

@@ -18,7 +18,7 @@ template <int M> void m68k_op_move_from_ccr()
     m68k_ea_write<M, 2>(m68k_ir_ry(), m68k_get_ccr());
 }
 
-template <int M> void m68k_op_move_to_ccr() { m68k_set_ccr(m68k_ea_read<M, 2>(m68k_ir_ry())); }
+template <int M> void m68k_op_move_to_ccr() { m68k_put_ccr(m68k_ea_read<M, 2>(m68k_ir_ry())); }
 
 // The SR write ends with the pending-interrupt check.
 template <int M> void m68k_op_move_to_sr()

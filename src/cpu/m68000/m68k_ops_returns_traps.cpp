@@ -12,7 +12,7 @@ void m68k_op_rts() { m68k_jump(m68k_pull32()); }
 // CCR from the low five bits of the word popped; the system byte is kept.
 void m68k_op_rtr()
 {
-    m68k_set_ccr(m68k_pull16());
+    m68k_put_ccr(m68k_pull16());
     m68k_jump(m68k_pull32());
 }
 
@@ -78,6 +78,7 @@ void m68k_op_trapv()
 void m68k_op_reset()
 {
     if (!m68k_check_supervisor()) return;
+    m68k_prefetch_hold();   // the callback may write anywhere
     m68k_regs.reset_instruction_callback();
     m68k_remaining_cycles -= m68k_regs.reset_instruction_cycles;
 }

@@ -43,13 +43,27 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
 
 M68kFetchWindow m68k_fetch_window;
 static bool m68k_fetch_window_is_open;
+bool m68k_prefetch_lazy;
+
+void m68k_prefetch_hold()
+{
+    if (!m68k_prefetch_lazy) return;
+    // PREF_ADDR came through the window: its long is there.
+    UINT32 v;
+    std::memcpy(&v, m68k_fetch_window.base + m68k_regs.pref_addr, 4);
+    m68k_regs.pref_data = (v << 16) | (v >> 16);
+    m68k_prefetch_lazy = false;
+    m68k_fetch_window.span = 0;
+}
 
 // The window of the current view: the longs whose view offset is their CPU
 // address unchanged (the address and view masks keep a run of low bits that
-// covers them, the xor is 0) and that lie wholly inside the view.
+// covers them, the xor is 0) and that lie wholly inside the view. It opens
+// shut: the prefetch it finds may hold what memory no longer does.
 static void m68k_fetch_window_place()
 {
-    M68kFetchWindow w = {m68k_opview.base, 0, 0};
+    m68k_prefetch_hold();
+    M68kFetchWindow w = {m68k_opview.base, 0, 0, 0};
     UINT32 cover = m68k_regs.address_mask & m68k_opview.mask;
     if (m68k_fetch_window_is_open && m68k_opview.base &&
         m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
@@ -58,7 +72,7 @@ static void m68k_fetch_window_place()
         if (top > UINT64(cover) + 1) top = UINT64(cover) + 1;
         if (top >= UINT64(m68k_opview.lo) + 4) {
             w.lo = m68k_opview.lo;
-            w.span = UINT32(top - m68k_opview.lo - 3);
+            w.open_span = UINT32(top - m68k_opview.lo - 3);
         }
     }
     m68k_fetch_window = w;
@@ -83,9 +97,10 @@ void m68k_slice_open()
 
 void m68k_slice_close()
 {
+    m68k_prefetch_hold();
     m68k_bus_in_place = false;
     m68k_fetch_window_is_open = false;
-    m68k_fetch_window = {m68k_opview.base, 0, 0};
+    m68k_fetch_window = {m68k_opview.base, 0, 0, 0};
 }
 
 void m68k_prefetch_load_view(UINT32 l)
@@ -100,6 +115,20 @@ void m68k_prefetch_load_view(UINT32 l)
         return;
     }
     m68k_regs.pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
+}
+
+UINT32 m68k_prefetch_data_held(UINT32 pc)
+{
+    UINT32 l = pc & ~3u;
+    if (l != m68k_regs.pref_addr) {
+        m68k_prefetch_load_view(l);
+        // The prefetch holds what memory holds again: inside the window it
+        // is kept lazily from here on.
+        M68kFetchWindow &w = m68k_fetch_window;
+        m68k_prefetch_lazy = l - w.lo < w.open_span;
+        w.span = m68k_prefetch_lazy ? w.open_span : 0;
+    }
+    return m68k_regs.pref_data;
 }
 
 void m68k_branch_outside_window(UINT32 target)
@@ -143,13 +172,14 @@ void m68k_opview_forget()
 // 16-bit bus, 24 address bits
 // ---------------------------------------------------------------------------
 
-// The slot calls behind the in-place paths of m68kbus.h.
-UINT32 m68k_slot_read8(UINT32 a) { return m68k_live_adapter.read_byte(a); }
-UINT32 m68k_slot_read16(UINT32 a) { return m68k_live_adapter.read_word(a); }
-UINT32 m68k_slot_read32(UINT32 a) { return m68k_live_adapter.read_long(a); }
-void m68k_slot_write8(UINT32 a, UINT32 v) { m68k_live_adapter.write_byte(a, (UINT8)v); }
-void m68k_slot_write16(UINT32 a, UINT32 v) { m68k_live_adapter.write_word(a, (UINT16)v); }
-void m68k_slot_write32(UINT32 a, UINT32 v) { m68k_live_adapter.write_long(a, v); }
+// The slot calls behind the in-place paths of m68kbus.h. A slot's handler
+// may write anywhere, the prefetched long too: the prefetch is held first.
+UINT32 m68k_slot_read8(UINT32 a) { m68k_prefetch_hold(); return m68k_live_adapter.read_byte(a); }
+UINT32 m68k_slot_read16(UINT32 a) { m68k_prefetch_hold(); return m68k_live_adapter.read_word(a); }
+UINT32 m68k_slot_read32(UINT32 a) { m68k_prefetch_hold(); return m68k_live_adapter.read_long(a); }
+void m68k_slot_write8(UINT32 a, UINT32 v) { m68k_prefetch_hold(); m68k_live_adapter.write_byte(a, (UINT8)v); }
+void m68k_slot_write16(UINT32 a, UINT32 v) { m68k_prefetch_hold(); m68k_live_adapter.write_word(a, (UINT16)v); }
+void m68k_slot_write32(UINT32 a, UINT32 v) { m68k_prefetch_hold(); m68k_live_adapter.write_long(a, v); }
 
 void m68k_change_pc_a24d16be(UINT32 a)
 {

@@ -4,6 +4,7 @@
 #include "cpu/m68000/m68k.h"
 #include "memory.h"
 
+#include <cstdint>
 #include <cstring>
 
 // The operations every instruction runs through (bus access, fetches) are
@@ -62,6 +63,43 @@ void m68k_slot_write8(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 void m68k_slot_write16(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 
+// The part of the opcode view that an execute slice reads without the view
+// rule: a 4-aligned CPU address l with l - lo < open_span has its long at
+// host base + l (no address bits masked away, no xor). Open only inside
+// m68k_run_cycles while the memory system's 16-bit-bus record is live, so
+// that the view can move only through m68k_opview_sync; spans 0 elsewhere.
+// Fetches read it while span = open_span, branches test open_span.
+struct M68kFetchWindow {
+    const UINT8 *base;
+    UINT32 lo;
+    UINT32 span;        // open_span while the prefetch is kept lazily, else 0
+    UINT32 open_span;
+};
+
+extern M68kFetchWindow m68k_fetch_window;
+
+// Inside the window the prefetch is kept lazily: while m68k_prefetch_lazy
+// holds, PREF_ADDR is the long of the last fetch and PREF_DATA is not kept,
+// because memory at PREF_ADDR still holds what the fetch found there; a
+// fetch reads memory straight away. Whatever could change that long first
+// calls m68k_prefetch_hold, which stores PREF_DATA from memory and shuts
+// the window (span 0), so that fetches take the whole rule again until one
+// leaves the long: a write by the core that reaches it, every access
+// through an adapter slot and every call of a callback (their handlers may
+// write anywhere), a move of the window, the end of the slice.
+extern bool m68k_prefetch_lazy;
+void m68k_prefetch_hold() __attribute__((noinline, cold));
+
+// A write in place of `bytes` bytes at host address p: the prefetch is held
+// first when they reach the host long behind PREF_ADDR in the window (by
+// host address, so that a mirror or a bank over the same memory counts).
+M68K_ALWAYS_INLINE void m68k_prefetch_guard(const UINT8 *p, UINT32 bytes)
+{
+    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs.pref_addr;
+    if (reinterpret_cast<uintptr_t>(p) + (bytes - 1) - q < 3 + bytes) [[unlikely]]
+        m68k_prefetch_hold();
+}
+
 M68K_ALWAYS_INLINE UINT32 m68k_long_of_host(const UINT8 *p)
 {
     UINT32 v;
@@ -100,6 +138,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 {
     if (m68k_bus_in_place) [[likely]]
         if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+            m68k_prefetch_guard(p, 1);
             *p = (UINT8)v;
             return;
         }
@@ -110,6 +149,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 {
     if (m68k_bus_in_place) [[likely]]
         if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+            m68k_prefetch_guard(p, 2);
             UINT16 w = (UINT16)v;
             std::memcpy(p, &w, 2);
             return;
@@ -121,26 +161,13 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 {
     if (m68k_bus_in_place) [[likely]]
         if (UINT8 *p; M68kMem::place_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
+            m68k_prefetch_guard(p, 4);
             UINT32 h = (v << 16) | (v >> 16);
             std::memcpy(p, &h, 4);
             return;
         }
     m68k_slot_write32(a & m68k_regs.address_mask, v);
 }
-
-// The part of the opcode view that an execute slice reads without the view
-// rule: a 4-aligned CPU address l with l - lo < span has its long at host
-// base + l (no address bits masked away, no xor). Open only inside
-// m68k_run_cycles while the memory system's 16-bit-bus record is live, so
-// that the view can move only through m68k_opview_sync; span 0 elsewhere.
-struct M68kFetchWindow {
-    const UINT8 *base;
-    UINT32 lo;
-    UINT32 span;
-};
-
-extern M68kFetchWindow m68k_fetch_window;
-
 
 // Brings the opcode view in step with the memory system's opcode base
 // (after a context switch or a reset of the opcode base behind our back).

@@ -88,15 +88,7 @@ UINT32 m68k_get_sr_of(const M68kRegisterFile *r)
 
 UINT32 m68k_get_sr() { return m68k_get_sr_of(&m68k_regs); }
 
-void m68k_set_ccr(UINT32 value)
-{
-    M68kRegisterFile &r = m68k_regs;
-    r.flag_X = (value & 0x10) << 4;
-    r.flag_N = (value & 8) << 4;
-    r.flag_not_Z = (value & 4) ? 0 : 1;
-    r.flag_V = (value & 2) << 6;
-    r.flag_C = (value & 1) << 8;
-}
+void m68k_set_ccr(UINT32 value) { m68k_put_ccr(value); }
 
 static inline UINT32 m68k_bank_slot(UINT32 s, UINT32 m) { return s | ((s >> 1) & m); }
 
@@ -384,6 +376,7 @@ void m68k_accept_interrupt(int level, int new_mask)
     M68kRegisterFile &r = m68k_regs;
     r.stop_bits &= ~M68K_STOP_STOPPED;
     if (r.stop_bits) return;
+    m68k_prefetch_hold();   // the acknowledge may write anywhere
     int answer = r.int_ack_callback(level);
     UINT32 vector;
     if (answer == -1) vector = 24 + (UINT32)level;

@@ -83,25 +83,8 @@ M68K_ALWAYS_INLINE UINT32 m68k_opview_word(UINT32 address)
     return w;
 }
 
-// The refill of the prefetch with the aligned long at l by the view rule
-// alone (outside the fetch window).
+// The refill of the prefetch with the aligned long at l by the view rule.
 void m68k_prefetch_load_view(UINT32 l) __attribute__((noinline, cold));
-
-// Loads the prefetch with the aligned long at l: in the running slice's
-// fetch window with one host load (the words of a host long are in swapped
-// order), elsewhere through the whole view rule.
-M68K_ALWAYS_INLINE void m68k_prefetch_load(UINT32 l)
-{
-    const M68kFetchWindow &w = m68k_fetch_window;
-    if (l - w.lo < w.span) [[likely]] {
-        m68k_regs.pref_addr = l;
-        UINT32 v;
-        std::memcpy(&v, w.base + l, 4);
-        m68k_regs.pref_data = (v << 16) | (v >> 16);
-        return;
-    }
-    m68k_prefetch_load_view(l);
-}
 
 // The word of the prefetch that PC selects: bits 16-31 when PC bit 1 is 0,
 // bits 0-15 when it is 1.
@@ -110,45 +93,41 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_word(UINT32 pc, UINT32 data)
     return (pc & 2) ? (data & 0xFFFF) : (data >> 16);
 }
 
-M68K_ALWAYS_INLINE void m68k_prefetch_refill()
-{
-    UINT32 l = m68k_regs.pc & ~3u;
-    if (l != m68k_regs.pref_addr)
-        m68k_prefetch_load(l);
-}
+// The whole rule for a fetch at pc: the refill when pc's long is not
+// PREF_ADDR, then PREF_DATA.
+UINT32 m68k_prefetch_data_held(UINT32 pc) __attribute__((noinline, cold));
 
-// PREF_DATA after the refill, read before the test so that the common path
-// runs straight on.
-M68K_ALWAYS_INLINE UINT32 m68k_prefetch_data(UINT32 pc)
+// The word a fetch at pc reads, after the refill. In the fetch window,
+// while the prefetch is kept lazily (m68kbus.h), that is the word in memory:
+// one host load (the window holds each word in host order at base + its
+// address), and PREF_ADDR follows.
+M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(UINT32 pc)
 {
-    UINT32 data = m68k_regs.pref_data;
+    const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 l = pc & ~3u;
-    if (l != m68k_regs.pref_addr) [[unlikely]] {
-        m68k_prefetch_load(l);
-        data = m68k_regs.pref_data;
+    if (l - w.lo < w.span) [[likely]] {
+        m68k_regs.pref_addr = l;
+        UINT16 v;
+        std::memcpy(&v, w.base + pc, 2);
+        return v;
     }
-    return data;
+    return m68k_prefetch_word(pc, m68k_prefetch_data_held(pc));
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
     UINT32 pc = m68k_regs.pc;
-    UINT32 w = m68k_prefetch_word(pc, m68k_prefetch_data(pc));
+    UINT32 w = m68k_prefetch_fetch_word(pc);
     m68k_regs.pc = pc + 2;
     return w;
 }
 
+// Two word fetches: the second refills the prefetch when the long starts
+// at an odd word.
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
 {
-    m68k_prefetch_refill();
-    UINT32 v = m68k_regs.pref_data;
-    m68k_regs.pc += 2;
-    if ((m68k_regs.pc & ~3u) != m68k_regs.pref_addr) {
-        m68k_prefetch_refill();
-        v = (v << 16) | (m68k_regs.pref_data >> 16);
-    }
-    m68k_regs.pc += 2;
-    return v;
+    UINT32 high = m68k_fetch_imm16();
+    return (high << 16) | m68k_fetch_imm16();
 }
 
 // The opcode fetch of the execute loop: PPC, the word at PC into IR (as
@@ -158,7 +137,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
     M68kRegisterFile &r = m68k_regs;
     UINT32 pc = r.pc;
     r.ppc = pc;
-    UINT32 ir = m68k_prefetch_word(pc, m68k_prefetch_data(pc));
+    UINT32 ir = m68k_prefetch_fetch_word(pc);
     r.ir = ir;
     r.pc = pc + 2;
     return ir;
@@ -521,6 +500,18 @@ template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
     if constexpr (Op::stores) m68k_write<S>(a, res);
 }
 
+// The split flags from bits 4-0 of value (m68k_set_ccr, inline for the
+// handlers).
+M68K_ALWAYS_INLINE void m68k_put_ccr(UINT32 value)
+{
+    M68kRegisterFile &r = m68k_regs;
+    r.flag_X = (value & 0x10) << 4;
+    r.flag_N = (value & 8) << 4;
+    r.flag_not_Z = (value & 4) ? 0 : 1;
+    r.flag_V = (value & 2) << 6;
+    r.flag_C = (value & 1) << 8;
+}
+
 // CCR of the split flags (bits 4-0 of SR).
 inline UINT32 m68k_get_ccr()
 {
@@ -538,7 +529,7 @@ void m68k_branch_outside_window(UINT32 target);
 M68K_ALWAYS_INLINE void m68k_branch(UINT32 target)
 {
     m68k_regs.pc = target;
-    if (target - m68k_fetch_window.lo < m68k_fetch_window.span) [[likely]]
+    if (target - m68k_fetch_window.lo < m68k_fetch_window.open_span) [[likely]]
         return;
     m68k_branch_outside_window(target);
 }

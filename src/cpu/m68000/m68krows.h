@@ -375,7 +375,7 @@ using M68kImmForm =
 // the bit operation Bits (std::bit_and, ...). The SR form is privileged: in
 // user mode the word is left unread; its write ends with the
 // pending-interrupt service.
-template <class Bits> void m68k_op_imm_ccr() { m68k_set_ccr(Bits{}(m68k_get_ccr(), m68k_fetch_imm16())); }
+template <class Bits> void m68k_op_imm_ccr() { m68k_put_ccr(Bits{}(m68k_get_ccr(), m68k_fetch_imm16())); }
 template <class Bits> void m68k_op_imm_sr()
 {
     if (!m68k_check_supervisor()) return;

@@ -25,13 +25,20 @@ namespace {
 
 enum { NUM = 1, CAPS = 2, SCROLL = 4 };
 
-int tried;
-const char *method = "none";
-int console_fd = -1;
+// The connection to the keyboard's LEDs, chosen on first use; plat_leds_close
+// closes it and puts the state back to this start.
+struct LedsState {
+    int tried = 0;
+    const char *method = "none";
+    int console_fd = -1;
+#if ZYLA_HAVE_X11
+    Display *x_display = nullptr;
+    unsigned int num_mask = 0;   // the modifier Num Lock locks
+#endif
+};
+LedsState led_state;
 
 #if ZYLA_HAVE_X11
-Display *x_display;
-unsigned int num_mask;
 
 bool x11_open()
 {
@@ -39,26 +46,28 @@ bool x11_open()
     if (!name || !*name)
         return false;
     int major = XkbMajorVersion, minor = XkbMinorVersion, event, error, reason;
-    x_display = XkbOpenDisplay(const_cast<char *>(name), &event, &error, &major, &minor, &reason);
-    if (!x_display)
+    led_state.x_display =
+        XkbOpenDisplay(const_cast<char *>(name), &event, &error, &major, &minor, &reason);
+    if (!led_state.x_display)
         return false;
-    num_mask = XkbKeysymToModifiers(x_display, XK_Num_Lock);
+    led_state.num_mask = XkbKeysymToModifiers(led_state.x_display, XK_Num_Lock);
     return true;
 }
 
 int x11_read()
 {
     XkbStateRec state;
-    if (XkbGetState(x_display, XkbUseCoreKbd, &state) != Success)
+    if (XkbGetState(led_state.x_display, XkbUseCoreKbd, &state) != Success)
         return -1;
     int bits = 0;
-    if (num_mask && (state.locked_mods & num_mask))
+    if (led_state.num_mask && (state.locked_mods & led_state.num_mask))
         bits |= NUM;
     if (state.locked_mods & LockMask)
         bits |= CAPS;
     Bool on = False;
-    if (XkbGetNamedIndicator(x_display, XInternAtom(x_display, "Scroll Lock", False), nullptr,
-                             &on, nullptr, nullptr) &&
+    Display *d = led_state.x_display;
+    if (XkbGetNamedIndicator(d, XInternAtom(d, "Scroll Lock", False), nullptr, &on, nullptr,
+                             nullptr) &&
         on)
         bits |= SCROLL;
     return bits;
@@ -66,13 +75,14 @@ int x11_read()
 
 int x11_write(int bits)
 {
-    unsigned int affect = LockMask | num_mask;
-    unsigned int values = (bits & CAPS ? LockMask : 0) | (bits & NUM ? num_mask : 0);
-    if (!XkbLockModifiers(x_display, XkbUseCoreKbd, affect, values))
+    Display *d = led_state.x_display;
+    unsigned int affect = LockMask | led_state.num_mask;
+    unsigned int values = (bits & CAPS ? LockMask : 0) | (bits & NUM ? led_state.num_mask : 0);
+    if (!XkbLockModifiers(d, XkbUseCoreKbd, affect, values))
         return -1;
-    XkbSetNamedIndicator(x_display, XInternAtom(x_display, "Scroll Lock", False), True,
+    XkbSetNamedIndicator(d, XInternAtom(d, "Scroll Lock", False), True,
                          (bits & SCROLL) ? True : False, False, nullptr);
-    XSync(x_display, False);
+    XSync(d, False);
     return 0;
 }
 #endif
@@ -90,12 +100,12 @@ bool console_open()
     char leds;
     for (int fd : {0, 1, 2})
         if (isatty(fd) && ioctl(fd, KDGETLED, &leds) == 0) {
-            console_fd = fd;
+            led_state.console_fd = fd;
             return true;
         }
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 && ioctl(fd, KDGETLED, &leds) == 0) {
-        console_fd = fd;
+        led_state.console_fd = fd;
         return true;
     }
     if (fd >= 0)
@@ -106,18 +116,18 @@ bool console_open()
 
 void choose()
 {
-    if (tried)
+    if (led_state.tried)
         return;
-    tried = 1;
+    led_state.tried = 1;
 #if ZYLA_HAVE_X11
     if (x11_open()) {
-        method = "x11";
+        led_state.method = "x11";
         return;
     }
 #endif
 #if defined(__linux__)
     if (console_open())
-        method = "console";
+        led_state.method = "console";
 #endif
 }
 
@@ -127,12 +137,12 @@ int plat_leds_read()
 {
     choose();
 #if ZYLA_HAVE_X11
-    if (x_display)
+    if (led_state.x_display)
         return x11_read();
 #endif
 #if defined(__linux__)
     char leds;
-    if (console_fd >= 0 && ioctl(console_fd, KDGETLED, &leds) == 0)
+    if (led_state.console_fd >= 0 && ioctl(led_state.console_fd, KDGETLED, &leds) == 0)
         return (leds & LED_NUM ? NUM : 0) | (leds & LED_CAP ? CAPS : 0) |
                (leds & LED_SCR ? SCROLL : 0);
 #endif
@@ -143,12 +153,12 @@ int plat_leds_write(int bits)
 {
     choose();
 #if ZYLA_HAVE_X11
-    if (x_display)
+    if (led_state.x_display)
         return x11_write(bits);
 #endif
 #if defined(__linux__)
-    if (console_fd >= 0)
-        return ioctl(console_fd, KDSETLED, (unsigned long)to_console(bits)) == 0 ? 0 : -1;
+    if (led_state.console_fd >= 0)
+        return ioctl(led_state.console_fd, KDSETLED, (unsigned long)to_console(bits)) == 0 ? 0 : -1;
 #endif
     (void)bits;
     return -1;
@@ -157,19 +167,16 @@ int plat_leds_write(int bits)
 const char *plat_leds_method()
 {
     choose();
-    return method;
+    return led_state.method;
 }
 
 void plat_leds_close()
 {
 #if ZYLA_HAVE_X11
-    if (x_display)
-        XCloseDisplay(x_display);
-    x_display = nullptr;
+    if (led_state.x_display)
+        XCloseDisplay(led_state.x_display);
 #endif
-    if (console_fd > 2)
-        close(console_fd);
-    console_fd = -1;
-    tried = 0;
-    method = "none";
+    if (led_state.console_fd > 2)
+        close(led_state.console_fd);
+    led_state = {};
 }

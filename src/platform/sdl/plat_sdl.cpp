@@ -21,7 +21,7 @@ struct KeyMap {
     SDL_Scancode sdl;
     UINT8 pc;
 };
-const KeyMap key_map[] = {
+constexpr KeyMap key_map[] = {
     {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_1, 2}, {SDL_SCANCODE_2, 3}, {SDL_SCANCODE_3, 4},
     {SDL_SCANCODE_4, 5}, {SDL_SCANCODE_5, 6}, {SDL_SCANCODE_6, 7}, {SDL_SCANCODE_7, 8},
     {SDL_SCANCODE_8, 9}, {SDL_SCANCODE_9, 10}, {SDL_SCANCODE_0, 11}, {SDL_SCANCODE_MINUS, 12},
@@ -56,15 +56,20 @@ const KeyMap key_map[] = {
     {SDL_SCANCODE_RGUI, 220}, {SDL_SCANCODE_APPLICATION, 221},
 };
 
-UINT8 pc_code_of[SDL_NUM_SCANCODES];
+// The same map indexed by SDL scancode (0: no PC key), built at compile time.
+struct PcCodeTable {
+    UINT8 of[SDL_NUM_SCANCODES];
+};
 
-void key_map_build()
+constexpr PcCodeTable pc_code_table()
 {
-    if (pc_code_of[SDL_SCANCODE_ESCAPE])
-        return;
+    PcCodeTable table{};
     for (const KeyMap &k : key_map)
-        pc_code_of[k.sdl] = k.pc;
+        table.of[k.sdl] = k.pc;
+    return table;
 }
+
+constexpr PcCodeTable pc_code = pc_code_table();
 
 // ---- Joysticks and mice ----------------------------------------------------------
 
@@ -73,6 +78,8 @@ enum { STICKS = 4, AXES = 2, BUTTONS = 8, HAT_KINDS = 4 };
 struct SdlInputState {
     SDL_Joystick *sticks[STICKS] = {};
     int mouse_dx = 0, mouse_dy = 0;
+    // The wanted LED state, kept for a keyboard whose LEDs cannot be reached.
+    int led_bits = 0;
 };
 SdlInputState sdl_in;
 
@@ -145,7 +152,6 @@ int sdl_open(const char *title, int width, int height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO))
         return -1;
-    key_map_build();
     sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, SDL_WINDOW_RESIZABLE);
     if (!sd.window)
@@ -657,7 +663,7 @@ int sdl_pump()
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (UINT8 pc = pc_code_of[e.key.keysym.scancode])
+            if (UINT8 pc = pc_code.of[e.key.keysym.scancode])
                 plat_input_set_key(pc, e.type == SDL_KEYDOWN);
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -691,9 +697,6 @@ int sdl_pump()
     return events;
 }
 
-// The wanted LED state is kept for a keyboard whose LEDs cannot be reached.
-int led_bits;
-
 int sdl_leds_get()
 {
     int bits = plat_leds_read();
@@ -701,13 +704,13 @@ int sdl_leds_get()
         return bits;
     SDL_Keymod mod = SDL_GetModState();
     return (mod & KMOD_NUM ? 1 : 0) | (mod & KMOD_CAPS ? 2 : 0) | (mod & KMOD_SCROLL ? 4 : 0) |
-           (led_bits & ~7);
+           (sdl_in.led_bits & ~7);
 }
 
 void sdl_leds_set(int bits)
 {
-    led_bits = bits & 7;
-    plat_leds_write(led_bits);
+    sdl_in.led_bits = bits & 7;
+    plat_leds_write(sdl_in.led_bits);
 }
 
 void sdl_show_cursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

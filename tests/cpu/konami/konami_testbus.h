@@ -5,6 +5,7 @@
 #include "cpu/konami/konami.h"
 #include "cpuintrf.h"
 #include "memory.h"
+#include "../../support/fake_memory.h"
 
 #include <cstring>
 
@@ -20,19 +21,9 @@ inline bool kont_machine_start_maps(const MemReadEntry *read_map, const MemWrite
     std::memset(kont_ram, 0, sizeof kont_ram);
     kont_ram[0xFFFE] = (UINT8)(reset_pc >> 8);
     kont_ram[0xFFFF] = (UINT8)reset_pc;
-    MemoryMachineConfig config = {};
-    config.cpu_count = count;
-    for (int i = 0; i < count; i++) {
-        MemoryCpuConfig &cpu = config.cpu[i];
-        cpu.type_word = CPU_TYPE_KONAMI;
-        cpu.databus_width = 8;
-        cpu.memory_read = mem_read_byte_a16d8;
-        cpu.memory_read_map = read_map;
-        cpu.memory_write_map = write_map;
-        cpu.region = kont_ram;
-        cpu.region_length = sizeof kont_ram;
-    }
-    if (!memory_init_config(&config)) return false;
+    const MemoryCpuConfig cpu = fake_memory_cpu_a16d8(CPU_TYPE_KONAMI, read_map, write_map,
+                                                      kont_ram, sizeof kont_ram);
+    if (!fake_memory_build_copies(cpu, count)) return false;
     memory_set_context(0);
     mem_set_opcode_base_a16d8(0);
     konami_cpu_init();

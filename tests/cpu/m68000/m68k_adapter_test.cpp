@@ -309,6 +309,73 @@ TEST_F(M68kMemoryBus, ChangePcFollowsTheMemorySystem)
     EXPECT_STREQ(buf, "$4E75");
 }
 
+// Inside a slice, in place: a word written into the long the prefetch holds
+// is not seen by the next fetch, one written further on is; after the slice
+// the prefetch registers hold the last long fetched.
+TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLong)
+{
+    struct { UINT32 target; UINT32 sr; } cases[] = {
+        {0x100402, 0x2700},   // the MOVEQ after the write: the old one runs
+        {0x100406, 0x2202},   // STOP's operand, in the next long: the new one
+    };
+    for (const auto &c : cases) {
+        rom_word(0, 0x0010);
+        rom_word(2, 0x8000);
+        rom_word(4, 0x0010);
+        rom_word(6, 0x0400);
+        m68k_bus_write16(0x100400, 0x3080);   // MOVE.W D0,(A0)
+        m68k_bus_write16(0x100402, 0x7201);   // MOVEQ #1,D1
+        m68k_bus_write16(0x100404, 0x4E72);   // STOP #$2700
+        m68k_bus_write16(0x100406, 0x2700);
+        m68k_reset_core();
+        m68k_regs.dar[0] = 0x7202;            // MOVEQ #2,D1 as a word
+        m68k_regs.dar[1] = 0;
+        m68k_regs.dar[8] = c.target;
+        m68k_run_cycles(1000);
+        EXPECT_EQ(m68k_bus_read16(c.target), 0x7202u);
+        EXPECT_EQ(m68k_regs.dar[1], 1u) << std::hex << c.target;
+        EXPECT_EQ(m68k_get_sr(), c.sr) << std::hex << c.target;
+        EXPECT_EQ(m68k_regs.pc, 0x100408u);
+        EXPECT_EQ(m68k_regs.pref_addr, 0x100404u);
+        EXPECT_EQ(m68k_regs.pref_data, 0x4E720000u | m68k_bus_read16(0x100406));
+    }
+}
+
+// The same for a write that does not come through the core: an interrupt
+// acknowledge that writes the next word straight into the region and
+// refuses the interrupt leaves the prefetched word to run.
+static UINT8 *ack_region;
+static int ack_writing_the_next_word(int)
+{
+    const UINT16 moveq2 = 0x7402;   // MOVEQ #2,D2
+    std::memcpy(ack_region + 0x100406, &moveq2, 2);
+    return 300;
+}
+
+TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLongAcrossACallback)
+{
+    rom_word(0, 0x0010);
+    rom_word(2, 0x8000);
+    rom_word(4, 0x0010);
+    rom_word(6, 0x0400);
+    const UINT16 program[] = {0x4E71,           // NOP
+                              0x46FC, 0x2000,   // MOVE #$2000,SR: takes the pending level
+                              0x7201,           // MOVEQ #1,D1
+                              0x4E72, 0x2700};  // STOP #$2700
+    for (UINT32 i = 0; i < std::size(program); i++) rom_word(0x100400 + 2 * i, program[i]);
+    m68k_reset_core();
+    ack_region = rom.data();
+    m68k_set_interrupt_ack_callback(ack_writing_the_next_word);
+    m68k_set_interrupt_level(3);
+    m68k_regs.dar[1] = m68k_regs.dar[2] = 0;
+    m68k_run_cycles(1000);
+    EXPECT_EQ(m68k_bus_read16(0x100406), 0x7402u);
+    EXPECT_EQ(m68k_regs.dar[1], 1u);
+    EXPECT_EQ(m68k_regs.dar[2], 0u);
+    EXPECT_EQ(m68k_regs.pc, 0x10040Cu);
+    m68k_set_interrupt_ack_callback(nullptr);
+}
+
 // One 68000 through the CPU interface and the real save-state module: it is
 // initialised under its tag as the run loop does, stopped by STOP, saved,
 // disturbed, and restored with its context live.

@@ -7,6 +7,7 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "memory.h"
+#include "../../support/fake_memory.h"
 
 #include <cstring>
 
@@ -33,19 +34,10 @@ inline bool z80t_machine_start_maps(const MemReadEntry *read_map, const MemWrite
                                     const Z80DaisyDevice *chain = nullptr)
 {
     std::memset(z80t_bus.ram, 0, sizeof z80t_bus.ram);
-    MemoryMachineConfig config = {};
-    config.cpu_count = 1;
-    MemoryCpuConfig &cpu = config.cpu[0];
-    cpu.type_word = (UINT32)CPU_TYPE_Z80 | CPUFLAG_WIDE_PORTS;
-    cpu.databus_width = 8;
-    cpu.memory_read = mem_read_byte_a16d8;
-    cpu.memory_read_map = read_map;
-    cpu.memory_write_map = write_map;
-    cpu.port_read_map = port_read_map;
-    cpu.port_write_map = port_write_map;
-    cpu.region = z80t_bus.ram;
-    cpu.region_length = sizeof z80t_bus.ram;
-    if (!memory_init_config(&config)) return false;
+    const MemoryCpuConfig cpu = fake_memory_cpu_a16d8(
+        (UINT32)CPU_TYPE_Z80 | CPUFLAG_WIDE_PORTS, read_map, write_map, z80t_bus.ram,
+        sizeof z80t_bus.ram, port_read_map, port_write_map);
+    if (!fake_memory_build({cpu})) return false;
     memory_set_context(0);
     mem_set_opcode_base_a16d8(0);
     z80_cpu_init();
