@@ -3,6 +3,8 @@
 // 16-bit-address 8-bit bus of the Z80.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "memory.h"
@@ -45,82 +47,98 @@ void setup()
     memory_init_config(&m);
 }
 
-// Addresses walk a window of 4 KB with a stride that touches every unit.
-// The loop itself stays out of the way: each address comes from the batch's
-// start and the access's index (no chain through the previous address), and
-// reads are summed in a local handed out once per batch rather than stored
-// to memory on every access.
-template <typename Fn> void run(benchmark::State &state, int cpu, UINT32 base, UINT32 step, Fn fn)
+// Addresses walk a window of 4 KB with a stride that touches every unit. A
+// batch of 1024 accesses runs through the window in passes that never wrap:
+// each address is the pass's first address plus the access's index times the
+// stride (no chain through the previous address), and the pass is unrolled so
+// that the loop's own counting stays out of the way. Reads are summed in a
+// local handed out once per batch rather than stored to memory on every
+// access. Every access still goes through the accessor named by the case;
+// within the unrolled run the compiler may keep the active address mask and
+// table pointers in registers (it reloads them after any call), which a CPU
+// core's stores between accesses do not always allow.
+template <UINT32 STEP, typename Fn> void run(benchmark::State &state, int cpu, UINT32 base, Fn fn)
 {
+    constexpr UINT32 window = 0x1000, batch = 1024;
+    constexpr UINT32 pass = std::min(batch, window / STEP);   // accesses per pass
+    constexpr UINT32 unroll = 8;
+    static_assert(batch % pass == 0 && pass % unroll == 0 && window % (pass * STEP) == 0);
     setup();
     memory_set_context(cpu);
     UINT32 start = 0, sum = 0;
     for (auto _ : state) {
-        for (UINT32 i = 0; i < 1024; i++)
-            sum += fn(base + ((start + i * step) & 0xfff));
-        start += 1024 * step;
+        for (UINT32 p = 0; p < batch / pass; p++) {
+            UINT32 first = base + (start & (window - 1));
+            for (UINT32 i = 0; i < pass; i += unroll) {
+                UINT32 a = first + i * STEP;
+                [&]<UINT32... k>(std::integer_sequence<UINT32, k...>) {
+                    ((sum += fn(a + k * STEP)), ...);
+                }(std::make_integer_sequence<UINT32, unroll>{});
+            }
+            start += pass * STEP;
+        }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * 1024);
+    state.SetItemsProcessed(state.iterations() * batch);
     memory_shutdown();
 }
 
 void BM_m68k_read_word_ram(benchmark::State &s)
 {
-    run(s, 0, 0x060000, 2, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
+    run<2>(s, 0, 0x060000, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
 }
 void BM_m68k_read_word_rom(benchmark::State &s)
 {
-    run(s, 0, 0x001000, 2, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
+    run<2>(s, 0, 0x001000, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
 }
 void BM_m68k_read_byte_ram(benchmark::State &s)
 {
-    run(s, 0, 0x060000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a24d16be(a); });
+    run<1>(s, 0, 0x060000, [](UINT32 a) -> UINT32 { return mem_read_byte_a24d16be(a); });
 }
 void BM_m68k_write_word_ram(benchmark::State &s)
 {
-    run(s, 0, 0x060000, 2, [](UINT32 a) -> UINT32 {
+    run<2>(s, 0, 0x060000, [](UINT32 a) -> UINT32 {
         mem_write_word_a24d16be(a, UINT16(a));
         return 0;
     });
 }
 void BM_m68k_read_word_handler(benchmark::State &s)
 {
-    run(s, 0, 0x0a0000, 2, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
+    run<2>(s, 0, 0x0a0000, [](UINT32 a) -> UINT32 { return mem_read_word_a24d16be(a); });
 }
 void BM_m68k_write_word_handler(benchmark::State &s)
 {
-    run(s, 0, 0x0a0000, 2, [](UINT32 a) -> UINT32 {
+    run<2>(s, 0, 0x0a0000, [](UINT32 a) -> UINT32 {
         mem_write_word_a24d16be(a, UINT16(a));
         return 0;
     });
 }
 void BM_m68k_read_byte_handler(benchmark::State &s)
 {
-    run(s, 0, 0x0a0000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a24d16be(a); });
+    run<1>(s, 0, 0x0a0000, [](UINT32 a) -> UINT32 { return mem_read_byte_a24d16be(a); });
 }
 void BM_z80_read_ram(benchmark::State &s)
 {
-    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
+    run<1>(s, 1, 0x8000, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
 }
 void BM_z80_read_rom(benchmark::State &s)
 {
-    run(s, 1, 0x1000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
+    run<1>(s, 1, 0x1000, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
 }
 void BM_z80_write_ram(benchmark::State &s)
 {
-    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 {
+    run<1>(s, 1, 0x8000, [](UINT32 a) -> UINT32 {
         mem_write_byte_a16d8(a, UINT8(a));
         return 0;
     });
 }
 void BM_z80_read_handler(benchmark::State &s)
 {
-    run(s, 1, 0xa000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
+    run<1>(s, 1, 0xa000, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8(a); });
 }
 void BM_z80_write_handler(benchmark::State &s)
 {
-    run(s, 1, 0xa000, 1, [](UINT32 a) -> UINT32 {
+    run<1>(s, 1, 0xa000, [](UINT32 a) -> UINT32 {
         mem_write_byte_a16d8(a, UINT8(a));
         return 0;
     });
@@ -129,26 +147,26 @@ void BM_z80_write_handler(benchmark::State &s)
 // rows of the read table hold the RAM code).
 void BM_z80_read_ram_inline(benchmark::State &s)
 {
-    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
+    run<1>(s, 1, 0x8000, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
 }
 void BM_z80_read_rom_inline(benchmark::State &s)
 {
-    run(s, 1, 0x1000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
+    run<1>(s, 1, 0x1000, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
 }
 void BM_z80_write_ram_inline(benchmark::State &s)
 {
-    run(s, 1, 0x8000, 1, [](UINT32 a) -> UINT32 {
+    run<1>(s, 1, 0x8000, [](UINT32 a) -> UINT32 {
         mem_write_byte_a16d8_inline(a, UINT8(a));
         return 0;
     });
 }
 void BM_z80_read_handler_inline(benchmark::State &s)
 {
-    run(s, 1, 0xa000, 1, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
+    run<1>(s, 1, 0xa000, [](UINT32 a) -> UINT32 { return mem_read_byte_a16d8_inline(a); });
 }
 void BM_z80_opcode_base(benchmark::State &s)
 {
-    run(s, 1, 0x0000, 0x10, [](UINT32 a) -> UINT32 {
+    run<0x10>(s, 1, 0x0000, [](UINT32 a) -> UINT32 {
         mem_set_opcode_base_a16d8(a);
         return 0;
     });

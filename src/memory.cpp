@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "cpuintrf.h"
@@ -187,8 +188,47 @@ UINT8 *subtable_get(AddressSpace *space, LookupTable *t, UINT32 l1)
     return sub;
 }
 
-// The fill proper; 0 when a subtable could not be had.
-int table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code)
+// The host base the page array of a memory table holds for level-1 byte
+// `code` of a CPU's space: its RAM, or on 16- and 32-bit buses a bank's
+// memory minus the start of the bank's range; 0 for everything else (and
+// for RAM or a bank without memory, which the general path serves as ever).
+uintptr_t page_base(const AddressSpace *space, const LookupTable *t, UINT32 code)
+{
+    if (code == MH_RAM)
+        return reinterpret_cast<uintptr_t>(contexts[space->cpu].ram_base);
+    if (space->data_bits != 8 && is_bank(code) && active_memory.bank_base[code])
+        return reinterpret_cast<uintptr_t>(active_memory.bank_base[code]) - t->handlers[code].offset;
+    return 0;
+}
+
+// Brings page entries first..last of one direction in step with its table.
+void pages_refresh(const AddressSpace *space, const LookupTable *t, UINT32 first, UINT32 last)
+{
+    if (!t->page)
+        return;
+    for (UINT32 i = first; i <= last; i++)
+        t->page[i] = page_base(space, t, t->table[i]);
+}
+
+// The bank entries of every CPU's pages, after a bank's memory or range
+// start moved (8-bit buses serve banks through their handlers).
+void pages_refresh_banks()
+{
+    for (int cpu = 0; cpu < machine.cpu_count; cpu++) {
+        const AddressSpace *space = &contexts[cpu].memory;
+        if (space->data_bits == 8)
+            continue;
+        UINT32 entries = 1u << mem_level1_bits(space->effective_bits);
+        for (const LookupTable *t : { &space->read, &space->write })
+            if (t->page && t->table)
+                for (UINT32 i = 0; i < entries; i++)
+                    if (is_bank(t->table[i]))
+                        t->page[i] = page_base(space, t, t->table[i]);
+    }
+}
+
+// The fill of the table bytes; 0 when a subtable could not be had.
+int table_fill_codes(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code)
 {
     if (start > end)
         return 1;
@@ -230,6 +270,19 @@ int table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UIN
     if (l1s <= l1e)
         memset(t->table + l1s, code, l1e - l1s + 1);
     return 1;
+}
+
+// The fill proper, the pages of the level-1 entries it touched following.
+int table_fill(AddressSpace *space, int direction, UINT32 start, UINT32 end, UINT8 code)
+{
+    int ok = table_fill_codes(space, direction, start, end, code);
+    if (start <= end) {
+        Geometry g = space_geometry(space);
+        const LookupTable *t = direction == MEM_DIR_READ ? &space->read : &space->write;
+        UINT32 last = end >> (g.l2 + g.shift), entries = 1u << g.l1;
+        pages_refresh(space, t, start >> (g.l2 + g.shift), last < entries ? last : entries - 1);
+    }
+    return ok;
 }
 
 // The dynamic code of a function in one handler array: an entry with the
@@ -794,6 +847,20 @@ int address_space_init(AddressSpace *space, int cpu, int space_kind, int address
     }
     memset(space->read.table, MH_UNMAPPED, l1size);
     memset(space->write.table, MH_UNMAPPED, l1size);
+    // Fresh pages are all 0 (the allocator zero-fills): nothing in place.
+    space->read.page = space->write.page = nullptr;
+    if (space_kind == MEM_SPACE_MEMORY) {
+        space->read.page = static_cast<uintptr_t *>(guarded_malloc(l1size * sizeof(uintptr_t)));
+        space->write.page = static_cast<uintptr_t *>(guarded_malloc(l1size * sizeof(uintptr_t)));
+        if (!space->read.page) {
+            console_printf("cpu #%d couldn't allocate read table\n", cpu);
+            return 0;
+        }
+        if (!space->write.page) {
+            console_printf("cpu #%d couldn't allocate write table\n", cpu);
+            return 0;
+        }
+    }
     space->read.subtable_count = space->read.subtable_alloc = 0;
     space->write.subtable_count = space->write.subtable_alloc = 0;
     space->read.handlers = handler_array(space_kind, MEM_DIR_READ, data_bits);
@@ -1082,6 +1149,8 @@ void memory_shutdown()
     for (MemoryContext &c : contexts) {
         guarded_free(c.memory.read.table);
         guarded_free(c.memory.write.table);
+        guarded_free(c.memory.read.page);
+        guarded_free(c.memory.write.page);
         guarded_free(c.ports.read.table);
         guarded_free(c.ports.write.table);
     }
@@ -1118,23 +1187,15 @@ void memory_set_context(int cpu)
     active_memory.memory_address_mask = c.memory.address_mask;
     active_memory.port_address_mask = c.ports.address_mask;
     active_memory.opbase_handler = c.opbase_handler;
-    memory_refresh_host_bases();
+    // The pages hold only the CPU's own RAM and the machine-wide banks: a
+    // switch just points at them.
+    active_memory.memory_read_page = c.memory.read.page;
+    active_memory.memory_write_page = c.memory.write.page;
 }
 
 void memory_refresh_host_bases()
 {
-    ActiveMemoryState &m = active_memory;
-    int cpu = m.context_cpu;
-    if (cpu < 0 || cpu >= machine.cpu_count)
-        return;
-    int w = width_index(contexts[cpu].memory.data_bits);
-    for (int dir = MEM_DIR_READ; dir <= MEM_DIR_WRITE; dir++) {
-        const HandlerEntry *h = handler_arrays[MEM_SPACE_MEMORY][dir][w];
-        m.host_base[dir][MH_NONE] = 0;
-        for (int n = MH_BANK1; n <= MH_BANK24; n++)
-            m.host_base[dir][n] = reinterpret_cast<uintptr_t>(m.bank_base[n]) - h[n].offset;
-        m.host_base[dir][MH_RAM] = reinterpret_cast<uintptr_t>(m.bank_base[MH_RAM]);
-    }
+    pages_refresh_banks();
 }
 
 // ---------------------------------------------------------------------------

@@ -173,6 +173,14 @@ struct LookupTable {
     UINT8 subtable_count;
     UINT8 subtable_alloc;
     HandlerEntry *handlers;  // the array of its space, direction and width
+    // Memory spaces only (null for ports): per level-1 entry, the host base
+    // of the memory the accessors serve in place there, 0 for any other
+    // entry (a subtable, a handler code; a bank on an 8-bit bus). The host
+    // address of the bus unit at masked address a is base + a. Integers, as
+    // a base may lie before the memory it reaches. Derived from the level-1
+    // bytes, the CPU's RAM, bank_base and the banks' range starts: the
+    // memory system brings it in step whenever one of them changes.
+    uintptr_t *page;
 };
 
 struct AddressSpace {
@@ -230,14 +238,10 @@ struct ActiveMemoryState {
     // Entries 1-24 the banks (machine-wide), entry 25 the loaded CPU's RAM.
     UINT8 *bank_base[26];
     UINT32 ram_length;            // length of the loaded CPU's RAM region
-    // Per direction, for each code the accessors serve in place (1-25): the
-    // value base with host address = base + masked address, i.e. the code's
-    // bank_base entry minus the start of its range in the loaded CPU's
-    // handler array (0 for RAM). Integers, as a base may lie before the
-    // memory it reaches. Derived from bank_base and the ranges by
-    // memory_refresh_host_bases, which the memory system runs whenever one
-    // of them or the loaded context changes.
-    uintptr_t host_base[2][26];
+    // The page arrays of the loaded CPU's memory read and write tables
+    // (LookupTable::page): what the inline accessors look up first.
+    const uintptr_t *memory_read_page;
+    const uintptr_t *memory_write_page;
 };
 
 // What memory_init needs of one CPU of the machine.
@@ -307,9 +311,9 @@ int memory_init();
 int memory_init_config(const MemoryMachineConfig *config);
 void memory_shutdown();
 void memory_set_context(int cpu);
-// Brings active_memory.host_base in step with bank_base and the bank ranges
-// of the loaded context (the memory system runs it itself; whoever writes a
-// bank_base entry directly runs it after).
+// Brings the page arrays of every CPU in step with bank_base and the bank
+// ranges (the memory system runs it itself; whoever writes a bank_base entry
+// directly runs it after).
 void memory_refresh_host_bases();
 
 // printf-style write to standard output; returns 0.
@@ -377,10 +381,24 @@ constexpr int mem_level1_shift(int address_bits, int data_bits)
 template <int ABITS, int DBITS, bool BE, typename T> T mem_access_read(UINT32 a, UINT32 code);
 template <int ABITS, int DBITS, bool BE, typename T>
 void mem_access_write(UINT32 a, UINT32 code, T data);
+// One read and one write per unit of each set, defined by the memory system.
+#define MEM_ACCESS_DECLARE(T, abits, dbits, be) \
+    template <> T mem_access_read<abits, dbits, be, T>(UINT32 a, UINT32 code); \
+    template <> void mem_access_write<abits, dbits, be, T>(UINT32 a, UINT32 code, T data);
+#define MEM_ACCESS_DECLARE_D8(sfx, ...) MEM_ACCESS_DECLARE(UINT8, __VA_ARGS__)
+#define MEM_ACCESS_DECLARE_D16(sfx, ...) MEM_ACCESS_DECLARE_D8(sfx, __VA_ARGS__) \
+    MEM_ACCESS_DECLARE(UINT16, __VA_ARGS__)
+#define MEM_ACCESS_DECLARE_D32(sfx, ...) MEM_ACCESS_DECLARE_D16(sfx, __VA_ARGS__) \
+    MEM_ACCESS_DECLARE(UINT32, __VA_ARGS__)
+MEM_SETS_D8(MEM_ACCESS_DECLARE_D8)
+MEM_SETS_D16(MEM_ACCESS_DECLARE_D16)
+MEM_SETS_D32(MEM_ACCESS_DECLARE_D32)
 
-// The in-place part of every memory accessor: a level-1 byte naming RAM (ROM
+// The in-place part of every memory accessor: a level-1 entry naming RAM (ROM
 // reads as RAM) or, on 16- and 32-bit buses, a bank reaches host memory
-// without a call. Everything else goes through mem_access_read / _write.
+// without a call, through the host base its page array holds for it (mask,
+// shift, one load, test, the access). Everything else goes through
+// mem_access_read / _write with the level-1 byte.
 template <int ABITS, int DBITS, bool BE> struct MemInline {
     static constexpr int SHIFT = mem_level1_shift(ABITS, DBITS);
     // Host offset of a unit of T within its bus unit.
@@ -395,50 +413,50 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
         memcpy(&v, p, sizeof v);
         return v;
     }
-    // Whether level-1 byte `code` names memory served in place: RAM on every
-    // bus; banks too on 16- and 32-bit buses.
-    static bool in_place(UINT32 code) { return DBITS == 8 ? code == MH_RAM : code <= MH_RAM; }
-    // Its host address at masked address a: one load of the code's host
-    // base. A bank's range starts on a bus unit, so the lane xor may be
-    // taken on the CPU address.
-    template <typename T, int DIR> static UINT8 *host(UINT32 a, UINT32 code)
+    // The host base of the page of masked address a in one direction; 0
+    // when the page is not served in place.
+    template <int DIR> static uintptr_t page(UINT32 a)
     {
-        uintptr_t base = active_memory.host_base[DIR][DBITS == 8 ? UINT32(MH_RAM) : code];
+        return (DIR == MEM_DIR_READ ? active_memory.memory_read_page
+                                    : active_memory.memory_write_page)[a >> SHIFT];
+    }
+    // The host address of a unit of T at masked address a of a page with
+    // host base `base`. A bank's range starts on a bus unit, so the lane xor
+    // may be taken on the CPU address.
+    template <typename T> static UINT8 *host(uintptr_t base, UINT32 a)
+    {
         return reinterpret_cast<UINT8 *>(base + (a ^ HOST_XOR<T>));
     }
 
     template <typename T> __attribute__((always_inline)) static T read(UINT32 address)
     {
         UINT32 a = address & active_memory.memory_address_mask;
-        UINT32 code = active_memory.memory_read_table[a >> SHIFT];
-        if (in_place(code)) [[likely]]
-            return load<T>(host<T, MEM_DIR_READ>(a, code));
-        return mem_access_read<ABITS, DBITS, BE, T>(a, code);
+        if (uintptr_t base = page<MEM_DIR_READ>(a)) [[likely]]
+            return load<T>(host<T>(base, a));
+        return mem_access_read<ABITS, DBITS, BE, T>(a, active_memory.memory_read_table[a >> SHIFT]);
     }
 
     template <typename T> __attribute__((always_inline)) static void write(UINT32 address, T data)
     {
         UINT32 a = address & active_memory.memory_address_mask;
-        UINT32 code = active_memory.memory_write_table[a >> SHIFT];
-        if (in_place(code)) [[likely]]
-            memcpy(host<T, MEM_DIR_WRITE>(a, code), &data, sizeof data);
+        if (uintptr_t base = page<MEM_DIR_WRITE>(a)) [[likely]]
+            memcpy(host<T>(base, a), &data, sizeof data);
         else
-            mem_access_write<ABITS, DBITS, BE, T>(a, code, data);
+            mem_access_write<ABITS, DBITS, BE, T>(a, active_memory.memory_write_table[a >> SHIFT],
+                                                  data);
     }
 
     // Where an access in place reaches: true, with the host address of a unit
-    // of T at `address` in *at, when the direction's level-1 byte names RAM
+    // of T at `address` in *at, when the direction's level-1 entry names RAM
     // (ROM reads as RAM) or, on 16- and 32-bit buses, a bank.
     template <typename T, int DIR>
     __attribute__((always_inline)) static bool place(UINT32 address, UINT8 **at)
     {
         UINT32 a = address & active_memory.memory_address_mask;
-        const UINT8 *table =
-            DIR == MEM_DIR_READ ? active_memory.memory_read_table : active_memory.memory_write_table;
-        UINT32 code = table[a >> SHIFT];
-        if (!in_place(code))
+        uintptr_t base = page<DIR>(a);
+        if (!base)
             return false;
-        *at = host<T, DIR>(a, code);
+        *at = host<T>(base, a);
         return true;
     }
 
@@ -569,9 +587,9 @@ void memory_state_set_sink(const MemoryStateSink *sink);
 // ---------------------------------------------------------------------------
 // Inline forms of the a16d8 byte accessors for the 8-bit CPU cores: RAM (and
 // ROM, which the read tables hold as RAM) is served without a call, a
-// level-1 byte naming RAM tested first, then a subtable's; every other code
-// calls the accessor itself, so results and handler calls are those of
-// mem_read_byte_a16d8 / mem_write_byte_a16d8.
+// level-1 entry naming RAM tested first (through its page), then a
+// subtable's byte; every other code goes the accessors' own way, so results
+// and handler calls are those of mem_read_byte_a16d8 / mem_write_byte_a16d8.
 __attribute__((always_inline)) inline UINT8 mem_a16d8_code(const UINT8 *table, UINT32 a)
 {
     constexpr int l1 = mem_level1_bits(16), l2 = 16 - l1;
@@ -582,20 +600,26 @@ __attribute__((always_inline)) inline UINT8 mem_a16d8_code(const UINT8 *table, U
 }
 __attribute__((always_inline)) inline UINT8 mem_read_byte_a16d8_inline(UINT32 address)
 {
+    constexpr int l2 = 16 - mem_level1_bits(16);
     UINT32 a = address & active_memory.memory_address_mask;
-    UINT32 code = active_memory.memory_read_table[a >> (16 - mem_level1_bits(16))];
-    if (code == MH_RAM || (code >= MH_SUBTABLE &&
-                           mem_a16d8_code(active_memory.memory_read_table, a) == MH_RAM))
+    if (uintptr_t base = active_memory.memory_read_page[a >> l2]) [[likely]]
+        return *reinterpret_cast<const UINT8 *>(base + a);
+    UINT32 code = mem_a16d8_code(active_memory.memory_read_table, a);
+    if (code == MH_RAM)
         return active_memory.bank_base[MH_RAM][a];
-    return mem_read_byte_a16d8(address);
+    return mem_access_read<16, 8, false, UINT8>(a, code);
 }
 __attribute__((always_inline)) inline void mem_write_byte_a16d8_inline(UINT32 address, UINT8 data)
 {
+    constexpr int l2 = 16 - mem_level1_bits(16);
     UINT32 a = address & active_memory.memory_address_mask;
-    UINT32 code = active_memory.memory_write_table[a >> (16 - mem_level1_bits(16))];
-    if (code == MH_RAM || (code >= MH_SUBTABLE &&
-                           mem_a16d8_code(active_memory.memory_write_table, a) == MH_RAM))
+    if (uintptr_t base = active_memory.memory_write_page[a >> l2]) [[likely]] {
+        *reinterpret_cast<UINT8 *>(base + a) = data;
+        return;
+    }
+    UINT32 code = mem_a16d8_code(active_memory.memory_write_table, a);
+    if (code == MH_RAM)
         active_memory.bank_base[MH_RAM][a] = data;
     else
-        mem_write_byte_a16d8(address, data);
+        mem_access_write<16, 8, false, UINT8>(a, code, data);
 }

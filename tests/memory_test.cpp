@@ -987,6 +987,138 @@ TEST_F(MemoryInstall, InstallerReturnsTheRamBlockBehindTheStart)
     EXPECT_EQ(mem_read_word_a24d16be(0x200002), 0xcafe);
 }
 
+// The in-place accessors reach memory through a host base per level-1
+// entry. Whatever changes what an entry names (an installer, a bank's memory
+// or range start, a growing table, another loaded CPU), every entry of the
+// loaded CPU must be served in place exactly when its table byte names RAM
+// or (on a 16-bit bus) a bank with memory, at the address the general rule
+// gives: the CPU's RAM + a, or bank_base[code] + (a - the bank's range start).
+template <int AB, int DB, bool BE, int DIR> void expect_pages_follow(const char *when)
+{
+    using Mem = MemInline<AB, DB, BE>;
+    const MemoryContext *c = memory_get_context(active_memory.context_cpu);
+    const LookupTable &t = DIR == MEM_DIR_READ ? c->memory.read : c->memory.write;
+    const HandlerEntry *h = memory_handler_array(MEM_SPACE_MEMORY, DIR, DB);
+    for (UINT32 i = 0; i < (1u << mem_level1_bits(c->memory.effective_bits)); i++) {
+        UINT32 code = t.table[i];
+        for (UINT32 a : { i << Mem::SHIFT, ((i + 1) << Mem::SHIFT) - DB / 8 }) {
+            uintptr_t want = 0;
+            if (code == MH_RAM)
+                want = reinterpret_cast<uintptr_t>(c->ram_base) + a;
+            else if (DB != 8 && code >= MH_BANK1 && code <= MH_BANK24 && bank_base[code])
+                want = reinterpret_cast<uintptr_t>(bank_base[code]) - h[code].offset + a;
+            UINT8 *at = nullptr;
+            bool in_place = Mem::template place<typename Mem::Unit, DIR>(a, &at);
+            ASSERT_EQ(in_place, want != 0) << when << ", direction " << DIR << ", address " << a;
+            if (in_place) {
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(at), want) << when << ", address " << a;
+            }
+        }
+    }
+}
+
+TEST_F(MemoryInstall, InPlacePagesFollowEveryChange)
+{
+    // CPU 0: a 68000-like bus with ROM, RAM above its region (a sparse bank),
+    // a named bank and a device; CPU 1: an 8-bit bus whose RAM ends inside a
+    // level-1 block and whose bank is served by its handler.
+    static const MemReadEntry mr16[] = { MEMORY_READ_MAP16, { 0x000000, 0x00ffff, MH_ROM },
+                                         { 0x060000, 0x063fff, MH_RAM },
+                                         { 0x080000, 0x087fff, MH_BANK(2) },
+                                         { 0x0a0000, 0x0a0fff, dev_r16 }, MAP_END };
+    static const MemWriteEntry mw16[] = { MEMORY_WRITE_MAP16, { 0x000000, 0x00ffff, MH_ROM },
+                                          { 0x060000, 0x063fff, MH_RAM },
+                                          { 0x080000, 0x087fff, MH_BANK(2) },
+                                          { 0x0a0000, 0x0a0fff, dev_w16 }, MAP_END };
+    static const MemReadEntry mr8[] = { MEMORY_READ_MAP8, { 0x0000, 0x7fff, MH_ROM },
+                                        { 0x8000, 0x8f17, MH_RAM }, { 0xa000, 0xafff, dev_r8 },
+                                        { 0xc000, 0xdfff, MH_BANK(3) }, MAP_END };
+    static const MemWriteEntry mw8[] = { MEMORY_WRITE_MAP8, { 0x8000, 0x8f17, MH_RAM },
+                                         { 0xa000, 0xafff, dev_w8 },
+                                         { 0xc000, 0xdfff, MH_BANK(3) }, MAP_END };
+    static UINT8 region8[0x10000], other[0x10000];
+    const struct {
+        const char *when;
+        void (*change)();
+    } cases[] = {
+        { "the build", [] {} },
+        { "bank memory switched", [] {
+              bank_base[2] = other;
+              memory_refresh_host_bases();
+          } },
+        { "bank memory switched with the other CPU loaded", [] {
+              memory_set_context(1);
+              bank_base[2] = other;
+              memory_refresh_host_bases();
+              bank_base[3] = other;
+              memory_refresh_host_bases();
+          } },
+        { "the bank's range start moved", [] {
+              install_mem_read16_handler(0, 0x004000, 0x007fff, MH_BANK(2));
+          } },
+        { "a handler over whole RAM pages", [] {
+              install_mem_read16_handler(0, 0x060000, 0x060fff, dev_r16);
+          } },
+        { "a handler inside a RAM page", [] {
+              install_mem_write16_handler(0, 0x061010, 0x06101f, dev_w16);
+          } },
+        { "RAM over a device", [] {
+              install_mem_read16_handler(0, 0x0a0000, 0x0a07ff, MH_RAM);
+              install_mem_write16_handler(0, 0x0a0000, 0x0a07ff, MH_RAM);
+          } },
+        { "a growing table", [] {
+              for (UINT32 k = 0; k < 20; k++)
+                  install_mem_read16_handler(0, 0x0b0010 + 0x800 * k, 0x0b001f + 0x800 * k,
+                                             dev_r16);
+          } },
+        { "8-bit: handlers over RAM", [] {
+              install_mem_read_handler(1, 0x8000, 0x87ff, dev_r8);
+              install_mem_write_handler(1, 0x8800, 0x8803, MH_NOP);
+          } },
+        { "8-bit: RAM over a device and a bank", [] {
+              install_mem_read_handler(1, 0xa000, 0xafff, MH_RAM);
+              install_mem_write_handler(1, 0xc000, 0xc0ff, MH_RAM);
+          } },
+        { "another CPU loaded and back", [] {
+              memory_set_context(1);
+              memory_set_context(0);
+          } },
+    };
+    for (const auto &k : cases) {
+        ASSERT_EQ(init_cpus({ { .address_bits = 24, .data_bits = 16, .big_endian = true,
+                                .mr = mr16, .mw = mw16, .region = region,
+                                .region_length = 0x10000 },
+                              { .mr = mr8, .mw = mw8, .region = region8,
+                                .region_length = 0x10000 } }),
+                  1);
+        memory_set_context(0);
+        k.change();
+        for (int cpu : { 0, 1, 0 }) {
+            memory_set_context(cpu);
+            if (cpu == 0) {
+                expect_pages_follow<24, 16, true, MEM_DIR_READ>(k.when);
+                expect_pages_follow<24, 16, true, MEM_DIR_WRITE>(k.when);
+            } else {
+                expect_pages_follow<16, 8, false, MEM_DIR_READ>(k.when);
+                expect_pages_follow<16, 8, false, MEM_DIR_WRITE>(k.when);
+            }
+        }
+        memory_shutdown();
+    }
+    // A bank seen through its page: reads and writes reach the new memory.
+    ASSERT_EQ(init_cpus({ { .address_bits = 24, .data_bits = 16, .big_endian = true, .mr = mr16,
+                            .mw = mw16, .region = region, .region_length = 0x10000 } }),
+              1);
+    memory_set_context(0);
+    bank_base[2] = other;
+    memory_refresh_host_bases();
+    other[0x10] = 0x34;
+    other[0x11] = 0x12;
+    EXPECT_EQ(mem_read_word_a24d16be(0x080010), 0x1234);
+    mem_write_byte_a24d16be(0x080012, 0x56);
+    EXPECT_EQ(other[0x13], 0x56);
+}
+
 TEST_F(MemoryInstall, WidthMismatchEndsTheProgram)
 {
     static const MemReadEntry mr[] = { MEMORY_READ_MAP8, MAP_END };
