@@ -4,6 +4,7 @@
 
 #include "memory.h"
 #include "state.h"
+#include "support/fake_memory.h"
 #include "support/zyla_test.h"
 
 namespace {
@@ -40,14 +41,12 @@ TEST_F(MemoryStateModule, RamAndBanksAreRestoredOnLoad)
                                              { 0x8000, 0x87ff, MH_RAM }, MAP_END };
     static const MemWriteEntry z80_write[] = { MEMORY_WRITE_MAP8, { 0x0000, 0x7fff, MH_ROM },
                                                { 0x8000, 0x87ff, MH_RAM }, MAP_END };
-    MemoryMachineConfig m = {};
-    m.cpu_count = 2;
-    m.cpu[0] = { 1, 8, mem_read_byte_a16d8, z80_read, z80_write, nullptr, nullptr, romz80,
-                 sizeof romz80 };
-    m.cpu[1] = { 3, 16, mem_read_byte_a24d16be, m68k_read, m68k_write, nullptr, nullptr,
-                 rom68.data(), UINT32(rom68.size()) };
     UINT32 crc_before = state_save_layout_crc();
-    ASSERT_EQ(memory_init_config(&m), 1);
+    const MemoryCpuConfig cpus[] = {
+        fake_memory_cpu_a16d8(1, z80_read, z80_write, romz80, sizeof romz80),
+        fake_memory_cpu_a24d16be(3, m68k_read, m68k_write, rom68.data(), UINT32(rom68.size())),
+    };
+    ASSERT_EQ(fake_memory_build(cpus, 2), 1);
     EXPECT_NE(state_save_layout_crc(), crc_before);
 
     auto poke = [](UINT16 ram, UINT16 bank, UINT8 z80) {

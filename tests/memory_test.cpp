@@ -13,6 +13,7 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "base/errorlog.h"
+#include "support/fake_memory.h"
 #include "support/zyla_test.h"
 
 namespace {
@@ -112,12 +113,12 @@ MemoryCpuConfig cpu_config(const CpuDef &d)
     return c;
 }
 
-int init_cpus(std::initializer_list<CpuDef> cpus)
+int init_cpus(std::initializer_list<CpuDef> defs)
 {
-    MemoryMachineConfig m = {};
-    for (const CpuDef &d : cpus)
-        m.cpu[m.cpu_count++] = cpu_config(d);
-    return memory_init_config(&m);
+    std::vector<MemoryCpuConfig> cpus;
+    for (const CpuDef &d : defs)
+        cpus.push_back(cpu_config(d));
+    return fake_memory_build(cpus.data(), int(cpus.size()));
 }
 
 // Captures what the memory system prints to standard output.
@@ -512,16 +513,14 @@ TEST_F(MemoryTables, ValidationMessages)
         MemWriteEntry mw[] = { { MAPMARK_START, c.write_flags, MemHandler() }, MAP_END };
         MemReadEntry pr[] = { MAP_MARKER(c.port_read_flags), MAP_END };
         MemReadEntry pw[] = { MAP_MARKER(c.port_write_flags), MAP_END };
-        MemoryMachineConfig m = {};
-        m.cpu_count = 1;
-        m.cpu[0] = cpu_config({ .mr = c.read_flags ? mr : nullptr,
-                                .mw = c.write_flags ? mw : nullptr,
-                                .pr = c.port_read_flags ? pr : nullptr,
-                                .pw = c.port_write_flags ? pw : nullptr, .region = region,
-                                .region_length = 0x10000 });
-        m.cpu[0].databus_width = c.data_bits;
+        MemoryCpuConfig cpu = cpu_config({ .mr = c.read_flags ? mr : nullptr,
+                                           .mw = c.write_flags ? mw : nullptr,
+                                           .pr = c.port_read_flags ? pr : nullptr,
+                                           .pw = c.port_write_flags ? pw : nullptr,
+                                           .region = region, .region_length = 0x10000 });
+        cpu.databus_width = c.data_bits;
         StdoutCapture out;
-        EXPECT_EQ(memory_init_config(&m), 0) << c.message;
+        EXPECT_EQ(fake_memory_build(&cpu, 1), 0) << c.message;
         EXPECT_EQ(out.text(), c.message);
     }
 }

@@ -8,6 +8,7 @@
 #include "cpuintrf.h"
 #include "driver.h"
 #include "memory.h"
+#include "support/fake_memory.h"
 #include "support/zyla_test.h"
 
 namespace {
@@ -106,13 +107,12 @@ protected:
     }
     MemoryCpuConfig z80()
     {
-        return { CPU_TYPE_Z80 | 0x8000u, 8, mem_read_byte_a16d8, twin16_z80_readmem,
-                 twin16_z80_writemem, nullptr, nullptr, cpu1, sizeof cpu1 };
+        return fake_memory_cpu_a16d8(CPU_TYPE_Z80 | 0x8000u, twin16_z80_readmem,
+                                     twin16_z80_writemem, cpu1, sizeof cpu1);
     }
     MemoryCpuConfig m68k(const MemReadEntry *mr, const MemWriteEntry *mw, UINT8 *region)
     {
-        return { CPU_TYPE_M68000, 16, mem_read_byte_a24d16be, mr, mw, nullptr, nullptr, region,
-                 0x40000 };
+        return fake_memory_cpu_a24d16be(CPU_TYPE_M68000, mr, mw, region, 0x40000);
     }
     UINT8 cpu1[0x10000] = {};
     std::vector<UINT8> cpu2 = std::vector<UINT8>(0x40000);
@@ -121,12 +121,9 @@ protected:
 
 TEST_F(MemoryTwin16, TwinBoardBuildsAndSharesBankOne)
 {
-    MemoryMachineConfig m = {};
-    m.cpu_count = 3;
-    m.cpu[0] = z80();
-    m.cpu[1] = m68k(twin16_sub_readmem, twin16_sub_writemem, cpu2.data());
-    m.cpu[2] = m68k(twin16_main_readmem, twin16_main_writemem, cpu3.data());
-    ASSERT_EQ(memory_init_config(&m), 1);
+    ASSERT_EQ(fake_memory_build({ z80(), m68k(twin16_sub_readmem, twin16_sub_writemem, cpu2.data()),
+                                  m68k(twin16_main_readmem, twin16_main_writemem, cpu3.data()) }),
+              1);
 
     for (UINT16 *p : { palette_ram, twin16_nvram, text_ram, tile_ram, spriteram, tile_gfx_ram,
                        sprite_gfx_ram })
@@ -196,11 +193,9 @@ TEST_F(MemoryTwin16, TwinBoardBuildsAndSharesBankOne)
 
 TEST_F(MemoryTwin16, SingleBoardBuilds)
 {
-    MemoryMachineConfig m = {};
-    m.cpu_count = 2;
-    m.cpu[0] = z80();
-    m.cpu[1] = m68k(twin16_single_readmem, twin16_single_writemem, cpu2.data());
-    ASSERT_EQ(memory_init_config(&m), 1);
+    ASSERT_EQ(fake_memory_build({ z80(), m68k(twin16_single_readmem, twin16_single_writemem,
+                                              cpu2.data()) }),
+              1);
     memory_set_context(1);
     mem_write_word_a24d16be(0x140000, 0x0102);
     EXPECT_EQ(spriteram[0], 0x0102);
