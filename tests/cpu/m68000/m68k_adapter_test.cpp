@@ -8,6 +8,7 @@
 #include "cpuintrf.h"
 #include "memory.h"
 #include "state.h"
+#include "support/fake_memory.h"
 #include "support/zyla_test.h"
 
 #include <cstring>
@@ -245,16 +246,9 @@ protected:
             {0x100000, 0x10FFFF, MemHandler(MH_RAM)},
             MAP_END,
         };
-        MemoryMachineConfig cfg = {};
-        cfg.cpu_count = 1;
-        cfg.cpu[0].type_word = CPU_TYPE_M68000;
-        cfg.cpu[0].databus_width = 16;
-        cfg.cpu[0].memory_read = mem_read_byte_a24d16be;
-        cfg.cpu[0].memory_read_map = reads;
-        cfg.cpu[0].memory_write_map = writes;
-        cfg.cpu[0].region = rom.data();
-        cfg.cpu[0].region_length = (UINT32)rom.size();
-        ASSERT_EQ(memory_init_config(&cfg), 1);
+        ASSERT_EQ(fake_memory_build({ fake_memory_cpu_a24d16be(CPU_TYPE_M68000, reads, writes,
+                                                               rom.data(), (UINT32)rom.size()) }),
+                  1);
         memory_set_context(0);
         m68k_live_adapter = m68k_bus_a24d16be;
         m68k_opview_forget();

@@ -910,24 +910,16 @@ void start_two_z80s(const UINT8 *program0, const UINT8 *program1, size_t size)
 {
     static const MemReadEntry read_map[] = {MEMORY_READ_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
     static const MemWriteEntry write_map[] = {MEMORY_WRITE_MAP8, {0x0000, 0xFFFF, MH_RAM}, MAP_END};
-    MemoryMachineConfig config = {};
-    config.cpu_count = 2;
     UINT8 *rams[2] = {z80t_bus.ram, second_ram};
     const UINT8 *programs[2] = {program0, program1};
+    MemoryCpuConfig cpus[2];
     for (int i = 0; i < 2; i++) {
-        MemoryCpuConfig &c = config.cpu[i];
-        c.type_word = CPU_TYPE_Z80;
-        c.databus_width = 8;
-        c.memory_read = mem_read_byte_a16d8;
-        c.memory_read_map = read_map;
-        c.memory_write_map = write_map;
-        c.region = rams[i];
-        c.region_length = 0x10000;
+        cpus[i] = fake_memory_cpu_a16d8(CPU_TYPE_Z80, read_map, write_map, rams[i], 0x10000);
         std::memset(rams[i], 0, 0x10000);
         std::memcpy(rams[i], programs[i], size);
     }
     state_save_clear_registry();
-    ASSERT_TRUE(memory_init_config(&config));
+    ASSERT_TRUE(fake_memory_build(cpus, 2));
     cpuintrf_init();
     for (int cpu = 0; cpu < 2; cpu++) {
         state_save_select_tag(cpu + 1);
