@@ -4,6 +4,7 @@
 // The checks that this core's rules define otherwise are patched out as in
 // the whole-program test, so that every run goes to the end.
 #include "../tests/cpu/m68000/m68k_mcl68_patches.h"
+#include "../tests/support/fake_memory.h"
 #include "cpu/m68000/m68kbus.h"
 #include "cpu/m68000/m68kops.h"
 #include "memory.h"
@@ -50,16 +51,9 @@ bool setup_memory()
         MAP_END,
     };
     ram.assign(RAM_SIZE, 0);
-    MemoryMachineConfig cfg = {};
-    cfg.cpu_count = 1;
-    cfg.cpu[0].type_word = 3;   // the 68000
-    cfg.cpu[0].databus_width = 16;
-    cfg.cpu[0].memory_read = mem_read_byte_a24d16be;
-    cfg.cpu[0].memory_read_map = reads;
-    cfg.cpu[0].memory_write_map = writes;
-    cfg.cpu[0].region = ram.data();
-    cfg.cpu[0].region_length = RAM_SIZE;
-    if (!memory_init_config(&cfg)) return false;
+    // Type 3: the 68000.
+    if (!fake_memory_build({ fake_memory_cpu_a24d16be(3, reads, writes, ram.data(), RAM_SIZE) }))
+        return false;
     memory_set_context(0);
     std::memset(&m68k_regs, 0, sizeof m68k_regs);
     m68k_core_init();

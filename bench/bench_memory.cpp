@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/support/fake_memory.h"
 #include "memory.h"
 
 namespace {
@@ -37,14 +38,11 @@ std::vector<UINT8> region68(0x40000), regionz80(0x10000);
 
 void setup()
 {
-    MemoryMachineConfig m = {};
-    m.cpu_count = 2;
-    m.cpu[0] = { 3, 16, mem_read_byte_a24d16be, m68k_read, m68k_write, nullptr, nullptr,
-                 region68.data(), UINT32(region68.size()) };
-    m.cpu[1] = { 1, 8, mem_read_byte_a16d8, z80_read, z80_write, nullptr, nullptr,
-                 regionz80.data(), UINT32(regionz80.size()) };
     memory_state_set_sink(nullptr);
-    memory_init_config(&m);
+    fake_memory_build({ fake_memory_cpu_a24d16be(3, m68k_read, m68k_write, region68.data(),
+                                                 UINT32(region68.size())),
+                        fake_memory_cpu_a16d8(1, z80_read, z80_write, regionz80.data(),
+                                              UINT32(regionz80.size())) });
 }
 
 // Addresses walk a window of 4 KB with a stride that touches every unit. A
