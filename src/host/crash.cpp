@@ -148,7 +148,9 @@ const char *map_symbol_lookup(UINT64 address)
             *assign = 0;                       // "symbol = ." assignments
         for (size_t n = strlen(name); n > 0 && name[n - 1] == ' '; n--)
             name[n - 1] = 0;
-        if (!name[0] || !strcmp(name, "."))
+        // A section's part wrapped onto its own line ("0x<size> <file>"),
+        // as the debug sections' are, whose offsets are no code addresses.
+        if (!name[0] || !strcmp(name, ".") || !strncmp(name, "0x", 2))
             continue;
         if (symbol <= target && (!found || symbol > best)) {
             best = symbol;

@@ -80,7 +80,9 @@ TEST_F(MapFileTest, NearestSymbolAndCodeSection)
                "                0x0000000000001100                second_alias\n"
                "                0x0000000000001200                . = ALIGN (0x8)\n"
                "                0x0000000000001300                osd_frame_handoff(Bitmap*, int)\n"
-               "                0x0000000000030000                far_away\n");
+               "                0x0000000000030000                far_away\n"
+               " .debug_loclists\n"
+               "                0x0000000000001320    0x31517 /tmp/b.o\n");
     ASSERT_EQ(map_text_segment_read(&start, &length), 1);
     EXPECT_EQ(length, 0x2000u);
     UINT64 bias = start - 0x1040;
