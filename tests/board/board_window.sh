@@ -13,21 +13,8 @@ zyla=$1
 check=$2
 rompath=$3
 
-if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import; do
-    if ! command -v $tool >/dev/null; then
-      echo "no $tool"
-      [ "${CI:-}" = "true" ] && exit 1
-      exit 77
-    fi
-  done
-  export ZYLA_XVFB_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
-unset ZYLA_HEADLESS
-here=$(cd "$(dirname "$0")" && pwd)
-# A sanitizer build: what system libraries leak is not ours to report.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system.supp"
+. "$(dirname "$0")/../support/xvfb.sh"
+xvfb_enter 1280x1024x24 import -- "$@"
 
 dir=$(mktemp -d)
 keep=0
@@ -40,23 +27,14 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw"
 "$zyla" gradius2 -rompath "$rompath" -window -nomaximize -frames_to_run 400 >out.txt 2>err.txt </dev/null &
 pid=$!
 
-win=
-for _ in $(seq 300); do
-  win=$(xdotool search --name "ZYLA" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window"
-press() {   # holds KEY down for a few frames
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; sleep 0.3
-}
+xvfb_wait_window >/dev/null || fail "no window"
+xvfb_gap=0.3
 for _ in $(seq 300); do grep -q "Press any key" out.txt && break; sleep 0.1; done
-press x
-press o
-press k
+xvfb_press x
+xvfb_press o
+xvfb_press k
 sleep 0.5
-press x
+xvfb_press x
 # The scrolling ends 64 frames into the game: screenshots until one shows
 # the picture (a loaded machine may run behind), while the run lasts.
 sleep 1.5

@@ -4,22 +4,15 @@
 # screens (a snapshot shows its frames run), then the window is asked to
 # close as a window manager's button does; the program must end with status
 # 0 having written the settings files and the high-score file.
-#   close_xvfb.sh ZYLA CLOSE_WINDOW ROMPATH      Exit 77 = skipped (no Xvfb).
+#   close_xvfb.sh ZYLA CLOSE_WINDOW ROMPATH
+# Exit 77 = skipped (a tool is missing), never under CI, where it fails.
 set -uo pipefail
 zyla=$1
 closer=$2
 rompath=$3
 
-if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
-  for tool in xvfb-run xdotool; do
-    command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
-  done
-  export ZYLA_XVFB_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
-unset ZYLA_HEADLESS
-# A sanitizer build reports the window system's own leftovers at exit.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+. "$(dirname "$0")/../../support/xvfb.sh"
+xvfb_enter 1024x768x24 -- "$@"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -30,20 +23,10 @@ fail() { echo "FAIL: $*"; cat out.txt err.txt; exit 1; }
 printf 'gradius2:\n2:060006:6:00:ff\n\n' >hiscore.dat
 "$zyla" gradius2 -rompath "$rompath" -window -nosound >out.txt 2>err.txt </dev/null &
 pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name "ZYLA" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
-press() {
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; sleep 0.4
-}
+window=$(xvfb_wait_window) || fail "no window"
 # The ROM warning, the legal notice (O then K), the game information; F12.
 sleep 1
-press x; press o; press k; sleep 0.5; press x; sleep 0.5; press F12
+xvfb_press x; xvfb_press o; xvfb_press k; sleep 0.5; xvfb_press x; sleep 0.5; xvfb_press F12
 for _ in $(seq 100); do
   [ -f snap/gradius2.png ] && break
   sleep 0.1

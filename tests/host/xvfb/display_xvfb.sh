@@ -9,20 +9,9 @@ zyla=$1
 case_name=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${ZYLA_XVFB_INNER:-}" ]; then
-  for tool in xvfb-run xdotool convert import python3; do
-    command -v $tool >/dev/null || {
-      echo "no $tool"
-      [ "${CI:-}" = "true" ] && exit 1   # CI installs them: never skipped there
-      exit 77
-    }
-  done
-  unset ZYLA_HEADLESS
-  export ZYLA_XVFB_INNER=1
-  # A 16:10 screen, so that a 4:3 picture has margins to measure.
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
-fi
-unset ZYLA_HEADLESS
+. "$here/../../support/xvfb.sh"
+# A 16:10 screen, so that a 4:3 picture has margins to measure.
+xvfb_enter 1280x800x24 convert import python3 -- "$@"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -36,17 +25,11 @@ start() {
   pid=$!
   sleep 2
 }
-window_id() { xdotool search --name "ZYLA" | head -1; }
 geometry() {   # "W H" of the window
-  xdotool getwindowgeometry "$(window_id)" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'
-}
-press() {   # press KEY...: holds the keys down for a few frames
-  local w; w=$(window_id)
-  [ -n "$w" ] && xdotool windowfocus --sync "$w" 2>/dev/null
-  xdotool keydown "$@"; sleep 0.2; xdotool keyup "$@"; sleep 0.4
+  xdotool getwindowgeometry "$(xvfb_window)" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'
 }
 # Past the legal notice and the game information screen.
-start_screens() { press o; press k; sleep 0.5; press space; press space; sleep 1.5; }
+start_screens() { xvfb_press o; xvfb_press k; sleep 0.5; xvfb_press space; xvfb_press space; sleep 1.5; }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 # The box of the non-black part of the screen: "W H X Y".
 green_box() {
@@ -77,9 +60,9 @@ window)
   # A window not maximized is centred on the screen, wholly inside it.
   start -window -nomaximize
   start_screens
-  read -r gx gy <<<"$(xdotool getwindowgeometry "$(window_id)" |
+  read -r gx gy <<<"$(xdotool getwindowgeometry "$(xvfb_window)" |
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
-  read -r gw gh <<<"$(xdotool getwindowgeometry "$(window_id)" |
+  read -r gw gh <<<"$(xdotool getwindowgeometry "$(xvfb_window)" |
     sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')"
   read -r w h x y <<<"$(green_box)"
   stop
@@ -110,11 +93,11 @@ altenter)
   start_screens
   read -r gw0 gh0 <<<"$(geometry)"
   read -r w0 h0 x0 y0 <<<"$(green_box)"
-  press alt+Return
+  xvfb_press alt+Return
   sleep 1.5
   read -r gw gh <<<"$(geometry)"
   read -r w h x y <<<"$(green_box)"
-  press alt+Return
+  xvfb_press alt+Return
   sleep 1.5
   read -r gw2 gh2 <<<"$(geometry)"
   stop
@@ -130,7 +113,7 @@ taps)
   # Keys tapped as `xdotool key` sends them, down and up again within a
   # frame, pass the legal notice (O, K) and the game information screen.
   start -window -nomaximize
-  w=$(window_id)
+  w=$(xvfb_window)
   [ -n "$w" ] || fail "no window"
   xdotool windowfocus --sync "$w" 2>/dev/null
   for k in o k space; do xdotool key "$k"; sleep 0.5; done
