@@ -7,9 +7,7 @@ struct M68kAdd {
     static constexpr bool stores = true;
     template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
-        UINT32 res = src + dst;
-        m68k_flags_add<S>(src, dst, res);
-        return res;
+        return m68k_add_flagged<S>(src, dst);
     }
 };
 

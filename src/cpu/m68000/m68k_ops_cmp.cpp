@@ -7,9 +7,7 @@ struct M68kCmp {
     static constexpr bool stores = false;
     template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
-        UINT32 res = dst - src;
-        m68k_flags_cmp<S>(src, dst, res);
-        return res;
+        return m68k_compare_flagged<S>(src, dst);
     }
 };
 

@@ -8,9 +8,7 @@ struct M68kOpSub {
     static constexpr bool stores = true;
     template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
-        UINT32 res = dst - src;
-        m68k_flags_sub<S>(src, dst, res);
-        return res;
+        return m68k_subtract_flagged<S>(src, dst);
     }
 };
 

@@ -322,6 +322,52 @@ template <int S> inline void m68k_flags_subx(UINT32 src, UINT32 dst, UINT32 res)
 
 inline UINT32 m68k_x_bit() { return (m68k_regs.flag_X >> 8) & 1; }
 
+// dst + src and dst - src with the flags of ADD, CMP (X not written) and
+// SUB. A long's carry or borrow is bit 32 of the sum or difference taken
+// in 64 bits: one shift instead of the rule on the operands' top bits.
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_add_flagged(UINT32 src, UINT32 dst)
+{
+    if constexpr (S == 4) {
+        M68kRegisterFile &r = m68k_regs;
+        UINT64 wide = (UINT64)dst + src;
+        UINT32 res = (UINT32)wide;
+        r.flag_N = res >> 24;
+        r.flag_V = ((src ^ res) & (dst ^ res)) >> 24;
+        r.flag_C = r.flag_X = (UINT32)(wide >> 24);
+        r.flag_not_Z = res;
+        return res;
+    } else {
+        UINT32 res = src + dst;
+        m68k_flags_add<S>(src, dst, res);
+        return res;
+    }
+}
+
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_compare_flagged(UINT32 src, UINT32 dst)
+{
+    if constexpr (S == 4) {
+        M68kRegisterFile &r = m68k_regs;
+        UINT64 wide = (UINT64)dst - src;
+        UINT32 res = (UINT32)wide;
+        r.flag_N = res >> 24;
+        r.flag_V = ((src ^ dst) & (res ^ dst)) >> 24;
+        r.flag_C = (UINT32)(wide >> 24);
+        r.flag_not_Z = res;
+        return res;
+    } else {
+        UINT32 res = dst - src;
+        m68k_flags_cmp<S>(src, dst, res);
+        return res;
+    }
+}
+
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_subtract_flagged(UINT32 src, UINT32 dst)
+{
+    UINT32 res = m68k_compare_flagged<S>(src, dst);
+    m68k_regs.flag_X = m68k_regs.flag_C;
+    return res;
+}
+
 // ---------------------------------------------------------------------------
 // Conditions: one definition, m68k_condition_true; this is its inline form
 // for handlers written for one condition.

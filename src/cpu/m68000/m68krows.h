@@ -375,7 +375,29 @@ using M68kImmForm =
 // the bit operation Bits (std::bit_and, ...). The SR form is privileged: in
 // user mode the word is left unread; its write ends with the
 // pending-interrupt service.
-template <class Bits> void m68k_op_imm_ccr() { m68k_put_ccr(Bits{}(m68k_get_ccr(), m68k_fetch_imm16())); }
+// ANDI and ORI to CCR store only the flags that an immediate bit clears or
+// sets and read none: the flag words were stored a moment before, often
+// packed into one wide store that a narrow load cannot take its value from.
+template <class Bits> void m68k_op_imm_ccr()
+{
+    UINT32 imm = m68k_fetch_imm16();
+    M68kRegisterFile &r = m68k_regs;
+    if constexpr (std::is_same_v<Bits, std::bit_and<UINT32>>) {
+        if (!(imm & 0x10)) r.flag_X = 0;
+        if (!(imm & 8)) r.flag_N = 0;
+        if (!(imm & 4)) r.flag_not_Z = 1;
+        if (!(imm & 2)) r.flag_V = 0;
+        if (!(imm & 1)) r.flag_C = 0;
+    } else if constexpr (std::is_same_v<Bits, std::bit_or<UINT32>>) {
+        if (imm & 0x10) r.flag_X = 0x100;
+        if (imm & 8) r.flag_N = 0x80;
+        if (imm & 4) r.flag_not_Z = 0;
+        if (imm & 2) r.flag_V = 0x80;
+        if (imm & 1) r.flag_C = 0x100;
+    } else {
+        m68k_put_ccr(Bits{}(m68k_get_ccr(), imm));
+    }
+}
 template <class Bits> void m68k_op_imm_sr()
 {
     if (!m68k_check_supervisor()) return;
