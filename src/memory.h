@@ -415,11 +415,11 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     }
     // The host base of the page of masked address a in one direction; 0
     // when the page is not served in place.
-    template <int DIR> static uintptr_t page(UINT32 a)
+    template <int DIR> static const uintptr_t *pages()
     {
-        return (DIR == MEM_DIR_READ ? active_memory.memory_read_page
-                                    : active_memory.memory_write_page)[a >> SHIFT];
+        return DIR == MEM_DIR_READ ? active_memory.memory_read_page : active_memory.memory_write_page;
     }
+    template <int DIR> static uintptr_t page(UINT32 a) { return pages<DIR>()[a >> SHIFT]; }
     // The host address of a unit of T at masked address a of a page with
     // host base `base`. A bank's range starts on a bus unit, so the lane xor
     // may be taken on the CPU address.
@@ -452,8 +452,17 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     template <typename T, int DIR>
     __attribute__((always_inline)) static bool place(UINT32 address, UINT8 **at)
     {
-        UINT32 a = address & active_memory.memory_address_mask;
-        uintptr_t base = page<DIR>(a);
+        return place_in<T>(active_memory.memory_address_mask, pages<DIR>(), address, at);
+    }
+
+    // The same with the address mask and the direction's page array given,
+    // for a caller that keeps its own copy of them.
+    template <typename T>
+    __attribute__((always_inline)) static bool place_in(UINT32 mask, const uintptr_t *pages,
+                                                        UINT32 address, UINT8 **at)
+    {
+        UINT32 a = address & mask;
+        uintptr_t base = pages[a >> SHIFT];
         if (!base)
             return false;
         *at = host<T>(base, a);
@@ -466,10 +475,17 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     template <int DIR, UINT32 BYTES>
     __attribute__((always_inline)) static bool place_run(UINT32 address, UINT8 **at)
     {
+        return place_run_in<BYTES>(active_memory.memory_address_mask, pages<DIR>(), address, at);
+    }
+
+    template <UINT32 BYTES>
+    __attribute__((always_inline)) static bool place_run_in(UINT32 mask, const uintptr_t *pages,
+                                                            UINT32 address, UINT8 **at)
+    {
         constexpr UINT32 page = 1u << SHIFT;
-        if ((address & active_memory.memory_address_mask & (page - 1)) > page - BYTES)
+        if ((address & mask & (page - 1)) > page - BYTES)
             return false;
-        return place<Unit, DIR>(address, at);
+        return place_in<Unit>(mask, pages, address, at);
     }
 };
 

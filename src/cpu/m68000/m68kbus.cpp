@@ -78,19 +78,21 @@ static void m68k_fetch_window_place()
     m68k_fetch_window = w;
 }
 
-bool m68k_bus_in_place;
+static const uintptr_t m68k_no_page[1] = {0};
+M68kInPlace m68k_in_place = {0, m68k_no_page, m68k_no_page};
 
 void m68k_slice_open()
 {
     const M68kBusAdapter &a = m68k_live_adapter;
-    m68k_bus_in_place = a.read_byte == mem_read_byte_a24d16be &&
-                        a.read_word == mem_read_word_a24d16be &&
-                        a.read_long == m68k_read_long_a24d16be &&
-                        a.write_byte == mem_write_byte_a24d16be &&
-                        a.write_word == mem_write_word_a24d16be &&
-                        a.write_long == m68k_write_long_a24d16be &&
-                        (m68k_regs.address_mask & mem_address_mask) == mem_address_mask &&
-                        (mem_address_mask & (mem_address_mask + 1)) == 0;
+    bool in_place = a.read_byte == mem_read_byte_a24d16be && a.read_word == mem_read_word_a24d16be &&
+                    a.read_long == m68k_read_long_a24d16be && a.write_byte == mem_write_byte_a24d16be &&
+                    a.write_word == mem_write_word_a24d16be && a.write_long == m68k_write_long_a24d16be &&
+                    (m68k_regs.address_mask & mem_address_mask) == mem_address_mask &&
+                    (mem_address_mask & (mem_address_mask + 1)) == 0 && active_memory.memory_read_page &&
+                    active_memory.memory_write_page;
+    m68k_in_place = in_place ? M68kInPlace{mem_address_mask, active_memory.memory_read_page,
+                                           active_memory.memory_write_page}
+                             : M68kInPlace{0, m68k_no_page, m68k_no_page};
     m68k_fetch_window_is_open = true;
     m68k_fetch_window_place();
 }
@@ -98,7 +100,7 @@ void m68k_slice_open()
 void m68k_slice_close()
 {
     m68k_prefetch_hold();
-    m68k_bus_in_place = false;
+    m68k_in_place = {0, m68k_no_page, m68k_no_page};
     m68k_fetch_window_is_open = false;
     m68k_fetch_window = {m68k_opview.base, 0, 0, 0};
 }

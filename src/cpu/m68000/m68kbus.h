@@ -34,13 +34,6 @@ M68K_ALWAYS_INLINE void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
 
 void m68k_change_pc_a24d16be(UINT32 address);
 
-// Whether the live adapter's six access slots are the 16-bit-bus record's
-// own functions and the model's address mask covers the memory system's, a
-// run of low bits (so that the memory system's masking alone gives the
-// address the slot would see), taken when a slice opens: the adapter, the model and the memory
-// context change only between slices. False outside m68k_run_cycles, where
-// every access takes its slot.
-extern bool m68k_bus_in_place;
 
 // The execute slice's view of the bus: the fetch window and the in-place
 // test, set when m68k_run_cycles starts and cleared when it ends.
@@ -49,12 +42,40 @@ void m68k_slice_close();
 
 // The live adapter's slots as the handlers call them, with the address not
 // yet masked by the model. While the slots hold
-// the 16-bit-bus record's own functions (m68k_bus_in_place), RAM (and ROM,
+// the 16-bit-bus record's own functions (m68k_in_place), RAM (and ROM,
 // which the read tables hold as RAM) and banks are reached in place, as
 // those functions would reach them; a long takes one host access when both
 // its words lie in one page. Everything else (a handler, a subtable page,
 // another adapter) is the slot's call.
 using M68kMem = MemInline<24, 16, true>;
+
+// What the accesses of a slice reach in place. While the live adapter's six
+// access slots are the 16-bit-bus record's own functions and the model's
+// address mask covers the memory system's, a run of low bits (so that the
+// memory system's masking alone gives the address the slot would see):
+// the memory system's address mask and page arrays, taken when a slice
+// opens (the adapter, the model and the memory context change only between
+// slices; the arrays live as long as the memory system and are refreshed
+// in place). Otherwise, and outside m68k_run_cycles: mask 0 and one empty
+// page, so that every access takes its slot.
+struct M68kInPlace {
+    UINT32 mask;
+    const uintptr_t *read;
+    const uintptr_t *write;
+};
+extern M68kInPlace m68k_in_place;
+
+template <typename T, int DIR> M68K_ALWAYS_INLINE bool m68k_place(UINT32 a, UINT8 **p)
+{
+    const M68kInPlace &v = m68k_in_place;
+    return M68kMem::place_in<T>(v.mask, DIR == MEM_DIR_READ ? v.read : v.write, a, p);
+}
+
+template <int DIR, UINT32 BYTES> M68K_ALWAYS_INLINE bool m68k_place_run(UINT32 a, UINT8 **p)
+{
+    const M68kInPlace &v = m68k_in_place;
+    return M68kMem::place_run_in<BYTES>(v.mask, DIR == MEM_DIR_READ ? v.read : v.write, a, p);
+}
 
 UINT32 m68k_slot_read8(UINT32 a) __attribute__((noinline, cold));
 UINT32 m68k_slot_read16(UINT32 a) __attribute__((noinline, cold));
@@ -109,16 +130,14 @@ M68K_ALWAYS_INLINE UINT32 m68k_long_of_host(const UINT8 *p)
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
 {
-    if (m68k_bus_in_place) [[likely]]
-        if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
+    if (UINT8 *p; m68k_place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
             return *p;
     return m68k_slot_read8(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
 {
-    if (m68k_bus_in_place) [[likely]]
-        if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
+    if (UINT8 *p; m68k_place<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
             UINT16 v;
             std::memcpy(&v, p, 2);
             return v;
@@ -128,16 +147,14 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
 {
-    if (m68k_bus_in_place) [[likely]]
-        if (UINT8 *p; M68kMem::place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
+    if (UINT8 *p; m68k_place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
             return m68k_long_of_host(p);
     return m68k_slot_read32(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 {
-    if (m68k_bus_in_place) [[likely]]
-        if (UINT8 *p; M68kMem::place<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+    if (UINT8 *p; m68k_place<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
             m68k_prefetch_guard(p, 1);
             *p = (UINT8)v;
             return;
@@ -147,8 +164,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 
 M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 {
-    if (m68k_bus_in_place) [[likely]]
-        if (UINT8 *p; M68kMem::place<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
+    if (UINT8 *p; m68k_place<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
             m68k_prefetch_guard(p, 2);
             UINT16 w = (UINT16)v;
             std::memcpy(p, &w, 2);
@@ -159,8 +175,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 
 M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 {
-    if (m68k_bus_in_place) [[likely]]
-        if (UINT8 *p; M68kMem::place_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
+    if (UINT8 *p; m68k_place_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
             m68k_prefetch_guard(p, 4);
             UINT32 h = (v << 16) | (v >> 16);
             std::memcpy(p, &h, 4);
@@ -175,12 +190,10 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 // must run instead. Lets a handler end on one cold call that does the rest.
 template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT8 **p)
 {
-    if (!m68k_bus_in_place) [[unlikely]]
-        return false;
     bool placed;
-    if constexpr (S == 1) placed = M68kMem::place<UINT8, MEM_DIR_WRITE>(a, p);
-    else if constexpr (S == 2) placed = M68kMem::place<UINT16, MEM_DIR_WRITE>(a, p);
-    else placed = M68kMem::place_run<MEM_DIR_WRITE, 4>(a, p);
+    if constexpr (S == 1) placed = m68k_place<UINT8, MEM_DIR_WRITE>(a, p);
+    else if constexpr (S == 2) placed = m68k_place<UINT16, MEM_DIR_WRITE>(a, p);
+    else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, p);
     if (!placed) [[unlikely]]
         return false;
     uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs.pref_addr;
@@ -192,11 +205,9 @@ template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT
 // read must run instead.
 template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_read_place(UINT32 a, UINT8 **p)
 {
-    if (!m68k_bus_in_place) [[unlikely]]
-        return false;
-    if constexpr (S == 1) return M68kMem::place<UINT8, MEM_DIR_READ>(a, p);
-    else if constexpr (S == 2) return M68kMem::place<UINT16, MEM_DIR_READ>(a, p);
-    else return M68kMem::place_run<MEM_DIR_READ, 4>(a, p);
+    if constexpr (S == 1) return m68k_place<UINT8, MEM_DIR_READ>(a, p);
+    else if constexpr (S == 2) return m68k_place<UINT16, MEM_DIR_READ>(a, p);
+    else return m68k_place_run<MEM_DIR_READ, 4>(a, p);
 }
 
 // The load of m68k_adapter_read<S> at a host address it placed.
