@@ -145,11 +145,8 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
     UINT32 l2 = (pc + 2) & ~3u;
     if ((pc & ~3u) - w.lo < w.span && l2 - w.lo < w.span) [[likely]] {
         m68k_regs.pref_addr = l2;
-        UINT16 high, low;
-        std::memcpy(&high, w.base + pc, 2);
-        std::memcpy(&low, w.base + pc + 2, 2);
         m68k_regs.pc = pc + 4;
-        return ((UINT32)high << 16) | low;
+        return m68k_long_of_host(w.base + pc);
     }
     return m68k_fetch_imm32_held();
 }
