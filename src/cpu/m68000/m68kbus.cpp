@@ -63,7 +63,7 @@ void m68k_prefetch_hold()
 static void m68k_fetch_window_place()
 {
     m68k_prefetch_hold();
-    M68kFetchWindow w = {m68k_opview.base, 0, 0, 0};
+    M68kFetchWindow w = {m68k_opview.base, 0, 0, 0, 0};
     UINT32 cover = m68k_regs.address_mask & m68k_opview.mask;
     if (m68k_fetch_window_is_open && m68k_opview.base &&
         m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
@@ -73,6 +73,7 @@ static void m68k_fetch_window_place()
         if (top >= UINT64(m68k_opview.lo) + 4) {
             w.lo = m68k_opview.lo;
             w.open_span = UINT32(top - m68k_opview.lo - 3);
+            w.lazy_span = w.open_span > M68K_FETCH_MARGIN ? w.open_span - M68K_FETCH_MARGIN : 0;
         }
     }
     m68k_fetch_window = w;
@@ -102,7 +103,7 @@ void m68k_slice_close()
     m68k_prefetch_hold();
     m68k_in_place = {0, m68k_no_page, m68k_no_page};
     m68k_fetch_window_is_open = false;
-    m68k_fetch_window = {m68k_opview.base, 0, 0, 0};
+    m68k_fetch_window = {m68k_opview.base, 0, 0, 0, 0};
 }
 
 void m68k_prefetch_load_view(UINT32 l)
@@ -127,8 +128,8 @@ UINT32 m68k_prefetch_data_held(UINT32 pc)
         // The prefetch holds what memory holds again: inside the window it
         // is kept lazily from here on.
         M68kFetchWindow &w = m68k_fetch_window;
-        m68k_prefetch_lazy = l - w.lo < w.open_span;
-        w.span = m68k_prefetch_lazy ? w.open_span : 0;
+        m68k_prefetch_lazy = l - w.lo < w.lazy_span;
+        w.span = m68k_prefetch_lazy ? w.lazy_span : 0;
     }
     return m68k_regs.pref_data;
 }

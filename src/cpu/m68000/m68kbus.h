@@ -89,11 +89,19 @@ void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 // host base + l (no address bits masked away, no xor). Open only inside
 // m68k_run_cycles while the memory system's 16-bit-bus record is live, so
 // that the view can move only through m68k_opview_sync; spans 0 elsewhere.
-// Fetches read it while span = open_span, branches test open_span.
+// Branches test open_span. Fetches read it while the prefetch is kept
+// lazily (span non-zero): the opcode fetch tests its long against span,
+// which ends M68K_FETCH_MARGIN bytes before open_span does, so that every
+// word of an instruction whose opcode passed lies in the window, and a
+// fetch of an extension word tests only that span is still non-zero. An
+// instruction fetches nothing after its branch or jump, and a jump that
+// leaves the lazy part holds the prefetch (m68k_jump).
+constexpr UINT32 M68K_FETCH_MARGIN = 32;   // beyond the longest instruction, 22 bytes
 struct M68kFetchWindow {
     const UINT8 *base;
     UINT32 lo;
-    UINT32 span;        // open_span while the prefetch is kept lazily, else 0
+    UINT32 span;        // lazy_span while the prefetch is kept lazily, else 0
+    UINT32 lazy_span;   // open_span less the margin
     UINT32 open_span;
 };
 

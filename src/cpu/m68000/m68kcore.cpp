@@ -429,6 +429,7 @@ void m68k_reset_core()
     m68k_remaining_cycles = 0;
     r.flag_S = 4;
     r.flag_M = 0;
+    m68k_prefetch_hold();   // inside a slice: PREF_ADDR is set by hand below
     r.pref_addr = 0x1000;
     r.pc = 0;
     m68k_live_adapter.change_pc(0);

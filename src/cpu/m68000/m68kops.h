@@ -118,13 +118,14 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(UINT32 pc)
 // that the handlers keep nothing live across the call.
 UINT32 m68k_fetch_imm16_held() __attribute__((noinline, cold));
 
+// An extension word: the instruction's opcode passed the window's test
+// while span is non-zero (m68kbus.h).
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 pc = m68k_regs.pc;
-    UINT32 l = pc & ~3u;
-    if (l - w.lo < w.span) [[likely]] {
-        m68k_regs.pref_addr = l;
+    if (w.span) [[likely]] {
+        m68k_regs.pref_addr = pc & ~3u;
         UINT16 v;
         std::memcpy(&v, w.base + pc, 2);
         m68k_regs.pc = pc + 2;
@@ -142,9 +143,8 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
     // Both words in the window's fast case: the two fetches at once.
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 pc = m68k_regs.pc;
-    UINT32 l2 = (pc + 2) & ~3u;
-    if ((pc & ~3u) - w.lo < w.span && l2 - w.lo < w.span) [[likely]] {
-        m68k_regs.pref_addr = l2;
+    if (w.span) [[likely]] {
+        m68k_regs.pref_addr = (pc + 2) & ~3u;
         m68k_regs.pc = pc + 4;
         return m68k_long_of_host(w.base + pc);
     }

@@ -335,6 +335,44 @@ TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLong)
     }
 }
 
+// Inside a slice, an instruction near the end of the memory behind the view
+// takes its words by the view's rule: the words past the end read 0xFFFF.
+TEST_F(M68kMemoryBus, SliceFetchesStopAtTheEndOfTheView)
+{
+    struct { UINT32 at; UINT32 d0; } cases[] = {
+        {0x10FFC0, 0x12345678},   // well inside
+        {0x10FFF8, 0x12345678},   // the last word is the region's last but one
+        {0x10FFFA, 0x12345678},   // its last word is the region's last
+        {0x10FFFC, 0x1234FFFF},   // its last word lies past the region
+        {0x10FFFE, 0xFFFFFFFF},   // both extension words do
+    };
+    for (const auto &c : cases) {
+        std::fill(rom.begin() + 0x100000, rom.end(), 0);
+        rom_word(0, 0x0010);
+        rom_word(2, 0x8000);
+        rom_word(4, 0x0010);
+        rom_word(6, 0x0400);
+        for (UINT32 v : {4u, 11u}) {   // illegal instruction and line F: to the STOP
+            rom_word(4 * v, 0x0010);
+            rom_word(4 * v + 2, 0x0500);
+        }
+        rom_word(0x100400, 0x4EF9);     // JMP c.at
+        rom_word(0x100402, (UINT16)(c.at >> 16));
+        rom_word(0x100404, (UINT16)c.at);
+        rom_word(0x100500, 0x4E72);     // STOP #$2700
+        rom_word(0x100502, 0x2700);
+        const UINT16 move[] = {0x203C, 0x1234, 0x5678};   // MOVE.L #$12345678,D0
+        for (UINT32 i = 0; i < 3; i++)
+            if (c.at + 2 * i < 0x110000) rom_word(c.at + 2 * i, move[i]);
+        if (c.at + 6 < 0x110000) rom_word(c.at + 6, 0x4AFC);   // ILLEGAL
+        m68k_reset_core();
+        m68k_regs.dar[0] = 0;
+        m68k_run_cycles(1000);
+        EXPECT_EQ(m68k_regs.dar[0], c.d0) << std::hex << c.at;
+        EXPECT_EQ(m68k_regs.pc, 0x100504u) << std::hex << c.at;
+    }
+}
+
 // The same for a write that does not come through the core: an interrupt
 // acknowledge that writes the next word straight into the region and
 // refuses the interrupt leaves the prefetched word to run.
