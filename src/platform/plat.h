@@ -30,6 +30,12 @@ int plat_page_commit(void *addr, size_t bytes);
 // success, -1 on failure.
 int plat_page_release(void *base, size_t bytes);
 
+// Asks the system to back `bytes` at `addr`, both multiples of
+// PLAT_LARGE_PAGE, with large pages where it offers them: fewer address
+// translations for memory read all over. A hint; it may do nothing.
+constexpr size_t PLAT_LARGE_PAGE = 2 * 1024 * 1024;
+void plat_page_advise_large(void *addr, size_t bytes);
+
 // ---------------------------------------------------------------------------
 // Clock
 

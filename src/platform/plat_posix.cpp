@@ -69,6 +69,16 @@ int plat_page_release(void *base, size_t bytes)
     return munmap(base, bytes);
 }
 
+void plat_page_advise_large(void *addr, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    madvise(addr, bytes, MADV_HUGEPAGE);
+#else
+    (void)addr;
+    (void)bytes;
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Clock
 

@@ -194,8 +194,9 @@ struct M68kRowSet {
 extern const M68kRowSet m68k_row_sets[];       // ends with a null name
 extern const M68kOpcodeEntry *m68k_opcode_table;   // all rows, group order
 extern int m68k_opcode_table_rows;
-extern m68k_handler m68k_jump_table[0x10000];
-extern UINT8 m68k_cycle_tables[3][0x10000];
+// The jump table and the cycle tables share one large page (m68ktable.cpp).
+extern m68k_handler (&m68k_jump_table)[0x10000];
+extern UINT8 (&m68k_cycle_tables)[3][0x10000];
 extern bool m68k_tables_built;
 
 void m68k_build_jump_table();

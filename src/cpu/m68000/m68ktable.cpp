@@ -7,6 +7,7 @@
 // table and the three per-model cycle tables. A new family adds its line
 // to the list and its rows in its own unit (see m68kops.h).
 #include "cpu/m68000/m68kops.h"
+#include "platform/plat.h"
 
 #include <vector>
 
@@ -85,8 +86,20 @@ const M68kRowSet m68k_row_sets[] = {
     {nullptr, nullptr},
 };
 
-m68k_handler m68k_jump_table[0x10000];
-UINT8 m68k_cycle_tables[3][0x10000];
+// The loop reads an entry of the jump table and one of a cycle table for
+// every instruction, at opcodes all over them: the tables share one large
+// page where the system offers it, so that their entries cost no address
+// translation misses.
+namespace {
+struct alignas(PLAT_LARGE_PAGE) M68kDispatchTables {
+    m68k_handler jump[0x10000];
+    UINT8 cycles[3][0x10000];
+};
+M68kDispatchTables m68k_dispatch_tables;
+} // namespace
+
+m68k_handler (&m68k_jump_table)[0x10000] = m68k_dispatch_tables.jump;
+UINT8 (&m68k_cycle_tables)[3][0x10000] = m68k_dispatch_tables.cycles;
 bool m68k_tables_built;
 const M68kOpcodeEntry *m68k_opcode_table;
 int m68k_opcode_table_rows;
@@ -133,6 +146,7 @@ void m68k_build_jump_table() { m68k_build_jump_table_from(m68k_row_sets); }
 
 void m68k_build_jump_table_from(const M68kRowSet *sets)
 {
+    plat_page_advise_large(&m68k_dispatch_tables, sizeof m68k_dispatch_tables);
     m68k_collect_rows(sets);
     for (UINT32 op = 0; op < 0x10000; op++) {
         m68k_jump_table[op] = m68k_raise_illegal_instruction;
