@@ -34,9 +34,8 @@ M68K_ALWAYS_INLINE void m68k_write_long_a24d16be(UINT32 a, UINT32 v)
 
 void m68k_change_pc_a24d16be(UINT32 address);
 
-
-// The execute slice's view of the bus: the fetch window and the in-place
-// test, set when m68k_run_cycles starts and cleared when it ends.
+// The execute slice's view of the bus: the fetch window and what is reached
+// in place, set when m68k_run_cycles starts and cleared when it ends.
 void m68k_slice_open();
 void m68k_slice_close();
 
@@ -139,56 +138,56 @@ M68K_ALWAYS_INLINE UINT32 m68k_long_of_host(const UINT8 *p)
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
 {
     if (UINT8 *p; m68k_place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
-            return *p;
+        return *p;
     return m68k_slot_read8(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
 {
     if (UINT8 *p; m68k_place<UINT16, MEM_DIR_READ>(a, &p)) [[likely]] {
-            UINT16 v;
-            std::memcpy(&v, p, 2);
-            return v;
-        }
+        UINT16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
     return m68k_slot_read16(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
 {
     if (UINT8 *p; m68k_place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
-            return m68k_long_of_host(p);
+        return m68k_long_of_host(p);
     return m68k_slot_read32(a & m68k_regs.address_mask);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
 {
     if (UINT8 *p; m68k_place<UINT8, MEM_DIR_WRITE>(a, &p)) [[likely]] {
-            m68k_prefetch_guard(p, 1);
-            *p = (UINT8)v;
-            return;
-        }
+        m68k_prefetch_guard(p, 1);
+        *p = (UINT8)v;
+        return;
+    }
     m68k_slot_write8(a & m68k_regs.address_mask, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
 {
     if (UINT8 *p; m68k_place<UINT16, MEM_DIR_WRITE>(a, &p)) [[likely]] {
-            m68k_prefetch_guard(p, 2);
-            UINT16 w = (UINT16)v;
-            std::memcpy(p, &w, 2);
-            return;
-        }
+        m68k_prefetch_guard(p, 2);
+        UINT16 w = (UINT16)v;
+        std::memcpy(p, &w, 2);
+        return;
+    }
     m68k_slot_write16(a & m68k_regs.address_mask, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 {
     if (UINT8 *p; m68k_place_run<MEM_DIR_WRITE, 4>(a, &p)) [[likely]] {
-            m68k_prefetch_guard(p, 4);
-            UINT32 h = (v << 16) | (v >> 16);
-            std::memcpy(p, &h, 4);
-            return;
-        }
+        m68k_prefetch_guard(p, 4);
+        UINT32 h = (v << 16) | (v >> 16);
+        std::memcpy(p, &h, 4);
+        return;
+    }
     m68k_slot_write32(a & m68k_regs.address_mask, v);
 }
 
