@@ -10,7 +10,9 @@
 struct PlatAudioBackend {
     const char *name;
     // Opens the device with a zero-filled ring of `ring_bytes` and starts
-    // playing it in a loop; 0 on success.
+    // playing it in a loop; 0 on success. A played byte reads as zero until
+    // it is written again: a writer that falls behind is heard as silence,
+    // never as the sound of a lap before.
     int (*open)(int sample_rate, int channels, int ring_bytes);
     void (*close)();
     // Byte offset in the ring that the device plays next.

@@ -86,6 +86,7 @@ void plat_audio_headless_play(int bytes)
     for (int i = 0; i < bytes; i++) {
         if (ha.capture && ha.captured < CAPTURE_BYTES)
             ha.capture[ha.captured++] = ha.ring[ha.play_pos];
+        ha.ring[ha.play_pos] = 0;
         ha.play_pos = (ha.play_pos + 1) % ha.ring_size;
     }
 }

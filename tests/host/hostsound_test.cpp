@@ -135,6 +135,21 @@ TEST_F(HostSound, StereoFrameWritesFourBytesASampleIntoTheRing)
     EXPECT_EQ(played[1], 0x12);
 }
 
+// A device that overtakes the writer plays silence, not the lap before.
+TEST_F(HostSound, AnOvertakenWriterIsHeardAsSilence)
+{
+    video_options.throttle = 0;
+    open(44100, 60.0f, true);
+    osd_audio_push_frame(samples.data());
+    plat_audio_headless_play(2 * as.buffer_size);
+    size_t bytes = 0;
+    const UINT8 *played = plat_audio_headless_played(&bytes);
+    ASSERT_EQ(bytes, 2u * (size_t)as.buffer_size);
+    EXPECT_EQ(played[0], 0x34);
+    EXPECT_EQ(played[1], 0x12);
+    for (size_t i = (size_t)as.buffer_size; i < bytes; i++) ASSERT_EQ(played[i], 0) << i;
+}
+
 TEST_F(HostSound, FailedWriteCountsAnUnderflow)
 {
     video_options.throttle = 0;

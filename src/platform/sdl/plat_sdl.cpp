@@ -730,10 +730,12 @@ SdlAudioState sa;
 
 void audio_callback(void *, Uint8 *stream, int len)
 {
-    // Signed 16-bit samples: the gain applies per sample.
+    // Signed 16-bit samples: the gain applies per sample. A played sample is
+    // cleared, so that a writer that falls behind is heard as silence.
     for (int i = 0; i + 1 < len; i += 2) {
         INT16 s;
         memcpy(&s, sa.ring + sa.play_pos, 2);
+        memset(sa.ring + sa.play_pos, 0, 2);
         float v = (float)s * sa.gain;
         s = (INT16)(v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : v);
         memcpy(stream + i, &s, 2);
