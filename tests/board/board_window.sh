@@ -35,9 +35,12 @@ xvfb_press o
 xvfb_press k
 sleep 0.5
 xvfb_press x
-# The scrolling ends 64 frames into the game: screenshots until one shows
-# the picture (a loaded machine may run behind), while the run lasts.
-sleep 1.5
+# The scrolling ends 64 frames into the game, the last sound about 2.2 s
+# into it. A screenshot holds the X server up, and with it the program's
+# frames and so its sound: the screenshots wait until the sounds are over,
+# then go on until one shows the picture (a loaded machine may run behind),
+# while the run lasts.
+sleep 3
 shown=0
 for _ in $(seq 20); do
   kill -0 $pid 2>/dev/null || break
