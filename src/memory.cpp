@@ -835,16 +835,16 @@ int address_space_init(AddressSpace *space, int cpu, int space_kind, int address
     space->effective_bits = address_bits - mem_bus_shift(data_bits);
     space->address_mask = 0xFFFFFFFFu >> (32 - address_bits);
     size_t l1size = size_t(1) << mem_level1_bits(space->effective_bits);
+    // A direction's allocation, told when refused.
+    auto got = [cpu](const void *p, const char *direction) {
+        if (!p)
+            console_printf("cpu #%d couldn't allocate %s table\n", cpu, direction);
+        return p != nullptr;
+    };
     space->read.table = static_cast<UINT8 *>(guarded_malloc(l1size));
     space->write.table = static_cast<UINT8 *>(guarded_malloc(l1size));
-    if (!space->read.table) {
-        console_printf("cpu #%d couldn't allocate read table\n", cpu);
+    if (!got(space->read.table, "read") || !got(space->write.table, "write"))
         return 0;
-    }
-    if (!space->write.table) {
-        console_printf("cpu #%d couldn't allocate write table\n", cpu);
-        return 0;
-    }
     memset(space->read.table, MH_UNMAPPED, l1size);
     memset(space->write.table, MH_UNMAPPED, l1size);
     // Fresh pages are all 0 (the allocator zero-fills): nothing in place.
@@ -852,14 +852,8 @@ int address_space_init(AddressSpace *space, int cpu, int space_kind, int address
     if (space_kind == MEM_SPACE_MEMORY) {
         space->read.page = static_cast<uintptr_t *>(guarded_malloc(l1size * sizeof(uintptr_t)));
         space->write.page = static_cast<uintptr_t *>(guarded_malloc(l1size * sizeof(uintptr_t)));
-        if (!space->read.page) {
-            console_printf("cpu #%d couldn't allocate read table\n", cpu);
+        if (!got(space->read.page, "read") || !got(space->write.page, "write"))
             return 0;
-        }
-        if (!space->write.page) {
-            console_printf("cpu #%d couldn't allocate write table\n", cpu);
-            return 0;
-        }
     }
     space->read.subtable_count = space->read.subtable_alloc = 0;
     space->write.subtable_count = space->write.subtable_alloc = 0;

@@ -413,8 +413,8 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
         memcpy(&v, p, sizeof v);
         return v;
     }
-    // The host base of the page of masked address a in one direction; 0
-    // when the page is not served in place.
+    // The page array of one direction, and the host base it holds for the
+    // page of masked address a: 0 when the page is not served in place.
     template <int DIR> static const uintptr_t *pages()
     {
         return DIR == MEM_DIR_READ ? active_memory.memory_read_page : active_memory.memory_write_page;

@@ -43,16 +43,14 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
 
 M68kFetchWindow m68k_fetch_window;
 static bool m68k_fetch_window_is_open;
-bool m68k_prefetch_lazy;
 
 void m68k_prefetch_hold()
 {
-    if (!m68k_prefetch_lazy) return;
+    if (!m68k_fetch_window.span) return;
     // PREF_ADDR came through the window: its long is there.
     UINT32 v;
     std::memcpy(&v, m68k_fetch_window.base + m68k_regs.pref_addr, 4);
     m68k_regs.pref_data = (v << 16) | (v >> 16);
-    m68k_prefetch_lazy = false;
     m68k_fetch_window.span = 0;
 }
 
@@ -128,8 +126,7 @@ UINT32 m68k_prefetch_data_held(UINT32 pc)
         // The prefetch holds what memory holds again: inside the window it
         // is kept lazily from here on.
         M68kFetchWindow &w = m68k_fetch_window;
-        m68k_prefetch_lazy = l - w.lo < w.lazy_span;
-        w.span = m68k_prefetch_lazy ? w.lazy_span : 0;
+        w.span = l - w.lo < w.lazy_span ? w.lazy_span : 0;
     }
     return m68k_regs.pref_data;
 }

@@ -106,8 +106,8 @@ struct M68kFetchWindow {
 
 extern M68kFetchWindow m68k_fetch_window;
 
-// Inside the window the prefetch is kept lazily: while m68k_prefetch_lazy
-// holds, PREF_ADDR is the long of the last fetch and PREF_DATA is not kept,
+// Inside the window the prefetch is kept lazily: while the window's span is
+// non-zero, PREF_ADDR is the long of the last fetch and PREF_DATA is not kept,
 // because memory at PREF_ADDR still holds what the fetch found there; a
 // fetch reads memory straight away. Whatever could change that long first
 // calls m68k_prefetch_hold, which stores PREF_DATA from memory and shuts
@@ -115,7 +115,6 @@ extern M68kFetchWindow m68k_fetch_window;
 // leaves the long: a write by the core that reaches it, every access
 // through an adapter slot and every call of a callback (their handlers may
 // write anywhere), a move of the window, the end of the slice.
-extern bool m68k_prefetch_lazy;
 void m68k_prefetch_hold() __attribute__((noinline, cold));
 
 // A write in place of `bytes` bytes at host address p: the prefetch is held
