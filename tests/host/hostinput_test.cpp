@@ -73,9 +73,9 @@ TEST_F(HostInput, EscapeAlternatesOnceTheProgramShouldEnd)
 TEST_F(HostInput, AxisThresholdsAndAnalog)
 {
     struct Case { int kind; INT32 v; int active; } cases[] = {
-        {JOY_AXIS_MAX, 40000, 0}, {JOY_AXIS_MAX, 41000, 1}, {JOY_AXIS_MAX, 40959, 0},
-        {JOY_AXIS_MAX, 40960, 1}, {JOY_AXIS_MIN, 24576, 0}, {JOY_AXIS_MIN, 24575, 1},
-        {JOY_AXIS_MIN, 0, 1},     {JOY_AXIS_MAX, 65535, 1}, {JOY_BUTTON, 65535, 0},
+        {PLAT_JOY_AXIS_MAX, 40000, 0}, {PLAT_JOY_AXIS_MAX, 41000, 1}, {PLAT_JOY_AXIS_MAX, 40959, 0},
+        {PLAT_JOY_AXIS_MAX, 40960, 1}, {PLAT_JOY_AXIS_MIN, 24576, 0}, {PLAT_JOY_AXIS_MIN, 24575, 1},
+        {PLAT_JOY_AXIS_MIN, 0, 1},     {PLAT_JOY_AXIS_MAX, 65535, 1}, {PLAT_JOY_BUTTON, 65535, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(hostinput_axis_active(c.kind, c.v, 0, 65535), c.active) << c.kind << " " << c.v;
@@ -87,14 +87,14 @@ TEST_F(HostInput, AxisThresholdsAndAnalog)
 
 TEST_F(HostInput, HatDirections)
 {
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 4500));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_RIGHT, 4500));
-    EXPECT_FALSE(hostinput_hat_active(JOY_HAT_DOWN, 4500));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 0));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_DOWN, 18000));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_LEFT, 27000));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 31500));
-    for (int k = JOY_HAT_UP; k <= JOY_HAT_RIGHT; k++)
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_UP, 4500));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_RIGHT, 4500));
+    EXPECT_FALSE(hostinput_hat_active(PLAT_JOY_HAT_DOWN, 4500));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_UP, 0));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_DOWN, 18000));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_LEFT, 27000));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_UP, 31500));
+    for (int k = PLAT_JOY_HAT_UP; k <= PLAT_JOY_HAT_RIGHT; k++)
         EXPECT_FALSE(hostinput_hat_active(k, 0xFFFF));
 }
 
@@ -115,9 +115,12 @@ TEST_F(HostInput, JoystickStandardCodes)
 
 TEST_F(HostInput, JoystickListNamesAndCodes)
 {
-    MouseDeviceInfo mice[2] = {{{"Button 0", "Button 1", nullptr, nullptr}},
-                               {{"Left", nullptr, nullptr, nullptr}}};
-    JoyDeviceInfo joy = {};
+    PlatInputDevices d = {};
+    d.mice = 2;
+    d.mouse[0] = {{"Button 0", "Button 1", nullptr, nullptr}};
+    d.mouse[1] = {{"Left", nullptr, nullptr, nullptr}};
+    d.joysticks = 1;
+    PlatJoyDevice &joy = d.joystick[0];
     joy.axes = 0x3;
     joy.axis_names[0] = "X Axis";
     joy.axis_names[1] = "Y Axis";
@@ -128,7 +131,7 @@ TEST_F(HostInput, JoystickListNamesAndCodes)
     joy.hat_names[0] = "POV";
     OsCodeEntry list[64];
     char names[64][48];
-    int n = hostinput_build_joy_list(mice, 2, &joy, 1, list, 64, names);
+    int n = hostinput_build_joy_list(&d, list, 64, names);
     ASSERT_EQ(n, 3 + 4 + 2 + 4);
     EXPECT_STREQ(list[0].name, "Mouse 1 Button 0");
     EXPECT_EQ(list[2].os_code, 0x1700u);
@@ -141,10 +144,14 @@ TEST_F(HostInput, JoystickListNamesAndCodes)
     EXPECT_EQ(list[12].os_code, 0x500u);
     EXPECT_EQ(list[13].name, nullptr);
 
-    n = hostinput_build_joy_list(mice, 1, nullptr, 0, list, 64, names);
+    d.mice = 1;
+    d.joysticks = 0;
+    n = hostinput_build_joy_list(&d, list, 64, names);
     EXPECT_STREQ(list[0].name, "Mouse Button 0");
     // A small list is bounded, keeping its end entry.
-    n = hostinput_build_joy_list(mice, 2, &joy, 1, list, 4, names);
+    d.mice = 2;
+    d.joysticks = 1;
+    n = hostinput_build_joy_list(&d, list, 4, names);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(list[3].name, nullptr);
 }
