@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/config.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
@@ -16,7 +17,11 @@
 
 namespace {
 
-void hostinput_test_reset() { input_options = {}; }
+void hostinput_test_reset()
+{
+    input_options = {};
+    verbose_enabled = 0;
+}
 ZYLA_TEST_RESET_HOOK(hostinput_test_reset);
 
 class HostInput : public ZylaTest {};
@@ -154,6 +159,73 @@ TEST_F(HostInput, JoystickListNamesAndCodes)
     n = hostinput_build_joy_list(&d, list, 4, names);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(list[3].name, nullptr);
+}
+
+int rows_of(const OsCodeEntry *list)
+{
+    int n = 0;
+    while (list[n].name)
+        n++;
+    return n;
+}
+
+// The headless back end's devices, as a test lays them out, are opened as
+// the options say and counted on the verbose line.
+TEST_F(HostInput, DevicesOpenedUnderTheOptionsAndCounted)
+{
+    // Before the host opens devices the core sees the stand-in sticks.
+    EXPECT_STREQ(osd_joycode_table()[2].name, "J1 X -");
+    PlatInputDevices d = {};
+    d.mice = 2;
+    for (PlatMouseDevice &m : d.mouse)
+        m = {{plat_mouse_button_names[0], plat_mouse_button_names[1], nullptr, nullptr}};
+    d.joysticks = 1;
+    d.joystick[0].axes = 0x3f;
+    d.joystick[0].buttons = 12;
+    d.joystick[0].hats = 1;
+    for (int a = 0; a < PLAT_JOY_AXES; a++)
+        d.joystick[0].axis_names[a] = plat_joy_axis_names[a];
+    for (int b = 0; b < PLAT_JOY_BUTTONS; b++)
+        d.joystick[0].button_names[b] = plat_joy_button_names[b];
+    d.joystick[0].hat_names[0] = plat_joy_hat_names[0];
+    plat_input_headless_devices(&d);
+    verbose_enabled = 1;
+    struct Case {
+        int mouse, joystick;
+        const char *line;
+        int rows;
+    } cases[] = {
+        {0, 0, "Keyboards=1  Mice=0  Joysticks=0\n", 0},
+        {1, 0, "Keyboards=1  Mice=2  Joysticks=0\n", 4},
+        {0, 1, "Keyboards=1  Mice=0  Joysticks=1\n", 12 + 12 + 4},
+        {1, 1, "Keyboards=1  Mice=2  Joysticks=1\n", 4 + 12 + 12 + 4},
+    };
+    for (const Case &c : cases) {
+        input_options.mouse = c.mouse;
+        input_options.joystick = c.joystick;
+        testing::internal::CaptureStderr();
+        directinput_start();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(rows_of(osd_joycode_table()), c.rows) << c.line;
+        EXPECT_EQ(plat_joycode_table(), osd_joycode_table());
+        dinput_exit();
+    }
+    input_options.mouse = 1;
+    input_options.joystick = 1;
+    directinput_start();
+    const OsCodeEntry *list = osd_joycode_table();
+    EXPECT_STREQ(list[0].name, "Mouse 1 B1");
+    EXPECT_STREQ(list[3].name, "Mouse 2 B2");
+    EXPECT_EQ(list[3].os_code, 0x1701u);
+    EXPECT_STREQ(list[4 + 11].name, "J1 Z Rotation +");
+    EXPECT_STREQ(list[4 + 12 + 11].name, "J1 Button 12");
+    EXPECT_STREQ(list[4 + 24 + 3].name, "J1 Hat 1 R");
+    // A hat pressed to the right reads through its row.
+    plat_input_set_joy(list[4 + 24 + 3].os_code, 1);
+    EXPECT_EQ(osd_joycode_down(list[4 + 24 + 3].os_code), 1);
+    EXPECT_EQ(osd_joycode_down(list[4 + 24 + 2].os_code), 0);
+    dinput_exit();
+    EXPECT_STREQ(osd_joycode_table()[2].name, "J1 X -");
 }
 
 InputPortDefault row(UINT32 type, const char *name, std::initializer_list<UINT32> codes)
