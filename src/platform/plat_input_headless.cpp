@@ -354,6 +354,17 @@ void terminal_read()
 
 }  // namespace
 
+int plat_input_terminal_take_key()
+{
+    plat_input_terminal_use(1);
+    Terminal &t = hin.terminal;
+    terminal_read();
+    PlatTermStroke s;
+    if (plat_term_queue_take(&t.queue, &s))
+        return s.key;
+    return t.ended ? -1 : 0;
+}
+
 void plat_input_poll()
 {
     hin.held.latch_armed = 1;
