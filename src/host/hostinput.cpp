@@ -17,6 +17,10 @@
 
 namespace {
 
+// Key queries a poll answers before the clock is read again (a frame's
+// code checks ask about 40-220).
+enum { QUERIES_PER_POLL = 256 };
+
 // Room for every control of four mice and four joysticks, and the end entry.
 enum { JOY_LIST_SIZE = PLAT_MICE * PLAT_MOUSE_BUTTONS +
                        PLAT_JOYSTICKS * (2 * PLAT_JOY_AXES + PLAT_JOY_BUTTONS + 4 * PLAT_JOY_HATS) + 1 };
@@ -31,6 +35,7 @@ struct HostInputState {
     UINT8 key_state[256], previous_state[256], steady_state[256];
     int polled;         // a poll has filled key_state
     INT64 last_poll;    // osd_cycles() of the last poll
+    int queries;        // key queries since the last poll
     int esc_toggle;     // Esc's answer while the program is ending
     int paused;
     int mouse_used;     // the game reads the mouse or an analog stick
@@ -48,7 +53,11 @@ int host_key_filter(UINT32 os_code, int down)
     if (hi.polling)
         return down;
     const int k = (int)(os_code & 0xff);
-    if (osd_cycles() - hi.last_poll >= osd_cycles_per_second() / 4)
+    // A frame polls once and asks each key about once: the clock is read
+    // only once more queries than that came without a poll (the frames
+    // have stopped), so that a poll 1/4 s old is renewed then.
+    if (++hi.queries > QUERIES_PER_POLL &&
+        osd_cycles() - hi.last_poll >= osd_cycles_per_second() / 4)
         input_poll();
     if (plat_quit_requested())
         throttle_state()->exit_flag = 1;   // also while a prompt waits for keys
@@ -140,6 +149,7 @@ void input_poll()
 {
     profiler_mark(PROFILER_INPUT);
     hi.last_poll = osd_cycles();
+    hi.queries = 0;
     message_pump_if_due();
     UINT8 state[256] = {};
     hi.polling = 1;

@@ -62,6 +62,47 @@ TEST_F(HostInput, SteadyKeyOptionThroughThePoll)
     window_state()->exists = 0;
 }
 
+// A clock that counts how often it is read.
+struct CountingClock {
+    INT64 now = 0;
+    int reads = 0;
+};
+CountingClock counting;
+INT64 counting_ticks()
+{
+    counting.reads++;
+    return counting.now;
+}
+const ThrottleClock counting_clock = {counting_ticks, 1000, nullptr};
+
+// Key queries read the keys the last poll saw, not the clock; once the
+// frames have stopped (more queries than a frame asks) a poll 1/4 s old is
+// renewed.
+TEST_F(HostInput, KeyQueriesReadTheClockOnlyOnceTheFramesStopped)
+{
+    counting = {};
+    throttle_set_clock(&counting_clock);
+    directinput_start();
+    window_state()->exists = 1;
+    const UINT32 a = plat_input_key_for(KEYCODE_A), b = plat_input_key_for(KEYCODE_B);
+    input_poll();
+    counting.reads = 0;
+    for (int i = 0; i < 200; i++)
+        osd_keycode_down(b);
+    EXPECT_EQ(counting.reads, 0);
+    plat_input_set_key(a, 1);
+    counting.now += 1000;   // a second without a poll
+    int queries = 0;
+    while (!osd_keycode_down(a) && queries < 1000)
+        queries++;
+    EXPECT_EQ(queries, 256 - 200) << "renewed after the frame's share of queries";
+    counting.reads = 0;
+    osd_keycode_down(b);
+    EXPECT_EQ(counting.reads, 0) << "the renewed poll answers again";
+    window_state()->exists = 0;
+    throttle_set_clock(nullptr);
+}
+
 TEST_F(HostInput, EscapeAlternatesOnceTheProgramShouldEnd)
 {
     directinput_start();
