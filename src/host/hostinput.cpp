@@ -191,7 +191,7 @@ void input_devices_pause(int flag)
     window_update_cursor();
 }
 
-int mouse_in_use() { return !hi.paused && hi.mouse_used && input_options.mouse; }
+int mouse_in_use() { return !hi.paused && hi.mouse_used && hi.devices.mice > 0; }
 
 int osd_keycode_down(UINT32 os_code) { return plat_keycode_down(os_code); }
 int osd_joycode_down(UINT32 os_code) { return plat_joycode_down(os_code); }

@@ -265,7 +265,13 @@ TEST_F(HostInput, DevicesOpenedUnderTheOptionsAndCounted)
     plat_input_set_joy(list[4 + 24 + 3].os_code, 1);
     EXPECT_EQ(osd_joycode_down(list[4 + 24 + 3].os_code), 1);
     EXPECT_EQ(osd_joycode_down(list[4 + 24 + 2].os_code), 0);
+    // The cursor gives way to a mouse that exists once the game reads it.
+    EXPECT_EQ(mouse_in_use(), 0);
+    int dx, dy;
+    osd_mouse_read_delta(0, &dx, &dy);
+    EXPECT_EQ(mouse_in_use(), 1);
     dinput_exit();
+    EXPECT_EQ(mouse_in_use(), 0);
     EXPECT_STREQ(osd_joycode_table()[2].name, "J1 X -");
 }
 
