@@ -1,7 +1,9 @@
-// The SDL input back end with SDL's own virtual devices over its dummy video
-// driver: a pad of 6 axes, 12 buttons and a hat gives the joystick list its
-// rows, opened only with the joystick option; hats, far axes and buttons and
-// the mouse are read through the list's codes.
+// The SDL input back end over SDL's dummy video driver: key events pushed
+// into SDL's queue reach the key states under their PC scan codes, and a
+// press and release that both arrive between two polls is not lost. With
+// SDL's own virtual devices: a pad of 6 axes, 12 buttons and a hat gives the
+// joystick list its rows, opened only with the joystick option; hats, far
+// axes and buttons and the mouse are read through the list's codes.
 #include <gtest/gtest.h>
 
 #if ZYLA_HAVE_SDL2
@@ -213,6 +215,40 @@ TEST_F(SdlDevices, TheMouseOnlyWithItsOption)
     plat_display_sdl.pump();
     EXPECT_EQ(down("Mouse B2"), 1);
     EXPECT_EQ(down("Mouse B3"), 0);
+}
+
+const UINT32 PC_X = 45;   // the X key's PC scan code
+
+void push_key(SDL_Scancode code, bool down)
+{
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(SdlDevices, ATapBetweenTwoPollsReadsDownAtTheNextPollOnly)
+{
+    plat_input_poll();
+    // Down and up within one frame: both events come in the same pump.
+    push_key(SDL_SCANCODE_X, true);
+    push_key(SDL_SCANCODE_X, false);
+    plat_display_sdl.pump();
+    EXPECT_EQ(plat_keycode_raw(PC_X), 1) << "the poll after the tap sees it";
+    plat_input_poll();
+    plat_display_sdl.pump();
+    EXPECT_EQ(plat_keycode_raw(PC_X), 0) << "and the one after sees it released";
+
+    // A held key stays down across polls and reads up once released.
+    push_key(SDL_SCANCODE_X, true);
+    plat_display_sdl.pump();
+    plat_input_poll();
+    plat_display_sdl.pump();
+    EXPECT_EQ(plat_keycode_raw(PC_X), 1);
+    push_key(SDL_SCANCODE_X, false);
+    plat_display_sdl.pump();
+    EXPECT_EQ(plat_keycode_raw(PC_X), 0);
 }
 
 }  // namespace
