@@ -143,8 +143,6 @@ void dinput_exit()
     hi.devices = {};
 }
 
-const PlatInputDevices *hostinput_devices() { return &hi.devices; }
-
 void input_poll()
 {
     profiler_mark(PROFILER_INPUT);

@@ -40,8 +40,6 @@ int hostinput_analog(INT32 value, INT32 min, INT32 max);
 // texts. Returns the number of entries before the end.
 int hostinput_build_joy_list(const PlatInputDevices *devices, OsCodeEntry *out, int capacity,
                              char (*names)[48]);
-// The devices the input back end opened at the start (none before).
-const PlatInputDevices *hostinput_devices();
 
 // The steady-key step over `state` (256 bytes); tests reach it directly.
 void hostinput_steady_step(const UINT8 *state);

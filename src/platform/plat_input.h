@@ -1,8 +1,9 @@
 // The platform's input devices as the input code system sees them: two
 // lists of the controls it knows (keyboard; joysticks and mice), the state
 // of each control, analog joystick positions and mouse movement.
-// plat_input_headless.cpp serves them without devices: tests and headless
-// runs press keys and move sticks through the plat_input_set_* calls.
+// plat_input_headless.cpp keeps the states: tests and headless runs press
+// keys and move sticks through the plat_input_set_* calls, and the SDL back
+// end (sdl/plat_sdl_input.cpp) through the same calls from its devices.
 #pragma once
 
 #include "zytypes.h"

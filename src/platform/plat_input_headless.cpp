@@ -130,7 +130,8 @@ const OsCodeEntry key_list[] = {
 };
 #undef KEY
 
-enum { PLAYERS = 4, STAND_IN_ROWS = 2 + PLAT_JOYSTICKS * (4 + 8) + 1 };
+// A joystick's kinds of control: 0-6 (kind 7 is a mouse button).
+enum { PLAYERS = 4, JOY_KINDS = PLAT_MOUSE_BUTTON, STAND_IN_ROWS = 2 + PLAT_JOYSTICKS * (4 + 8) + 1 };
 
 // The terminal keyboard.
 struct Terminal {
@@ -148,7 +149,7 @@ struct HeldInputs {
     // Latching starts with the first poll: without polls the state is as set.
     UINT8 key_latch[256];
     int latch_armed;
-    UINT8 joy_state[PLAT_JOYSTICKS][PLAT_MOUSE_BUTTON][PLAT_JOY_BUTTONS];   // [stick][kind][index]
+    UINT8 joy_state[PLAT_JOYSTICKS][JOY_KINDS][PLAT_JOY_BUTTONS];   // [stick][kind][index]
     UINT8 mouse_state[PLAT_MICE][PLAT_MOUSE_BUTTONS];
     int analog_x[PLAYERS], analog_y[PLAYERS];
     int mouse_dx[PLAYERS], mouse_dy[PLAYERS];
@@ -197,7 +198,7 @@ UINT8 *joy_slot(UINT32 os_code)
     if (kind == PLAT_MOUSE_BUTTON)
         return stick < PLAT_MICE && index < PLAT_MOUSE_BUTTONS ? &hin.held.mouse_state[stick][index]
                                                                : nullptr;
-    if (stick >= PLAT_JOYSTICKS || kind >= PLAT_MOUSE_BUTTON || index >= PLAT_JOY_BUTTONS)
+    if (stick >= PLAT_JOYSTICKS || kind >= JOY_KINDS || index >= PLAT_JOY_BUTTONS)
         return nullptr;
     return &hin.held.joy_state[stick][kind][index];
 }
