@@ -17,11 +17,25 @@
 
 namespace {
 
-// The keyboard as the last poll saw it, with the steady-key filter's copies.
+// Key queries a poll answers before the clock is read again (a frame's
+// code checks ask about 40-220).
+enum { QUERIES_PER_POLL = 256 };
+
+// Room for every control of four mice and four joysticks, and the end entry.
+enum { JOY_LIST_SIZE = PLAT_MICE * PLAT_MOUSE_BUTTONS +
+                       PLAT_JOYSTICKS * (2 * PLAT_JOY_AXES + PLAT_JOY_BUTTONS + 4 * PLAT_JOY_HATS) + 1 };
+
+// The devices opened and their code list; the keyboard as the last poll saw
+// it, with the steady-key filter's copies.
 struct HostInputState {
+    const PlatInputBackend *backend;   // open from the start to the exit
+    PlatInputDevices devices;
+    OsCodeEntry joy_list[JOY_LIST_SIZE];
+    char joy_names[JOY_LIST_SIZE][48];
     UINT8 key_state[256], previous_state[256], steady_state[256];
     int polled;         // a poll has filled key_state
     INT64 last_poll;    // osd_cycles() of the last poll
+    int queries;        // key queries since the last poll
     int esc_toggle;     // Esc's answer while the program is ending
     int paused;
     int mouse_used;     // the game reads the mouse or an analog stick
@@ -39,7 +53,11 @@ int host_key_filter(UINT32 os_code, int down)
     if (hi.polling)
         return down;
     const int k = (int)(os_code & 0xff);
-    if (osd_cycles() - hi.last_poll >= osd_cycles_per_second() / 4)
+    // A frame polls once and asks each key about once: the clock is read
+    // only once more queries than that came without a poll (the frames
+    // have stopped), so that a poll 1/4 s old is renewed then.
+    if (++hi.queries > QUERIES_PER_POLL &&
+        osd_cycles() - hi.last_poll >= osd_cycles_per_second() / 4)
         input_poll();
     if (plat_quit_requested())
         throttle_state()->exit_flag = 1;   // also while a prompt waits for keys
@@ -104,24 +122,32 @@ void host_defaults_adjust(InputPortDefault *table) { osd_input_defaults_adjust(t
 int directinput_start()
 {
     plat_input_set_hooks(&host_hooks);
-    const OsCodeEntry *keys = plat_keycode_table(), *joys = plat_joycode_table();
-    int nk = 0, nj = 0;
-    while (keys && keys[nk].name)
-        nk++;
-    while (joys && joys[nj].name)
-        nj++;
+    hi.backend = plat_input_backend();
+    hi.devices = {};
+    hi.backend->open(input_options.mouse, input_options.joystick, &hi.devices);
+    hostinput_build_joy_list(&hi.devices, hi.joy_list, JOY_LIST_SIZE, hi.joy_names);
+    plat_input_set_joy_list(hi.joy_list);
     if (verbose_enabled)
-        fprintf(stderr, "Keyboards=%d  Mice=%d  Joysticks=%d\n", nk ? 1 : 0,
-                input_options.mouse ? 1 : 0, input_options.joystick ? 1 : 0);
+        fprintf(stderr, "Keyboards=%d  Mice=%d  Joysticks=%d\n", hi.devices.keyboards,
+                hi.devices.mice, hi.devices.joysticks);
     return 0;
 }
 
-void dinput_exit() { plat_input_set_hooks(nullptr); }
+void dinput_exit()
+{
+    plat_input_set_hooks(nullptr);
+    plat_input_set_joy_list(nullptr);
+    if (hi.backend)
+        hi.backend->close();
+    hi.backend = nullptr;
+    hi.devices = {};
+}
 
 void input_poll()
 {
     profiler_mark(PROFILER_INPUT);
     hi.last_poll = osd_cycles();
+    hi.queries = 0;
     message_pump_if_due();
     UINT8 state[256] = {};
     hi.polling = 1;
@@ -152,8 +178,8 @@ const UINT8 *hostinput_key_state() { return hi.key_state; }
 
 void hostinput_reset()
 {
+    dinput_exit();
     hi = {};
-    plat_input_set_hooks(nullptr);
 }
 MODULE_RESET(hostinput_reset);
 
@@ -163,7 +189,7 @@ void input_devices_pause(int flag)
     window_update_cursor();
 }
 
-int mouse_in_use() { return !hi.paused && hi.mouse_used && input_options.mouse; }
+int mouse_in_use() { return !hi.paused && hi.mouse_used && hi.devices.mice > 0; }
 
 int osd_keycode_down(UINT32 os_code) { return plat_keycode_down(os_code); }
 int osd_joycode_down(UINT32 os_code) { return plat_joycode_down(os_code); }
@@ -226,9 +252,9 @@ UINT32 hostinput_joy_standard(UINT32 os_code)
     if (stick > 3)
         return 0x8001;
     const UINT32 base = 105 + 10 * stick;
-    if ((kind == JOY_AXIS_MIN || kind == JOY_AXIS_MAX) && index <= 1)
+    if ((kind == PLAT_JOY_AXIS_MIN || kind == PLAT_JOY_AXIS_MAX) && index <= 1)
         return base + 2 * index + kind;
-    if (kind == JOY_BUTTON && index <= 5)
+    if (kind == PLAT_JOY_BUTTON && index <= 5)
         return base + 4 + index;
     return 0x8001;
 }
@@ -236,9 +262,9 @@ UINT32 hostinput_joy_standard(UINT32 os_code)
 int hostinput_axis_active(int kind, INT32 v, INT32 min, INT32 max)
 {
     const INT64 centre = ((INT64)min + max) / 2;
-    if (kind == JOY_AXIS_MAX)
+    if (kind == PLAT_JOY_AXIS_MAX)
         return v > centre + ((INT64)max - centre) / 4;
-    if (kind == JOY_AXIS_MIN)
+    if (kind == PLAT_JOY_AXIS_MIN)
         return v < centre - (centre - (INT64)min) / 4;
     return 0;
 }
@@ -248,10 +274,10 @@ int hostinput_hat_active(int kind, UINT32 pov)
     if ((pov & 0xffff) == 0xffff)
         return 0;
     switch (kind) {
-    case JOY_HAT_UP: return pov <= 4500 || pov >= 31500;
-    case JOY_HAT_RIGHT: return pov >= 4500 && pov <= 13500;
-    case JOY_HAT_DOWN: return pov >= 13500 && pov <= 22500;
-    case JOY_HAT_LEFT: return pov >= 22500 && pov <= 31500;
+    case PLAT_JOY_HAT_UP: return pov <= 4500 || pov >= 31500;
+    case PLAT_JOY_HAT_RIGHT: return pov >= 4500 && pov <= 13500;
+    case PLAT_JOY_HAT_DOWN: return pov >= 13500 && pov <= 22500;
+    case PLAT_JOY_HAT_LEFT: return pov >= 22500 && pov <= 31500;
     default: return 0;
     }
 }
@@ -266,9 +292,8 @@ int hostinput_analog(INT32 v, INT32 min, INT32 max)
     return (int)(a < -128 ? -128 : a > 128 ? 128 : a);
 }
 
-int hostinput_build_joy_list(const MouseDeviceInfo *mice, int mouse_count,
-                             const JoyDeviceInfo *joys, int joy_count, OsCodeEntry *out,
-                             int capacity, char (*names)[48])
+int hostinput_build_joy_list(const PlatInputDevices *devices, OsCodeEntry *out, int capacity,
+                             char (*names)[48])
 {
     int n = 0;
     auto add = [&](UINT32 code) -> char * {
@@ -277,38 +302,38 @@ int hostinput_build_joy_list(const MouseDeviceInfo *mice, int mouse_count,
         out[n] = {names[n], code, hostinput_joy_standard(code)};
         return names[n++];
     };
-    for (int m = 0; m < mouse_count; m++)
-        for (int b = 0; b < 4; b++) {
-            if (!mice[m].button_names[b])
+    const int mice = devices->mice < PLAT_MICE ? devices->mice : PLAT_MICE;
+    for (int m = 0; m < mice; m++)
+        for (int b = 0; b < PLAT_MOUSE_BUTTONS; b++) {
+            const char *button = devices->mouse[m].button_names[b];
+            if (!button)
                 continue;
-            char *name = add((UINT32)m << 12 | 0x700 | (UINT32)b);
-            if (!name)
-                break;
-            if (mouse_count == 1)
-                snprintf(name, 48, "Mouse %s", mice[m].button_names[b]);
-            else
-                snprintf(name, 48, "Mouse %d %s", m + 1, mice[m].button_names[b]);
+            char *name = add((UINT32)m << 12 | (UINT32)PLAT_MOUSE_BUTTON << 8 | (UINT32)b);
+            if (name && mice == 1)
+                snprintf(name, 48, "Mouse %s", button);
+            else if (name)
+                snprintf(name, 48, "Mouse %d %s", m + 1, button);
         }
-    for (int j = 0; j < joy_count; j++) {
-        const JoyDeviceInfo &d = joys[j];
-        const UINT32 stick = (UINT32)j << 12;
-        for (int a = 0; a < 8; a++) {
+    auto text = [](const char *s) { return s ? s : ""; };
+    const int joysticks = devices->joysticks < PLAT_JOYSTICKS ? devices->joysticks : PLAT_JOYSTICKS;
+    for (int j = 0; j < joysticks; j++) {
+        const PlatJoyDevice &d = devices->joystick[j];
+        for (int a = 0; a < PLAT_JOY_AXES; a++) {
             if (!(d.axes & (1 << a)))
                 continue;
-            for (int kind = 0; kind < 2; kind++)
-                if (char *name = add(stick | (UINT32)kind << 8 | (UINT32)a))
-                    snprintf(name, 48, "J%d %s %s", j + 1, d.axis_names[a] ? d.axis_names[a] : "",
-                             kind ? "+" : "-");
+            for (int kind = PLAT_JOY_AXIS_MIN; kind <= PLAT_JOY_AXIS_MAX; kind++)
+                if (char *name = add(plat_joy_os_code(j, kind, a)))
+                    snprintf(name, 48, "J%d %s %s", j + 1, text(d.axis_names[a]),
+                             kind == PLAT_JOY_AXIS_MAX ? "+" : "-");
         }
-        for (int b = 0; b < d.buttons && b < 32; b++)
-            if (char *name = add(stick | 0x600 | (UINT32)b))
-                snprintf(name, 48, "J%d %s", j + 1, d.button_names[b] ? d.button_names[b] : "");
-        static const char dirs[4] = {'U', 'D', 'L', 'R'};
-        for (int h = 0; h < d.hats && h < 4; h++)
+        for (int b = 0; b < d.buttons && b < PLAT_JOY_BUTTONS; b++)
+            if (char *name = add(plat_joy_os_code(j, PLAT_JOY_BUTTON, b)))
+                snprintf(name, 48, "J%d %s", j + 1, text(d.button_names[b]));
+        static const char dirs[4] = {'U', 'D', 'L', 'R'};   // kinds 2-5
+        for (int h = 0; h < d.hats && h < PLAT_JOY_HATS; h++)
             for (int k = 0; k < 4; k++)
-                if (char *name = add(stick | (UINT32)(2 + k) << 8 | (UINT32)h))
-                    snprintf(name, 48, "J%d %s %c", j + 1, d.hat_names[h] ? d.hat_names[h] : "",
-                             dirs[k]);
+                if (char *name = add(plat_joy_os_code(j, PLAT_JOY_HAT_UP + k, h)))
+                    snprintf(name, 48, "J%d %s %c", j + 1, text(d.hat_names[h]), dirs[k]);
     }
     out[n] = {nullptr, 0, 0};
     return n;

@@ -1,7 +1,7 @@
-// The host's input rules over the platform's devices: the poll with the
+// The host's input rules over the platform's devices: the devices opened at
+// the start and their joystick and mouse code list, the poll with the
 // steady-key filter, Esc after an exit request, joystick thresholds, hats,
-// analog scaling, the joystick and mouse code list, and the adjustments of
-// the default input assignments.
+// analog scaling, and the adjustments of the default input assignments.
 #pragma once
 
 #include "osd.h"
@@ -24,11 +24,6 @@ void osd_joystick_read_analog(int player, int *x, int *y);
 void osd_mouse_read_delta(int player, int *dx, int *dy);
 void osd_input_defaults_adjust(InputPortDefault *table);
 
-// Joystick OS code kinds (stick << 12 | kind << 8 | index).
-enum {
-    JOY_AXIS_MIN = 0, JOY_AXIS_MAX = 1, JOY_HAT_UP = 2, JOY_HAT_DOWN = 3, JOY_HAT_LEFT = 4,
-    JOY_HAT_RIGHT = 5, JOY_BUTTON = 6, JOY_MOUSE_BUTTON = 7,
-};
 // The core's standard code of a joystick OS code, or 0x8001.
 UINT32 hostinput_joy_standard(UINT32 os_code);
 // An axis at `value` in min..max is active towards its end (kind 0 or 1)
@@ -40,24 +35,11 @@ int hostinput_hat_active(int kind, UINT32 pov);
 // An axis position scaled to -128..128.
 int hostinput_analog(INT32 value, INT32 min, INT32 max);
 
-// What a device layer knows of one joystick or mouse, for the code list.
-struct JoyDeviceInfo {
-    int axes;                 // bit a set: axis a (0-7) exists
-    const char *axis_names[8];
-    int buttons;              // 0-32
-    const char *button_names[32];
-    int hats;                 // 0-4
-    const char *hat_names[4];
-};
-struct MouseDeviceInfo {
-    const char *button_names[4];   // NULL: no such button
-};
-// Builds the joystick list (mice first, then joysticks) into `out` of
-// `capacity` entries including the end entry; `names` holds the texts,
-// `name_size` bytes each. Returns the number of entries before the end.
-int hostinput_build_joy_list(const MouseDeviceInfo *mice, int mouse_count,
-                             const JoyDeviceInfo *joys, int joy_count, OsCodeEntry *out,
-                             int capacity, char (*names)[48]);
+// Builds the joystick list of the devices (mice first, then joysticks) into
+// `out` of `capacity` entries including the end entry; `names` holds the
+// texts. Returns the number of entries before the end.
+int hostinput_build_joy_list(const PlatInputDevices *devices, OsCodeEntry *out, int capacity,
+                             char (*names)[48]);
 
 // The steady-key step over `state` (256 bytes); tests reach it directly.
 void hostinput_steady_step(const UINT8 *state);

@@ -16,6 +16,9 @@
 #include "base/reset.h"
 #include "host/hostinput.h"
 #include "host/window.h"
+#include "platform/plat.h"
+#include "platform/plat_display.h"
+#include "platform/plat_input.h"
 
 enum { INPUT_LOG_HEADER_SIZE = 32, APPROXIMATE_MATCHES = 10 };
 
@@ -255,6 +258,21 @@ static void startup_configuration_commands(const char *program, const char *ini_
     }
 }
 
+// Waits for the key that passes the playback prompt, read through the
+// terminal keyboard: it takes the bytes as they come, so keys typed or
+// piped after it stay for the game (stdio would read them ahead and keep
+// them). An input that has ended passes the prompt.
+static void startup_playback_wait()
+{
+    fflush(stdout);
+    const int was = plat_input_terminal_in_use();
+    while (plat_input_terminal_take_key() == 0)
+        plat_sleep_ms(10);
+    // With a window the terminal is a keyboard only while a prompt waits.
+    if (!was && plat_display() != &plat_display_headless)
+        plat_input_terminal_use(0);
+}
+
 // Opens the playback file; a header naming a game of the list chooses it.
 // Returns that game's index, or -1.
 static int startup_open_playback()
@@ -278,7 +296,7 @@ static int startup_open_playback()
             game_name_arg = game->name;
             printf("Playing back previously recorded game %s (%s) [press return]\n", game->name,
                    game->description);
-            getchar();
+            startup_playback_wait();
             return i;
         }
     }

@@ -1,8 +1,9 @@
 // The platform's input devices as the input code system sees them: two
 // lists of the controls it knows (keyboard; joysticks and mice), the state
 // of each control, analog joystick positions and mouse movement.
-// plat_input_headless.cpp serves them without devices: tests and headless
-// runs press keys and move sticks through the plat_input_set_* calls.
+// plat_input_headless.cpp keeps the states: tests and headless runs press
+// keys and move sticks through the plat_input_set_* calls, and the SDL back
+// end (sdl/plat_sdl_input.cpp) through the same calls from its devices.
 #pragma once
 
 #include "zytypes.h"
@@ -29,10 +30,12 @@ void plat_mouse_read_delta(int player, int *dx, int *dy);
 // the first reserved row becomes "Toggle fullscreen" (left Alt + Enter).
 void plat_input_defaults_adjust(InputPortDefault *table);
 
-// OS codes of the headless lists. Keyboard: the PC scan code in bits 0-7.
-// Joystick and mouse: stick << 12 | kind << 8 | index, kinds below.
+// OS codes of the lists. Keyboard: the PC scan code in bits 0-7. Joystick
+// and mouse: stick << 12 | kind << 8 | index, kinds below; the index is the
+// axis (0-7: X, Y, Z, X/Y/Z rotation, sliders 0 and 1), hat or button.
 enum {
-    PLAT_JOY_AXIS_MIN = 0, PLAT_JOY_AXIS_MAX = 1, PLAT_JOY_BUTTON = 6, PLAT_MOUSE_BUTTON = 7,
+    PLAT_JOY_AXIS_MIN = 0, PLAT_JOY_AXIS_MAX = 1, PLAT_JOY_HAT_UP = 2, PLAT_JOY_HAT_DOWN = 3,
+    PLAT_JOY_HAT_LEFT = 4, PLAT_JOY_HAT_RIGHT = 5, PLAT_JOY_BUTTON = 6, PLAT_MOUSE_BUTTON = 7,
 };
 constexpr UINT32 plat_joy_os_code(int stick, int kind, int index)
 {
@@ -42,11 +45,67 @@ constexpr UINT32 plat_joy_os_code(int stick, int kind, int index)
 // no key has it.
 UINT32 plat_input_key_for(UINT32 standard_code);
 
+// ---- Devices ---------------------------------------------------------------------
+// What a back end opened: one keyboard, up to four mice and four joysticks,
+// each with the names of its controls (the joystick list is built from them).
+enum { PLAT_MICE = 4, PLAT_JOYSTICKS = 4, PLAT_JOY_AXES = 8, PLAT_JOY_BUTTONS = 32,
+       PLAT_JOY_HATS = 4, PLAT_MOUSE_BUTTONS = 4 };
+struct PlatJoyDevice {
+    int axes;                 // bit a set: axis a (0-7) exists
+    const char *axis_names[PLAT_JOY_AXES];
+    int buttons;              // 0-32
+    const char *button_names[PLAT_JOY_BUTTONS];
+    int hats;                 // 0-4
+    const char *hat_names[PLAT_JOY_HATS];
+};
+struct PlatMouseDevice {
+    const char *button_names[PLAT_MOUSE_BUTTONS];   // NULL: no such button
+};
+struct PlatInputDevices {
+    int keyboards;
+    int mice;
+    PlatMouseDevice mouse[PLAT_MICE];
+    int joysticks;
+    PlatJoyDevice joystick[PLAT_JOYSTICKS];
+};
+
+// The names the back ends give the controls: axes 0-7, buttons and hats
+// from 1, mouse buttons (left, right, middle, side) B1-B4.
+extern const char *const plat_joy_axis_names[PLAT_JOY_AXES];
+extern const char *const plat_joy_button_names[PLAT_JOY_BUTTONS];
+extern const char *const plat_joy_hat_names[PLAT_JOY_HATS];
+extern const char *const plat_mouse_button_names[PLAT_MOUSE_BUTTONS];
+
+// The back end that opens the devices: SDL's beside an SDL window, else the
+// headless one. Its events and the calls below set the controls' states.
+struct PlatInputBackend {
+    const char *name;
+    // Opens the keyboard, and the mice attached when `mice`, the joysticks
+    // when `joysticks`; describes what it opened in *found (names stay
+    // valid until close).
+    void (*open)(int mice, int joysticks, PlatInputDevices *found);
+    void (*close)();
+};
+extern const PlatInputBackend plat_input_headless;
+const PlatInputBackend *plat_input_backend();
+void plat_input_backend_use(const PlatInputBackend *backend);   // tests
+// The devices the headless back end's open finds (copied; NULL: none, as
+// without a test).
+void plat_input_headless_devices(const PlatInputDevices *devices);
+
+// The joystick and mouse list of the devices opened, as the host built it
+// (kept by the caller); NULL goes back to the back end's own list: four
+// stand-in joysticks and a mouse, so that the core's codes can be tried
+// before any device is opened.
+void plat_input_set_joy_list(const OsCodeEntry *list);
+
 // ---- Headless controls -------------------------------------------------------
 void plat_input_set_key(UINT32 os_code, int down);
 void plat_input_set_joy(UINT32 os_code, int down);
 void plat_input_set_analog(int player, int x, int y);
 void plat_input_set_mouse_delta(int player, int dx, int dy);
+// Adds movement to what the next plat_mouse_read_delta reports.
+void plat_input_add_mouse_delta(int player, int dx, int dy);
 // Presses or releases the first control of either list with this standard
 // code.
 void plat_input_press(UINT32 standard_code, int down);
@@ -68,6 +127,12 @@ void plat_input_poll();
 // the keys and gives the terminal its mode back.
 void plat_input_terminal_use(int on);
 int plat_input_terminal_in_use();
+// Takes the next key stroke of the terminal keyboard before it is played,
+// reading what standard input holds now (never blocking): its PC scan
+// code, 0 while none has come, -1 once the input has ended without one.
+// The strokes after it stay queued for the keyboard. Turns the terminal
+// keyboard on.
+int plat_input_terminal_take_key();
 
 // ---- Host hooks ----------------------------------------------------------------
 // The host layer's rules over the back end's raw states: the key filter gets

@@ -1,9 +1,12 @@
-// Headless input back end: the PC keyboard and four joysticks with two axes
-// and eight buttons each, plus two mouse buttons, with no devices behind
-// them. Controls change only through the plat_input_set_* calls.
+// Headless input back end: the PC keyboard and the joystick and mouse
+// controls of the host's list (until the host opens devices, four stand-in
+// joysticks with two axes and eight buttons each and a mouse with two
+// buttons), with no devices behind them. Controls change only through the
+// plat_input_set_* calls, which the SDL back end's events use too.
 #include <cstdio>
 #include <cstring>
 
+#include "host/hostinput.h"
 #include "inptport.h"
 #include "platform/plat.h"
 #include "platform/plat_input.h"
@@ -127,8 +130,8 @@ const OsCodeEntry key_list[] = {
 };
 #undef KEY
 
-enum { STICKS = 4, STICK_BUTTONS = 8, STANDARD_BUTTONS = 6, MOUSE_BUTTONS = 2, PLAYERS = 4 };
-enum { JOY_ROWS = STICKS * (4 + STICK_BUTTONS) + MOUSE_BUTTONS + 1 };
+// A joystick's kinds of control: 0-6 (kind 7 is a mouse button).
+enum { PLAYERS = 4, JOY_KINDS = PLAT_MOUSE_BUTTON, STAND_IN_ROWS = 2 + PLAT_JOYSTICKS * (4 + 8) + 1 };
 
 // The terminal keyboard.
 struct Terminal {
@@ -146,57 +149,56 @@ struct HeldInputs {
     // Latching starts with the first poll: without polls the state is as set.
     UINT8 key_latch[256];
     int latch_armed;
-    UINT8 joy_state[STICKS][8][16];   // [stick][kind][index]
-    UINT8 mouse_state[MOUSE_BUTTONS];
+    UINT8 joy_state[PLAT_JOYSTICKS][JOY_KINDS][PLAT_JOY_BUTTONS];   // [stick][kind][index]
+    UINT8 mouse_state[PLAT_MICE][PLAT_MOUSE_BUTTONS];
     int analog_x[PLAYERS], analog_y[PLAYERS];
     int mouse_dx[PLAYERS], mouse_dy[PLAYERS];
 };
 
-// The back end's state. A reset releases what is held; the joystick list
-// (built once), the terminal (standard input is the process's) and the
-// host's hooks (the host sets and clears them itself) are kept.
+// The back end's state. A reset releases what is held and forgets a test's
+// devices; the stand-in list (built once), the host's list and hooks (the
+// host sets and clears them itself) and the terminal (standard input is the
+// process's) are kept.
 struct HeadlessInputState {
-    OsCodeEntry joy_list[JOY_ROWS];
-    char joy_names[JOY_ROWS][40];
+    OsCodeEntry stand_in_list[STAND_IN_ROWS];
+    char stand_in_names[STAND_IN_ROWS][48];
+    const OsCodeEntry *host_list;
     Terminal terminal;
     const PlatInputHooks *host_hooks;
     HeldInputs held;
+    PlatInputDevices devices;   // what open finds
 };
 HeadlessInputState hin;
 
-void joy_list_build()
+const OsCodeEntry *joy_list()
 {
-    if (hin.joy_list[0].name)
-        return;
-    int n = 0;
-    auto add = [&](UINT32 code, UINT32 standard, const char *fmt, int a, const char *b) {
-        snprintf(hin.joy_names[n], sizeof hin.joy_names[n], fmt, a, b);
-        hin.joy_list[n] = { hin.joy_names[n], code, standard };
-        n++;
-    };
-    for (int m = 0; m < MOUSE_BUTTONS; m++)
-        add(plat_joy_os_code(0, PLAT_MOUSE_BUTTON, m), 0x8001, "Mouse B%d%s", m + 1, "");
-    static const char *const axis_names[4] = { "X -", "X +", "Y -", "Y +" };
-    for (int s = 0; s < STICKS; s++) {
-        UINT32 base = UINT32(105 + 10 * s);
-        for (int d = 0; d < 4; d++)
-            add(plat_joy_os_code(s, d & 1, d >> 1), base + UINT32(d), "J%d %s", s + 1, axis_names[d]);
-        for (int b = 0; b < STICK_BUTTONS; b++) {
-            UINT32 standard = b < STANDARD_BUTTONS ? base + 4 + UINT32(b) : 0x8001;
-            char label[12];
-            snprintf(label, sizeof label, "%d", b + 1);
-            add(plat_joy_os_code(s, PLAT_JOY_BUTTON, b), standard, "J%d Button %s", s + 1, label);
+    if (hin.host_list)
+        return hin.host_list;
+    if (!hin.stand_in_list[0].name) {
+        PlatInputDevices d = {};
+        d.mice = 1;
+        d.mouse[0] = {{plat_mouse_button_names[0], plat_mouse_button_names[1], nullptr, nullptr}};
+        d.joysticks = PLAT_JOYSTICKS;
+        for (PlatJoyDevice &j : d.joystick) {
+            j.axes = 0x3;
+            j.buttons = 8;
+            for (int a = 0; a < PLAT_JOY_AXES; a++)
+                j.axis_names[a] = plat_joy_axis_names[a];
+            for (int b = 0; b < PLAT_JOY_BUTTONS; b++)
+                j.button_names[b] = plat_joy_button_names[b];
         }
+        hostinput_build_joy_list(&d, hin.stand_in_list, STAND_IN_ROWS, hin.stand_in_names);
     }
-    hin.joy_list[n] = { nullptr, 0, 0 };
+    return hin.stand_in_list;
 }
 
 UINT8 *joy_slot(UINT32 os_code)
 {
     UINT32 stick = (os_code >> 12) & 0xF, kind = (os_code >> 8) & 0xF, index = os_code & 0xFF;
     if (kind == PLAT_MOUSE_BUTTON)
-        return index < MOUSE_BUTTONS && stick == 0 ? &hin.held.mouse_state[index] : nullptr;
-    if (stick >= STICKS || kind >= 8 || index >= 16)
+        return stick < PLAT_MICE && index < PLAT_MOUSE_BUTTONS ? &hin.held.mouse_state[stick][index]
+                                                               : nullptr;
+    if (stick >= PLAT_JOYSTICKS || kind >= JOY_KINDS || index >= PLAT_JOY_BUTTONS)
         return nullptr;
     return &hin.held.joy_state[stick][kind][index];
 }
@@ -207,11 +209,40 @@ bool player_ok(int player) { return player >= 0 && player < PLAYERS; }
 
 const OsCodeEntry *plat_keycode_table() { return key_list; }
 
-const OsCodeEntry *plat_joycode_table()
+const OsCodeEntry *plat_joycode_table() { return joy_list(); }
+
+void plat_input_set_joy_list(const OsCodeEntry *list) { hin.host_list = list; }
+
+void plat_input_headless_devices(const PlatInputDevices *devices)
 {
-    joy_list_build();
-    return hin.joy_list;
+    hin.devices = devices ? *devices : PlatInputDevices{};
 }
+
+namespace {
+
+void headless_open(int mice, int joysticks, PlatInputDevices *found)
+{
+    *found = {};
+    found->keyboards = 1;   // the terminal keyboard, or a test's presses
+    if (mice) {
+        found->mice = hin.devices.mice;
+        memcpy(found->mouse, hin.devices.mouse, sizeof found->mouse);
+    }
+    if (joysticks) {
+        found->joysticks = hin.devices.joysticks;
+        memcpy(found->joystick, hin.devices.joystick, sizeof found->joystick);
+    }
+}
+
+void headless_close() {}
+
+}  // namespace
+
+const PlatInputBackend plat_input_headless = {
+    .name = "headless",
+    .open = headless_open,
+    .close = headless_close,
+};
 
 int plat_keycode_raw(UINT32 os_code)
 {
@@ -324,6 +355,17 @@ void terminal_read()
 
 }  // namespace
 
+int plat_input_terminal_take_key()
+{
+    plat_input_terminal_use(1);
+    Terminal &t = hin.terminal;
+    terminal_read();
+    PlatTermStroke s;
+    if (plat_term_queue_take(&t.queue, &s))
+        return s.key;
+    return t.ended ? -1 : 0;
+}
+
 void plat_input_poll()
 {
     hin.held.latch_armed = 1;
@@ -367,8 +409,22 @@ void plat_input_set_mouse_delta(int player, int dx, int dy)
     hin.held.mouse_dy[player] = dy;
 }
 
+void plat_input_add_mouse_delta(int player, int dx, int dy)
+{
+    if (!player_ok(player))
+        return;
+    hin.held.mouse_dx[player] += dx;
+    hin.held.mouse_dy[player] += dy;
+}
+
 void plat_input_release_all()
 {
     hin.held = {};
 }
-MODULE_RESET(plat_input_release_all);
+
+static void headless_input_reset()
+{
+    hin.held = {};
+    hin.devices = {};
+}
+MODULE_RESET(headless_input_reset);

@@ -287,6 +287,18 @@ int plat_term_queue_push(PlatTermQueue *q, PlatTermStroke stroke)
     return 1;
 }
 
+int plat_term_queue_take(PlatTermQueue *q, PlatTermStroke *stroke)
+{
+    const int first = q->phase == 0 ? 0 : 1;   // the head may be playing
+    if (q->count <= first)
+        return 0;
+    *stroke = q->strokes[(q->head + first) % PLAT_TERM_QUEUE];
+    for (int i = first; i + 1 < q->count; i++)
+        q->strokes[(q->head + i) % PLAT_TERM_QUEUE] = q->strokes[(q->head + i + 1) % PLAT_TERM_QUEUE];
+    q->count--;
+    return 1;
+}
+
 namespace {
 
 void stroke_set(const PlatTermStroke &s, int down, void (*set_key)(UINT32, int))

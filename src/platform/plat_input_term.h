@@ -52,6 +52,9 @@ struct PlatTermQueue {
 void plat_term_queue_reset(PlatTermQueue *q);
 // Adds a stroke; 0 when the queue is full (the stroke is dropped).
 int plat_term_queue_push(PlatTermQueue *q, PlatTermStroke stroke);
+// Takes the first stroke that has not begun to play out of the queue; 0
+// when there is none.
+int plat_term_queue_take(PlatTermQueue *q, PlatTermStroke *stroke);
 // One poll has read the keys: moves the queue on. `set_key` (scan code,
 // down) presses and releases the keys of the strokes.
 void plat_term_queue_step(PlatTermQueue *q, void (*set_key)(UINT32 scan, int down));

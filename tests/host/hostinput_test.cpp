@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/config.h"
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
@@ -16,7 +17,11 @@
 
 namespace {
 
-void hostinput_test_reset() { input_options = {}; }
+void hostinput_test_reset()
+{
+    input_options = {};
+    verbose_enabled = 0;
+}
 ZYLA_TEST_RESET_HOOK(hostinput_test_reset);
 
 class HostInput : public ZylaTest {};
@@ -57,6 +62,47 @@ TEST_F(HostInput, SteadyKeyOptionThroughThePoll)
     window_state()->exists = 0;
 }
 
+// A clock that counts how often it is read.
+struct CountingClock {
+    INT64 now = 0;
+    int reads = 0;
+};
+CountingClock counting;
+INT64 counting_ticks()
+{
+    counting.reads++;
+    return counting.now;
+}
+const ThrottleClock counting_clock = {counting_ticks, 1000, nullptr};
+
+// Key queries read the keys the last poll saw, not the clock; once the
+// frames have stopped (more queries than a frame asks) a poll 1/4 s old is
+// renewed.
+TEST_F(HostInput, KeyQueriesReadTheClockOnlyOnceTheFramesStopped)
+{
+    counting = {};
+    throttle_set_clock(&counting_clock);
+    directinput_start();
+    window_state()->exists = 1;
+    const UINT32 a = plat_input_key_for(KEYCODE_A), b = plat_input_key_for(KEYCODE_B);
+    input_poll();
+    counting.reads = 0;
+    for (int i = 0; i < 200; i++)
+        osd_keycode_down(b);
+    EXPECT_EQ(counting.reads, 0);
+    plat_input_set_key(a, 1);
+    counting.now += 1000;   // a second without a poll
+    int queries = 0;
+    while (!osd_keycode_down(a) && queries < 1000)
+        queries++;
+    EXPECT_EQ(queries, 256 - 200) << "renewed after the frame's share of queries";
+    counting.reads = 0;
+    osd_keycode_down(b);
+    EXPECT_EQ(counting.reads, 0) << "the renewed poll answers again";
+    window_state()->exists = 0;
+    throttle_set_clock(nullptr);
+}
+
 TEST_F(HostInput, EscapeAlternatesOnceTheProgramShouldEnd)
 {
     directinput_start();
@@ -73,9 +119,9 @@ TEST_F(HostInput, EscapeAlternatesOnceTheProgramShouldEnd)
 TEST_F(HostInput, AxisThresholdsAndAnalog)
 {
     struct Case { int kind; INT32 v; int active; } cases[] = {
-        {JOY_AXIS_MAX, 40000, 0}, {JOY_AXIS_MAX, 41000, 1}, {JOY_AXIS_MAX, 40959, 0},
-        {JOY_AXIS_MAX, 40960, 1}, {JOY_AXIS_MIN, 24576, 0}, {JOY_AXIS_MIN, 24575, 1},
-        {JOY_AXIS_MIN, 0, 1},     {JOY_AXIS_MAX, 65535, 1}, {JOY_BUTTON, 65535, 0},
+        {PLAT_JOY_AXIS_MAX, 40000, 0}, {PLAT_JOY_AXIS_MAX, 41000, 1}, {PLAT_JOY_AXIS_MAX, 40959, 0},
+        {PLAT_JOY_AXIS_MAX, 40960, 1}, {PLAT_JOY_AXIS_MIN, 24576, 0}, {PLAT_JOY_AXIS_MIN, 24575, 1},
+        {PLAT_JOY_AXIS_MIN, 0, 1},     {PLAT_JOY_AXIS_MAX, 65535, 1}, {PLAT_JOY_BUTTON, 65535, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(hostinput_axis_active(c.kind, c.v, 0, 65535), c.active) << c.kind << " " << c.v;
@@ -87,14 +133,14 @@ TEST_F(HostInput, AxisThresholdsAndAnalog)
 
 TEST_F(HostInput, HatDirections)
 {
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 4500));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_RIGHT, 4500));
-    EXPECT_FALSE(hostinput_hat_active(JOY_HAT_DOWN, 4500));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 0));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_DOWN, 18000));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_LEFT, 27000));
-    EXPECT_TRUE(hostinput_hat_active(JOY_HAT_UP, 31500));
-    for (int k = JOY_HAT_UP; k <= JOY_HAT_RIGHT; k++)
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_UP, 4500));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_RIGHT, 4500));
+    EXPECT_FALSE(hostinput_hat_active(PLAT_JOY_HAT_DOWN, 4500));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_UP, 0));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_DOWN, 18000));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_LEFT, 27000));
+    EXPECT_TRUE(hostinput_hat_active(PLAT_JOY_HAT_UP, 31500));
+    for (int k = PLAT_JOY_HAT_UP; k <= PLAT_JOY_HAT_RIGHT; k++)
         EXPECT_FALSE(hostinput_hat_active(k, 0xFFFF));
 }
 
@@ -115,9 +161,12 @@ TEST_F(HostInput, JoystickStandardCodes)
 
 TEST_F(HostInput, JoystickListNamesAndCodes)
 {
-    MouseDeviceInfo mice[2] = {{{"Button 0", "Button 1", nullptr, nullptr}},
-                               {{"Left", nullptr, nullptr, nullptr}}};
-    JoyDeviceInfo joy = {};
+    PlatInputDevices d = {};
+    d.mice = 2;
+    d.mouse[0] = {{"Button 0", "Button 1", nullptr, nullptr}};
+    d.mouse[1] = {{"Left", nullptr, nullptr, nullptr}};
+    d.joysticks = 1;
+    PlatJoyDevice &joy = d.joystick[0];
     joy.axes = 0x3;
     joy.axis_names[0] = "X Axis";
     joy.axis_names[1] = "Y Axis";
@@ -128,7 +177,7 @@ TEST_F(HostInput, JoystickListNamesAndCodes)
     joy.hat_names[0] = "POV";
     OsCodeEntry list[64];
     char names[64][48];
-    int n = hostinput_build_joy_list(mice, 2, &joy, 1, list, 64, names);
+    int n = hostinput_build_joy_list(&d, list, 64, names);
     ASSERT_EQ(n, 3 + 4 + 2 + 4);
     EXPECT_STREQ(list[0].name, "Mouse 1 Button 0");
     EXPECT_EQ(list[2].os_code, 0x1700u);
@@ -141,12 +190,89 @@ TEST_F(HostInput, JoystickListNamesAndCodes)
     EXPECT_EQ(list[12].os_code, 0x500u);
     EXPECT_EQ(list[13].name, nullptr);
 
-    n = hostinput_build_joy_list(mice, 1, nullptr, 0, list, 64, names);
+    d.mice = 1;
+    d.joysticks = 0;
+    n = hostinput_build_joy_list(&d, list, 64, names);
     EXPECT_STREQ(list[0].name, "Mouse Button 0");
     // A small list is bounded, keeping its end entry.
-    n = hostinput_build_joy_list(mice, 2, &joy, 1, list, 4, names);
+    d.mice = 2;
+    d.joysticks = 1;
+    n = hostinput_build_joy_list(&d, list, 4, names);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(list[3].name, nullptr);
+}
+
+int rows_of(const OsCodeEntry *list)
+{
+    int n = 0;
+    while (list[n].name)
+        n++;
+    return n;
+}
+
+// The headless back end's devices, as a test lays them out, are opened as
+// the options say and counted on the verbose line.
+TEST_F(HostInput, DevicesOpenedUnderTheOptionsAndCounted)
+{
+    // Before the host opens devices the core sees the stand-in sticks.
+    EXPECT_STREQ(osd_joycode_table()[2].name, "J1 X -");
+    PlatInputDevices d = {};
+    d.mice = 2;
+    for (PlatMouseDevice &m : d.mouse)
+        m = {{plat_mouse_button_names[0], plat_mouse_button_names[1], nullptr, nullptr}};
+    d.joysticks = 1;
+    d.joystick[0].axes = 0x3f;
+    d.joystick[0].buttons = 12;
+    d.joystick[0].hats = 1;
+    for (int a = 0; a < PLAT_JOY_AXES; a++)
+        d.joystick[0].axis_names[a] = plat_joy_axis_names[a];
+    for (int b = 0; b < PLAT_JOY_BUTTONS; b++)
+        d.joystick[0].button_names[b] = plat_joy_button_names[b];
+    d.joystick[0].hat_names[0] = plat_joy_hat_names[0];
+    plat_input_headless_devices(&d);
+    verbose_enabled = 1;
+    struct Case {
+        int mouse, joystick;
+        const char *line;
+        int rows;
+    } cases[] = {
+        {0, 0, "Keyboards=1  Mice=0  Joysticks=0\n", 0},
+        {1, 0, "Keyboards=1  Mice=2  Joysticks=0\n", 4},
+        {0, 1, "Keyboards=1  Mice=0  Joysticks=1\n", 12 + 12 + 4},
+        {1, 1, "Keyboards=1  Mice=2  Joysticks=1\n", 4 + 12 + 12 + 4},
+    };
+    for (const Case &c : cases) {
+        input_options.mouse = c.mouse;
+        input_options.joystick = c.joystick;
+        testing::internal::CaptureStderr();
+        directinput_start();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(rows_of(osd_joycode_table()), c.rows) << c.line;
+        EXPECT_EQ(plat_joycode_table(), osd_joycode_table());
+        dinput_exit();
+    }
+    input_options.mouse = 1;
+    input_options.joystick = 1;
+    directinput_start();
+    const OsCodeEntry *list = osd_joycode_table();
+    EXPECT_STREQ(list[0].name, "Mouse 1 B1");
+    EXPECT_STREQ(list[3].name, "Mouse 2 B2");
+    EXPECT_EQ(list[3].os_code, 0x1701u);
+    EXPECT_STREQ(list[4 + 11].name, "J1 Z Rotation +");
+    EXPECT_STREQ(list[4 + 12 + 11].name, "J1 Button 12");
+    EXPECT_STREQ(list[4 + 24 + 3].name, "J1 Hat 1 R");
+    // A hat pressed to the right reads through its row.
+    plat_input_set_joy(list[4 + 24 + 3].os_code, 1);
+    EXPECT_EQ(osd_joycode_down(list[4 + 24 + 3].os_code), 1);
+    EXPECT_EQ(osd_joycode_down(list[4 + 24 + 2].os_code), 0);
+    // The cursor gives way to a mouse that exists once the game reads it.
+    EXPECT_EQ(mouse_in_use(), 0);
+    int dx, dy;
+    osd_mouse_read_delta(0, &dx, &dy);
+    EXPECT_EQ(mouse_in_use(), 1);
+    dinput_exit();
+    EXPECT_EQ(mouse_in_use(), 0);
+    EXPECT_STREQ(osd_joycode_table()[2].name, "J1 X -");
 }
 
 InputPortDefault row(UINT32 type, const char *name, std::initializer_list<UINT32> codes)

@@ -57,6 +57,23 @@ TEST_F(UnattendedTest, PipedKeysPassThePromptAndTheStartScreens)
     EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << r.out;
 }
 
+// The playback prompt takes its Return alone: keys piped in the same write
+// reach the ROM prompt and the start screens, and the game runs.
+TEST_F(UnattendedTest, KeysPipedWithThePlaybackReturnReachTheGame)
+{
+    ASSERT_EQ(mkdir((dir + "/inp").c_str(), 0755), 0);
+    std::string header("gradius2");
+    header.resize(32, '\0');
+    write_file(dir + "/inp/run.inp", header);
+    for (const char *input : {"\nxOKx", "\r\nxOKx"}) {
+        ProgramResult r = zyla({"-playback", "run", "-frames_to_run", "30"}, input);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Playing back previously recorded game gradius2"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << "the game never ran: " << r.out;
+    }
+}
+
 // A run left waiting at a start-up screen ends by itself: the frames a
 // screen waits count toward -frames_to_run, and a run asked to end passes
 // the prompt and cancels the screens, with status 0.

@@ -119,6 +119,31 @@ TEST(TermQueue, EachStrokeIsHeldTwoPollsThenReleasedTwo)
     EXPECT_EQ(q.count, 0);
 }
 
+TEST(TermQueue, TakingAStrokeLeavesTheOnePlayingAndTheRest)
+{
+    PlatTermQueue q;
+    plat_term_queue_reset(&q);
+    states.assign(256, 0);
+    PlatTermStroke s;
+    EXPECT_EQ(plat_term_queue_take(&q, &s), 0);
+    plat_term_queue_push(&q, {KEY_O, 0});
+    plat_term_queue_push(&q, {KEY_X, 0});
+    plat_term_queue_push(&q, {F7, 0});
+    ASSERT_EQ(plat_term_queue_take(&q, &s), 1);
+    EXPECT_EQ(s.key, KEY_O);
+    plat_term_queue_step(&q, record_key);   // X begins to play
+    ASSERT_EQ(plat_term_queue_take(&q, &s), 1);
+    EXPECT_EQ(s.key, F7);
+    EXPECT_EQ(plat_term_queue_take(&q, &s), 0);
+    std::string seen;
+    for (int poll = 0; poll < 5; poll++) {
+        seen += states[KEY_X] ? 'X' : states[F7] ? 'F' : '.';
+        plat_term_queue_step(&q, record_key);
+    }
+    EXPECT_EQ(seen, "XX...");
+    EXPECT_EQ(q.count, 0);
+}
+
 TEST(TermQueue, FullQueueDropsStrokes)
 {
     PlatTermQueue q;

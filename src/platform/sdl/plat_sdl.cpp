@@ -1,6 +1,6 @@
 // SDL2 display and audio back ends. The window shows each picture 1:1 at the
-// place the host asks for; keyboard, mouse and joystick events are turned
-// into the input back end's states (PC scan codes, joystick OS codes).
+// place the host asks for; keyboard, mouse and joystick events go to the
+// input back end (plat_sdl_input.cpp).
 #include "platform/sdl/plat_sdl.h"
 
 #include <SDL.h>
@@ -9,109 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/hostinput.h"
-#include "platform/plat_input.h"
 #include "platform/sdl/plat_leds.h"
+#include "platform/sdl/plat_sdl_input.h"
 
 namespace {
 
-// ---- Keyboard: SDL scancodes to PC set-1 scan codes ----------------------------
-
-struct KeyMap {
-    SDL_Scancode sdl;
-    UINT8 pc;
-};
-constexpr KeyMap key_map[] = {
-    {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_1, 2}, {SDL_SCANCODE_2, 3}, {SDL_SCANCODE_3, 4},
-    {SDL_SCANCODE_4, 5}, {SDL_SCANCODE_5, 6}, {SDL_SCANCODE_6, 7}, {SDL_SCANCODE_7, 8},
-    {SDL_SCANCODE_8, 9}, {SDL_SCANCODE_9, 10}, {SDL_SCANCODE_0, 11}, {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13}, {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16}, {SDL_SCANCODE_W, 17}, {SDL_SCANCODE_E, 18}, {SDL_SCANCODE_R, 19},
-    {SDL_SCANCODE_T, 20}, {SDL_SCANCODE_Y, 21}, {SDL_SCANCODE_U, 22}, {SDL_SCANCODE_I, 23},
-    {SDL_SCANCODE_O, 24}, {SDL_SCANCODE_P, 25}, {SDL_SCANCODE_LEFTBRACKET, 26},
-    {SDL_SCANCODE_RIGHTBRACKET, 27}, {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_LCTRL, 29},
-    {SDL_SCANCODE_A, 30}, {SDL_SCANCODE_S, 31}, {SDL_SCANCODE_D, 32}, {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34}, {SDL_SCANCODE_H, 35}, {SDL_SCANCODE_J, 36}, {SDL_SCANCODE_K, 37},
-    {SDL_SCANCODE_L, 38}, {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40},
-    {SDL_SCANCODE_GRAVE, 41}, {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46}, {SDL_SCANCODE_V, 47},
-    {SDL_SCANCODE_B, 48}, {SDL_SCANCODE_N, 49}, {SDL_SCANCODE_M, 50}, {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52}, {SDL_SCANCODE_SLASH, 53}, {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_LALT, 56}, {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_CAPSLOCK, 58}, {SDL_SCANCODE_F1, 59}, {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61}, {SDL_SCANCODE_F4, 62}, {SDL_SCANCODE_F5, 63}, {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65}, {SDL_SCANCODE_F8, 66}, {SDL_SCANCODE_F9, 67}, {SDL_SCANCODE_F10, 68},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 69}, {SDL_SCANCODE_SCROLLLOCK, 70}, {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_9, 73}, {SDL_SCANCODE_KP_MINUS, 74},
-    {SDL_SCANCODE_KP_4, 75}, {SDL_SCANCODE_KP_5, 76}, {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_KP_PLUS, 78}, {SDL_SCANCODE_KP_1, 79}, {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_KP_3, 81}, {SDL_SCANCODE_KP_0, 82}, {SDL_SCANCODE_KP_PERIOD, 83},
-    {SDL_SCANCODE_F11, 87}, {SDL_SCANCODE_F12, 88}, {SDL_SCANCODE_F13, 100},
-    {SDL_SCANCODE_F14, 101}, {SDL_SCANCODE_F15, 102}, {SDL_SCANCODE_KP_ENTER, 156},
-    {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_PRINTSCREEN, 183},
-    {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_HOME, 199}, {SDL_SCANCODE_UP, 200},
-    {SDL_SCANCODE_PAGEUP, 201}, {SDL_SCANCODE_LEFT, 203}, {SDL_SCANCODE_RIGHT, 205},
-    {SDL_SCANCODE_END, 207}, {SDL_SCANCODE_DOWN, 208}, {SDL_SCANCODE_PAGEDOWN, 209},
-    {SDL_SCANCODE_INSERT, 210}, {SDL_SCANCODE_DELETE, 211}, {SDL_SCANCODE_LGUI, 219},
-    {SDL_SCANCODE_RGUI, 220}, {SDL_SCANCODE_APPLICATION, 221},
-};
-
-// The same map indexed by SDL scancode (0: no PC key), built at compile time.
-struct PcCodeTable {
-    UINT8 of[SDL_NUM_SCANCODES];
-};
-
-constexpr PcCodeTable pc_code_table()
-{
-    PcCodeTable table{};
-    for (const KeyMap &k : key_map)
-        table.of[k.sdl] = k.pc;
-    return table;
-}
-
-constexpr PcCodeTable pc_code = pc_code_table();
-
-// ---- Joysticks and mice ----------------------------------------------------------
-
-enum { STICKS = 4, AXES = 2, BUTTONS = 8, HAT_KINDS = 4 };
-// The input back end's state; the devices are released when input closes.
+// The wanted LED state, kept for a keyboard whose LEDs cannot be reached.
 struct SdlInputState {
-    SDL_Joystick *sticks[STICKS] = {};
-    int mouse_dx = 0, mouse_dy = 0;
-    // The wanted LED state, kept for a keyboard whose LEDs cannot be reached.
     int led_bits = 0;
 };
 SdlInputState sdl_in;
-
-int stick_index(SDL_JoystickID id)
-{
-    for (int s = 0; s < STICKS; s++)
-        if (sdl_in.sticks[s] && SDL_JoystickInstanceID(sdl_in.sticks[s]) == id)
-            return s;
-    return -1;
-}
-
-void joysticks_open()
-{
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK))
-        return;
-    for (int i = 0, s = 0; i < SDL_NumJoysticks() && s < STICKS; i++)
-        if ((sdl_in.sticks[s] = SDL_JoystickOpen(i)))
-            s++;
-}
-
-void joy_axis(int s, int axis, int value)
-{
-    if (axis >= AXES)
-        return;
-    plat_input_set_joy(plat_joy_os_code(s, PLAT_JOY_AXIS_MIN, axis),
-                       hostinput_axis_active(JOY_AXIS_MIN, value, -32768, 32767));
-    plat_input_set_joy(plat_joy_os_code(s, PLAT_JOY_AXIS_MAX, axis),
-                       hostinput_axis_active(JOY_AXIS_MAX, value, -32768, 32767));
-    int x = hostinput_analog(SDL_JoystickGetAxis(sdl_in.sticks[s], 0), -32768, 32767);
-    int y = hostinput_analog(SDL_JoystickGetAxis(sdl_in.sticks[s], 1), -32768, 32767);
-    plat_input_set_analog(s, x, y);
-}
 
 // ---- Display ---------------------------------------------------------------------
 
@@ -165,7 +72,6 @@ int sdl_open(const char *title, int width, int height)
         return -1;
     }
     sd.window_full = sd.mode_is_set = 0;
-    joysticks_open();
     return 0;
 }
 
@@ -661,38 +567,10 @@ int sdl_pump()
             sd.output_lost = 1;
             events |= PLAT_EVENT_EXPOSE;
             break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (UINT8 pc = pc_code.of[e.key.keysym.scancode])
-                plat_input_set_key(pc, e.type == SDL_KEYDOWN);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button >= 1 && e.button.button <= 2)
-                plat_input_set_joy(plat_joy_os_code(0, PLAT_MOUSE_BUTTON, e.button.button - 1),
-                                   e.type == SDL_MOUSEBUTTONDOWN);
-            break;
-        case SDL_MOUSEMOTION:
-            sdl_in.mouse_dx += e.motion.xrel;
-            sdl_in.mouse_dy += e.motion.yrel;
-            break;
-        case SDL_JOYAXISMOTION:
-            if (int s = stick_index(e.jaxis.which); s >= 0)
-                joy_axis(s, e.jaxis.axis, e.jaxis.value);
-            break;
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP:
-            if (int s = stick_index(e.jbutton.which); s >= 0 && e.jbutton.button < BUTTONS)
-                plat_input_set_joy(plat_joy_os_code(s, PLAT_JOY_BUTTON, e.jbutton.button),
-                                   e.type == SDL_JOYBUTTONDOWN);
-            break;
         default:
+            plat_sdl_input_event(&e);
             break;
         }
-    }
-    if (sdl_in.mouse_dx || sdl_in.mouse_dy) {
-        plat_input_set_mouse_delta(0, sdl_in.mouse_dx, sdl_in.mouse_dy);
-        sdl_in.mouse_dx = sdl_in.mouse_dy = 0;
     }
     return events;
 }
