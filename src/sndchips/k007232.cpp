@@ -9,6 +9,7 @@
 #include "romload.h"
 #include "sndchips/streams.h"
 #include "sndintrf.h"
+#include "state.h"
 #include "zyla.h"
 
 enum { K007232_MAX_CHIPS = 3 };
@@ -39,6 +40,60 @@ MODULE_RESET(K007232_reset_state);
 int K007232_chip_count(const SoundChipSlot *slot)
 {
     return static_cast<const K007232Params *>(slot->interface)->num;
+}
+
+static void k7_set_step(K007232Chip *c, int ch)
+{
+    const int base = ch * 6;
+    const int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
+    const double f = double(0.895f);
+    c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(k7.fncode[index]) / 220.0) * f * 4096.0);
+}
+
+static void k7_set_start(K007232Chip *c, int ch)
+{
+    const int base = ch * 6;
+    c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
+}
+
+// A loaded state whose flags hold values no register write gives is
+// refused; otherwise each channel's start and step follow from the loaded
+// registers, as after their last writes (the step at this run's rate).
+static void k7_check_after_load()
+{
+    const int num = k7.params ? k7.params->num < K007232_MAX_CHIPS ? k7.params->num : K007232_MAX_CHIPS : 0;
+    for (int i = 0; i < num; i++) {
+        const K007232Chip *c = &k7.chips[i];
+        for (int ch = 0; ch < 2; ch++) {
+            const char *fault = c->play[ch] != 0 && c->play[ch] != 1                  ? "play"
+                                : c->loop[ch] != 0 && c->loop[ch] != (ch == 0 ? 1 : 2) ? "loop"
+                                                                                       : nullptr;
+            if (fault) {
+                state_save_refuse("K007232 #%d channel %c %s out of range", i, 'A' + ch, fault);
+                return;
+            }
+        }
+    }
+    for (int i = 0; i < num; i++)
+        for (int ch = 0; ch < 2; ch++) {
+            k7_set_start(&k7.chips[i], ch);
+            if (Machine->sample_rate)
+                k7_set_step(&k7.chips[i], ch);
+        }
+}
+
+// What plays on across frames: the levels, the registers, each channel's
+// position and flags, so that a sample playing at a save plays on from the
+// same place after a load.
+static void k7_register_state(int i)
+{
+    K007232Chip *c = &k7.chips[i];
+    const char *m = "K007232";
+    state_save_add_u8(m, i, "vol", &c->vol[0][0], 4);
+    state_save_add_u32(m, i, "addr", c->addr, 2);
+    state_save_add_s32(m, i, "play", c->play, 2);
+    state_save_add_s32(m, i, "loop", c->loop, 2);
+    state_save_add_u8(m, i, "wreg", c->wreg, 16);
 }
 
 int K007232_sound_start(const SoundChipSlot *slot)
@@ -72,6 +127,11 @@ int K007232_sound_start(const SoundChipSlot *slot)
     }
     for (int i = 0; i < 512; i++)
         k7.fncode[i] = float(28160 / (512 - i));
+    // The chips belong to no CPU: their state goes with the common modules.
+    state_save_select_tag(0);
+    for (int i = 0; i < num; i++)
+        k7_register_state(i);
+    state_save_add_load_hook(k7_check_after_load);
     return 0;
 }
 
@@ -105,14 +165,11 @@ void K007232_write_reg(int r, int v, int chip)
         return;
     }
     int ch = r <= 5 ? 0 : 1;
-    int base = ch * 6, k = r - base;
-    if (k == 0 || k == 1) {
-        int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
-        const double f = double(0.895f);
-        c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(k7.fncode[index]) / 220.0) * f * 4096.0);
-    } else if (k >= 2 && k <= 4) {
-        c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
-    }
+    int k = r - ch * 6;
+    if (k == 0 || k == 1)
+        k7_set_step(c, ch);
+    else if (k >= 2 && k <= 4)
+        k7_set_start(c, ch);
 }
 
 void K007232_stream_fill(int chip, INT16 **buffers, int length)
