@@ -1,8 +1,9 @@
 // The program on a disk that takes no more than a few bytes per file (the
-// file-size limit, inherited by the program; SIGXFSZ ignored, so a write
-// past it fails with EFBIG): every file it would rewrite keeps its old
-// bytes, no temporary is left beside it, and each failure is told on the
-// console with the file's name and the system's error.
+// file-size limit, inherited by the program, which ignores SIGXFSZ itself,
+// so a write past it fails with EFBIG): every file it would rewrite keeps
+// its old bytes, no temporary is left beside it, each failure is told on
+// the console with the file's name and the system's error, and the status
+// is 1.
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,6 +36,9 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             setenv("ZYLA_HEADLESS", "1", 1);
+            // The program starts with the system's handling of the limit,
+            // which would end it by the signal.
+            signal(SIGXFSZ, SIG_DFL);
             std::vector<char *> argv = {const_cast<char *>(ZYLA_PROGRAM)};
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
