@@ -24,6 +24,13 @@ struct ErrorLogState {
     UINT64 repeats;               // times it came again since, not written
 };
 ErrorLogState el;
+int write_failed;                 // a write to the log failed in this run
+
+void errorlog_tell_failure()
+{
+    fprintf(stderr, "Error writing error.log: %s\n", strerror(errno ? errno : EIO));
+    write_failed = 1;
+}
 
 // Hands bytes to the file; the first failure is told on the console and
 // ends the log, as does reaching the limit (after a line saying so).
@@ -39,7 +46,7 @@ void errorlog_put(const char *text, size_t length)
     }
     errno = 0;
     if (fwrite(text, 1, length, el.fp) != length || ferror(el.fp)) {
-        fprintf(stderr, "Error writing error.log: %s\n", strerror(errno ? errno : EIO));
+        errorlog_tell_failure();
         el.ended = 1;
         return;
     }
@@ -112,9 +119,11 @@ void errorlog_close()
     errorlog_put_repeats();
     errno = 0;
     if (fclose(el.fp) != 0 && !el.ended)
-        fprintf(stderr, "Error writing error.log: %s\n", strerror(errno ? errno : EIO));
+        errorlog_tell_failure();
     el = {};
 }
+
+int errorlog_write_failed() { return write_failed; }
 
 FILE *errorlog_file()
 {

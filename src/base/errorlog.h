@@ -17,6 +17,8 @@ constexpr UINT64 ERRORLOG_MAX_BYTES = 16u << 20;
 // EINVAL: it is no regular file).
 int errorlog_open();
 void errorlog_close();
+// Nonzero once a write to the log has failed (told on stderr) in this run.
+int errorlog_write_failed();
 // The open log file, or NULL.
 FILE *errorlog_file();
 

@@ -1,4 +1,5 @@
 // Program entry: options and ini files, then one run of the chosen game.
+#include "base/errorlog.h"
 #include "host/crash.h"
 #include "host/fileio.h"
 #include "host/modules.h"
@@ -36,9 +37,9 @@ int main(int argc, char **argv)
     }
 
     startup_files_close();
-    // Settings, scores or a state that could not be written: said on the
-    // console already, and told by the status too.
-    if (status == 0 && fileio_write_failures())
+    // Settings, scores, a state or the log that could not be written: said
+    // on the console already, and told by the status too.
+    if (status == 0 && (fileio_write_failures() || errorlog_write_failed()))
         status = 1;
     // A run ended by a signal, in order, tells a script so: 128 + signal.
     if (status == 0 && ended_by)

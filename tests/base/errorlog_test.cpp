@@ -101,7 +101,7 @@ TEST_F(ErrorLog, AFailedWriteIsToldOnceAndEndsTheLog)
         for (int i = 0; i < 10000; i++)
             errorlog_printf("line %d of a log on a full disk\n", i);
         errorlog_close();
-        return 0;
+        return errorlog_write_failed() ? 0 : 11;   // the program's status then says so
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "Error writing error.log: File too large\n");

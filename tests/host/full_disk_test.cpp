@@ -93,6 +93,18 @@ TEST_F(FullDisk, ARunKeepsTheOldSettingsAndScoresAndSaysSo)
     EXPECT_EQ(names_in("hi").size(), 1u);
 }
 
+TEST_F(FullDisk, AnErrorLogThatCannotBeWrittenIsToldOnceWithStatus1)
+{
+    LimitedRun run = zyla_limited(64, {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-log", "-nosound",
+                                       "-nothrottle", "-frames_to_run", "30"},
+                                  "xOKx");
+    EXPECT_EQ(run.status, 1);
+    const std::string told = "Error writing error.log: File too large\n";
+    size_t at = run.err.find(told);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(told, at + 1), std::string::npos) << run.err;
+}
+
 TEST_F(FullDisk, CreateConfigCutShortKeepsTheOldIni)
 {
     ProgramResult made = run_program(ZYLA_PROGRAM, {"-gamma", "1.5", "-createconfig"}, dir);
