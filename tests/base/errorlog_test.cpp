@@ -14,35 +14,17 @@
 #include <unistd.h>
 
 #include "base/errorlog.h"
+#include "formats/format_test_util.h"
 #include "support/file_limit.h"
-#include "support/zyla_test.h"
 
 namespace {
 
-class ErrorLog : public ZylaTest {
+// In a scratch folder of its own, with the log open there.
+class ErrorLog : public fmt_test::ScratchTest {
 protected:
-    std::string dir;
-    std::filesystem::path old_cwd;
-    void SetUp() override
-    {
-        ZylaTest::SetUp();
-        dir = test_temp_dir("errorlog");
-        ASSERT_FALSE(dir.empty());
-        old_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-        log_enabled = 1;
-    }
-    void TearDown() override
-    {
-        errorlog_close();
-        log_enabled = 0;
-        std::filesystem::current_path(old_cwd);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     std::string text(const std::string &name = "error.log")
     {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::ifstream in(path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
@@ -57,7 +39,6 @@ std::string times(const std::string &line, int n)
 
 TEST_F(ErrorLog, ARunOfOneLineIsCutToItsCount)
 {
-    ASSERT_EQ(errorlog_open(), 0);
     const int shown = int(ERRORLOG_REPEATS_SHOWN);
     for (int i = 0; i < shown + 44; i++)
         errorlog_printf("UPD7759.%d unknown command %02x\n", 0, 0);
@@ -78,7 +59,6 @@ TEST_F(ErrorLog, ARunOfOneLineIsCutToItsCount)
 
 TEST_F(ErrorLog, StopsAtItsLimitWithALineSayingSo)
 {
-    ASSERT_EQ(errorlog_open(), 0);
     const std::string filler(100, 'x');
     for (int i = 0; i < int(ERRORLOG_MAX_BYTES / 100) + 100; i++)
         errorlog_printf("%d %s\n", i, filler.c_str());
@@ -95,6 +75,7 @@ TEST_F(ErrorLog, StopsAtItsLimitWithALineSayingSo)
 
 TEST_F(ErrorLog, AFailedWriteIsToldOnceAndEndsTheLog)
 {
+    errorlog_close();
     LimitedRun run = run_with_file_size_limit(4096, [] {
         if (errorlog_open() != 0)
             return 10;
@@ -110,7 +91,9 @@ TEST_F(ErrorLog, AFailedWriteIsToldOnceAndEndsTheLog)
 
 TEST_F(ErrorLog, NeitherALinkNorAFifoNorAFolderIsOpened)
 {
-    std::ofstream(dir + "/target") << "the user's own file\n";
+    errorlog_close();
+    ASSERT_EQ(unlink("error.log"), 0);
+    std::ofstream(path("target")) << "the user's own file\n";
     ASSERT_EQ(symlink("target", "error.log"), 0);
     errno = 0;
     EXPECT_EQ(errorlog_open(), 1);
@@ -124,7 +107,7 @@ TEST_F(ErrorLog, NeitherALinkNorAFifoNorAFolderIsOpened)
     errno = 0;
     EXPECT_EQ(errorlog_open(), 1);
     EXPECT_EQ(errno, ELOOP);
-    EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
 
     // A FIFO with no reader is refused at once, not waited on.
     ASSERT_EQ(unlink("error.log"), 0);

@@ -113,79 +113,88 @@ struct ChipResume {
     int first = -1;
 };
 
-// The run of one chip's case, in a child process (a run owns the process's
-// module state).
-ChipResume resume_while_sounding(const char *chip)
+// What `fn` makes (bytes), made in a child process (a board run owns the
+// process's module state); false when the child failed.
+template <typename Fn> bool bytes_of_child(Fn fn, std::string *bytes)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return {};
+        return false;
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        resume_chip = chip;
-        BoardRunOptions o = options(250);
-        o.on_frame = save_while_sounding;
-        BoardRun run = board_run(o);
-        ChipResume r;
-        r.status = run.status;
-        r.save_frame = chip_save_frame;
-        const size_t n = size_t(chip_save_frame);
-        if (n && chip_hashes.size() >= n + 2 * CHIP_M) {
-            r.loud_after = chip_loud[n] > STREAM_SAMPLES / 10;
-            r.differ = 0;
-            // Frame k (from 1) is entry k - 1: frames n + 1 ... n + M again
-            // as n + M + 1 ... n + 2M.
-            for (size_t k = n + 1; k <= n + CHIP_M; k++)
-                if (chip_hashes[k - 1] != chip_hashes[k + CHIP_M - 1] && r.differ++ == 0)
-                    r.first = int(k);
-        }
-        _exit(write(fds[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 1);
-    }
-    close(fds[1]);
-    ChipResume r;
-    if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
-        r = {};
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return r;
-}
-
-// One hash per drawn frame of a run in a child process (a run owns the
-// process's module state), or an empty list when the run failed.
-std::vector<uint64_t> frame_hashes_of_child(const std::vector<std::string> &args, bool game_keys)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        BoardRunOptions o = options(2 * M);
-        if (!game_keys)
-            o.keys.resize(o.start_keys);
-        o.args.insert(o.args.end(), args.begin(), args.end());
-        o.keep_frames = true;
-        BoardRun run = board_run(o);
-        std::vector<uint64_t> h;
-        for (const std::vector<uint32_t> &f : run.frames)
-            h.push_back(fnv(f.data(), f.size() * sizeof f[0]));
-        bool ok = run.status == 0 && write(fds[1], h.data(), h.size() * 8) == ssize_t(h.size() * 8);
+        std::string made;
+        bool ok = fn(&made) && write(fds[1], made.data(), made.size()) == ssize_t(made.size());
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
-    std::vector<uint64_t> h;
-    uint64_t v;
-    while (read(fds[0], &v, sizeof v) == sizeof v)
-        h.push_back(v);
+    bytes->clear();
+    char block[4096];
+    ssize_t n;
+    while ((n = read(fds[0], block, sizeof block)) > 0)
+        bytes->append(block, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The run of one chip's case.
+ChipResume resume_while_sounding(const char *chip)
+{
+    std::string bytes;
+    bool ok = bytes_of_child(
+        [chip](std::string *made) {
+            resume_chip = chip;
+            BoardRunOptions o = options(250);
+            o.on_frame = save_while_sounding;
+            BoardRun run = board_run(o);
+            ChipResume r;
+            r.status = run.status;
+            r.save_frame = chip_save_frame;
+            const size_t n = size_t(chip_save_frame);
+            if (n && chip_hashes.size() >= n + 2 * CHIP_M) {
+                r.loud_after = chip_loud[n] > STREAM_SAMPLES / 10;
+                r.differ = 0;
+                // Frame k (from 1) is entry k - 1: frames n + 1 ... n + M
+                // again as n + M + 1 ... n + 2M.
+                for (size_t k = n + 1; k <= n + CHIP_M; k++)
+                    if (chip_hashes[k - 1] != chip_hashes[k + CHIP_M - 1] && r.differ++ == 0)
+                        r.first = int(k);
+            }
+            made->assign(reinterpret_cast<const char *>(&r), sizeof r);
+            return true;
+        },
+        &bytes);
+    ChipResume r;
+    if (ok && bytes.size() == sizeof r)
+        memcpy(&r, bytes.data(), sizeof r);
+    return r;
+}
+
+// One hash per drawn frame of a run, or an empty list when the run failed.
+std::vector<uint64_t> frame_hashes_of_child(const std::vector<std::string> &args, bool game_keys)
+{
+    std::string bytes;
+    bool ok = bytes_of_child(
+        [&](std::string *made) {
+            BoardRunOptions o = options(2 * M);
+            if (!game_keys)
+                o.keys.resize(o.start_keys);
+            o.args.insert(o.args.end(), args.begin(), args.end());
+            o.keep_frames = true;
+            BoardRun run = board_run(o);
+            for (const std::vector<uint32_t> &f : run.frames) {
+                uint64_t h = fnv(f.data(), f.size() * sizeof f[0]);
+                made->append(reinterpret_cast<const char *>(&h), sizeof h);
+            }
+            return run.status == 0;
+        },
+        &bytes);
+    std::vector<uint64_t> h(ok ? bytes.size() / 8 : 0);
+    if (!h.empty())
+        memcpy(h.data(), bytes.data(), h.size() * 8);
     return h;
 }
 
