@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/reset.h"
 #include "platform/plat_file.h"
 
 int log_enabled = 0;
@@ -22,14 +23,22 @@ struct ErrorLogState {
     size_t last_length;           // 0: none to compare with
     UINT64 shown;                 // times it was written in a row
     UINT64 repeats;               // times it came again since, not written
+    int write_failed;             // a write failed in this run (kept by a close)
 };
 ErrorLogState el;
-int write_failed;                 // a write to the log failed in this run
 
 void errorlog_tell_failure()
 {
     fprintf(stderr, "Error writing error.log: %s\n", strerror(errno ? errno : EIO));
-    write_failed = 1;
+    el.write_failed = 1;
+}
+
+// The log's own state, from its open to its close.
+void errorlog_forget()
+{
+    const int failed = el.write_failed;
+    el = {};
+    el.write_failed = failed;
 }
 
 // Hands bytes to the file; the first failure is told on the console and
@@ -107,7 +116,7 @@ int errorlog_open()
 {
     if (!log_enabled || el.fp)
         return 0;
-    el = {};
+    errorlog_forget();
     el.fp = plat_file_create_regular("error.log");
     return el.fp ? 0 : 1;
 }
@@ -120,10 +129,17 @@ void errorlog_close()
     errno = 0;
     if (fclose(el.fp) != 0 && !el.ended)
         errorlog_tell_failure();
-    el = {};
+    errorlog_forget();
 }
 
-int errorlog_write_failed() { return write_failed; }
+static void errorlog_reset()
+{
+    errorlog_close();
+    el = {};
+}
+MODULE_RESET(errorlog_reset);
+
+int errorlog_write_failed() { return el.write_failed; }
 
 FILE *errorlog_file()
 {
