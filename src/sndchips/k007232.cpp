@@ -2,6 +2,7 @@
 // machine's output rate.
 #include "sndchips/k007232.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/reset.h"
@@ -24,6 +25,8 @@ struct K007232Chip {
     UINT8 wreg[16];
     const UINT8 *pcmbuf[2];
     UINT32 pcmlimit[2];     // bytes readable from pcmbuf (0 = unknown)
+    const UINT8 *region;    // the chip's sample ROM region and its size
+    UINT32 region_size;
 };
 
 struct K007232State {
@@ -106,6 +109,8 @@ int K007232_sound_start(const SoundChipSlot *slot)
         K007232Chip *c = &k7.chips[i];
         const UINT8 *rom = region_data(k7.params->bank[i]);
         UINT32 size = rom ? region_length(k7.params->bank[i]) : 0;
+        c->region = rom;
+        c->region_size = size;
         for (int ch = 0; ch < 2; ch++) {
             c->pcmbuf[ch] = rom;
             c->pcmlimit[ch] = size;
@@ -226,14 +231,23 @@ void K007232_set_channel_levels(int chip, int channel, int level0, int level1)
     k7.chips[chip].vol[channel][1] = UINT8(level1);
 }
 
+// Bytes readable from a view into the chip's region: up to the region's
+// end; 0 (no bound known) for a view elsewhere.
+static UINT32 k7_view_limit(const K007232Chip *c, const UINT8 *view)
+{
+    const uintptr_t base = reinterpret_cast<uintptr_t>(c->region), at = reinterpret_cast<uintptr_t>(view);
+    return c->region && at >= base && at - base < c->region_size ? UINT32(c->region_size - (at - base)) : 0;
+}
+
 void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
 {
     if (chip < 0 || chip >= K007232_MAX_CHIPS)
         return;
-    // A banked view has no known size: the driver keeps it within its ROM.
-    k7.chips[chip].pcmbuf[0] = rom_a;
-    k7.chips[chip].pcmbuf[1] = rom_b;
-    k7.chips[chip].pcmlimit[0] = k7.chips[chip].pcmlimit[1] = 0;
+    K007232Chip *c = &k7.chips[chip];
+    c->pcmbuf[0] = rom_a;
+    c->pcmbuf[1] = rom_b;
+    c->pcmlimit[0] = k7_view_limit(c, rom_a);
+    c->pcmlimit[1] = k7_view_limit(c, rom_b);
 }
 
 static UINT8 k7_read(int chip, UINT32 offset)
