@@ -4,14 +4,30 @@
 
 #include <cstdio>
 
+#include "zytypes.h"
+
 // Set by the "log" option; the log is written only while this is on.
 extern int log_enabled;
 
-// Opens "error.log" when logging is on and it is not open yet; 0 on success.
+// The most the log grows to; its last line then says it was cut.
+constexpr UINT64 ERRORLOG_MAX_BYTES = 16u << 20;
+
+// Opens "error.log" when logging is on and it is not open yet; 0 on success,
+// 1 with errno set (ELOOP: it is a symbolic link, which is not followed;
+// EINVAL: it is no regular file).
 int errorlog_open();
 void errorlog_close();
+// Nonzero once a write to the log has failed (told on stderr) in this run.
+int errorlog_write_failed();
 // The open log file, or NULL.
 FILE *errorlog_file();
 
-// Writes printf-style text to the log when it is enabled and open.
+// Of a run of one line, at most this many are written; the rest are counted
+// ("last line repeated N more times" when the run ends).
+constexpr UINT64 ERRORLOG_REPEATS_SHOWN = 256;
+
+// Writes printf-style text to the log when it is enabled and open. Whole
+// lines beyond ERRORLOG_REPEATS_SHOWN in a run of the same line are counted
+// instead, and the count written when another line comes or the log closes. The first failed write is told
+// on stderr and ends the log.
 void errorlog_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include "host/config.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,13 @@ int bpp_option_set(OptionDef *entry, const char *arg, int priority)
 int log_option_set(OptionDef *entry, const char *, int priority)
 {
     if (log_enabled && !errorlog_file() && errorlog_open()) {
-        perror("unable to open log file\n");
+        // A link is not followed: its target could be any file of the user's.
+        if (errno == ELOOP)
+            fprintf(stderr, "unable to open log file: error.log is a symbolic link, not followed\n");
+        else if (errno == EINVAL)
+            fprintf(stderr, "unable to open log file: error.log is not a regular file\n");
+        else
+            perror("unable to open log file\n");
         exit(1);
     }
     entry->priority = priority;

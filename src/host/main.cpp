@@ -1,4 +1,5 @@
 // Program entry: options and ini files, then one run of the chosen game.
+#include "base/errorlog.h"
 #include "host/crash.h"
 #include "host/fileio.h"
 #include "host/modules.h"
@@ -11,13 +12,14 @@
 
 int main(int argc, char **argv)
 {
+    plat_quit_ignore_size_limit();
     startup_map_file_name(argc > 0 ? argv[0] : nullptr);
     crash_install();
     // The drivers' games and the UI's message hook; naming the game list
     // here also links the drivers out of the core library.
     modules_register();
     int game_index = startup_options(argc, argv);
-    int status = 0;
+    int status = 0, ended_by = 0;
     if (game_index >= 0) {
         // Without a window the terminal (or what is piped in) is the keyboard.
         if (plat_display() == &plat_display_headless)
@@ -28,15 +30,19 @@ int main(int argc, char **argv)
         // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
         plat_quit_signals_install();
         status = emulate_game(game_index);
+        ended_by = plat_quit_requested();
         plat_quit_signals_remove();
         keyboard_leds_set(leds);
         message_pump();
     }
 
     startup_files_close();
-    // Settings, scores or a state that could not be written: said on the
-    // console already, and told by the status too.
-    if (status == 0 && fileio_write_failures())
+    // Settings, scores, a state or the log that could not be written: said
+    // on the console already, and told by the status too.
+    if (status == 0 && (fileio_write_failures() || errorlog_write_failed()))
         status = 1;
+    // A run ended by a signal, in order, tells a script so: 128 + signal.
+    if (status == 0 && ended_by)
+        status = 128 + ended_by;
     return status;
 }

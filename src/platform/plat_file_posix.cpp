@@ -2,6 +2,7 @@
 #include "platform/plat_file.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,4 +46,30 @@ int plat_stream_sync(FILE *stream)
     if (fsync(fileno(stream)) != 0 && errno != EINVAL && errno != EROFS)
         return -1;
     return 0;
+}
+
+FILE *plat_file_create_regular(const char *path)
+{
+    // Not blocking: a FIFO without a reader fails at once instead of
+    // waiting for one.
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
 }

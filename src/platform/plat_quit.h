@@ -1,8 +1,13 @@
 // Requests to end that the system sends: SIGINT (Ctrl-C), SIGTERM and
 // SIGHUP. While the handlers are in, the first such signal only sets a
 // request that the program polls, so that it ends in order; a second one
-// ends the process at once (the console put back first), by that signal.
+// ends the process at once (the console put back first), by that signal,
+// and so does the first one when the handlers are still in
+// PLAT_QUIT_GRACE_SECONDS after it (a run stuck inside a frame never
+// polls). Ending at once runs none of the program's exit writes.
 #pragma once
+
+constexpr unsigned PLAT_QUIT_GRACE_SECONDS = 5;
 
 // Puts the handlers in and clears the request. 0, or -1 when refused.
 int plat_quit_signals_install();
@@ -10,3 +15,6 @@ int plat_quit_signals_install();
 void plat_quit_signals_remove();
 // The signal that asked to end, or 0 while none has.
 int plat_quit_requested();
+// A file-size limit no longer ends the process (SIGXFSZ): a write past it
+// fails ("File too large") and is reported as any failed write.
+void plat_quit_ignore_size_limit();

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/plat.h"
 
@@ -11,23 +12,43 @@ namespace {
 const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t requested;
 
-void plat_quit_handler(int sig)
+// Ends the process by `sig` as the system would, the console put back
+// first; nothing of the program's own exit runs (no half-made saves).
+[[noreturn]] void plat_quit_now(int sig)
 {
-    if (!requested) {
-        requested = sig;
-        return;
-    }
-    // Asked twice: end now, as the signal does by default.
     plat_console_restore();
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
+    _exit(128 + sig);
 }
 
-int plat_quit_set(void (*handler)(int))
+void plat_quit_handler(int sig)
+{
+    if (!requested) {
+        requested = sig;
+        // A run stuck inside a frame never reaches its orderly end: it is
+        // ended by the watchdog when the end is not done in time.
+        alarm(PLAT_QUIT_GRACE_SECONDS);
+        return;
+    }
+    plat_quit_now(sig);   // asked twice: end now
+}
+
+void plat_quit_watchdog(int)
+{
+    if (requested)
+        plat_quit_now(requested);
+}
+
+int plat_quit_set(int sig, void (*handler)(int))
 {
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
@@ -35,12 +56,19 @@ int plat_quit_set(void (*handler)(int))
     sigemptyset(&sa.sa_mask);
     // The three wait for each other, so a second one finds the first
     // recorded.
-    for (int sig : quit_signals)
-        sigaddset(&sa.sa_mask, sig);
+    for (int s : quit_signals)
+        sigaddset(&sa.sa_mask, s);
+    return sigaction(sig, &sa, nullptr);
+}
+
+int plat_quit_set_all(void (*handler)(int), void (*watchdog)(int))
+{
     int result = 0;
     for (int sig : quit_signals)
-        if (sigaction(sig, &sa, nullptr) != 0)
+        if (plat_quit_set(sig, handler) != 0)
             result = -1;
+    if (plat_quit_set(SIGALRM, watchdog) != 0)
+        result = -1;
     return result;
 }
 
@@ -49,13 +77,16 @@ int plat_quit_set(void (*handler)(int))
 int plat_quit_signals_install()
 {
     requested = 0;
-    return plat_quit_set(plat_quit_handler);
+    return plat_quit_set_all(plat_quit_handler, plat_quit_watchdog);
 }
 
 void plat_quit_signals_remove()
 {
-    plat_quit_set(SIG_DFL);
+    alarm(0);
+    plat_quit_set_all(SIG_DFL, SIG_DFL);
     requested = 0;
 }
 
 int plat_quit_requested() { return requested; }
+
+void plat_quit_ignore_size_limit() { signal(SIGXFSZ, SIG_IGN); }

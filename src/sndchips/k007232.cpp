@@ -2,6 +2,7 @@
 // machine's output rate.
 #include "sndchips/k007232.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/reset.h"
@@ -9,6 +10,7 @@
 #include "romload.h"
 #include "sndchips/streams.h"
 #include "sndintrf.h"
+#include "state.h"
 #include "zyla.h"
 
 enum { K007232_MAX_CHIPS = 3 };
@@ -23,6 +25,8 @@ struct K007232Chip {
     UINT8 wreg[16];
     const UINT8 *pcmbuf[2];
     UINT32 pcmlimit[2];     // bytes readable from pcmbuf (0 = unknown)
+    const UINT8 *region;    // the chip's sample ROM region and its size
+    UINT32 region_size;
 };
 
 struct K007232State {
@@ -41,6 +45,60 @@ int K007232_chip_count(const SoundChipSlot *slot)
     return static_cast<const K007232Params *>(slot->interface)->num;
 }
 
+static void k7_set_step(K007232Chip *c, int ch)
+{
+    const int base = ch * 6;
+    const int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
+    const double f = double(0.895f);
+    c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(k7.fncode[index]) / 220.0) * f * 4096.0);
+}
+
+static void k7_set_start(K007232Chip *c, int ch)
+{
+    const int base = ch * 6;
+    c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
+}
+
+// A loaded state whose flags hold values no register write gives is
+// refused; otherwise each channel's start and step follow from the loaded
+// registers, as after their last writes (the step at this run's rate).
+static void k7_check_after_load()
+{
+    const int num = k7.params ? k7.params->num < K007232_MAX_CHIPS ? k7.params->num : K007232_MAX_CHIPS : 0;
+    for (int i = 0; i < num; i++) {
+        const K007232Chip *c = &k7.chips[i];
+        for (int ch = 0; ch < 2; ch++) {
+            const char *fault = c->play[ch] != 0 && c->play[ch] != 1                  ? "play"
+                                : c->loop[ch] != 0 && c->loop[ch] != (ch == 0 ? 1 : 2) ? "loop"
+                                                                                       : nullptr;
+            if (fault) {
+                state_save_refuse("K007232 #%d channel %c %s out of range", i, 'A' + ch, fault);
+                return;
+            }
+        }
+    }
+    for (int i = 0; i < num; i++)
+        for (int ch = 0; ch < 2; ch++) {
+            k7_set_start(&k7.chips[i], ch);
+            if (Machine->sample_rate)
+                k7_set_step(&k7.chips[i], ch);
+        }
+}
+
+// What plays on across frames: the levels, the registers, each channel's
+// position and flags, so that a sample playing at a save plays on from the
+// same place after a load.
+static void k7_register_state(int i)
+{
+    K007232Chip *c = &k7.chips[i];
+    const char *m = "K007232";
+    state_save_add_u8(m, i, "vol", &c->vol[0][0], 4);
+    state_save_add_u32(m, i, "addr", c->addr, 2);
+    state_save_add_s32(m, i, "play", c->play, 2);
+    state_save_add_s32(m, i, "loop", c->loop, 2);
+    state_save_add_u8(m, i, "wreg", c->wreg, 16);
+}
+
 int K007232_sound_start(const SoundChipSlot *slot)
 {
     k7.params = static_cast<const K007232Params *>(slot->interface);
@@ -51,6 +109,8 @@ int K007232_sound_start(const SoundChipSlot *slot)
         K007232Chip *c = &k7.chips[i];
         const UINT8 *rom = region_data(k7.params->bank[i]);
         UINT32 size = rom ? region_length(k7.params->bank[i]) : 0;
+        c->region = rom;
+        c->region_size = size;
         for (int ch = 0; ch < 2; ch++) {
             c->pcmbuf[ch] = rom;
             c->pcmlimit[ch] = size;
@@ -72,6 +132,11 @@ int K007232_sound_start(const SoundChipSlot *slot)
     }
     for (int i = 0; i < 512; i++)
         k7.fncode[i] = float(28160 / (512 - i));
+    // The chips belong to no CPU: their state goes with the common modules.
+    state_save_select_tag(0);
+    for (int i = 0; i < num; i++)
+        k7_register_state(i);
+    state_save_add_load_hook(k7_check_after_load);
     return 0;
 }
 
@@ -105,14 +170,11 @@ void K007232_write_reg(int r, int v, int chip)
         return;
     }
     int ch = r <= 5 ? 0 : 1;
-    int base = ch * 6, k = r - base;
-    if (k == 0 || k == 1) {
-        int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
-        const double f = double(0.895f);
-        c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(k7.fncode[index]) / 220.0) * f * 4096.0);
-    } else if (k >= 2 && k <= 4) {
-        c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
-    }
+    int k = r - ch * 6;
+    if (k == 0 || k == 1)
+        k7_set_step(c, ch);
+    else if (k >= 2 && k <= 4)
+        k7_set_start(c, ch);
 }
 
 void K007232_stream_fill(int chip, INT16 **buffers, int length)
@@ -169,14 +231,23 @@ void K007232_set_channel_levels(int chip, int channel, int level0, int level1)
     k7.chips[chip].vol[channel][1] = UINT8(level1);
 }
 
+// Bytes readable from a view into the chip's region: up to the region's
+// end; 0 (no bound known) for a view elsewhere.
+static UINT32 k7_view_limit(const K007232Chip *c, const UINT8 *view)
+{
+    const uintptr_t base = reinterpret_cast<uintptr_t>(c->region), at = reinterpret_cast<uintptr_t>(view);
+    return c->region && at >= base && at - base < c->region_size ? UINT32(c->region_size - (at - base)) : 0;
+}
+
 void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
 {
     if (chip < 0 || chip >= K007232_MAX_CHIPS)
         return;
-    // A banked view has no known size: the driver keeps it within its ROM.
-    k7.chips[chip].pcmbuf[0] = rom_a;
-    k7.chips[chip].pcmbuf[1] = rom_b;
-    k7.chips[chip].pcmlimit[0] = k7.chips[chip].pcmlimit[1] = 0;
+    K007232Chip *c = &k7.chips[chip];
+    c->pcmbuf[0] = rom_a;
+    c->pcmbuf[1] = rom_b;
+    c->pcmlimit[0] = k7_view_limit(c, rom_a);
+    c->pcmlimit[1] = k7_view_limit(c, rom_b);
 }
 
 static UINT8 k7_read(int chip, UINT32 offset)

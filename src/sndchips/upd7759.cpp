@@ -35,6 +35,7 @@ struct UPD7759Chip {
     int adpcm_state;
     int nibble_toggle;
     int odd_block, odd_pending, seen_ff, requesting;
+    int unknown_logged;         // standalone: an unknown command of this sample was logged
 };
 
 struct UPD7759State {
@@ -99,6 +100,8 @@ static void upd_check_after_load()
                             : c->step > max_step                              ? "step"
                             : c->nibble_toggle < 0 || c->nibble_toggle > 1    ? "nibble_toggle"
                             : c->playing > 1                                  ? "playing"
+                            : c->end > c->rom_base_size                       ? "end"
+                            : c->address > c->end                             ? "address"
                                                                               : nullptr;
         if (fault) {
             state_save_refuse("UPD7759 #%d %s out of range", i, fault);
@@ -255,21 +258,26 @@ static void UPD7759_process_byte(int chip, UPD7759Chip *c, int byte)
         } else {
             c->seen_ff = 1;
         }
-    } else {
+    } else if (!standalone || !c->unknown_logged) {
+        // A sample read from ROM data tells its first unknown command only:
+        // a table pointing into empty or foreign data would log every byte.
+        c->unknown_logged = standalone;
         errorlog_printf("UPD7759.%d unknown command %02x\n", chip, byte);
     }
 }
 
 // Standalone: reads commands until a data block is found or the sample ends.
+// The address only grows and stops at end, which lies within the ROM, so
+// the walk takes at most the ROM's size in steps.
 static void upd_fetch_block(int chip, UPD7759Chip *c)
 {
-    while (c->playing && c->remaining == 0 && c->address != c->end)
+    while (c->playing && c->remaining == 0 && c->address < c->end)
         UPD7759_process_byte(chip, c, upd_rom(c, c->address++));
 }
 
 static void UPD7759_next_block(int chip, UPD7759Chip *c)
 {
-    if (c->address == c->end) {
+    if (c->address >= c->end) {
         c->playing = 0;
     } else if (c->playing && c->remaining == 0) {
         upd_fetch_block(chip, c);
@@ -330,11 +338,19 @@ void UPD7759_start_w(int chip, int data)
     }
     c->address = 2 * upd_rom_word(c, 5 + 2 * s);
     c->end = s == last ? 0x20000 : 2 * upd_rom_word(c, 7 + 2 * s);
+    // A sample running past the ROM's end plays up to it; one whose table
+    // runs backwards (or starts past the ROM) plays nothing, told once.
+    if (c->end > c->rom_size)
+        c->end = c->rom_size;
     stream_update(c->stream, 0);
     c->playing = 1;
     c->adpcm_state = c->signal = c->nibble_toggle = 0;
     c->counter = 0;
-    if (c->address == c->end) {
+    c->unknown_logged = 0;
+    if (c->address >= c->end) {
+        if (c->address > c->end)
+            errorlog_printf("UPD7759.%d: Sample %x runs from %05x back to %05x, not played\n", chip,
+                            s, c->address, c->end);
         c->playing = 0;
         return;
     }

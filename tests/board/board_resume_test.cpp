@@ -1,7 +1,8 @@
 // Save states and input recordings resume the running board exactly: the
 // test set (with game keys pressed, so that its inputs show on screen)
 // saved at frame N and run on to N + M, then loaded and run to N + M again,
-// draws the same frames and makes the same samples; a run recorded with
+// draws the same frames and makes the same samples, and so does a state
+// saved while any one of the sound chips sounds; a run recorded with
 // -record and played back with -playback draws the recorded run's frames.
 // Samples are compared as the sound chips' streams make them and as they
 // leave the mixer.
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,39 +71,130 @@ void save_then_load(int frame, const BoardRun &run)
         machine_request_state_io(2, 'r');
 }
 
-// One hash per drawn frame of a run in a child process (a run owns the
-// process's module state), or an empty list when the run failed.
-std::vector<uint64_t> frame_hashes_of_child(const std::vector<std::string> &args, bool game_keys)
+// Saving while one sound chip sounds: the chip's streams (the mixer
+// channels whose names begin with `resume_chip`) are hashed each frame; the
+// state is saved at the third frame they are loud and loaded CHIP_M frames
+// later, and the frames after the load must make what those after the save
+// made.
+constexpr int CHIP_M = 20;
+const char *resume_chip;
+int chip_loud_frames, chip_save_frame;
+std::vector<uint64_t> chip_hashes;
+std::vector<size_t> chip_loud;
+
+void save_while_sounding(int frame, const BoardRun &)
+{
+    uint64_t h = fnv(nullptr, 0);
+    size_t loud = 0;
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch++) {
+        const INT16 *b = stream_buffer(ch);
+        const char *name = mixer_channel_name(ch);
+        if (!b || !name || strncmp(name, resume_chip, strlen(resume_chip)) != 0)
+            continue;
+        h = fnv(b, STREAM_SAMPLES * sizeof *b, h);
+        for (size_t i = 0; i < STREAM_SAMPLES; i++)
+            loud += b[i] > 1000 || b[i] < -1000;
+    }
+    chip_hashes.push_back(h);
+    chip_loud.push_back(loud);
+    if (!chip_save_frame && loud > STREAM_SAMPLES / 10 && ++chip_loud_frames == 3) {
+        chip_save_frame = frame;
+        machine_request_state_io(1, 'c');
+    } else if (chip_save_frame && frame == chip_save_frame + CHIP_M) {
+        machine_request_state_io(2, 'c');
+    }
+}
+
+struct ChipResume {
+    int status = -1;
+    int save_frame = 0;     // 0: the chip never sounded
+    int loud_after = 0;     // the chip still sounded in the frame after the save
+    int differ = -1;        // frames whose samples differ after the load
+    int first = -1;
+};
+
+// What `fn` makes (bytes), made in a child process (a board run owns the
+// process's module state); false when the child failed.
+template <typename Fn> bool bytes_of_child(Fn fn, std::string *bytes)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return {};
+        return false;
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        BoardRunOptions o = options(2 * M);
-        if (!game_keys)
-            o.keys.resize(o.start_keys);
-        o.args.insert(o.args.end(), args.begin(), args.end());
-        o.keep_frames = true;
-        BoardRun run = board_run(o);
-        std::vector<uint64_t> h;
-        for (const std::vector<uint32_t> &f : run.frames)
-            h.push_back(fnv(f.data(), f.size() * sizeof f[0]));
-        bool ok = run.status == 0 && write(fds[1], h.data(), h.size() * 8) == ssize_t(h.size() * 8);
+        std::string made;
+        bool ok = fn(&made) && write(fds[1], made.data(), made.size()) == ssize_t(made.size());
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
-    std::vector<uint64_t> h;
-    uint64_t v;
-    while (read(fds[0], &v, sizeof v) == sizeof v)
-        h.push_back(v);
+    bytes->clear();
+    char block[4096];
+    ssize_t n;
+    while ((n = read(fds[0], block, sizeof block)) > 0)
+        bytes->append(block, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The run of one chip's case.
+ChipResume resume_while_sounding(const char *chip)
+{
+    std::string bytes;
+    bool ok = bytes_of_child(
+        [chip](std::string *made) {
+            resume_chip = chip;
+            BoardRunOptions o = options(250);
+            o.on_frame = save_while_sounding;
+            BoardRun run = board_run(o);
+            ChipResume r;
+            r.status = run.status;
+            r.save_frame = chip_save_frame;
+            const size_t n = size_t(chip_save_frame);
+            if (n && chip_hashes.size() >= n + 2 * CHIP_M) {
+                r.loud_after = chip_loud[n] > STREAM_SAMPLES / 10;
+                r.differ = 0;
+                // Frame k (from 1) is entry k - 1: frames n + 1 ... n + M
+                // again as n + M + 1 ... n + 2M.
+                for (size_t k = n + 1; k <= n + CHIP_M; k++)
+                    if (chip_hashes[k - 1] != chip_hashes[k + CHIP_M - 1] && r.differ++ == 0)
+                        r.first = int(k);
+            }
+            made->assign(reinterpret_cast<const char *>(&r), sizeof r);
+            return true;
+        },
+        &bytes);
+    ChipResume r;
+    if (ok && bytes.size() == sizeof r)
+        memcpy(&r, bytes.data(), sizeof r);
+    return r;
+}
+
+// One hash per drawn frame of a run, or an empty list when the run failed.
+std::vector<uint64_t> frame_hashes_of_child(const std::vector<std::string> &args, bool game_keys)
+{
+    std::string bytes;
+    bool ok = bytes_of_child(
+        [&](std::string *made) {
+            BoardRunOptions o = options(2 * M);
+            if (!game_keys)
+                o.keys.resize(o.start_keys);
+            o.args.insert(o.args.end(), args.begin(), args.end());
+            o.keep_frames = true;
+            BoardRun run = board_run(o);
+            for (const std::vector<uint32_t> &f : run.frames) {
+                uint64_t h = fnv(f.data(), f.size() * sizeof f[0]);
+                made->append(reinterpret_cast<const char *>(&h), sizeof h);
+            }
+            return run.status == 0;
+        },
+        &bytes);
+    std::vector<uint64_t> h(ok ? bytes.size() / 8 : 0);
+    if (!h.empty())
+        memcpy(h.data(), bytes.data(), h.size() * 8);
     return h;
 }
 
@@ -155,6 +248,19 @@ TEST(BoardResume, LoadedStateRedrawsTheSameFramesAndSamples)
         first_sample++;
     EXPECT_EQ(first_sample, once.size()) << "output samples differ from sample " << first_sample
                                          << " of " << once.size();
+}
+
+TEST(BoardResume, EachSoundChipPlaysOnFromAStateSavedWhileItSounds)
+{
+    for (const char *chip : {"YM2151", "007232", "uPD7759"}) {
+        SCOPED_TRACE(chip);
+        ChipResume r = resume_while_sounding(chip);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_GT(r.save_frame, 0) << "the chip never sounded";
+        EXPECT_TRUE(r.loud_after) << "saved at frame " << r.save_frame << " as the sound ended";
+        EXPECT_EQ(r.differ, 0) << "saved at frame " << r.save_frame << "; first differing frame "
+                               << r.first;
+    }
 }
 
 TEST(BoardResume, PlaybackDrawsTheRecordedRunsFrames)

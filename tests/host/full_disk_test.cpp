@@ -1,8 +1,9 @@
 // The program on a disk that takes no more than a few bytes per file (the
-// file-size limit, inherited by the program; SIGXFSZ ignored, so a write
-// past it fails with EFBIG): every file it would rewrite keeps its old
-// bytes, no temporary is left beside it, and each failure is told on the
-// console with the file's name and the system's error.
+// file-size limit, inherited by the program, which ignores SIGXFSZ itself,
+// so a write past it fails with EFBIG): every file it would rewrite keeps
+// its old bytes, no temporary is left beside it, each failure is told on
+// the console with the file's name and the system's error, and the status
+// is 1.
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,6 +36,9 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             setenv("ZYLA_HEADLESS", "1", 1);
+            // The program starts with the system's handling of the limit,
+            // which would end it by the signal.
+            signal(SIGXFSZ, SIG_DFL);
             std::vector<char *> argv = {const_cast<char *>(ZYLA_PROGRAM)};
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
@@ -87,6 +91,18 @@ TEST_F(FullDisk, ARunKeepsTheOldSettingsAndScoresAndSaysSo)
         EXPECT_EQ(read_file(path(files[i])), old[i]) << files[i];
     EXPECT_EQ(names_in("cfg").size(), 2u);
     EXPECT_EQ(names_in("hi").size(), 1u);
+}
+
+TEST_F(FullDisk, AnErrorLogThatCannotBeWrittenIsToldOnceWithStatus1)
+{
+    LimitedRun run = zyla_limited(64, {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-log", "-nosound",
+                                       "-nothrottle", "-frames_to_run", "30"},
+                                  "xOKx");
+    EXPECT_EQ(run.status, 1);
+    const std::string told = "Error writing error.log: File too large\n";
+    size_t at = run.err.find(told);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(told, at + 1), std::string::npos) << run.err;
 }
 
 TEST_F(FullDisk, CreateConfigCutShortKeepsTheOldIni)

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include <unistd.h>
 
 #include "host/config.h"
 #include "run_program.h"
@@ -212,6 +213,25 @@ TEST_F(ProgramTest, LogOptionOpensErrorLog)
     write_file(path("zyla.ini"), "log 1\n");
     EXPECT_EQ(zyla({"-sc"}).status, 0);
     EXPECT_TRUE(file_exists(path("error.log")));
+}
+
+// An error.log that is a symbolic link is not followed (its target could be
+// any of the user's files), nor is one that is no regular file opened (a
+// FIFO would hold the start-up): said, status 1.
+TEST_F(ProgramTest, LogOptionRefusesALinkOrAFifo)
+{
+    write_file(path("target"), "the user's own file\n");
+    ASSERT_EQ(symlink("target", path("error.log").c_str()), 0);
+    ProgramResult linked = zyla({"-log", "-showconfig"});
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_EQ(linked.err, "unable to open log file: error.log is a symbolic link, not followed\n");
+    EXPECT_EQ(read_file(path("target")), "the user's own file\n");
+
+    unlink(path("error.log").c_str());
+    ASSERT_EQ(mkfifo(path("error.log").c_str(), 0600), 0);
+    ProgramResult fifo = zyla({"-log", "-showconfig"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_EQ(fifo.err, "unable to open log file: error.log is not a regular file\n");
 }
 
 TEST_F(ProgramTest, NoGameShowsHelp)

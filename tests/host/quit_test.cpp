@@ -1,6 +1,7 @@
 // Ending on a signal: SIGINT, SIGTERM and SIGHUP end a run of the zyla
-// program as its exit key does, with the settings and the high scores saved
-// and status 0. The run is the board test set (our own Twin 16 programs laid
+// program as its exit key does, with the settings and the high scores saved,
+// and with status 128 + signal (130, 143, 129), so that a script can tell an
+// interrupted run from a finished one. The run is the board test set (our own Twin 16 programs laid
 // out as gradius2 by the build), passed through its start-up prompt and
 // screens by keys on standard input; a snapshot taken by F12 shows that the
 // frames run before the signal is sent. The high-score row covers the main
@@ -65,7 +66,7 @@ TEST_F(QuitSignal, EndsTheRunInOrderWithSettingsAndScoresSaved)
         std::string cmd = "rm -rf '" + dir + "/cfg' '" + dir + "/hi' '" + dir + "/snap'";
         ASSERT_EQ(system(cmd.c_str()), 0);
 
-        EXPECT_EQ(run_and_signal(sig), 0) << read_file(dir + "/.stdout");
+        EXPECT_EQ(run_and_signal(sig), 128 + sig) << read_file(dir + "/.stdout");
         ASSERT_TRUE(file_exists(dir + "/snap/gradius2.png")) << read_file(dir + "/.stdout");
         EXPECT_EQ(read_file(dir + "/cfg/gradius2.cfg").substr(0, 7), "ZYLACFG");
         EXPECT_EQ(read_file(dir + "/cfg/default.cfg").substr(0, 7), "ZYLADEF");

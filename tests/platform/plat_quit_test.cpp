@@ -1,6 +1,13 @@
 // Requests to end: the first signal is recorded, a second ends the process
-// by that signal; removed handlers give the signals back to the system.
+// by that signal, and so does the first when it is not served in time;
+// removed handlers give the signals back to the system. A file-size limit
+// becomes a write error.
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <ctime>
+#include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,4 +57,45 @@ TEST(PlatQuit, RemovedHandlersLeaveTheSystemsDefault)
                   return 11;
               }),
               128 + SIGHUP);
+}
+
+// A first request the program does not serve (a run stuck inside a frame
+// never polls) ends it by that signal once the grace time has passed.
+TEST(PlatQuit, AFirstRequestNotServedInTimeEndsTheProcess)
+{
+    EXPECT_EQ(child_end([] {
+                  if (plat_quit_signals_install() != 0)
+                      return 10;
+                  raise(SIGTERM);
+                  // Stuck, but for a bound should the watchdog fail.
+                  const time_t start = time(nullptr);
+                  while (time(nullptr) - start < 30) {
+                  }
+                  return 11;
+              }),
+              128 + SIGTERM);
+}
+
+// With the limit's signal ignored, a write past a file-size limit fails
+// with EFBIG and the process goes on.
+TEST(PlatQuit, AFileSizeLimitBecomesAWriteError)
+{
+    char dir[] = "/tmp/zyla-quit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/big";
+    EXPECT_EQ(child_end([&file] {
+                  signal(SIGXFSZ, SIG_DFL);
+                  plat_quit_ignore_size_limit();
+                  struct rlimit limit = {16, 16};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                  char block[64] = {};
+                  if (fd < 0 || write(fd, block, sizeof block) != 16)
+                      return 10;
+                  errno = 0;
+                  return write(fd, block, sizeof block) == -1 && errno == EFBIG ? 0 : 11;
+              }),
+              0);
+    unlink(file.c_str());
+    rmdir(dir);
 }

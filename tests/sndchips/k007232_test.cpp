@@ -157,6 +157,19 @@ TEST_F(K007232, TheRegionEndActsAsAnEndMarker)
     EXPECT_FALSE(K007232_channel_playing(0, 0));
 }
 
+// A banked view into the sample region ends where the region ends.
+TEST_F(K007232, ABankedViewEndsAtTheRegionsEnd)
+{
+    K007232_bankswitch(0, rom + 0x20, rom + 0x20);
+    setup_channel(0, 0x1e, 492);            // 0x3e in the region: its last two bytes
+    K007232_chip0_w(5, 0);
+    render(6);
+    EXPECT_EQ(out0[0], 63 * 510);
+    EXPECT_EQ(out0[1], 63 * 510);
+    EXPECT_EQ(out0[2], 0);
+    EXPECT_FALSE(K007232_channel_playing(0, 0));
+}
+
 TEST_F(K007232, WritesAreIgnoredWithSoundOff)
 {
     machine.sample_rate = 0;

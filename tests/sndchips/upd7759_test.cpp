@@ -1,5 +1,6 @@
 // uPD7759: standalone playback of a known ADPCM stream, start and reset
 // lines, the sample table, odd blocks, cut blocks, slave mode requests.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,64 @@ TEST_F(Upd7759, ABlockCutAtTheEndAddressIsNotPlayed)
     play(0);
     EXPECT_EQ(UPD7759_busy_r(0), 1);
 }
+
+// Sample tables that point backwards, past the ROM or into empty data: the
+// walk through the ROM stops at its end, a sample plays at most up to it,
+// and the log gets one line per sample start, not one per byte walked.
+struct RomWalk {
+    const char *name;
+    int sample;
+    UINT32 start, end;         // table entries (the last sample's end is not read)
+    bool block_at_start;       // a 0x43 block of 128 bytes at start
+    const char *line;          // the one line logged
+};
+
+const RomWalk rom_walks[] = {
+    {"backwards", 0, 0x300, 0x20, false, "UPD7759.0: Sample 0 runs from 00300 back to 00020, not played\n"},
+    {"past the ROM", 0, 0x10000, 0x10100, false,
+     "UPD7759.0: Sample 0 runs from 10000 back to 00400, not played\n"},
+    {"last sample over empty data", 1, 0x100, 0, false, "UPD7759.0 unknown command 00\n"},
+    {"a block, then empty data past the ROM", 0, 0x200, 0x8000, true, "UPD7759.0 unknown command 00\n"},
+};
+
+void PrintTo(const RomWalk &w, std::ostream *os) { *os << w.name; }
+
+class Upd7759Walk : public Upd7759, public ::testing::WithParamInterface<RomWalk> {};
+
+TEST_P(Upd7759Walk, StopsAtTheRomsEndAndLogsOnce)
+{
+    const RomWalk &w = GetParam();
+    rom.assign(0x400, 0);
+    const UINT8 head[] = { 1, 0x5a, 0xa5, 0x69, 0x55 };
+    std::copy(head, head + 5, rom.begin());
+    set_sample(w.sample, w.start, w.end);
+    if (w.block_at_start) {
+        rom[w.start] = 0x43;
+        std::copy(block.begin(), block.end(), rom.begin() + w.start + 1);
+    }
+    machine.regions[6] = { rom.data(), UINT32(rom.size()), 6, 0 };
+    SoundLog log;
+    start_chip();
+    play(w.sample);
+    std::vector<INT16> out = render(300);
+    EXPECT_EQ(UPD7759_busy_r(0), 1);
+    std::vector<INT16> want(300, 0);
+    if (w.block_at_start) {
+        std::vector<INT16> levels = expected_levels(nibbles_of(block));
+        std::copy(levels.begin(), levels.end(), want.begin());
+    }
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(log.text(), w.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, Upd7759Walk, ::testing::ValuesIn(rom_walks),
+                         [](const ::testing::TestParamInfo<RomWalk> &i) {
+                             std::string n;
+                             for (const char *c = i.param.name; *c; c++)
+                                 if (std::isalnum((unsigned char)*c))
+                                     n += *c;
+                             return n;
+                         });
 
 TEST_F(Upd7759, BadChipNumbersAndSoundOff)
 {

@@ -360,6 +360,145 @@ TEST_F(Ym2151, EnvelopeAttacksDecaysAndHolds)
     EXPECT_EQ(UINT32(c2->volume), 4u * 32 * 65536);
 }
 
+// Deep FM chains, against a model of one channel written from the chip's
+// per-sample formulas, with each algorithm given as what modulates what and
+// how many samples late: an operator's output is tl_tab[sin_tab[index] +
+// 8 x attenuation] with index = ((phase & 0xffff0000) + pm) >> 16, pm =
+// input << 15 (M1: the sum of its last two outputs << (FB + 6)); what M1
+// hands on is its output of the sample before, and what goes through the
+// delayed value arrives one sample later still. The operators are computed
+// M1, M2, C1, C2, so M2 hears C1 only through the delayed value.
+struct FmModel {
+    INT32 tl_tab[6656];
+    UINT32 sin_tab[1024];
+    FmModel()
+    {
+        for (int x = 0; x < 256; x++) {
+            int n = int(std::floor(65536.0 / std::pow(2.0, (x + 1) / 256.0))) >> 4;
+            n = ((n & 1) ? (n >> 1) + 1 : n >> 1) << 2;
+            for (int i = 0; i < 13; i++) {
+                tl_tab[2 * x + 512 * i] = n >> i;
+                tl_tab[2 * x + 1 + 512 * i] = -(n >> i);
+            }
+        }
+        for (int i = 0; i < 1024; i++) {
+            double m = std::sin((2 * i + 1) * M_PI / 1024);
+            int n = int(8.0 * std::log(1.0 / std::fabs(m)) / std::log(2.0) * 32.0 * 2.0);
+            n = (n & 1) ? (n >> 1) + 1 : n >> 1;
+            sin_tab[i] = UINT32(2 * n + (m < 0 ? 1 : 0));
+        }
+    }
+    INT32 out(UINT32 phase, INT32 pm, UINT32 env) const
+    {
+        UINT32 p = sin_tab[(((phase & 0xffff0000u) + UINT32(pm)) >> 16) & 1023] + env * 8;
+        return p < 6656 ? tl_tab[p] : 0;
+    }
+    // One channel's output for n samples: algorithm, feedback, the four
+    // operators' attenuations and phase steps (M1, M2, C1, C2).
+    std::vector<INT16> run(int alg, int fb, const UINT32 env[4], const UINT32 freq[4], int n) const
+    {
+        std::vector<INT16> result;
+        UINT32 phase[4] = {};
+        // Outputs of each operator this sample ([0]) and the two before.
+        INT32 m1[3] = {}, m2 = 0, c1[2] = {}, c2 = 0;
+        const UINT32 sh = fb ? UINT32(fb + 6) : 0;
+        auto pm = [](INT32 v) { return INT32(UINT32(v) << 15); };
+        for (int t = 0; t < n; t++) {
+            m1[2] = m1[1], m1[1] = m1[0], c1[1] = c1[0];
+            INT32 sum = m1[1] + m1[2];
+            m1[0] = out(phase[0], sh ? INT32(UINT32(sum) << sh) : sum, env[0]);
+            INT32 m1_late = m1[1], m1_later = m1[2], chan = 0;
+            switch (alg) {
+            case 0:   // M1 -> C1 -> M2 -> C2
+                m2 = out(phase[1], pm(c1[1]), env[1]);
+                c1[0] = out(phase[2], pm(m1_late), env[2]);
+                chan = c2 = out(phase[3], pm(m2), env[3]);
+                break;
+            case 1:   // (M1 + C1) -> M2 -> C2
+                m2 = out(phase[1], pm(m1_later + c1[1]), env[1]);
+                c1[0] = out(phase[2], 0, env[2]);
+                chan = c2 = out(phase[3], pm(m2), env[3]);
+                break;
+            case 2:   // (M1 + (C1 -> M2)) -> C2
+                m2 = out(phase[1], pm(c1[1]), env[1]);
+                c1[0] = out(phase[2], 0, env[2]);
+                chan = c2 = out(phase[3], pm(m1_late + m2), env[3]);
+                break;
+            case 3:   // ((M1 -> C1) + M2) -> C2
+                m2 = out(phase[1], 0, env[1]);
+                c1[0] = out(phase[2], pm(m1_late), env[2]);
+                chan = c2 = out(phase[3], pm(c1[1] + m2), env[3]);
+                break;
+            case 4:   // M1 -> C1, M2 -> C2
+                m2 = out(phase[1], 0, env[1]);
+                c1[0] = out(phase[2], pm(m1_late), env[2]);
+                c2 = out(phase[3], pm(m2), env[3]);
+                chan = c1[0] + c2;
+                break;
+            case 5:   // M1 -> each of C1, M2, C2; M2 hears it through the delayed value
+                m2 = out(phase[1], pm(m1_later), env[1]);
+                c1[0] = out(phase[2], pm(m1_late), env[2]);
+                c2 = out(phase[3], pm(m1_late), env[3]);
+                chan = c1[0] + m2 + c2;
+                break;
+            case 6:   // M1 -> C1, M2, C2
+                m2 = out(phase[1], 0, env[1]);
+                c1[0] = out(phase[2], pm(m1_late), env[2]);
+                c2 = out(phase[3], 0, env[3]);
+                chan = c1[0] + m2 + c2;
+                break;
+            default:   // all four heard
+                m2 = out(phase[1], 0, env[1]);
+                c1[0] = out(phase[2], 0, env[2]);
+                c2 = out(phase[3], 0, env[3]);
+                chan = m1_late + m2 + c1[0] + c2;
+                break;
+            }
+            result.push_back(INT16(chan < -32768 ? -32768 : chan > 32767 ? 32767 : chan));
+            for (int s = 0; s < 4; s++)
+                phase[s] += freq[s];
+        }
+        return result;
+    }
+};
+
+TEST_F(Ym2151, DeepChainsFollowTheOperatorFormulas)
+{
+    static const FmModel model;
+    // Modulators at TL 20, the last carrier at 0; MULs 1, 2, 3, 1; M1 with
+    // feedback 5. Attack 31 and no decay: each level holds from the first
+    // sample.
+    const int tl[4] = { 20, 20, 20, 0 }, mul[4] = { 1, 2, 3, 1 };
+    for (int alg = 0; alg < 8; alg++) {
+        SCOPED_TRACE(alg);
+        sound_chips_reset();
+        reg(0x20, 0xc0 | 5 << 3 | alg);
+        reg(0x28, 0x4a);
+        for (int s = 0; s < 4; s++) {
+            reg(0x40 + 8 * s, mul[s]);
+            reg(0x60 + 8 * s, tl[s]);
+            reg(0x80 + 8 * s, 0x1f);
+            reg(0xe0 + 8 * s, 0x0f);
+        }
+        reg(0x08, 0x78);
+        UINT32 env[4], freq[4];
+        for (int s = 0; s < 4; s++) {
+            env[s] = UINT32(tl[s]) << 3;
+            freq[s] = op(0, s)->freq;
+        }
+        std::vector<INT16> l, r;
+        render(l, r, 3000);
+        std::vector<INT16> want = model.run(alg, 5, env, freq, 3000);
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < l.size(); i++)
+            if (l[i] != want[i] && differ++ == 0)
+                first = int(i);
+        EXPECT_EQ(differ, 0) << "first differing sample " << first;
+        // The chain does modulate: the output is not the bare carrier's.
+        EXPECT_NE(*std::max_element(l.begin(), l.end()), 0);
+    }
+}
+
 class Ym2151Idle : public SoundTest {};
 
 TEST_F(Ym2151Idle, HandlersBeforeStartDoNothing)
