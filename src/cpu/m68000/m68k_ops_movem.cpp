@@ -52,7 +52,7 @@ template <int S, int M> void m68k_op_movem_to_reg()
     int count = 0;
     for (int i = 0; i < 16; i++)
         if (mask & (1u << i)) {
-            m68k_regs.dar[i] = m68k_sext<S>(m68k_read<S>(a));
+            m68k_regs.dar[i] = m68k_sext<S>(m68k_ea_read_at<M, S>(a));
             a += S;
             count++;
         }

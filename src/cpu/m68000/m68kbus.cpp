@@ -79,6 +79,15 @@ static void m68k_fetch_window_place()
 
 static const uintptr_t m68k_no_page[1] = {0};
 M68kInPlace m68k_in_place = {0, m68k_no_page, m68k_no_page};
+M68kEncryptedRange m68k_encrypted_range;
+
+static M68kEncryptedRange m68k_encrypted_range_of_active_cpu()
+{
+    int cpu = active_memory.context_cpu;
+    if (cpu < 0 || cpu >= MEM_MAX_CPU) return {0, 0};
+    UINT32 start = encrypted_range_start[cpu], end = encrypted_range_end[cpu];
+    return end > start ? M68kEncryptedRange{start, end - start} : M68kEncryptedRange{0, 0};
+}
 
 void m68k_slice_open()
 {
@@ -92,6 +101,7 @@ void m68k_slice_open()
     m68k_in_place = in_place ? M68kInPlace{mem_address_mask, active_memory.memory_read_page,
                                            active_memory.memory_write_page}
                              : M68kInPlace{0, m68k_no_page, m68k_no_page};
+    m68k_encrypted_range = m68k_encrypted_range_of_active_cpu();
     m68k_fetch_window_is_open = true;
     m68k_fetch_window_place();
 }
@@ -100,6 +110,7 @@ void m68k_slice_close()
 {
     m68k_prefetch_hold();
     m68k_in_place = {0, m68k_no_page, m68k_no_page};
+    m68k_encrypted_range = {0, 0};
     m68k_fetch_window_is_open = false;
     m68k_fetch_window = {m68k_opview.base, 0, 0, 0, 0};
 }

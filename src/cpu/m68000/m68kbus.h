@@ -76,6 +76,16 @@ template <int DIR, UINT32 BYTES> M68K_ALWAYS_INLINE bool m68k_place_run(UINT32 a
     return M68kMem::place_run_in<BYTES>(v.mask, DIR == MEM_DIR_READ ? v.read : v.write, a, p);
 }
 
+// The running CPU's encrypted op-code range, taken when a slice opens:
+// PC-relative data reads at masked addresses lo <= a < lo + span read the
+// op-code copy behind the opcode view, not the memory the accessors reach.
+// Empty (span 0) when the machine sets none, and outside m68k_run_cycles.
+struct M68kEncryptedRange {
+    UINT32 lo;
+    UINT32 span;
+};
+extern M68kEncryptedRange m68k_encrypted_range;
+
 UINT32 m68k_slot_read8(UINT32 a) __attribute__((noinline, cold));
 UINT32 m68k_slot_read16(UINT32 a) __attribute__((noinline, cold));
 UINT32 m68k_slot_read32(UINT32 a) __attribute__((noinline, cold));

@@ -210,8 +210,39 @@ template <int S> M68K_ALWAYS_INLINE void m68k_write(UINT32 a, UINT32 v)
 }
 
 // PC-relative source operands ((d16,PC), (d8,PC,Xn)) read through the
-// same bus operations as every other operand.
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(UINT32 a) { return m68k_read<S>(a); }
+// same bus operations as every other operand, except inside the machine's
+// encrypted op-code range, where they read the op-code copy (m68kbus.h).
+template <int S> UINT32 m68k_read_encrypted(UINT32 a) __attribute__((noinline, cold));
+
+// Whether an access of S bytes at a reaches the range (a long by either
+// of its words).
+template <int S> M68K_ALWAYS_INLINE bool m68k_in_encrypted_range(UINT32 a)
+{
+    const M68kEncryptedRange &e = m68k_encrypted_range;
+    UINT32 m = m68k_regs.address_mask;
+    if constexpr (S == 4) return (a & m) - e.lo < e.span || ((a + 2) & m) - e.lo < e.span;
+    else return (a & m) - e.lo < e.span;
+}
+
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(UINT32 a)
+{
+    if (m68k_in_encrypted_range<S>(a)) [[unlikely]]
+        return m68k_read_encrypted<S>(a);
+    return m68k_read<S>(a);
+}
+
+template <int S> UINT32 m68k_read_encrypted(UINT32 a)
+{
+    if constexpr (S == 4) {
+        UINT32 high = m68k_read_pcrel<2>(a);
+        return (high << 16) | m68k_read_pcrel<2>(a + 2);
+    } else {
+        UINT32 w = m68k_opview_word(a & ~1u);
+        if constexpr (S == 1) return (a & 1) ? (w & 0xFF) : (w >> 8);
+        else return w;
+    }
+}
+
 
 // Stack: A7 moves before the access.
 M68K_ALWAYS_INLINE void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
@@ -435,6 +466,15 @@ enum M68kEa {
 };
 
 template <int M> constexpr bool m68k_ea_is_memory = M != M68K_EA_DN && M != M68K_EA_AN && M != M68K_EA_IMM;
+template <int M> constexpr bool m68k_ea_is_pcrel = M == M68K_EA_PCDI || M == M68K_EA_PCIX;
+
+// A memory operand of mode M read at its address: the PC-relative modes by
+// the rule of m68k_read_pcrel.
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read_at(UINT32 a)
+{
+    if constexpr (m68k_ea_is_pcrel<M>) return m68k_read_pcrel<S>(a);
+    else return m68k_read<S>(a);
+}
 
 // The address of a memory operand, formed once: register steps and
 // extension words included. reg is the register field (ignored by the
@@ -468,7 +508,7 @@ template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read(int reg)
     if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
     else if constexpr (M == M68K_EA_AN) return m68k_mask<S>(m68k_areg(reg));
     else if constexpr (M == M68K_EA_IMM) return m68k_fetch_imm<S>();
-    else return m68k_read<S>(m68k_ea_address<M, S>(reg));
+    else return m68k_ea_read_at<M, S>(m68k_ea_address<M, S>(reg));
 }
 
 // A destination written once: Dn by size, memory at the formed address.
@@ -488,7 +528,7 @@ template <int M, int S> struct M68kOperand {
     {
         if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
         else if constexpr (M == M68K_EA_AN) return m68k_areg(reg);
-        else return m68k_read<S>(address);
+        else return m68k_ea_read_at<M, S>(address);
     }
 
     M68K_ALWAYS_INLINE void write(UINT32 v) const
@@ -539,22 +579,24 @@ template <class Op, int S> M68K_ALWAYS_INLINE void m68k_op_src_dn(UINT32 src)
 }
 
 // The rest of m68k_op_ea_dn when the source cannot be loaded in place.
-template <class Op, int S> __attribute__((noinline, cold)) void m68k_op_ea_dn_held(UINT32 a)
+template <class Op, int S, int M> __attribute__((noinline, cold)) void m68k_op_ea_dn_held(UINT32 a)
 {
-    m68k_op_src_dn<Op, S>(m68k_read<S>(a));
+    m68k_op_src_dn<Op, S>(m68k_ea_read_at<M, S>(a));
 }
 
 template <class Op, int S, int M> inline void m68k_op_ea_dn()
 {
     if constexpr (m68k_ea_is_memory<M>) {
-        // One cold call ends the handler when the source is not in place,
-        // so that nothing is kept across it.
+        // One cold call ends the handler when the source is not in place
+        // (or is PC-relative in the encrypted range), so that nothing is
+        // kept across it.
         UINT32 a = m68k_ea_address<M, S>(m68k_ir_ry());
         UINT8 *p;
-        if (m68k_adapter_read_place<S>(a, &p)) [[likely]]
+        if ((!m68k_ea_is_pcrel<M> || !m68k_in_encrypted_range<S>(a)) && m68k_adapter_read_place<S>(a, &p))
+            [[likely]]
             m68k_op_src_dn<Op, S>(m68k_host_load<S>(p));
         else
-            m68k_op_ea_dn_held<Op, S>(a);
+            m68k_op_ea_dn_held<Op, S, M>(a);
     } else {
         m68k_op_src_dn<Op, S>(m68k_ea_read<M, S>(m68k_ir_ry()));
     }

@@ -408,6 +408,75 @@ TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLongAcrossACallback)
     m68k_set_interrupt_ack_callback(nullptr);
 }
 
+// A machine whose op-code copy differs from its data (an encrypted ROM):
+// PC-relative reads inside the CPU's encrypted range take the op-code
+// copy's bytes, every other read the data's. The program runs from the
+// copy; it reads the word pair at 0x500 by each PC-relative form and once
+// through (A0).
+TEST_F(M68kMemoryBus, PcRelativeReadsInTheEncryptedRangeReadTheOpcodeCopy)
+{
+    std::vector<UINT8> ops(rom.size());
+    auto ops_word = [&](UINT32 a, UINT16 w) { std::memcpy(&ops[a], &w, 2); };
+    const UINT32 t = 0x500;
+    std::vector<UINT16> prog;
+    // The displacement from the extension word about to be added.
+    auto disp = [&]() { return (UINT16)(t - (0x400 + 2 * (UINT32)prog.size())); };
+    prog.push_back(0x303A); prog.push_back(disp());                    // MOVE.W (d16,PC),D0
+    prog.push_back(0x123A); prog.push_back((UINT16)(disp() + 1));      // MOVE.B (d16,PC),D1 (odd byte)
+    prog.push_back(0x243A); prog.push_back(disp());                    // MOVE.L (d16,PC),D2
+    prog.push_back(0xD67A); prog.push_back(disp());                    // ADD.W (d16,PC),D3
+    prog.push_back(0x4CBA); prog.push_back(0x0010); prog.push_back(disp());   // MOVEM.W (d16,PC),D4
+    prog.push_back(0x307C); prog.push_back((UINT16)t);                 // MOVEA.W #t,A0
+    prog.push_back(0x3A10);                                            // MOVE.W (A0),D5
+    prog.push_back(0x3C3B);                                            // MOVE.W (0,PC,D7.W),D6
+    const UINT32 d7 = disp();                                          //   D7 reaches t
+    prog.push_back(0x7000);
+    prog.push_back(0x4E72); prog.push_back(0x2700);                    // STOP #$2700
+    const UINT32 vectors[] = {0x108000, 0x400};
+    for (UINT32 i = 0; i < 2; i++) {
+        ops_word(4 * i, (UINT16)(vectors[i] >> 16));
+        ops_word(4 * i + 2, (UINT16)vectors[i]);
+    }
+    for (size_t i = 0; i < prog.size(); i++) ops_word(0x400 + 2 * (UINT32)i, prog[i]);
+    ops_word(t, 0x1122);       // the op-code copy's pair
+    ops_word(t + 2, 0x3344);
+    rom_word(t, 0xAABB);       // the data's
+    rom_word(t + 2, 0xCCDD);
+    memory_set_opcode_base(0, ops.data());
+    m68k_opview_forget();
+    m68k_opview_sync(0);
+
+    struct {
+        UINT32 start, end;
+        UINT32 d0, d1, d2, d6;
+    } cases[] = {
+        {0, 0, 0xAABB, 0xBB, 0xAABBCCDD, 0xAABB},                 // no range
+        {0x400, 0x600, 0x1122, 0x22, 0x11223344, 0x1122},         // the pair inside
+        {0x600, 0x800, 0xAABB, 0xBB, 0xAABBCCDD, 0xAABB},         // the pair below it
+        {0x502, 0x600, 0xAABB, 0xBB, 0xAABB3344, 0xAABB},         // only its second word inside
+        {0x400, 0x502, 0x1122, 0x22, 0x1122CCDD, 0x1122},         // only its first word inside
+        {0x1000400, 0x1000600, 0xAABB, 0xBB, 0xAABBCCDD, 0xAABB}, // beyond 24 bits: no address
+    };
+    for (const auto &c : cases) {
+        memory_set_encrypted_range(0, c.start, c.end);
+        m68k_reset_core();
+        for (int r = 0; r < 8; r++) m68k_regs.dar[r] = 0;
+        m68k_regs.dar[3] = 1;
+        m68k_regs.dar[7] = d7;
+        m68k_run_cycles(1000);
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << "-" << c.end);
+        EXPECT_EQ(m68k_regs.pc, 0x400u + 2 * (UINT32)prog.size());
+        EXPECT_EQ(m68k_regs.dar[0], c.d0);
+        EXPECT_EQ(m68k_regs.dar[1], c.d1);
+        EXPECT_EQ(m68k_regs.dar[2], c.d2);
+        EXPECT_EQ(m68k_regs.dar[3], c.d0 + 1);
+        EXPECT_EQ(m68k_regs.dar[4], (c.d0 & 0x8000) ? 0xFFFF0000u | c.d0 : c.d0);
+        EXPECT_EQ(m68k_regs.dar[5], 0xAABBu);   // not PC-relative: the data
+        EXPECT_EQ(m68k_regs.dar[6], c.d6);
+    }
+    memory_set_encrypted_range(0, 0, 0);
+}
+
 // One 68000 through the CPU interface and the real save-state module: it is
 // initialised under its tag as the run loop does, stopped by STOP, saved,
 // disturbed, and restored with its context live.
