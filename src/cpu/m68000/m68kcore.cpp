@@ -286,6 +286,27 @@ void m68k_core_init()
 // Execute loop
 // ---------------------------------------------------------------------------
 
+// One instruction as the loop runs it; false when the slice is over.
+M68K_ALWAYS_INLINE bool m68k_run_step(const UINT8 *cycle_table)
+{
+    UINT32 ir = m68k_fetch_opcode();
+    UINT32 cycles = cycle_table[ir];
+    m68k_jump_table[ir]();
+    return (m68k_remaining_cycles -= (INT32)cycles) > 0;
+}
+
+// N instructions, each from a call site of its own: the processor predicts
+// each site's target from what ran before it, and several sites tell it
+// more than one (4 and 8 sites ran the opcode test program 1.1x faster
+// than one; 16 no faster than 8).
+constexpr int M68K_DISPATCH_SITES = 8;
+
+template <int N> M68K_ALWAYS_INLINE bool m68k_run_steps(const UINT8 *cycle_table)
+{
+    if constexpr (N == 0) return true;
+    else return m68k_run_step(cycle_table) && m68k_run_steps<N - 1>(cycle_table);
+}
+
 int m68k_run_cycles(int budget)
 {
     M68kRegisterFile &r = m68k_regs();
@@ -301,13 +322,8 @@ int m68k_run_cycles(int budget)
     // m68k_execute_one, with the opcode's table cycles looked up as the
     // handler is called: no handler changes IR or the model's cycle table.
     const UINT8 *cycle_table = r.cycle_table;
-    UINT32 ir;
-    do {
-        ir = m68k_fetch_opcode();
-        UINT32 cycles = cycle_table[ir];
-        m68k_jump_table[ir]();
-        m68k_remaining_cycles -= (INT32)cycles;
-    } while (m68k_remaining_cycles > 0);
+    while (m68k_run_steps<M68K_DISPATCH_SITES>(cycle_table))
+        continue;
     m68k_slice_close();
     r.ppc = r.pc;
     m68k_remaining_cycles -= (INT32)r.int_cycles;
