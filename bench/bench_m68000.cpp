@@ -55,7 +55,7 @@ bool setup_memory()
     if (!fake_memory_build({ fake_memory_cpu_a24d16be(3, reads, writes, ram.data(), RAM_SIZE) }))
         return false;
     memory_set_context(0);
-    std::memset(&m68k_regs, 0, sizeof m68k_regs);
+    std::memset(&m68k_regs(), 0, sizeof m68k_regs());
     m68k_core_init();
     m68k_select_model(1);
     m68k_live_adapter = m68k_bus_a24d16be;
@@ -79,7 +79,7 @@ INT64 run_program()
 {
     restart();
     INT64 cycles = 0;
-    while (m68k_regs.pc != SUCCESS_PC) {
+    while (m68k_regs().pc != SUCCESS_PC) {
         cycles += m68k_run_cycles(100000);
         if (cycles > CYCLE_CAP) return -1;
     }
@@ -91,7 +91,7 @@ INT64 count_instructions()
 {
     restart();
     INT64 count = 0, cycles = 0;
-    while (m68k_regs.pc != SUCCESS_PC && cycles <= CYCLE_CAP) {
+    while (m68k_regs().pc != SUCCESS_PC && cycles <= CYCLE_CAP) {
         m68k_remaining_cycles = 0;
         m68k_execute_one();
         cycles -= m68k_remaining_cycles;

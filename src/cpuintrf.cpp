@@ -3,8 +3,10 @@
 //
 // CPUs whose types share a core file form a family: the core holds one set
 // of live registers, so switching between two CPUs of a family saves the
-// registers of the one into its context buffer and loads the other's. A
-// switch to a CPU whose registers are still live costs nothing.
+// registers of the one into its context buffer and loads the other's (a
+// core that keeps its live registers in the CPU's own context buffer, as the
+// 68000 does, moves a pointer instead). A switch to a CPU whose registers
+// are still live costs nothing.
 #include "cpuintrf.h"
 
 #include <cstdarg>
@@ -639,6 +641,11 @@ void *cpunum_get_context_ptr(int cpu)
     CPUNUM_OR(cpu, nullptr);
     (void)intf;
     return ci.family_live[inst->family] == cpu ? nullptr : inst->context;
+}
+
+void *cpunum_context_buffer(int cpu)
+{
+    return cpu >= 0 && cpu < cpu_count ? ci.instances[cpu].context : nullptr;
 }
 
 int cpunum_get_type(int cpu)

@@ -193,6 +193,9 @@ const char *cpunum_core_credits(int cpu);
 const char *cpunum_reg_layout(int cpu);
 const char *cpunum_win_layout(int cpu);
 void *cpunum_get_context_ptr(int cpu);
+// The CPU's own context buffer, live or not; null for a CPU number without
+// one. A core may keep its live registers in it: it lives until cpunum_exit.
+void *cpunum_context_buffer(int cpu);
 // The type number of CPU cpu (its instance's cputype); -1 for an invalid number.
 int cpunum_get_type(int cpu);
 // The record of CPU cpu's type as copied into its instance; NULL when invalid.

@@ -1,6 +1,7 @@
 // 68000 core: register file, models, flags, execution, exceptions, bus
 // adapter and the opcode handler table. One register file is live: the
-// registers of whichever 68000 runs; each CPU's context is a whole copy of it.
+// registers of whichever 68000 runs. A CPU's context buffer is itself the
+// live register file while that CPU runs, so a switch moves a pointer.
 #pragma once
 
 #include "zytypes.h"
@@ -71,7 +72,10 @@ struct M68kRegisterFile {
     m68k_void_fn spare_callback_4;
 };
 
-extern M68kRegisterFile m68k_regs;      // the live register file
+// The live register file: the core's own, or the buffer m68k_use_registers
+// set.
+extern M68kRegisterFile *m68k_live_regs;
+inline M68kRegisterFile &m68k_regs() { return *m68k_live_regs; }
 extern INT32 m68k_remaining_cycles;     // cycles left in the running slice
 extern INT32 m68k_slice_budget;         // budget of the running slice
 
@@ -99,8 +103,18 @@ void m68k_set_supervisor(UINT32 s, UINT32 m);   // S 0/4, M 0/2: swaps A7
 UINT32 m68k_get_register(const M68kRegisterFile *r, int n);  // null: live
 void m68k_set_register(int n, UINT32 value);
 size_t m68k_register_file_size();
+// Copies the live register file into buffer (nothing when it is the live
+// one) and the buffer into the live file.
 size_t m68k_copy_registers_out(void *buffer);
 void m68k_copy_registers_in(const void *buffer);
+// Makes buffer (a register file, aligned for it) the live register file,
+// without a copy: a switch between CPUs moves this pointer. The buffer stays
+// in use until another is set or m68k_release_registers; its owner keeps it
+// alive that long.
+void m68k_use_registers(void *buffer);
+// Copies the live register file into the core's own and makes that live
+// (before a buffer in use is freed).
+void m68k_release_registers();
 
 void m68k_set_interrupt_ack_callback(m68k_int_ack_fn fn);
 void m68k_set_spare_callback_1(m68k_arg_fn fn);

@@ -19,7 +19,7 @@ struct M68kAbcd {
     static constexpr bool stores = true;
     template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
-        M68kRegisterFile &r = m68k_regs;
+        M68kRegisterFile &r = m68k_regs();
         UINT32 low = (src & 0x0F) + (dst & 0x0F) + m68k_x_bit();
         if (low > 9) low += 6;
         UINT32 sum = low + (src & 0xF0) + (dst & 0xF0);

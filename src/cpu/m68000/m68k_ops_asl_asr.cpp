@@ -14,7 +14,7 @@ template <int S> inline UINT32 m68k_high_bits(UINT32 n)
 // Shift of src (the low S bits) by n, 1 <= n <= 63; flags set, X = C.
 template <int S, bool Left> inline UINT32 m68k_arith_shift(UINT32 src, UINT32 n)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     constexpr UINT32 bits = m68k_size_bits<S>;
     UINT32 res, c;
     if constexpr (Left) {

@@ -9,12 +9,12 @@ namespace {
 inline void m68k_bra_to(UINT32 target)
 {
     m68k_branch(target);
-    if (target == m68k_regs.ppc) m68k_remaining_cycles = 0;
+    if (target == m68k_regs().ppc) m68k_remaining_cycles = 0;
 }
 
 template <int CC> void m68k_op_bcc8()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     UINT32 target = r.pc + m68k_sext8(r.ir);
     if constexpr (CC == 0) {
         m68k_bra_to(target);
@@ -30,7 +30,7 @@ template <int CC> void m68k_op_bcc8()
 
 template <int CC> void m68k_op_bcc16()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if constexpr (CC >= 2) {
         if (!m68k_cond<CC>()) {
             r.pc += 2;   // the displacement is skipped unread

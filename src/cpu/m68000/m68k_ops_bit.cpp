@@ -10,7 +10,7 @@ enum { BIT_TST, BIT_CHG, BIT_CLR, BIT_SET };
 
 template <int Op> inline UINT32 m68k_bit_apply(UINT32 v, UINT32 mask)
 {
-    m68k_regs.flag_not_Z = v & mask;
+    m68k_regs().flag_not_Z = v & mask;
     if constexpr (Op == BIT_CHG) return v ^ mask;
     else if constexpr (Op == BIT_CLR) return v & ~mask;
     else return v | mask;
@@ -22,10 +22,10 @@ template <int Op, bool Static, int M> void m68k_op_bit()
     int reg = m68k_ir_ry();
     if constexpr (M == M68K_EA_DN) {
         UINT32 mask = 1u << (bit & 31);
-        if constexpr (Op == BIT_TST) m68k_regs.flag_not_Z = m68k_dreg(reg) & mask;
+        if constexpr (Op == BIT_TST) m68k_regs().flag_not_Z = m68k_dreg(reg) & mask;
         else m68k_dreg(reg) = m68k_bit_apply<Op>(m68k_dreg(reg), mask);
     } else if constexpr (Op == BIT_TST) {
-        m68k_regs.flag_not_Z = m68k_ea_read<M, 1>(reg) & (1u << (bit & 7));
+        m68k_regs().flag_not_Z = m68k_ea_read<M, 1>(reg) & (1u << (bit & 7));
     } else {
         UINT32 a = m68k_ea_address<M, 1>(reg);
         m68k_write8(a, m68k_bit_apply<Op>(m68k_read8(a), 1u << (bit & 7)));

@@ -13,13 +13,13 @@ template <int M> void m68k_op_chk_w()
     INT32 value = (INT16)(m68k_dreg(m68k_ir_rx()) & 0xFFFF);
     INT32 bound = (INT16)m68k_ea_read<M, 2>(m68k_ir_ry());
     if (value >= 0 && value <= bound) return;
-    m68k_regs.flag_N = value < 0 ? 0x80 : 0;
+    m68k_regs().flag_N = value < 0 ? 0x80 : 0;
     m68k_raise_trap(6);
 }
 
 template <int M> void m68k_op_chk_l()
 {
-    errorlog_printf(M == M68K_EA_DN ? "%08x: Chk 32d\n" : "%08x: Chk 32\n", m68k_regs.pc);
+    errorlog_printf(M == M68K_EA_DN ? "%08x: Chk 32d\n" : "%08x: Chk 32\n", m68k_regs().pc);
     m68k_raise_illegal_instruction();
 }
 

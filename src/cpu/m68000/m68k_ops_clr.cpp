@@ -6,7 +6,7 @@ namespace {
 template <int S, int M> void m68k_op_clr()
 {
     m68k_ea_write<M, S>(m68k_ir_ry(), 0);
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.flag_N = r.flag_not_Z = r.flag_V = r.flag_C = 0;
 }
 

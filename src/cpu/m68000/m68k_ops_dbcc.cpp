@@ -6,7 +6,7 @@ namespace {
 
 template <int CC> void m68k_op_dbcc()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if constexpr (CC == 0) {
         r.pc += 2;
         return;

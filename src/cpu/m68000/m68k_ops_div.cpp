@@ -7,7 +7,7 @@ namespace {
 inline void m68k_div_store(int dn, UINT32 quotient, UINT32 remainder)
 {
     m68k_dreg(dn) = (remainder << 16) | (quotient & 0xFFFF);
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.flag_N = quotient >> 8;
     r.flag_not_Z = quotient;
     r.flag_V = 0;
@@ -35,7 +35,7 @@ template <int M> void m68k_op_divs()
             m68k_div_store(dn, 0, 0);
             return;
         }
-        m68k_regs.flag_V = 0x80;
+        m68k_regs().flag_V = 0x80;
         return;
     }
     m68k_div_store(dn, (UINT32)quotient, (UINT32)remainder);
@@ -52,7 +52,7 @@ template <int M> void m68k_op_divu()
     UINT32 dividend = m68k_dreg(dn);
     UINT32 quotient = dividend / src;
     if (quotient > 0xFFFF) {
-        m68k_regs.flag_V = 0x80;
+        m68k_regs().flag_V = 0x80;
         return;
     }
     m68k_div_store(dn, quotient, dividend % src);

@@ -6,8 +6,8 @@ namespace {
 // Register numbers into D0-D7/A0-A7: Dx,Dy; Ax,Ay; Dx,Ay.
 template <int X, int Y> void m68k_op_exg()
 {
-    UINT32 &a = m68k_regs.dar[X + m68k_ir_rx()];
-    UINT32 &b = m68k_regs.dar[Y + m68k_ir_ry()];
+    UINT32 &a = m68k_regs().dar[X + m68k_ir_rx()];
+    UINT32 &b = m68k_regs().dar[Y + m68k_ir_ry()];
     UINT32 t = a;
     a = b;
     b = t;

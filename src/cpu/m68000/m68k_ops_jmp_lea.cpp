@@ -7,7 +7,7 @@ namespace {
 template <int M> void m68k_op_jmp()
 {
     m68k_jump(m68k_ea_address<M, 4>(m68k_ir_ry()));
-    if (m68k_regs.pc == m68k_regs.ppc) m68k_remaining_cycles = 0;
+    if (m68k_regs().pc == m68k_regs().ppc) m68k_remaining_cycles = 0;
 }
 
 // The target is formed before A7 moves; the return address is PC after
@@ -15,7 +15,7 @@ template <int M> void m68k_op_jmp()
 template <int M> void m68k_op_jsr()
 {
     UINT32 target = m68k_ea_address<M, 4>(m68k_ir_ry());
-    m68k_push32(m68k_regs.pc);
+    m68k_push32(m68k_regs().pc);
     m68k_jump(target);
 }
 

@@ -7,7 +7,7 @@ namespace {
 // Shift of src (the low S bits) by n, 1 <= n <= 63; flags set, X = C.
 template <int S, bool Left> inline UINT32 m68k_logic_shift(UINT32 src, UINT32 n)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     constexpr UINT32 bits = m68k_size_bits<S>;
     UINT32 res = 0, c = 0;
     if (n <= bits) {

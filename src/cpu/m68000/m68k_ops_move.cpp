@@ -45,7 +45,7 @@ template <int S, int MS, int MD> void m68k_op_move()
 
 void m68k_op_moveq()
 {
-    UINT32 v = m68k_sext8(m68k_regs.ir);
+    UINT32 v = m68k_sext8(m68k_regs().ir);
     m68k_dreg(m68k_ir_rx()) = v;
     m68k_flags_logic<4>(v);
 }

@@ -7,7 +7,7 @@ namespace {
 // Privileged from the 68010 on; the 68000 lets user mode read SR.
 template <int M> void m68k_op_move_from_sr()
 {
-    if (m68k_regs.cpu_model != M68K_MODEL_68000 && !m68k_check_supervisor()) return;
+    if (m68k_regs().cpu_model != M68K_MODEL_68000 && !m68k_check_supervisor()) return;
     m68k_ea_write<M, 2>(m68k_ir_ry(), m68k_sr_inline());
 }
 
@@ -31,8 +31,8 @@ template <int M> void m68k_op_move_to_sr()
 template <bool ToUsp> void m68k_op_move_usp()
 {
     if (!m68k_check_supervisor()) return;
-    if constexpr (ToUsp) m68k_regs.stack_bank[0] = m68k_areg(m68k_ir_ry());
-    else m68k_areg(m68k_ir_ry()) = m68k_regs.stack_bank[0];
+    if constexpr (ToUsp) m68k_regs().stack_bank[0] = m68k_areg(m68k_ir_ry());
+    else m68k_areg(m68k_ir_ry()) = m68k_regs().stack_bank[0];
 }
 
 M68K_MODE_HANDLER(M68kMoveFromSr, m68k_op_move_from_sr);

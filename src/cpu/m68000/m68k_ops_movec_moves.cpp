@@ -10,7 +10,7 @@ inline bool m68k_control_allowed() { return m68k_check_68010() && m68k_check_sup
 // The control register of a MOVEC code, or null for a code not served.
 inline UINT32 *m68k_control_register(UINT32 code)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     switch (code) {
     case 0x000: return &r.sfc;
     case 0x001: return &r.dfc;
@@ -31,7 +31,7 @@ template <bool ToControl> void m68k_op_movec()
         m68k_raise_illegal_instruction();
         return;
     }
-    UINT32 &rn = m68k_regs.dar[w >> 12];
+    UINT32 &rn = m68k_regs().dar[w >> 12];
     if constexpr (ToControl) *cr = code <= 0x001 ? rn & 7 : rn;
     else rn = *cr;
 }
@@ -44,10 +44,10 @@ template <int S, int M> void m68k_op_moves()
     UINT32 a = m68k_ea_address<M, S>(m68k_ir_ry());
     int rn = (int)(w >> 12);
     if (w & 0x800) {
-        m68k_write<S>(a, m68k_regs.dar[rn]);
+        m68k_write<S>(a, m68k_regs().dar[rn]);
     } else {
         UINT32 v = m68k_read<S>(a);
-        if (rn >= 8) m68k_regs.dar[rn] = m68k_sext<S>(v);
+        if (rn >= 8) m68k_regs().dar[rn] = m68k_sext<S>(v);
         else m68k_dreg_store<S>(rn, v);
     }
 }

@@ -7,7 +7,7 @@ namespace {
 
 template <int S> inline void m68k_movem_charge(int count)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     int shift = S == 2 ? r.movem_word_cycle_shift : r.movem_long_cycle_shift;
     m68k_remaining_cycles -= count << shift;
 }
@@ -24,7 +24,7 @@ template <int S, int M> void m68k_op_movem_to_mem()
         for (int i = 0; i < 16; i++)
             if (mask & (1u << i)) {
                 a -= S;
-                m68k_write<S>(a, m68k_regs.dar[15 - i]);
+                m68k_write<S>(a, m68k_regs().dar[15 - i]);
                 count++;
             }
         m68k_areg(an) = a;
@@ -32,7 +32,7 @@ template <int S, int M> void m68k_op_movem_to_mem()
         UINT32 a = m68k_ea_address<M, S>(m68k_ir_ry());
         for (int i = 0; i < 16; i++)
             if (mask & (1u << i)) {
-                m68k_write<S>(a, m68k_regs.dar[i]);
+                m68k_write<S>(a, m68k_regs().dar[i]);
                 a += S;
                 count++;
             }
@@ -52,7 +52,7 @@ template <int S, int M> void m68k_op_movem_to_reg()
     int count = 0;
     for (int i = 0; i < 16; i++)
         if (mask & (1u << i)) {
-            m68k_regs.dar[i] = m68k_sext<S>(m68k_read<S>(a));
+            m68k_regs().dar[i] = m68k_sext<S>(m68k_ea_read_at<M, S>(a));
             a += S;
             count++;
         }

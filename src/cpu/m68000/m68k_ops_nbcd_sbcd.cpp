@@ -8,7 +8,7 @@ namespace {
 // result is written and C = X = 1. Z is only ever cleared; V is kept.
 template <int M> void m68k_op_nbcd()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     M68kOperand<M, 1> o = m68k_ea_operand<M, 1>(m68k_ir_ry());
     UINT32 res = 0x9Au - m68k_x_bit() - o.read();
     if ((res & 0xFF) == 0x9A) {
@@ -31,7 +31,7 @@ struct M68kOpSbcd {
     template <int S> static UINT32 run(UINT32 src, UINT32 dst)
     {
         static_assert(S == 1, "SBCD is byte-sized");
-        M68kRegisterFile &r = m68k_regs;
+        M68kRegisterFile &r = m68k_regs();
         UINT32 lo = (dst & 0x0F) - (src & 0x0F) - m68k_x_bit();
         if (lo > 9) lo -= 6;
         UINT32 res = lo + (dst & 0xF0) - (src & 0xF0);

@@ -43,7 +43,7 @@ void m68k_rte_return(UINT32 drop)
 void m68k_op_rte()
 {
     if (!m68k_check_supervisor()) return;
-    UINT32 model = m68k_regs.cpu_model;
+    UINT32 model = m68k_regs().cpu_model;
     if (model == M68K_MODEL_68000) {
         m68k_rte_return(0);
         return;
@@ -67,11 +67,11 @@ void m68k_op_rte()
     m68k_raise_format_error();
 }
 
-void m68k_op_trap() { m68k_raise_trap(32 + (int)(m68k_regs.ir & 15)); }
+void m68k_op_trap() { m68k_raise_trap(32 + (int)(m68k_regs().ir & 15)); }
 
 void m68k_op_trapv()
 {
-    if (m68k_regs.flag_V & 0x80) m68k_raise_trap(7);
+    if (m68k_regs().flag_V & 0x80) m68k_raise_trap(7);
 }
 
 // Privileged: the callback, then the model's whole cost (the row holds 0).
@@ -79,8 +79,8 @@ void m68k_op_reset()
 {
     if (!m68k_check_supervisor()) return;
     m68k_prefetch_hold();   // the callback may write anywhere
-    m68k_regs.reset_instruction_callback();
-    m68k_remaining_cycles -= m68k_regs.reset_instruction_cycles;
+    m68k_regs().reset_instruction_callback();
+    m68k_remaining_cycles -= m68k_regs().reset_instruction_cycles;
 }
 
 // Privileged: loads SR, stops, serves an interrupt already due above the
@@ -89,7 +89,7 @@ void m68k_op_stop()
 {
     if (!m68k_check_supervisor()) return;
     UINT32 sr = m68k_fetch_imm16();
-    m68k_regs.stop_bits |= M68K_STOP_STOPPED;
+    m68k_regs().stop_bits |= M68K_STOP_STOPPED;
     m68k_set_sr_no_service(sr);
     m68k_service_interrupts();
     m68k_remaining_cycles = 0;

@@ -12,7 +12,7 @@ enum M68kRotateKind { M68K_ROR, M68K_ROL, M68K_ROXR, M68K_ROXL };
 template <int Kind, int S> UINT32 m68k_rotate(UINT32 s, UINT32 k)
 {
     constexpr UINT32 n = S * 8;
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     UINT32 res = s;
     if constexpr (Kind == M68K_ROL || Kind == M68K_ROR) {
         // A right turn by k is a left turn by n - k.
@@ -44,17 +44,17 @@ template <int Kind, int S, bool RegisterCount> void m68k_op_rotate_dn()
     UINT32 k;
     if constexpr (RegisterCount) {
         k = m68k_dreg(m68k_ir_rx()) & 63;
-        if (k) m68k_remaining_cycles -= (INT32)(k << m68k_regs.shift_count_cycle_shift);
+        if (k) m68k_remaining_cycles -= (INT32)(k << m68k_regs().shift_count_cycle_shift);
     } else {
         k = m68k_quick_data();
     }
     int dn = m68k_ir_ry();
     UINT32 s = m68k_mask<S>(m68k_dreg(dn));
     if (RegisterCount && k == 0) {
-        m68k_regs.flag_C = (Kind == M68K_ROXL || Kind == M68K_ROXR) ? m68k_regs.flag_X : 0;
-        m68k_regs.flag_N = m68k_high8<S>(s);
-        m68k_regs.flag_not_Z = s;
-        m68k_regs.flag_V = 0;
+        m68k_regs().flag_C = (Kind == M68K_ROXL || Kind == M68K_ROXR) ? m68k_regs().flag_X : 0;
+        m68k_regs().flag_N = m68k_high8<S>(s);
+        m68k_regs().flag_not_Z = s;
+        m68k_regs().flag_V = 0;
         return;
     }
     m68k_dreg_store<S>(dn, m68k_rotate<Kind, S>(s, k));

@@ -12,7 +12,7 @@ template <int CC, int M> void m68k_op_scc()
         bool holds = m68k_cond<CC>();
         m68k_dreg_store<1>(m68k_ir_ry(), holds ? 0xFF : 0);
         if constexpr (CC >= 2)
-            if (holds) m68k_remaining_cycles -= m68k_regs.adj_scc_true;
+            if (holds) m68k_remaining_cycles -= m68k_regs().adj_scc_true;
     } else {
         UINT32 a = m68k_ea_address<M, 1>(m68k_ir_ry());
         m68k_write8(a, m68k_cond<CC>() ? 0xFF : 0);

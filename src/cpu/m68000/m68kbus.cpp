@@ -49,8 +49,8 @@ void m68k_prefetch_hold()
     if (!m68k_fetch_window.span) return;
     // PREF_ADDR came through the window: its long is there.
     UINT32 v;
-    std::memcpy(&v, m68k_fetch_window.base + m68k_regs.pref_addr, 4);
-    m68k_regs.pref_data = (v << 16) | (v >> 16);
+    std::memcpy(&v, m68k_fetch_window.base + m68k_regs().pref_addr, 4);
+    m68k_regs().pref_data = (v << 16) | (v >> 16);
     m68k_fetch_window.span = 0;
 }
 
@@ -62,7 +62,7 @@ static void m68k_fetch_window_place()
 {
     m68k_prefetch_hold();
     M68kFetchWindow w = {m68k_opview.base, 0, 0, 0, 0};
-    UINT32 cover = m68k_regs.address_mask & m68k_opview.mask;
+    UINT32 cover = m68k_regs().address_mask & m68k_opview.mask;
     if (m68k_fetch_window_is_open && m68k_opview.base &&
         m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
         m68k_live_adapter.opcode_address_xor == 0 && (cover & (cover + 1)) == 0) {
@@ -79,6 +79,15 @@ static void m68k_fetch_window_place()
 
 static const uintptr_t m68k_no_page[1] = {0};
 M68kInPlace m68k_in_place = {0, m68k_no_page, m68k_no_page};
+M68kEncryptedRange m68k_encrypted_range;
+
+static M68kEncryptedRange m68k_encrypted_range_of_active_cpu()
+{
+    int cpu = active_memory.context_cpu;
+    if (cpu < 0 || cpu >= MEM_MAX_CPU) return {0, 0};
+    UINT32 start = encrypted_range_start[cpu], end = encrypted_range_end[cpu];
+    return end > start ? M68kEncryptedRange{start, end - start} : M68kEncryptedRange{0, 0};
+}
 
 void m68k_slice_open()
 {
@@ -86,12 +95,13 @@ void m68k_slice_open()
     bool in_place = a.read_byte == mem_read_byte_a24d16be && a.read_word == mem_read_word_a24d16be &&
                     a.read_long == m68k_read_long_a24d16be && a.write_byte == mem_write_byte_a24d16be &&
                     a.write_word == mem_write_word_a24d16be && a.write_long == m68k_write_long_a24d16be &&
-                    (m68k_regs.address_mask & mem_address_mask) == mem_address_mask &&
+                    (m68k_regs().address_mask & mem_address_mask) == mem_address_mask &&
                     (mem_address_mask & (mem_address_mask + 1)) == 0 && active_memory.memory_read_page &&
                     active_memory.memory_write_page;
     m68k_in_place = in_place ? M68kInPlace{mem_address_mask, active_memory.memory_read_page,
                                            active_memory.memory_write_page}
                              : M68kInPlace{0, m68k_no_page, m68k_no_page};
+    m68k_encrypted_range = m68k_encrypted_range_of_active_cpu();
     m68k_fetch_window_is_open = true;
     m68k_fetch_window_place();
 }
@@ -100,42 +110,43 @@ void m68k_slice_close()
 {
     m68k_prefetch_hold();
     m68k_in_place = {0, m68k_no_page, m68k_no_page};
+    m68k_encrypted_range = {0, 0};
     m68k_fetch_window_is_open = false;
     m68k_fetch_window = {m68k_opview.base, 0, 0, 0, 0};
 }
 
 void m68k_prefetch_load_view(UINT32 l)
 {
-    m68k_regs.pref_addr = l;
+    m68k_regs().pref_addr = l;
     UINT32 off = m68k_opview_offset(l);
     UINT32 off4 = off & ~3u;
     if (m68k_opview_holds(off4, 4)) {
         UINT32 v;
         std::memcpy(&v, m68k_opview.base + off4, 4);
-        m68k_regs.pref_data = (off & 2) ? v : (v << 16) | (v >> 16);
+        m68k_regs().pref_data = (off & 2) ? v : (v << 16) | (v >> 16);
         return;
     }
-    m68k_regs.pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
+    m68k_regs().pref_data = (m68k_opview_word(l) << 16) | m68k_opview_word(l + 2);
 }
 
 UINT32 m68k_prefetch_data_held(UINT32 pc)
 {
     UINT32 l = pc & ~3u;
-    if (l != m68k_regs.pref_addr) {
+    if (l != m68k_regs().pref_addr) {
         m68k_prefetch_load_view(l);
         // The prefetch holds what memory holds again: inside the window it
         // is kept lazily from here on.
         M68kFetchWindow &w = m68k_fetch_window;
         w.span = l - w.lo < w.lazy_span ? w.lazy_span : 0;
     }
-    return m68k_regs.pref_data;
+    return m68k_regs().pref_data;
 }
 
 UINT32 m68k_fetch_imm16_held()
 {
-    UINT32 pc = m68k_regs.pc;
+    UINT32 pc = m68k_regs().pc;
     UINT32 w = m68k_prefetch_word(pc, m68k_prefetch_data_held(pc));
-    m68k_regs.pc = pc + 2;
+    m68k_regs().pc = pc + 2;
     return w;
 }
 
@@ -148,7 +159,7 @@ UINT32 m68k_fetch_imm32_held()
 void m68k_branch_outside_window(UINT32 target)
 {
     if (!m68k_opview_holds(m68k_opview_offset(target), 2))
-        m68k_live_adapter.change_pc(target & m68k_regs.address_mask);
+        m68k_live_adapter.change_pc(target & m68k_regs().address_mask);
 }
 
 static void m68k_opview_sync_shift(UINT32 pc, int level1_shift)

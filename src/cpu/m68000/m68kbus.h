@@ -76,6 +76,16 @@ template <int DIR, UINT32 BYTES> M68K_ALWAYS_INLINE bool m68k_place_run(UINT32 a
     return M68kMem::place_run_in<BYTES>(v.mask, DIR == MEM_DIR_READ ? v.read : v.write, a, p);
 }
 
+// The running CPU's encrypted op-code range, taken when a slice opens:
+// PC-relative data reads at masked addresses lo <= a < lo + span read the
+// op-code copy behind the opcode view, not the memory the accessors reach.
+// Empty (span 0) when the machine sets none, and outside m68k_run_cycles.
+struct M68kEncryptedRange {
+    UINT32 lo;
+    UINT32 span;
+};
+extern M68kEncryptedRange m68k_encrypted_range;
+
 UINT32 m68k_slot_read8(UINT32 a) __attribute__((noinline, cold));
 UINT32 m68k_slot_read16(UINT32 a) __attribute__((noinline, cold));
 UINT32 m68k_slot_read32(UINT32 a) __attribute__((noinline, cold));
@@ -122,7 +132,7 @@ void m68k_prefetch_hold() __attribute__((noinline, cold));
 // host address, so that a mirror or a bank over the same memory counts).
 M68K_ALWAYS_INLINE void m68k_prefetch_guard(const UINT8 *p, UINT32 bytes)
 {
-    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs.pref_addr;
+    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs().pref_addr;
     if (reinterpret_cast<uintptr_t>(p) + (bytes - 1) - q < 3 + bytes) [[unlikely]]
         m68k_prefetch_hold();
 }
@@ -138,7 +148,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read8(UINT32 a)
 {
     if (UINT8 *p; m68k_place<UINT8, MEM_DIR_READ>(a, &p)) [[likely]]
         return *p;
-    return m68k_slot_read8(a & m68k_regs.address_mask);
+    return m68k_slot_read8(a & m68k_regs().address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
@@ -148,14 +158,14 @@ M68K_ALWAYS_INLINE UINT32 m68k_adapter_read16(UINT32 a)
         std::memcpy(&v, p, 2);
         return v;
     }
-    return m68k_slot_read16(a & m68k_regs.address_mask);
+    return m68k_slot_read16(a & m68k_regs().address_mask);
 }
 
 M68K_ALWAYS_INLINE UINT32 m68k_adapter_read32(UINT32 a)
 {
     if (UINT8 *p; m68k_place_run<MEM_DIR_READ, 4>(a, &p)) [[likely]]
         return m68k_long_of_host(p);
-    return m68k_slot_read32(a & m68k_regs.address_mask);
+    return m68k_slot_read32(a & m68k_regs().address_mask);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
@@ -165,7 +175,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write8(UINT32 a, UINT32 v)
         *p = (UINT8)v;
         return;
     }
-    m68k_slot_write8(a & m68k_regs.address_mask, v);
+    m68k_slot_write8(a & m68k_regs().address_mask, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
@@ -176,7 +186,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write16(UINT32 a, UINT32 v)
         std::memcpy(p, &w, 2);
         return;
     }
-    m68k_slot_write16(a & m68k_regs.address_mask, v);
+    m68k_slot_write16(a & m68k_regs().address_mask, v);
 }
 
 M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
@@ -187,7 +197,7 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
         std::memcpy(p, &h, 4);
         return;
     }
-    m68k_slot_write32(a & m68k_regs.address_mask, v);
+    m68k_slot_write32(a & m68k_regs().address_mask, v);
 }
 
 // The in-place half of m68k_adapter_write<S>: true with the host address
@@ -202,7 +212,7 @@ template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT
     else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, p);
     if (!placed) [[unlikely]]
         return false;
-    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs.pref_addr;
+    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs().pref_addr;
     return reinterpret_cast<uintptr_t>(*p) + (S - 1) - q >= 3 + S;
 }
 

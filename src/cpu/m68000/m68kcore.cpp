@@ -2,9 +2,12 @@
 // callbacks, the execute loop, exceptions, interrupts and reset.
 #include "cpu/m68000/m68kops.h"
 
+#include "base/reset.h"
+
 #include <cstring>
 
-M68kRegisterFile m68k_regs;
+static M68kRegisterFile m68k_own_regs;
+M68kRegisterFile *m68k_live_regs = &m68k_own_regs;
 INT32 m68k_remaining_cycles;
 INT32 m68k_slice_budget;
 
@@ -62,7 +65,7 @@ void m68k_select_model(int model)
 {
     if (model < 1 || model > 4) return;
     const M68kModel &m = m68k_models[model - 1];
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.cpu_model = m.model_bit;
     r.address_mask = m.address_mask;
     r.sr_mask = m.sr_mask;
@@ -86,7 +89,7 @@ UINT32 m68k_get_sr_of(const M68kRegisterFile *r)
            ((r->flag_V & 0x80) >> 6) | ((r->flag_C & 0x100) >> 8);
 }
 
-UINT32 m68k_get_sr() { return m68k_get_sr_of(&m68k_regs); }
+UINT32 m68k_get_sr() { return m68k_get_sr_of(&m68k_regs()); }
 
 void m68k_set_ccr(UINT32 value) { m68k_put_ccr(value); }
 
@@ -94,7 +97,7 @@ static inline UINT32 m68k_bank_slot(UINT32 s, UINT32 m) { return s | ((s >> 1) &
 
 void m68k_set_supervisor(UINT32 s, UINT32 m)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.stack_bank[m68k_bank_slot(r.flag_S, r.flag_M)] = r.dar[15];
     r.flag_S = s;
     r.flag_M = m;
@@ -103,7 +106,7 @@ void m68k_set_supervisor(UINT32 s, UINT32 m)
 
 void m68k_set_sr_no_service(UINT32 value)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     value &= r.sr_mask;
     r.flag_T1 = value & 0x8000;
     r.flag_T0 = value & 0x4000;
@@ -158,7 +161,7 @@ static int m68k_stack_slot(int n) { return n == M68K_REG_USP ? 0 : n == M68K_REG
 
 UINT32 m68k_get_register(const M68kRegisterFile *r, int n)
 {
-    if (!r) r = &m68k_regs;
+    if (!r) r = &m68k_regs();
     if (n >= 0 && n < 16) return r->dar[n];
     switch (n) {
     case M68K_REG_PC: return r->pc;
@@ -191,7 +194,7 @@ UINT32 m68k_get_register(const M68kRegisterFile *r, int n)
 
 void m68k_set_register(int n, UINT32 value)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if (n >= 0 && n < 16) { r.dar[n] = value; return; }
     switch (n) {
     case M68K_REG_PC: m68k_jump(value); break;
@@ -219,14 +222,30 @@ size_t m68k_register_file_size() { return sizeof(M68kRegisterFile); }
 
 size_t m68k_copy_registers_out(void *buffer)
 {
-    if (buffer) std::memcpy(buffer, &m68k_regs, sizeof m68k_regs);
-    return sizeof m68k_regs;
+    if (buffer && buffer != m68k_live_regs) std::memcpy(buffer, m68k_live_regs, sizeof(M68kRegisterFile));
+    return sizeof(M68kRegisterFile);
 }
 
 void m68k_copy_registers_in(const void *buffer)
 {
-    if (buffer) std::memcpy(&m68k_regs, buffer, sizeof m68k_regs);
+    if (buffer && buffer != m68k_live_regs) std::memcpy(m68k_live_regs, buffer, sizeof(M68kRegisterFile));
 }
+
+void m68k_use_registers(void *buffer)
+{
+    if (buffer) m68k_live_regs = static_cast<M68kRegisterFile *>(buffer);
+}
+
+void m68k_release_registers()
+{
+    if (m68k_live_regs == &m68k_own_regs) return;
+    m68k_own_regs = *m68k_live_regs;
+    m68k_live_regs = &m68k_own_regs;
+}
+
+// A machine's context buffers go with it: the core's own file is live again.
+static void m68k_reset_live_registers() { m68k_live_regs = &m68k_own_regs; }
+MODULE_RESET(m68k_reset_live_registers);
 
 // ---------------------------------------------------------------------------
 // Callbacks
@@ -234,7 +253,7 @@ void m68k_copy_registers_in(const void *buffer)
 
 int m68k_autovector_ack(int)
 {
-    m68k_regs.int_level = 0;
+    m68k_regs().int_level = 0;
     return -1;
 }
 
@@ -242,12 +261,12 @@ void m68k_ignore_reset_instruction() {}
 static void m68k_ignore_arg(UINT32) {}
 static void m68k_ignore_void() {}
 
-void m68k_set_interrupt_ack_callback(m68k_int_ack_fn fn) { m68k_regs.int_ack_callback = fn ? fn : m68k_autovector_ack; }
-void m68k_set_spare_callback_1(m68k_arg_fn fn) { m68k_regs.spare_callback_1 = fn ? fn : m68k_ignore_arg; }
-void m68k_set_reset_callback(m68k_void_fn fn) { m68k_regs.reset_instruction_callback = fn ? fn : m68k_ignore_reset_instruction; }
-void m68k_set_spare_callback_2(m68k_arg_fn fn) { m68k_regs.spare_callback_2 = fn ? fn : m68k_ignore_arg; }
-void m68k_set_spare_callback_3(m68k_arg_fn fn) { m68k_regs.spare_callback_3 = fn ? fn : m68k_ignore_arg; }
-void m68k_set_spare_callback_4(m68k_void_fn fn) { m68k_regs.spare_callback_4 = fn ? fn : m68k_ignore_void; }
+void m68k_set_interrupt_ack_callback(m68k_int_ack_fn fn) { m68k_regs().int_ack_callback = fn ? fn : m68k_autovector_ack; }
+void m68k_set_spare_callback_1(m68k_arg_fn fn) { m68k_regs().spare_callback_1 = fn ? fn : m68k_ignore_arg; }
+void m68k_set_reset_callback(m68k_void_fn fn) { m68k_regs().reset_instruction_callback = fn ? fn : m68k_ignore_reset_instruction; }
+void m68k_set_spare_callback_2(m68k_arg_fn fn) { m68k_regs().spare_callback_2 = fn ? fn : m68k_ignore_arg; }
+void m68k_set_spare_callback_3(m68k_arg_fn fn) { m68k_regs().spare_callback_3 = fn ? fn : m68k_ignore_arg; }
+void m68k_set_spare_callback_4(m68k_void_fn fn) { m68k_regs().spare_callback_4 = fn ? fn : m68k_ignore_void; }
 
 void m68k_core_init()
 {
@@ -267,9 +286,30 @@ void m68k_core_init()
 // Execute loop
 // ---------------------------------------------------------------------------
 
+// One instruction as the loop runs it; false when the slice is over.
+M68K_ALWAYS_INLINE bool m68k_run_step(const UINT8 *cycle_table)
+{
+    UINT32 ir = m68k_fetch_opcode();
+    UINT32 cycles = cycle_table[ir];
+    m68k_jump_table[ir]();
+    return (m68k_remaining_cycles -= (INT32)cycles) > 0;
+}
+
+// N instructions, each from a call site of its own: the processor predicts
+// each site's target from what ran before it, and several sites tell it
+// more than one (4 and 8 sites ran the opcode test program 1.1x faster
+// than one; 16 no faster than 8).
+constexpr int M68K_DISPATCH_SITES = 8;
+
+template <int N> M68K_ALWAYS_INLINE bool m68k_run_steps(const UINT8 *cycle_table)
+{
+    if constexpr (N == 0) return true;
+    else return m68k_run_step(cycle_table) && m68k_run_steps<N - 1>(cycle_table);
+}
+
 int m68k_run_cycles(int budget)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if (r.stop_bits) {
         m68k_remaining_cycles = 0;
         r.int_cycles = 0;
@@ -282,13 +322,8 @@ int m68k_run_cycles(int budget)
     // m68k_execute_one, with the opcode's table cycles looked up as the
     // handler is called: no handler changes IR or the model's cycle table.
     const UINT8 *cycle_table = r.cycle_table;
-    UINT32 ir;
-    do {
-        ir = m68k_fetch_opcode();
-        UINT32 cycles = cycle_table[ir];
-        m68k_jump_table[ir]();
-        m68k_remaining_cycles -= (INT32)cycles;
-    } while (m68k_remaining_cycles > 0);
+    while (m68k_run_steps<M68K_DISPATCH_SITES>(cycle_table))
+        continue;
     m68k_slice_close();
     r.ppc = r.pc;
     m68k_remaining_cycles -= (INT32)r.int_cycles;
@@ -309,7 +344,7 @@ void m68k_extend_slice(int count)
 // so the return of m68k_run_cycles stays the cycles consumed.
 void m68k_cut_slice() { m68k_remaining_cycles = 0; }
 
-void m68k_enter_halt() { m68k_regs.stop_bits |= M68K_STOP_HALTED; }
+void m68k_enter_halt() { m68k_regs().stop_bits |= M68K_STOP_HALTED; }
 
 // ---------------------------------------------------------------------------
 // Exceptions
@@ -319,15 +354,15 @@ void m68k_enter_halt() { m68k_regs.stop_bits |= M68K_STOP_HALTED; }
 static UINT32 m68k_enter_exception()
 {
     UINT32 sr = m68k_get_sr();
-    m68k_regs.flag_T1 = 0;
-    m68k_regs.flag_T0 = 0;
-    m68k_set_supervisor(4, m68k_regs.flag_M);
+    m68k_regs().flag_T1 = 0;
+    m68k_regs().flag_T0 = 0;
+    m68k_set_supervisor(4, m68k_regs().flag_M);
     return sr;
 }
 
 void m68k_raise_exception(int vector, UINT32 stacked_pc, int format)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     UINT32 sr = m68k_enter_exception();
     if (r.cpu_model == M68K_MODEL_68000) {
         m68k_push32(stacked_pc);
@@ -349,22 +384,22 @@ void m68k_raise_exception(int vector, UINT32 stacked_pc, int format)
 static void m68k_raise_replacing(int vector, UINT32 stacked_pc)
 {
     m68k_raise_exception(vector, stacked_pc, 0);
-    m68k_remaining_cycles -= (INT32)m68k_regs.exception_cycle_table[vector] -
-                             (INT32)m68k_regs.cycle_table[m68k_regs.ir];
+    m68k_remaining_cycles -= (INT32)m68k_regs().exception_cycle_table[vector] -
+                             (INT32)m68k_regs().cycle_table[m68k_regs().ir];
 }
 
 // Illegal instruction and privilege violation stack the opcode's own
 // address, as the processor does.
-void m68k_raise_illegal_instruction() { m68k_raise_replacing(4, m68k_regs.ppc); }
-void m68k_raise_privilege_violation() { m68k_raise_replacing(8, m68k_regs.ppc); }
-void m68k_raise_line_a() { m68k_raise_replacing(10, m68k_regs.pc - 2); }
-void m68k_raise_line_f() { m68k_raise_replacing(11, m68k_regs.pc - 2); }
-void m68k_raise_format_error() { m68k_raise_replacing(14, m68k_regs.ppc); }
+void m68k_raise_illegal_instruction() { m68k_raise_replacing(4, m68k_regs().ppc); }
+void m68k_raise_privilege_violation() { m68k_raise_replacing(8, m68k_regs().ppc); }
+void m68k_raise_line_a() { m68k_raise_replacing(10, m68k_regs().pc - 2); }
+void m68k_raise_line_f() { m68k_raise_replacing(11, m68k_regs().pc - 2); }
+void m68k_raise_format_error() { m68k_raise_replacing(14, m68k_regs().ppc); }
 
 void m68k_raise_trap(int vector)
 {
-    m68k_raise_exception(vector, m68k_regs.pc, (vector >= 5 && vector <= 7) ? 2 : 0);
-    m68k_remaining_cycles -= m68k_regs.exception_cycle_table[vector];
+    m68k_raise_exception(vector, m68k_regs().pc, (vector >= 5 && vector <= 7) ? 2 : 0);
+    m68k_remaining_cycles -= m68k_regs().exception_cycle_table[vector];
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +408,7 @@ void m68k_raise_trap(int vector)
 
 void m68k_accept_interrupt(int level, int new_mask)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.stop_bits &= ~M68K_STOP_STOPPED;
     if (r.stop_bits) return;
     m68k_prefetch_hold();   // the acknowledge may write anywhere
@@ -396,7 +431,7 @@ void m68k_accept_interrupt(int level, int new_mask)
 
 void m68k_set_interrupt_level(int level)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     UINT32 old = r.int_level;
     r.int_level = (UINT32)level << 8;
     if (old != 0x700 && r.int_level == 0x700) m68k_accept_interrupt(7, 7);
@@ -405,7 +440,7 @@ void m68k_set_interrupt_level(int level)
 
 void m68k_service_pending_interrupt()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if (r.int_level > r.int_mask) {
         int level = (int)(r.int_level >> 8);
         m68k_accept_interrupt(level, level);
@@ -418,7 +453,7 @@ void m68k_service_pending_interrupt()
 
 void m68k_reset_core()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.stop_bits = 0;
     r.flag_T1 = 0;
     r.flag_T0 = 0;

@@ -17,14 +17,14 @@ const UINT8 m68k_index_extra_cycles[64] = {
 // is set, else its low word sign-extended.
 static UINT32 m68k_index_value(UINT32 ext)
 {
-    UINT32 x = m68k_regs.dar[ext >> 12];
+    UINT32 x = m68k_regs().dar[ext >> 12];
     return (ext & 0x800) ? x : m68k_sext16(x);
 }
 
 UINT32 m68k_index_ea(UINT32 base)
 {
     UINT32 ext = m68k_fetch_imm16();
-    if (m68k_regs.cpu_model & (M68K_MODEL_68000 | M68K_MODEL_68010))
+    if (m68k_regs().cpu_model & (M68K_MODEL_68000 | M68K_MODEL_68010))
         return base + m68k_index_value(ext) + m68k_sext8(ext);
     UINT32 scale = (ext >> 9) & 3;
     if (!(ext & 0x100))
@@ -52,8 +52,8 @@ UINT32 m68k_index_ea(UINT32 base)
 
 void m68k_jump(UINT32 address)
 {
-    m68k_regs.pc = address;
-    m68k_live_adapter.change_pc(address & m68k_regs.address_mask);
+    m68k_regs().pc = address;
+    m68k_live_adapter.change_pc(address & m68k_regs().address_mask);
     // Fetches test the window only at an opcode (m68kbus.h).
     const M68kFetchWindow &w = m68k_fetch_window;
     if ((address & ~3u) - w.lo >= w.lazy_span) m68k_prefetch_hold();

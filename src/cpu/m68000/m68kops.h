@@ -50,10 +50,10 @@
 // Registers and opcode fields
 // ---------------------------------------------------------------------------
 
-inline UINT32 &m68k_dreg(int n) { return m68k_regs.dar[n]; }
-inline UINT32 &m68k_areg(int n) { return m68k_regs.dar[8 + n]; }
-inline int m68k_ir_ry() { return (int)(m68k_regs.ir & 7); }
-inline int m68k_ir_rx() { return (int)((m68k_regs.ir >> 9) & 7); }
+inline UINT32 &m68k_dreg(int n) { return m68k_regs().dar[n]; }
+inline UINT32 &m68k_areg(int n) { return m68k_regs().dar[8 + n]; }
+inline int m68k_ir_ry() { return (int)(m68k_regs().ir & 7); }
+inline int m68k_ir_rx() { return (int)((m68k_regs().ir >> 9) & 7); }
 
 // ---------------------------------------------------------------------------
 // Opcode view, prefetch and instruction-stream fetches
@@ -62,7 +62,7 @@ inline int m68k_ir_rx() { return (int)((m68k_regs.ir >> 9) & 7); }
 // The view's offset of a CPU address.
 M68K_ALWAYS_INLINE UINT32 m68k_opview_offset(UINT32 address)
 {
-    return ((address & m68k_regs.address_mask) ^ m68k_live_adapter.opcode_address_xor) &
+    return ((address & m68k_regs().address_mask) ^ m68k_live_adapter.opcode_address_xor) &
            m68k_opview.mask;
 }
 
@@ -106,7 +106,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(UINT32 pc)
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 l = pc & ~3u;
     if (l - w.lo < w.span) [[likely]] {
-        m68k_regs.pref_addr = l;
+        m68k_regs().pref_addr = l;
         UINT16 v;
         std::memcpy(&v, w.base + pc, 2);
         return v;
@@ -123,12 +123,12 @@ UINT32 m68k_fetch_imm16_held() __attribute__((noinline, cold));
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
 {
     const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 pc = m68k_regs.pc;
+    UINT32 pc = m68k_regs().pc;
     if (w.span) [[likely]] {
-        m68k_regs.pref_addr = pc & ~3u;
+        m68k_regs().pref_addr = pc & ~3u;
         UINT16 v;
         std::memcpy(&v, w.base + pc, 2);
-        m68k_regs.pc = pc + 2;
+        m68k_regs().pc = pc + 2;
         return v;
     }
     return m68k_fetch_imm16_held();
@@ -142,10 +142,10 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
 {
     // Both words in the window's fast case: the two fetches at once.
     const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 pc = m68k_regs.pc;
+    UINT32 pc = m68k_regs().pc;
     if (w.span) [[likely]] {
-        m68k_regs.pref_addr = (pc + 2) & ~3u;
-        m68k_regs.pc = pc + 4;
+        m68k_regs().pref_addr = (pc + 2) & ~3u;
+        m68k_regs().pc = pc + 4;
         return m68k_long_of_host(w.base + pc);
     }
     return m68k_fetch_imm32_held();
@@ -155,7 +155,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
 // m68k_fetch_imm16 takes it), PC += 2; the opcode is also the result.
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     UINT32 pc = r.pc;
     r.ppc = pc;
     UINT32 ir = m68k_prefetch_fetch_word(pc);
@@ -169,7 +169,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
 M68K_ALWAYS_INLINE void m68k_execute_one()
 {
     m68k_jump_table[m68k_fetch_opcode()]();
-    m68k_remaining_cycles -= m68k_regs.cycle_table[m68k_regs.ir];
+    m68k_remaining_cycles -= m68k_regs().cycle_table[m68k_regs().ir];
 }
 
 // ---------------------------------------------------------------------------
@@ -210,8 +210,39 @@ template <int S> M68K_ALWAYS_INLINE void m68k_write(UINT32 a, UINT32 v)
 }
 
 // PC-relative source operands ((d16,PC), (d8,PC,Xn)) read through the
-// same bus operations as every other operand.
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(UINT32 a) { return m68k_read<S>(a); }
+// same bus operations as every other operand, except inside the machine's
+// encrypted op-code range, where they read the op-code copy (m68kbus.h).
+template <int S> UINT32 m68k_read_encrypted(UINT32 a) __attribute__((noinline, cold));
+
+// Whether an access of S bytes at a reaches the range (a long by either
+// of its words).
+template <int S> M68K_ALWAYS_INLINE bool m68k_in_encrypted_range(UINT32 a)
+{
+    const M68kEncryptedRange &e = m68k_encrypted_range;
+    UINT32 m = m68k_regs().address_mask;
+    if constexpr (S == 4) return (a & m) - e.lo < e.span || ((a + 2) & m) - e.lo < e.span;
+    else return (a & m) - e.lo < e.span;
+}
+
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(UINT32 a)
+{
+    if (m68k_in_encrypted_range<S>(a)) [[unlikely]]
+        return m68k_read_encrypted<S>(a);
+    return m68k_read<S>(a);
+}
+
+template <int S> UINT32 m68k_read_encrypted(UINT32 a)
+{
+    if constexpr (S == 4) {
+        UINT32 high = m68k_read_pcrel<2>(a);
+        return (high << 16) | m68k_read_pcrel<2>(a + 2);
+    } else {
+        UINT32 w = m68k_opview_word(a & ~1u);
+        if constexpr (S == 1) return (a & 1) ? (w & 0xFF) : (w >> 8);
+        else return w;
+    }
+}
+
 
 // Stack: A7 moves before the access.
 M68K_ALWAYS_INLINE void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
@@ -264,60 +295,60 @@ template <int S> inline void m68k_dreg_store(int n, UINT32 v)
 // N and Z of a result; V and C cleared (MOVE, logic, TST, CLR ...).
 template <int S> inline void m68k_flags_logic(UINT32 res)
 {
-    m68k_regs.flag_N = m68k_high8<S>(res);
-    m68k_regs.flag_not_Z = m68k_mask<S>(res);
-    m68k_regs.flag_V = 0;
-    m68k_regs.flag_C = 0;
+    m68k_regs().flag_N = m68k_high8<S>(res);
+    m68k_regs().flag_not_Z = m68k_mask<S>(res);
+    m68k_regs().flag_V = 0;
+    m68k_regs().flag_C = 0;
 }
 
 // N, Z, V, C of res = dst + src (operands masked, res not); X = C.
 template <int S> inline void m68k_flags_add(UINT32 src, UINT32 dst, UINT32 res)
 {
-    m68k_regs.flag_N = m68k_high8<S>(res);
-    m68k_regs.flag_V = m68k_high8<S>((src ^ res) & (dst ^ res));
+    m68k_regs().flag_N = m68k_high8<S>(res);
+    m68k_regs().flag_V = m68k_high8<S>((src ^ res) & (dst ^ res));
     if constexpr (S == 4)
-        m68k_regs.flag_C = ((src & dst) | (~res & (src | dst))) >> 23;
+        m68k_regs().flag_C = ((src & dst) | (~res & (src | dst))) >> 23;
     else
-        m68k_regs.flag_C = S == 1 ? res : res >> 8;
-    m68k_regs.flag_X = m68k_regs.flag_C;
-    m68k_regs.flag_not_Z = m68k_mask<S>(res);
+        m68k_regs().flag_C = S == 1 ? res : res >> 8;
+    m68k_regs().flag_X = m68k_regs().flag_C;
+    m68k_regs().flag_not_Z = m68k_mask<S>(res);
 }
 
 // N, Z, V, C of res = dst - src (operands masked, res not); no X (CMP).
 template <int S> inline void m68k_flags_cmp(UINT32 src, UINT32 dst, UINT32 res)
 {
-    m68k_regs.flag_N = m68k_high8<S>(res);
-    m68k_regs.flag_V = m68k_high8<S>((src ^ dst) & (res ^ dst));
+    m68k_regs().flag_N = m68k_high8<S>(res);
+    m68k_regs().flag_V = m68k_high8<S>((src ^ dst) & (res ^ dst));
     if constexpr (S == 4)
-        m68k_regs.flag_C = ((src & res) | (~dst & (src | res))) >> 23;
+        m68k_regs().flag_C = ((src & res) | (~dst & (src | res))) >> 23;
     else
-        m68k_regs.flag_C = S == 1 ? res : res >> 8;
-    m68k_regs.flag_not_Z = m68k_mask<S>(res);
+        m68k_regs().flag_C = S == 1 ? res : res >> 8;
+    m68k_regs().flag_not_Z = m68k_mask<S>(res);
 }
 
 // As m68k_flags_cmp, and X = C (SUB, NEG).
 template <int S> inline void m68k_flags_sub(UINT32 src, UINT32 dst, UINT32 res)
 {
     m68k_flags_cmp<S>(src, dst, res);
-    m68k_regs.flag_X = m68k_regs.flag_C;
+    m68k_regs().flag_X = m68k_regs().flag_C;
 }
 
 // ADDX / SUBX / NEGX: as add / sub, but Z is only ever cleared.
 template <int S> inline void m68k_flags_addx(UINT32 src, UINT32 dst, UINT32 res)
 {
-    UINT32 z = m68k_regs.flag_not_Z;
+    UINT32 z = m68k_regs().flag_not_Z;
     m68k_flags_add<S>(src, dst, res);
-    m68k_regs.flag_not_Z |= z;
+    m68k_regs().flag_not_Z |= z;
 }
 
 template <int S> inline void m68k_flags_subx(UINT32 src, UINT32 dst, UINT32 res)
 {
-    UINT32 z = m68k_regs.flag_not_Z;
+    UINT32 z = m68k_regs().flag_not_Z;
     m68k_flags_sub<S>(src, dst, res);
-    m68k_regs.flag_not_Z |= z;
+    m68k_regs().flag_not_Z |= z;
 }
 
-inline UINT32 m68k_x_bit() { return (m68k_regs.flag_X >> 8) & 1; }
+inline UINT32 m68k_x_bit() { return (m68k_regs().flag_X >> 8) & 1; }
 
 // dst + src and dst - src with the flags of ADD, CMP (X not written) and
 // SUB. A long's carry or borrow is bit 32 of the sum or difference taken
@@ -325,7 +356,7 @@ inline UINT32 m68k_x_bit() { return (m68k_regs.flag_X >> 8) & 1; }
 template <int S> M68K_ALWAYS_INLINE UINT32 m68k_add_flagged(UINT32 src, UINT32 dst)
 {
     if constexpr (S == 4) {
-        M68kRegisterFile &r = m68k_regs;
+        M68kRegisterFile &r = m68k_regs();
         UINT64 wide = (UINT64)dst + src;
         UINT32 res = (UINT32)wide;
         r.flag_N = res >> 24;
@@ -343,7 +374,7 @@ template <int S> M68K_ALWAYS_INLINE UINT32 m68k_add_flagged(UINT32 src, UINT32 d
 template <int S> M68K_ALWAYS_INLINE UINT32 m68k_compare_flagged(UINT32 src, UINT32 dst)
 {
     if constexpr (S == 4) {
-        M68kRegisterFile &r = m68k_regs;
+        M68kRegisterFile &r = m68k_regs();
         UINT64 wide = (UINT64)dst - src;
         UINT32 res = (UINT32)wide;
         r.flag_N = res >> 24;
@@ -361,7 +392,7 @@ template <int S> M68K_ALWAYS_INLINE UINT32 m68k_compare_flagged(UINT32 src, UINT
 template <int S> M68K_ALWAYS_INLINE UINT32 m68k_subtract_flagged(UINT32 src, UINT32 dst)
 {
     UINT32 res = m68k_compare_flagged<S>(src, dst);
-    m68k_regs.flag_X = m68k_regs.flag_C;
+    m68k_regs().flag_X = m68k_regs().flag_C;
     return res;
 }
 
@@ -372,7 +403,7 @@ template <int S> M68K_ALWAYS_INLINE UINT32 m68k_subtract_flagged(UINT32 src, UIN
 
 template <int CC> inline bool m68k_cond()
 {
-    const M68kRegisterFile &r = m68k_regs;
+    const M68kRegisterFile &r = m68k_regs();
     if constexpr (CC == 0) return true;
     else if constexpr (CC == 1) return false;
     else if constexpr (CC == 2) return !(r.flag_C & 0x100) && r.flag_not_Z;
@@ -400,7 +431,7 @@ inline bool m68k_test_condition(int cc) { return m68k_condition_true(cc); }
 // False (and the privilege violation taken) in user mode.
 inline bool m68k_check_supervisor()
 {
-    if (m68k_regs.flag_S) return true;
+    if (m68k_regs().flag_S) return true;
     m68k_raise_privilege_violation();
     return false;
 }
@@ -408,7 +439,7 @@ inline bool m68k_check_supervisor()
 // False (and the illegal-instruction exception taken) on the 68000.
 inline bool m68k_check_68010()
 {
-    if (m68k_regs.cpu_model & (M68K_MODEL_68010 | M68K_MODEL_68EC020 | M68K_MODEL_68020)) return true;
+    if (m68k_regs().cpu_model & (M68K_MODEL_68010 | M68K_MODEL_68EC020 | M68K_MODEL_68020)) return true;
     m68k_raise_illegal_instruction();
     return false;
 }
@@ -435,6 +466,15 @@ enum M68kEa {
 };
 
 template <int M> constexpr bool m68k_ea_is_memory = M != M68K_EA_DN && M != M68K_EA_AN && M != M68K_EA_IMM;
+template <int M> constexpr bool m68k_ea_is_pcrel = M == M68K_EA_PCDI || M == M68K_EA_PCIX;
+
+// A memory operand of mode M read at its address: the PC-relative modes by
+// the rule of m68k_read_pcrel.
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read_at(UINT32 a)
+{
+    if constexpr (m68k_ea_is_pcrel<M>) return m68k_read_pcrel<S>(a);
+    else return m68k_read<S>(a);
+}
 
 // The address of a memory operand, formed once: register steps and
 // extension words included. reg is the register field (ignored by the
@@ -451,8 +491,8 @@ template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(int reg)
     else if constexpr (M == M68K_EA_IX) return m68k_index_ea(m68k_areg(reg));
     else if constexpr (M == M68K_EA_AW) return m68k_sext16(m68k_fetch_imm16());
     else if constexpr (M == M68K_EA_AL) return m68k_fetch_imm32();
-    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = m68k_regs.pc; return p + m68k_sext16(m68k_fetch_imm16()); }
-    else { UINT32 p = m68k_regs.pc; return m68k_index_ea(p); }
+    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = m68k_regs().pc; return p + m68k_sext16(m68k_fetch_imm16()); }
+    else { UINT32 p = m68k_regs().pc; return m68k_index_ea(p); }
 }
 
 // An immediate operand of size S (a byte is the low byte of one word).
@@ -468,7 +508,7 @@ template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read(int reg)
     if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
     else if constexpr (M == M68K_EA_AN) return m68k_mask<S>(m68k_areg(reg));
     else if constexpr (M == M68K_EA_IMM) return m68k_fetch_imm<S>();
-    else return m68k_read<S>(m68k_ea_address<M, S>(reg));
+    else return m68k_ea_read_at<M, S>(m68k_ea_address<M, S>(reg));
 }
 
 // A destination written once: Dn by size, memory at the formed address.
@@ -488,7 +528,7 @@ template <int M, int S> struct M68kOperand {
     {
         if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
         else if constexpr (M == M68K_EA_AN) return m68k_areg(reg);
-        else return m68k_read<S>(address);
+        else return m68k_ea_read_at<M, S>(address);
     }
 
     M68K_ALWAYS_INLINE void write(UINT32 v) const
@@ -539,22 +579,24 @@ template <class Op, int S> M68K_ALWAYS_INLINE void m68k_op_src_dn(UINT32 src)
 }
 
 // The rest of m68k_op_ea_dn when the source cannot be loaded in place.
-template <class Op, int S> __attribute__((noinline, cold)) void m68k_op_ea_dn_held(UINT32 a)
+template <class Op, int S, int M> __attribute__((noinline, cold)) void m68k_op_ea_dn_held(UINT32 a)
 {
-    m68k_op_src_dn<Op, S>(m68k_read<S>(a));
+    m68k_op_src_dn<Op, S>(m68k_ea_read_at<M, S>(a));
 }
 
 template <class Op, int S, int M> inline void m68k_op_ea_dn()
 {
     if constexpr (m68k_ea_is_memory<M>) {
-        // One cold call ends the handler when the source is not in place,
-        // so that nothing is kept across it.
+        // One cold call ends the handler when the source is not in place
+        // (or is PC-relative in the encrypted range), so that nothing is
+        // kept across it.
         UINT32 a = m68k_ea_address<M, S>(m68k_ir_ry());
         UINT8 *p;
-        if (m68k_adapter_read_place<S>(a, &p)) [[likely]]
+        if ((!m68k_ea_is_pcrel<M> || !m68k_in_encrypted_range<S>(a)) && m68k_adapter_read_place<S>(a, &p))
+            [[likely]]
             m68k_op_src_dn<Op, S>(m68k_host_load<S>(p));
         else
-            m68k_op_ea_dn_held<Op, S>(a);
+            m68k_op_ea_dn_held<Op, S, M>(a);
     } else {
         m68k_op_src_dn<Op, S>(m68k_ea_read<M, S>(m68k_ir_ry()));
     }
@@ -620,7 +662,7 @@ template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
 // handlers).
 M68K_ALWAYS_INLINE void m68k_put_ccr(UINT32 value)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     r.flag_X = (value & 0x10) << 4;
     r.flag_N = (value & 8) << 4;
     r.flag_not_Z = (value & 4) ? 0 : 1;
@@ -631,7 +673,7 @@ M68K_ALWAYS_INLINE void m68k_put_ccr(UINT32 value)
 // CCR of the split flags (bits 4-0 of SR).
 inline UINT32 m68k_get_ccr()
 {
-    const M68kRegisterFile &r = m68k_regs;
+    const M68kRegisterFile &r = m68k_regs();
     return ((r.flag_X & 0x100) >> 4) | ((r.flag_N & 0x80) >> 4) | (r.flag_not_Z ? 0 : 4) |
            ((r.flag_V & 0x80) >> 6) | ((r.flag_C & 0x100) >> 8);
 }
@@ -639,7 +681,7 @@ inline UINT32 m68k_get_ccr()
 // SR of the split flags (m68k_get_sr, inline for the handlers).
 M68K_ALWAYS_INLINE UINT32 m68k_sr_inline()
 {
-    const M68kRegisterFile &r = m68k_regs;
+    const M68kRegisterFile &r = m68k_regs();
     return r.flag_T1 | r.flag_T0 | (r.flag_S << 11) | (r.flag_M << 11) | r.int_mask | m68k_get_ccr();
 }
 
@@ -651,7 +693,7 @@ void m68k_branch_outside_window(UINT32 target);
 // that fetches there still come from the memory behind the address.
 M68K_ALWAYS_INLINE void m68k_branch(UINT32 target)
 {
-    m68k_regs.pc = target;
+    m68k_regs().pc = target;
     if (target - m68k_fetch_window.lo < m68k_fetch_window.open_span) [[likely]]
         return;
     m68k_branch_outside_window(target);

@@ -381,7 +381,7 @@ using M68kImmForm =
 template <class Bits> void m68k_op_imm_ccr()
 {
     UINT32 imm = m68k_fetch_imm16();
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if constexpr (std::is_same_v<Bits, std::bit_and<UINT32>>) {
         if (!(imm & 0x10)) r.flag_X = 0;
         if (!(imm & 8)) r.flag_N = 0;

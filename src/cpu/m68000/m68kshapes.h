@@ -17,7 +17,7 @@
 #include "cpu/m68000/m68kops.h"
 
 // Quick data 1-8 from bits 9-11 (0 stands for 8).
-inline UINT32 m68k_quick_data() { return (((m68k_regs.ir >> 9) - 1) & 7) + 1; }
+inline UINT32 m68k_quick_data() { return (((m68k_regs().ir >> 9) - 1) & 7) + 1; }
 
 // #q,<ea>: the effective address = op(q, itself).
 template <class Op, int S, int M> inline void m68k_op_quick_ea()
@@ -46,7 +46,7 @@ template <class Op, int S> inline void m68k_op_shift_reg()
         m68k_flags_logic<S>(src);
         return;
     }
-    m68k_remaining_cycles -= (INT32)(n << m68k_regs.shift_count_cycle_shift);
+    m68k_remaining_cycles -= (INT32)(n << m68k_regs().shift_count_cycle_shift);
     m68k_dreg_store<S>(dy, Op::template run<S>(src, n));
 }
 

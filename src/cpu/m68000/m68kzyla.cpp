@@ -7,7 +7,10 @@
 #include "memory.h"
 #include "state.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 M68kStateSaveOps m68k_state_save_ops = {
     state_save_add_u16, state_save_add_u32, state_save_add_int,
@@ -22,56 +25,90 @@ static UINT16 m68k_saved_sr;
 static int m68k_saved_stopped;
 static int m68k_saved_halted;
 
+// The items point into this copy, not into the live register file (a
+// context buffer is live while its CPU's tag is saved or loaded): the save
+// hook copies the items' words from the live file, the load hook back.
+static M68kRegisterFile m68k_saved_regs;
+
+struct M68kU32Item {
+    const char *name;
+    size_t offset;   // in the register file
+    unsigned count;
+};
+
+// In registration order: the first 12 before "SR", 2 before "STOPPED" and
+// "HALTED", 2 after them.
+static const M68kU32Item m68k_u32_items[] = {
+    {"D", offsetof(M68kRegisterFile, dar[0]), 8}, {"A", offsetof(M68kRegisterFile, dar[8]), 8},
+    {"PPC", offsetof(M68kRegisterFile, ppc), 1}, {"PC", offsetof(M68kRegisterFile, pc), 1},
+    {"USP", offsetof(M68kRegisterFile, stack_bank[0]), 1},
+    {"ISP", offsetof(M68kRegisterFile, stack_bank[4]), 1},
+    {"MSP", offsetof(M68kRegisterFile, stack_bank[6]), 1},
+    {"VBR", offsetof(M68kRegisterFile, vbr), 1}, {"SFC", offsetof(M68kRegisterFile, sfc), 1},
+    {"DFC", offsetof(M68kRegisterFile, dfc), 1}, {"CACR", offsetof(M68kRegisterFile, cacr), 1},
+    {"CAAR", offsetof(M68kRegisterFile, caar), 1},
+    {"INT_LEVEL", offsetof(M68kRegisterFile, int_level), 1},
+    {"INT_CYCLES", offsetof(M68kRegisterFile, int_cycles), 1},
+    {"PREF_ADDR", offsetof(M68kRegisterFile, pref_addr), 1},
+    {"PREF_DATA", offsetof(M68kRegisterFile, pref_data), 1},
+};
+
+static UINT32 *m68k_item_words(M68kRegisterFile &r, const M68kU32Item &i)
+{
+    return reinterpret_cast<UINT32 *>(reinterpret_cast<UINT8 *>(&r) + i.offset);
+}
+
+static void m68k_copy_item_words(M68kRegisterFile &to, M68kRegisterFile &from)
+{
+    for (const M68kU32Item &i : m68k_u32_items)
+        std::memcpy(m68k_item_words(to, i), m68k_item_words(from, i), i.count * sizeof(UINT32));
+}
+
 void m68k_register_save_state(const char *module)
 {
     const M68kStateSaveOps &s = m68k_state_save_ops;
-    M68kRegisterFile &r = m68k_regs;
     int cpu = activecpu;
-    struct U32Item { const char *name; UINT32 *data; unsigned count; };
-    const U32Item before_sr[] = {
-        {"D", &r.dar[0], 8}, {"A", &r.dar[8], 8}, {"PPC", &r.ppc, 1}, {"PC", &r.pc, 1},
-        {"USP", &r.stack_bank[0], 1}, {"ISP", &r.stack_bank[4], 1}, {"MSP", &r.stack_bank[6], 1},
-        {"VBR", &r.vbr, 1}, {"SFC", &r.sfc, 1}, {"DFC", &r.dfc, 1}, {"CACR", &r.cacr, 1},
-        {"CAAR", &r.caar, 1},
+    auto add_u32 = [&](size_t first, size_t last) {
+        if (!s.add_u32) return;
+        for (size_t n = first; n < last; n++) {
+            const M68kU32Item &i = m68k_u32_items[n];
+            s.add_u32(module, cpu, i.name, m68k_item_words(m68k_saved_regs, i), i.count);
+        }
     };
-    if (s.add_u32)
-        for (const U32Item &i : before_sr) s.add_u32(module, cpu, i.name, i.data, i.count);
+    add_u32(0, 12);
     if (s.add_u16) s.add_u16(module, cpu, "SR", &m68k_saved_sr, 1);
-    if (s.add_u32) {
-        s.add_u32(module, cpu, "INT_LEVEL", &r.int_level, 1);
-        s.add_u32(module, cpu, "INT_CYCLES", &r.int_cycles, 1);
-    }
+    add_u32(12, 14);
     if (s.add_int) {
         s.add_int(module, cpu, "STOPPED", &m68k_saved_stopped);
         s.add_int(module, cpu, "HALTED", &m68k_saved_halted);
     }
-    if (s.add_u32) {
-        s.add_u32(module, cpu, "PREF_ADDR", &r.pref_addr, 1);
-        s.add_u32(module, cpu, "PREF_DATA", &r.pref_data, 1);
-    }
+    add_u32(14, std::size(m68k_u32_items));
     if (s.add_save_hook) s.add_save_hook(m68k_pack_state_for_save);
     if (s.add_load_hook) s.add_load_hook(m68k_unpack_state_after_load);
 }
 
 void m68k_pack_state_for_save()
 {
+    m68k_copy_item_words(m68k_saved_regs, m68k_regs());
     m68k_saved_sr = (UINT16)m68k_get_sr();
-    m68k_saved_stopped = (m68k_regs.stop_bits & M68K_STOP_STOPPED) ? 1 : 0;
-    m68k_saved_halted = (m68k_regs.stop_bits & M68K_STOP_HALTED) ? 1 : 0;
+    m68k_saved_stopped = (m68k_regs().stop_bits & M68K_STOP_STOPPED) ? 1 : 0;
+    m68k_saved_halted = (m68k_regs().stop_bits & M68K_STOP_HALTED) ? 1 : 0;
 }
 
 void m68k_unpack_state_after_load()
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
+    const M68kRegisterFile &in = m68k_saved_regs;
     // The pending level (a level 0-7 shifted by 8) reaches the interrupt
     // acknowledge as a line number; the interrupt cycles are taken from an
     // int budget.
-    if ((r.int_level & ~0x700u) != 0 || r.int_cycles > 0xffff) {
+    if ((in.int_level & ~0x700u) != 0 || in.int_cycles > 0xffff) {
         if (m68k_state_save_ops.refuse)
             m68k_state_save_ops.refuse("68000 #%d %s out of range", activecpu,
-                                       (r.int_level & ~0x700u) ? "INT_LEVEL" : "INT_CYCLES");
+                                       (in.int_level & ~0x700u) ? "INT_LEVEL" : "INT_CYCLES");
         return;
     }
+    m68k_copy_item_words(r, m68k_saved_regs);
     r.sfc &= 7;
     r.dfc &= 7;
     UINT32 value = m68k_saved_sr & r.sr_mask;
@@ -93,6 +130,8 @@ void m68k_unpack_state_after_load()
 
 void m68000_cpu_init()
 {
+    // The file live now may be another CPU's context buffer.
+    m68k_release_registers();
     m68k_core_init();
     m68k_select_model(1);
     m68k_live_adapter = m68k_bus_a24d16be;
@@ -100,16 +139,21 @@ void m68000_cpu_init()
 }
 
 void m68000_cpu_reset(void *) { m68k_reset_core(); }
-void m68000_cpu_exit() {}
+// The context buffer of this CPU may be the live register file; the CPU
+// interface frees it after this slot.
+void m68000_cpu_exit() { m68k_release_registers(); }
 int m68000_cpu_execute(int cycles) { return m68k_run_cycles(cycles); }
 int m68000_cpu_get_context(void *buffer) { return (int)m68k_copy_registers_out(buffer); }
 
 void m68000_cpu_set_context(void *buffer)
 {
     if (m68k_live_adapter.read_byte != mem_read_byte_a24d16be) m68k_live_adapter = m68k_bus_a24d16be;
-    m68k_copy_registers_in(buffer);
+    // The CPU's own context buffer (kept by the CPU interface until the CPU
+    // exits) becomes the live register file; any other buffer is copied in.
+    if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
+    else m68k_copy_registers_in(buffer);
     // The memory system may have moved its opcode base with the context.
-    m68k_opview_sync(m68k_regs.pc);
+    m68k_opview_sync(m68k_regs().pc);
 }
 
 void m68000_cpu_set_irq_line(int line, int state)
@@ -131,7 +175,7 @@ int m68000_cpu_dasm(char *buffer, UINT32 pc)
 // or false when it lies above 0xFFFFFC.
 static bool m68k_stack_entry(int id, UINT32 *address)
 {
-    UINT64 a = (UINT64)m68k_regs.dar[15] + 4 * (UINT64)(-4 - (INT64)id);
+    UINT64 a = (UINT64)m68k_regs().dar[15] + 4 * (UINT64)(-4 - (INT64)id);
     if (a > 0xFFFFFC) return false;
     *address = (UINT32)a;
     return true;
@@ -139,7 +183,7 @@ static bool m68k_stack_entry(int id, UINT32 *address)
 
 UINT32 m68000_cpu_get_reg(int id)
 {
-    const M68kRegisterFile &r = m68k_regs;
+    const M68kRegisterFile &r = m68k_regs();
     if (id >= M68K_D0 && id < M68K_D0 + 8) return r.dar[id - M68K_D0];
     if (id >= M68K_A0 && id < M68K_A0 + 8) return r.dar[8 + id - M68K_A0];
     switch (id) {
@@ -161,7 +205,7 @@ UINT32 m68000_cpu_get_reg(int id)
 
 void m68000_cpu_set_reg(int id, UINT32 value)
 {
-    M68kRegisterFile &r = m68k_regs;
+    M68kRegisterFile &r = m68k_regs();
     if (id >= M68K_D0 && id < M68K_D0 + 8) { r.dar[id - M68K_D0] = value; return; }
     if (id >= M68K_A0 && id < M68K_A0 + 8) { r.dar[8 + id - M68K_A0] = value; return; }
     switch (id) {

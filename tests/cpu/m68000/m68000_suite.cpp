@@ -182,8 +182,8 @@ static bool decimal_operand_invalid(UINT32 opcode, const Json &ini)
 static void load_state(const Json &st)
 {
     m68k_set_sr(st.u32("sr"));
-    for (int i = 0; i < 8; i++) m68k_regs.dar[i] = st.u32(dreg_names[i]);
-    for (int i = 0; i < 7; i++) m68k_regs.dar[8 + i] = st.u32(areg_names[i]);
+    for (int i = 0; i < 8; i++) m68k_regs().dar[i] = st.u32(dreg_names[i]);
+    for (int i = 0; i < 7; i++) m68k_regs().dar[8 + i] = st.u32(areg_names[i]);
     m68k_set_register(M68K_REG_USP, st.u32("usp"));
     m68k_set_register(M68K_REG_ISP, st.u32("ssp"));
     if (const Json *ram = st.get("ram"))
@@ -194,8 +194,8 @@ static void load_state(const Json &st)
     if (const Json *pf = st.get("prefetch"))
         for (size_t i = 0; i < pf->items.size() && i < 2; i++)
             m68k_testbus_poke16(pc + 2 * (UINT32)i, (UINT16)pf->items[i].num);
-    m68k_regs.pc = pc;
-    m68k_regs.pref_addr = 1;   // never matches: the first fetch refills
+    m68k_regs().pc = pc;
+    m68k_regs().pref_addr = 1;   // never matches: the first fetch refills
 }
 
 static bool compare(const Json &fin, UINT32 sr_ignore, std::string *why, bool frame_sr = false)
@@ -208,12 +208,12 @@ static bool compare(const Json &fin, UINT32 sr_ignore, std::string *why, bool fr
         *why += line;
         ok = false;
     };
-    for (int i = 0; i < 8; i++) differ(dreg_names[i], m68k_regs.dar[i], fin.u32(dreg_names[i]));
-    for (int i = 0; i < 7; i++) differ(areg_names[i], m68k_regs.dar[8 + i], fin.u32(areg_names[i]));
+    for (int i = 0; i < 8; i++) differ(dreg_names[i], m68k_regs().dar[i], fin.u32(dreg_names[i]));
+    for (int i = 0; i < 7; i++) differ(areg_names[i], m68k_regs().dar[8 + i], fin.u32(areg_names[i]));
     differ("usp", m68k_get_register(nullptr, M68K_REG_USP), fin.u32("usp"));
     differ("ssp", m68k_get_register(nullptr, M68K_REG_ISP), fin.u32("ssp"));
     differ("sr", m68k_get_sr() & ~sr_ignore, fin.u32("sr") & ~sr_ignore);
-    differ("pc", m68k_regs.pc, fin.u32("pc"));
+    differ("pc", m68k_regs().pc, fin.u32("pc"));
     if (const Json *ram = fin.get("ram"))
         for (const Json &cell : ram->items) {
             if (cell.items.size() != 2) continue;

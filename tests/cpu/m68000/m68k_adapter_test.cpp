@@ -24,9 +24,9 @@ protected:
         ZylaTest::SetUp();
         m68k_testbus_setup_cpu(1);
         for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, 0x10000 + 0x100 * v);
-        m68k_regs.stack_bank[4] = 0x2000;
+        m68k_regs().stack_bank[4] = 0x2000;
         m68k_set_sr(0x2700);
-        m68k_regs.dar[15] = 0x2000;
+        m68k_regs().dar[15] = 0x2000;
     }
 };
 
@@ -50,16 +50,16 @@ TEST_F(M68kAdapter, ContextCopies)
 {
     EXPECT_EQ(m68000_cpu_get_context(nullptr), (int)sizeof(M68kRegisterFile));
     std::vector<UINT8> a(sizeof(M68kRegisterFile));
-    m68k_regs.dar[2] = 0x1234;
+    m68k_regs().dar[2] = 0x1234;
     EXPECT_EQ(m68000_cpu_get_context(a.data()), (int)a.size());
-    m68k_regs.dar[2] = 0;
+    m68k_regs().dar[2] = 0;
     m68000_cpu_set_context(nullptr);
-    EXPECT_EQ(m68k_regs.dar[2], 0u);
+    EXPECT_EQ(m68k_regs().dar[2], 0u);
     // A context brings its own callbacks with it.
     m68k_set_interrupt_ack_callback([](int) { return 7; });
     m68000_cpu_set_context(a.data());
-    EXPECT_EQ(m68k_regs.dar[2], 0x1234u);
-    EXPECT_EQ(m68k_regs.int_ack_callback, m68k_autovector_ack);
+    EXPECT_EQ(m68k_regs().dar[2], 0x1234u);
+    EXPECT_EQ(m68k_regs().int_ack_callback, m68k_autovector_ack);
     // set_context puts the memory system's adapter back in place.
     EXPECT_EQ(m68k_live_adapter.read_byte, mem_read_byte_a24d16be);
     EXPECT_EQ(m68k_live_adapter.read_long, m68k_read_long_a24d16be);
@@ -68,25 +68,25 @@ TEST_F(M68kAdapter, ContextCopies)
 TEST_F(M68kAdapter, IrqLines)
 {
     m68000_cpu_set_irq_line(IRQ_LINE_NMI, 1);   // level 7, taken whatever the mask
-    EXPECT_EQ(m68k_regs.pc, 0x10000u + 0x100 * 31);
+    EXPECT_EQ(m68k_regs().pc, 0x10000u + 0x100 * 31);
     m68k_set_interrupt_ack_callback([](int) { return -1; });
     m68000_cpu_set_irq_line(5, 1);
-    EXPECT_EQ(m68k_regs.int_level, 0x500u);
+    EXPECT_EQ(m68k_regs().int_level, 0x500u);
     m68000_cpu_set_irq_line(5, 0);
-    EXPECT_EQ(m68k_regs.int_level, 0u);
+    EXPECT_EQ(m68k_regs().int_level, 0u);
     m68000_cpu_set_irq_line(3, 1);
     m68000_cpu_set_irq_line(6, 0);   // any clear drops the one pending level
-    EXPECT_EQ(m68k_regs.int_level, 0u);
+    EXPECT_EQ(m68k_regs().int_level, 0u);
     m68000_cpu_set_irq_ack_callback(nullptr);
-    EXPECT_EQ(m68k_regs.int_ack_callback, m68k_autovector_ack);
+    EXPECT_EQ(m68k_regs().int_ack_callback, m68k_autovector_ack);
 }
 
 TEST_F(M68kAdapter, RegisterIds)
 {
-    m68k_regs.pc = 0x12345678;
-    m68k_regs.ppc = 0x1000;
-    m68k_regs.dar[3] = 3;
-    m68k_regs.dar[9] = 9;
+    m68k_regs().pc = 0x12345678;
+    m68k_regs().ppc = 0x1000;
+    m68k_regs().dar[3] = 3;
+    m68k_regs().dar[9] = 9;
     EXPECT_EQ(m68000_cpu_get_reg(M68K_PC), 0x12345678u);
     EXPECT_EQ(m68000_cpu_get_reg(REG_PC), 0x345678u);
     EXPECT_EQ(m68000_cpu_get_reg(REG_PREVIOUSPC), 0x1000u);
@@ -96,23 +96,23 @@ TEST_F(M68kAdapter, RegisterIds)
     EXPECT_EQ(m68000_cpu_get_reg(M68K_ISP), 0x2000u);
     for (int id : {0, 5, 7, 11, 30, (int)REG_SP_CONTENTS}) EXPECT_EQ(m68000_cpu_get_reg(id), 0u) << id;
     m68000_cpu_set_reg(REG_PREVIOUSPC, 5);
-    EXPECT_EQ(m68k_regs.ppc, 0x1000u);
+    EXPECT_EQ(m68k_regs().ppc, 0x1000u);
     m68000_cpu_set_reg(REG_PC, 0xAB123456);
-    EXPECT_EQ(m68k_regs.pc, 0x123456u);
+    EXPECT_EQ(m68k_regs().pc, 0x123456u);
     m68000_cpu_set_reg(M68K_PREF_DATA, 5);
-    EXPECT_NE(m68k_regs.pref_data, 5u);
+    EXPECT_NE(m68k_regs().pref_data, 5u);
 }
 
 TEST_F(M68kAdapter, StackEntries)
 {
-    m68k_regs.dar[15] = 0x3000;
+    m68k_regs().dar[15] = 0x3000;
     m68k_testbus_poke32(0x3004, 0xDEADBEEF);
     m68k_testbus_poke32(0x3008, 0x01020304);
     EXPECT_EQ(m68000_cpu_get_reg(-5), 0xDEADBEEFu);
     EXPECT_EQ(m68000_cpu_get_reg(-6), 0x01020304u);
     m68000_cpu_set_reg(-5, 0x12345678);   // only a word at the entry's address
     EXPECT_EQ(m68000_cpu_get_reg(-5), 0x5678BEEFu);
-    m68k_regs.dar[15] = 0xFFFFFC;         // A7 + 4 is above the bound
+    m68k_regs().dar[15] = 0xFFFFFC;         // A7 + 4 is above the bound
     EXPECT_EQ(m68000_cpu_get_reg(-5), 0u);
     m68000_cpu_set_reg(-5, 0x1111);
     EXPECT_EQ(m68k_testbus_peek32(0), 0x10000u);   // nothing wrapped round to 0
@@ -120,29 +120,29 @@ TEST_F(M68kAdapter, StackEntries)
 
 TEST_F(M68kAdapter, SrWriteSwapsStackAndTakesPendingInterrupt)
 {
-    m68k_regs.stack_bank[0] = 0x7000;
+    m68k_regs().stack_bank[0] = 0x7000;
     m68k_set_interrupt_ack_callback([](int) { return -1; });
     m68k_set_interrupt_level(4);
     m68000_cpu_set_reg(M68K_SR, 0x0300);
     // User mode first (A7 = USP), then level 4 taken on the ISP.
-    EXPECT_EQ(m68k_regs.stack_bank[0], 0x7000u);
-    EXPECT_EQ(m68k_regs.dar[15], 0x2000u - 6);
+    EXPECT_EQ(m68k_regs().stack_bank[0], 0x7000u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x2000u - 6);
     EXPECT_EQ(m68k_testbus_peek16(0x2000 - 6), 0x0300u);
-    EXPECT_EQ(m68k_regs.pc, 0x10000u + 0x100 * 28);
+    EXPECT_EQ(m68k_regs().pc, 0x10000u + 0x100 * 28);
 }
 
 TEST_F(M68kAdapter, InfoTexts)
 {
     M68kRegisterFile ctx;
-    m68k_regs.stack_bank[4] = 0x4444;
-    m68k_regs.dar[15] = 0x1234;
-    m68k_regs.flag_S = 0;   // a user-mode context
+    m68k_regs().stack_bank[4] = 0x4444;
+    m68k_regs().dar[15] = 0x1234;
+    m68k_regs().flag_S = 0;   // a user-mode context
     m68000_cpu_get_context(&ctx);
     EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_ISP), "ISP:00004444");
     EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_USP), "USP:00001234");
     EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_A0 + 7), "A7 :00001234");
     EXPECT_STREQ(m68000_cpu_info(&ctx, M68K_D0 + 2), "D2 :00000000");
-    m68k_regs.flag_S = 4;
+    m68k_regs().flag_S = 4;
     m68k_set_sr(0x2704);
     EXPECT_STREQ(m68000_cpu_info(nullptr, CPU_INFO_FLAGS), "..S..III.....Z..");
     m68k_set_sr(0xA711);
@@ -212,17 +212,17 @@ TEST_F(M68kAdapter, SaveStateItems)
 
     // Stopped and halted loads back as both; T0 and M never load on the
     // 68000.
-    m68k_regs.stop_bits = 3;
+    m68k_regs().stop_bits = 3;
     m68k_set_ccr(0x1F);
     m68k_pack_state_for_save();
     EXPECT_EQ(*(int *)items[15].data, 1);
     EXPECT_EQ(*(int *)items[16].data, 1);
     *(UINT16 *)items[12].data = 0x7005;   // T0, M, S, ... as a hostile file holds
-    m68k_regs.dar[15] = 0x5555;
+    static_cast<UINT32 *>(items[1].data)[7] = 0x5555;   // A7 as the file holds it
     m68k_unpack_state_after_load();
-    EXPECT_EQ(m68k_regs.stop_bits, 3u);
+    EXPECT_EQ(m68k_regs().stop_bits, 3u);
     EXPECT_EQ(m68k_get_sr(), 0x2005u);
-    EXPECT_EQ(m68k_regs.dar[15], 0x5555u);   // A7 came with "A"
+    EXPECT_EQ(m68k_regs().dar[15], 0x5555u);   // A7 came with "A"
 }
 
 // ---------------------------------------------------------------------------
@@ -281,11 +281,11 @@ TEST_F(M68kMemoryBus, ResetAndFetchThroughTheOpcodeView)
     rom_word(6, 0x0400);
     rom_word(0x400, 0x4AFC);
     m68k_reset_core();
-    EXPECT_EQ(m68k_regs.dar[15], 0x108000u);
-    EXPECT_EQ(m68k_regs.pc, 0x400u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x108000u);
+    EXPECT_EQ(m68k_regs().pc, 0x400u);
     EXPECT_EQ(m68k_fetch_imm16(), 0x4AFCu);
     // The view ends with the region: past it a fetch reads 0xFFFF.
-    m68k_regs.pc = 0x10FFFE;
+    m68k_regs().pc = 0x10FFFE;
     EXPECT_EQ(m68k_fetch_imm32(), 0x0000FFFFu);
 }
 
@@ -295,7 +295,7 @@ TEST_F(M68kMemoryBus, ChangePcFollowsTheMemorySystem)
     m68k_jump(0x100400);
     EXPECT_EQ(m68k_fetch_imm16(), 0x4E75u);
     m68k_jump(0x000400);
-    m68k_regs.pref_addr = 1;
+    m68k_regs().pref_addr = 1;
     rom_word(0x400, 0x1234);
     EXPECT_EQ(m68k_fetch_imm16(), 0x1234u);
     char buf[8];
@@ -322,16 +322,16 @@ TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLong)
         m68k_bus_write16(0x100404, 0x4E72);   // STOP #$2700
         m68k_bus_write16(0x100406, 0x2700);
         m68k_reset_core();
-        m68k_regs.dar[0] = 0x7202;            // MOVEQ #2,D1 as a word
-        m68k_regs.dar[1] = 0;
-        m68k_regs.dar[8] = c.target;
+        m68k_regs().dar[0] = 0x7202;            // MOVEQ #2,D1 as a word
+        m68k_regs().dar[1] = 0;
+        m68k_regs().dar[8] = c.target;
         m68k_run_cycles(1000);
         EXPECT_EQ(m68k_bus_read16(c.target), 0x7202u);
-        EXPECT_EQ(m68k_regs.dar[1], 1u) << std::hex << c.target;
+        EXPECT_EQ(m68k_regs().dar[1], 1u) << std::hex << c.target;
         EXPECT_EQ(m68k_get_sr(), c.sr) << std::hex << c.target;
-        EXPECT_EQ(m68k_regs.pc, 0x100408u);
-        EXPECT_EQ(m68k_regs.pref_addr, 0x100404u);
-        EXPECT_EQ(m68k_regs.pref_data, 0x4E720000u | m68k_bus_read16(0x100406));
+        EXPECT_EQ(m68k_regs().pc, 0x100408u);
+        EXPECT_EQ(m68k_regs().pref_addr, 0x100404u);
+        EXPECT_EQ(m68k_regs().pref_data, 0x4E720000u | m68k_bus_read16(0x100406));
     }
 }
 
@@ -366,10 +366,10 @@ TEST_F(M68kMemoryBus, SliceFetchesStopAtTheEndOfTheView)
             if (c.at + 2 * i < 0x110000) rom_word(c.at + 2 * i, move[i]);
         if (c.at + 6 < 0x110000) rom_word(c.at + 6, 0x4AFC);   // ILLEGAL
         m68k_reset_core();
-        m68k_regs.dar[0] = 0;
+        m68k_regs().dar[0] = 0;
         m68k_run_cycles(1000);
-        EXPECT_EQ(m68k_regs.dar[0], c.d0) << std::hex << c.at;
-        EXPECT_EQ(m68k_regs.pc, 0x100504u) << std::hex << c.at;
+        EXPECT_EQ(m68k_regs().dar[0], c.d0) << std::hex << c.at;
+        EXPECT_EQ(m68k_regs().pc, 0x100504u) << std::hex << c.at;
     }
 }
 
@@ -399,13 +399,152 @@ TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLongAcrossACallback)
     ack_region = rom.data();
     m68k_set_interrupt_ack_callback(ack_writing_the_next_word);
     m68k_set_interrupt_level(3);
-    m68k_regs.dar[1] = m68k_regs.dar[2] = 0;
+    m68k_regs().dar[1] = m68k_regs().dar[2] = 0;
     m68k_run_cycles(1000);
     EXPECT_EQ(m68k_bus_read16(0x100406), 0x7402u);
-    EXPECT_EQ(m68k_regs.dar[1], 1u);
-    EXPECT_EQ(m68k_regs.dar[2], 0u);
-    EXPECT_EQ(m68k_regs.pc, 0x10040Cu);
+    EXPECT_EQ(m68k_regs().dar[1], 1u);
+    EXPECT_EQ(m68k_regs().dar[2], 0u);
+    EXPECT_EQ(m68k_regs().pc, 0x10040Cu);
     m68k_set_interrupt_ack_callback(nullptr);
+}
+
+// A machine whose op-code copy differs from its data (an encrypted ROM):
+// PC-relative reads inside the CPU's encrypted range take the op-code
+// copy's bytes, every other read the data's. The program runs from the
+// copy; it reads the word pair at 0x500 by each PC-relative form and once
+// through (A0).
+TEST_F(M68kMemoryBus, PcRelativeReadsInTheEncryptedRangeReadTheOpcodeCopy)
+{
+    std::vector<UINT8> ops(rom.size());
+    auto ops_word = [&](UINT32 a, UINT16 w) { std::memcpy(&ops[a], &w, 2); };
+    const UINT32 t = 0x500;
+    std::vector<UINT16> prog;
+    // The displacement from the extension word about to be added.
+    auto disp = [&]() { return (UINT16)(t - (0x400 + 2 * (UINT32)prog.size())); };
+    prog.push_back(0x303A); prog.push_back(disp());                    // MOVE.W (d16,PC),D0
+    prog.push_back(0x123A); prog.push_back((UINT16)(disp() + 1));      // MOVE.B (d16,PC),D1 (odd byte)
+    prog.push_back(0x243A); prog.push_back(disp());                    // MOVE.L (d16,PC),D2
+    prog.push_back(0xD67A); prog.push_back(disp());                    // ADD.W (d16,PC),D3
+    prog.push_back(0x4CBA); prog.push_back(0x0010); prog.push_back(disp());   // MOVEM.W (d16,PC),D4
+    prog.push_back(0x307C); prog.push_back((UINT16)t);                 // MOVEA.W #t,A0
+    prog.push_back(0x3A10);                                            // MOVE.W (A0),D5
+    prog.push_back(0x3C3B);                                            // MOVE.W (0,PC,D7.W),D6
+    const UINT32 d7 = disp();                                          //   D7 reaches t
+    prog.push_back(0x7000);
+    prog.push_back(0x4E72); prog.push_back(0x2700);                    // STOP #$2700
+    const UINT32 vectors[] = {0x108000, 0x400};
+    for (UINT32 i = 0; i < 2; i++) {
+        ops_word(4 * i, (UINT16)(vectors[i] >> 16));
+        ops_word(4 * i + 2, (UINT16)vectors[i]);
+    }
+    for (size_t i = 0; i < prog.size(); i++) ops_word(0x400 + 2 * (UINT32)i, prog[i]);
+    ops_word(t, 0x1122);       // the op-code copy's pair
+    ops_word(t + 2, 0x3344);
+    rom_word(t, 0xAABB);       // the data's
+    rom_word(t + 2, 0xCCDD);
+    memory_set_opcode_base(0, ops.data());
+    m68k_opview_forget();
+    m68k_opview_sync(0);
+
+    struct {
+        UINT32 start, end;
+        UINT32 d0, d1, d2, d6;
+    } cases[] = {
+        {0, 0, 0xAABB, 0xBB, 0xAABBCCDD, 0xAABB},                 // no range
+        {0x400, 0x600, 0x1122, 0x22, 0x11223344, 0x1122},         // the pair inside
+        {0x600, 0x800, 0xAABB, 0xBB, 0xAABBCCDD, 0xAABB},         // the pair below it
+        {0x502, 0x600, 0xAABB, 0xBB, 0xAABB3344, 0xAABB},         // only its second word inside
+        {0x400, 0x502, 0x1122, 0x22, 0x1122CCDD, 0x1122},         // only its first word inside
+        {0x1000400, 0x1000600, 0xAABB, 0xBB, 0xAABBCCDD, 0xAABB}, // beyond 24 bits: no address
+    };
+    for (const auto &c : cases) {
+        memory_set_encrypted_range(0, c.start, c.end);
+        m68k_reset_core();
+        for (int r = 0; r < 8; r++) m68k_regs().dar[r] = 0;
+        m68k_regs().dar[3] = 1;
+        m68k_regs().dar[7] = d7;
+        m68k_run_cycles(1000);
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << "-" << c.end);
+        EXPECT_EQ(m68k_regs().pc, 0x400u + 2 * (UINT32)prog.size());
+        EXPECT_EQ(m68k_regs().dar[0], c.d0);
+        EXPECT_EQ(m68k_regs().dar[1], c.d1);
+        EXPECT_EQ(m68k_regs().dar[2], c.d2);
+        EXPECT_EQ(m68k_regs().dar[3], c.d0 + 1);
+        EXPECT_EQ(m68k_regs().dar[4], (c.d0 & 0x8000) ? 0xFFFF0000u | c.d0 : c.d0);
+        EXPECT_EQ(m68k_regs().dar[5], 0xAABBu);   // not PC-relative: the data
+        EXPECT_EQ(m68k_regs().dar[6], c.d6);
+    }
+    memory_set_encrypted_range(0, 0, 0);
+}
+
+// Two 68000s through the CPU interface: while a CPU runs, its own context
+// buffer is the live register file, so a switch copies nothing and the
+// other CPU's buffer is left as it was. A buffer that is not a CPU's own
+// (a copy kept for a refused load) is copied in, and the live file never
+// stays in a buffer that has been freed.
+TEST_F(M68kMemoryBus, TwoCpusSwitchByTheirContextBuffers)
+{
+    memory_shutdown();
+    static const MemReadEntry reads[] = {
+        MEMORY_READ_MAP16, {0x000000, 0x00FFFF, MemHandler(MH_ROM)}, {0x100000, 0x10FFFF, MemHandler(MH_RAM)}, MAP_END,
+    };
+    static const MemWriteEntry writes[] = {
+        MEMORY_WRITE_MAP16, {0x100000, 0x10FFFF, MemHandler(MH_RAM)}, MAP_END,
+    };
+    ASSERT_EQ(fake_memory_build_copies(
+                  fake_memory_cpu_a24d16be(CPU_TYPE_M68000, reads, writes, rom.data(), (UINT32)rom.size()), 2),
+              1);
+    rom_word(0, 0x0010);
+    rom_word(2, 0x8000);
+    rom_word(4, 0x0000);
+    rom_word(6, 0x0400);
+    rom_word(0x400, 0x5281);   // ADDQ.L #1,D1
+    rom_word(0x402, 0x60FC);   // BRA.S back
+    state_save_clear_registry();
+    ASSERT_EQ(cpuintrf_init(), 0);
+    for (int cpu = 0; cpu < 2; cpu++) {
+        state_save_select_tag(cpu + 1);
+        ASSERT_EQ(cpunum_init(cpu, CPU_TYPE_M68000), 0);
+    }
+    state_save_select_tag(0);
+    for (int cpu = 0; cpu < 2; cpu++) cpunum_reset(cpu, nullptr, nullptr);
+    cpunum_set_reg(1, M68K_D0 + 3, 0xBEEF);
+
+    cpunum_execute(0, 180);   // 10 rounds of 18 cycles
+    std::vector<UINT8> cpu0(sizeof(M68kRegisterFile));
+    std::memcpy(cpu0.data(), cpunum_context_buffer(0), cpu0.size());
+    cpunum_execute(1, 360);
+    cpu_push_context(1);
+    EXPECT_EQ(static_cast<void *>(m68k_live_regs), cpunum_context_buffer(1));
+    cpu_pop_context();
+    EXPECT_EQ(std::memcmp(cpu0.data(), cpunum_context_buffer(0), cpu0.size()), 0);
+    cpunum_execute(0, 180);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 20u);
+    EXPECT_EQ(cpunum_get_reg(1, M68K_D0 + 1), 20u);
+    EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 3), 0u);
+    EXPECT_EQ(cpunum_get_reg(1, M68K_D0 + 3), 0xBEEFu);
+
+    // A kept copy set back: copied into CPU 0's own buffer.
+    {
+        std::vector<UINT8> kept(sizeof(M68kRegisterFile));
+        cpu_push_context(0);
+        m68000_cpu_get_context(kept.data());
+        m68k_regs().dar[1] = 99;
+        m68000_cpu_set_context(kept.data());
+        EXPECT_EQ(static_cast<void *>(m68k_live_regs), cpunum_context_buffer(0));
+        cpu_pop_context();
+    }
+    EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 20u);
+
+    // The live CPU exits: its registers stay readable in the core's own file.
+    cpu_push_context(1);
+    cpu_pop_context();
+    void *freed = cpunum_context_buffer(1);
+    cpunum_exit(1);
+    EXPECT_NE(static_cast<void *>(m68k_live_regs), freed);
+    EXPECT_EQ(m68k_regs().dar[3], 0xBEEFu);
+    cpunum_exit(0);
+    state_save_clear_registry();
 }
 
 // One 68000 through the CPU interface and the real save-state module: it is

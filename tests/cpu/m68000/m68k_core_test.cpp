@@ -21,11 +21,11 @@ protected:
     {
         m68k_testbus_setup_cpu(model);
         for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, 0x10000 + 0x100 * v);
-        m68k_regs.stack_bank[4] = 0x2000;
+        m68k_regs().stack_bank[4] = 0x2000;
         m68k_set_sr(0x2700);
-        m68k_regs.dar[15] = 0x2000;
-        m68k_regs.pc = 0x1000;
-        m68k_regs.pref_addr = 1;
+        m68k_regs().dar[15] = 0x2000;
+        m68k_regs().pc = 0x1000;
+        m68k_regs().pref_addr = 1;
     }
 
     static void place(UINT32 a, std::initializer_list<UINT16> words)
@@ -44,24 +44,24 @@ TEST_F(M68kCore, SrMaskByModel)
     m68k_set_sr(0xFFFF);
     EXPECT_EQ(m68k_get_sr(), 0xA71Fu);
     standard(4);
-    m68k_regs.stack_bank[6] = 0x3000;
+    m68k_regs().stack_bank[6] = 0x3000;
     m68k_set_sr(0xFFFF);
     EXPECT_EQ(m68k_get_sr(), 0xF71Fu);
-    EXPECT_EQ(m68k_regs.dar[15], 0x3000u);   // the MSP
-    EXPECT_EQ(m68k_regs.stack_bank[4], 0x2000u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x3000u);   // the MSP
+    EXPECT_EQ(m68k_regs().stack_bank[4], 0x2000u);
 }
 
 TEST_F(M68kCore, StackSwapOnSupervisorChange)
 {
     standard(1);
-    m68k_regs.dar[15] = 0x1000;
-    m68k_regs.stack_bank[0] = 0x2000;
+    m68k_regs().dar[15] = 0x1000;
+    m68k_regs().stack_bank[0] = 0x2000;
     m68k_set_sr(0x0000);
-    EXPECT_EQ(m68k_regs.dar[15], 0x2000u);
-    EXPECT_EQ(m68k_regs.stack_bank[4], 0x1000u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x2000u);
+    EXPECT_EQ(m68k_regs().stack_bank[4], 0x1000u);
     EXPECT_EQ(m68k_get_register(nullptr, M68K_REG_USP), 0x2000u);   // live A7, not the slot
     m68k_set_sr(0x2000);
-    EXPECT_EQ(m68k_regs.dar[15], 0x1000u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x1000u);
 }
 
 TEST_F(M68kCore, CcrAndSplitFlagWords)
@@ -72,11 +72,11 @@ TEST_F(M68kCore, CcrAndSplitFlagWords)
     m68k_set_ccr(0xE0);
     EXPECT_EQ(m68k_get_sr(), 0x2700u);
     // Only the named bit of each word counts.
-    m68k_regs.flag_N = 0x180;
-    m68k_regs.flag_C = 0x80;
-    m68k_regs.flag_not_Z = 0x10000;
-    m68k_regs.flag_X = 0x2FF;
-    m68k_regs.flag_V = 0x17F;
+    m68k_regs().flag_N = 0x180;
+    m68k_regs().flag_C = 0x80;
+    m68k_regs().flag_not_Z = 0x10000;
+    m68k_regs().flag_X = 0x2FF;
+    m68k_regs().flag_V = 0x17F;
     EXPECT_EQ(m68k_get_sr() & 0x1F, 0x08u);
 }
 
@@ -99,9 +99,9 @@ TEST_F(M68kCore, ConditionsOverAllFlagCombinations)
                                n == v, n != v, n == v && !z, z || n != v};
         m68k_set_ccr(ccr);
         // Wider stored words: readers must look at their bit only.
-        m68k_regs.flag_N |= 0x300 & ~(n ? 0 : 0x80);
-        m68k_regs.flag_C |= 0x6FF & ~0x100u;
-        m68k_regs.flag_V |= 0x17F & ~0x80u;
+        m68k_regs().flag_N |= 0x300 & ~(n ? 0 : 0x80);
+        m68k_regs().flag_C |= 0x6FF & ~0x100u;
+        m68k_regs().flag_V |= 0x17F & ~0x80u;
         for (int cc = 0; cc < 16; cc++) {
             EXPECT_EQ(m68k_condition_true(cc), want[cc]) << "cc " << cc << " ccr " << ccr;
             EXPECT_EQ(cond_dispatch(cc, std::make_integer_sequence<int, 16>()), want[cc]);
@@ -116,7 +116,7 @@ TEST_F(M68kCore, RegistersByNumber)
     EXPECT_EQ(m68k_get_register(nullptr, M68K_REG_CPU_MODEL), 1u);
     m68k_set_register(M68K_REG_CPU_MODEL, 3);
     EXPECT_EQ(m68k_get_register(nullptr, M68K_REG_CPU_MODEL), 3u);
-    EXPECT_EQ(m68k_regs.address_mask, 0xFFFFFFu);
+    EXPECT_EQ(m68k_regs().address_mask, 0xFFFFFFu);
     m68k_set_register(M68K_REG_SFC, 0x1F);
     EXPECT_EQ(m68k_get_register(nullptr, M68K_REG_SFC), 7u);
     m68k_set_register(M68K_REG_IR, 0x12345);
@@ -125,22 +125,22 @@ TEST_F(M68kCore, RegistersByNumber)
     EXPECT_EQ(m68k_get_register(nullptr, M68K_REG_PREF_ADDR), 1u);   // ignored
     EXPECT_EQ(m68k_get_register(nullptr, 99), 0u);
     m68k_set_register(M68K_REG_PC, 0x123456);
-    EXPECT_EQ(m68k_regs.pc, 0x123456u);
+    EXPECT_EQ(m68k_regs().pc, 0x123456u);
     EXPECT_EQ(m68k_testbus_change_pc_calls(), 1);
 }
 
 TEST_F(M68kCore, ModelAdjustments)
 {
     standard(1);
-    EXPECT_EQ(m68k_regs.adj_scc_true, 2);
-    EXPECT_EQ(m68k_regs.reset_instruction_cycles, 132);
+    EXPECT_EQ(m68k_regs().adj_scc_true, 2);
+    EXPECT_EQ(m68k_regs().reset_instruction_cycles, 132);
     standard(2);
-    EXPECT_EQ(m68k_regs.adj_short_branch_fallthrough, -4);
-    EXPECT_EQ(m68k_regs.adj_dbcc_exhausted, 6);
+    EXPECT_EQ(m68k_regs().adj_short_branch_fallthrough, -4);
+    EXPECT_EQ(m68k_regs().adj_dbcc_exhausted, 6);
     standard(4);
-    EXPECT_EQ(m68k_regs.reset_instruction_cycles, 518);
-    EXPECT_EQ(m68k_regs.shift_count_cycle_shift, 0);
-    EXPECT_EQ(m68k_regs.address_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(m68k_regs().reset_instruction_cycles, 518);
+    EXPECT_EQ(m68k_regs().shift_count_cycle_shift, 0);
+    EXPECT_EQ(m68k_regs().address_mask, 0xFFFFFFFFu);
 }
 
 // ---------------------------------------------------------------------------
@@ -150,11 +150,11 @@ TEST_F(M68kCore, ModelAdjustments)
 TEST_F(M68kCore, StoppedSliceReturnsBudget)
 {
     standard(1);
-    m68k_regs.stop_bits = M68K_STOP_STOPPED;
-    m68k_regs.int_cycles = 44;
+    m68k_regs().stop_bits = M68K_STOP_STOPPED;
+    m68k_regs().int_cycles = 44;
     EXPECT_EQ(m68k_run_cycles(100), 100);
     EXPECT_EQ(m68k_remaining_cycles, 0);
-    EXPECT_EQ(m68k_regs.int_cycles, 0u);
+    EXPECT_EQ(m68k_regs().int_cycles, 0u);
 }
 
 TEST_F(M68kCore, LoopChargesTableCyclesAndInterruptCycles)
@@ -163,12 +163,12 @@ TEST_F(M68kCore, LoopChargesTableCyclesAndInterruptCycles)
     // A run of line-A opcodes (4 cycles each) whose vector points back.
     m68k_testbus_poke32(10 * 4, 0x1000);
     place(0x1000, {0xA000, 0xA000});
-    m68k_regs.int_cycles = 44;
+    m68k_regs().int_cycles = 44;
     int used = m68k_run_cycles(100);
     // 56 remaining at the start: 14 instructions of 4 cycles.
     EXPECT_EQ(used, 100);
     EXPECT_EQ(m68k_remaining_cycles, 0);
-    EXPECT_EQ(m68k_regs.ppc, m68k_regs.pc);
+    EXPECT_EQ(m68k_regs().ppc, m68k_regs().pc);
     // Overshoot is reported: a 34-cycle ILLEGAL with 10 cycles left.
     standard(1);
     m68k_testbus_poke32(4 * 4, 0x1000);
@@ -191,7 +191,7 @@ TEST_F(M68kCore, SliceOperations)
     EXPECT_EQ(m68k_remaining_cycles, 0);
     EXPECT_EQ(m68k_slice_cycles_used(), 110);
     m68k_enter_halt();
-    EXPECT_EQ(m68k_regs.stop_bits, (UINT32)M68K_STOP_HALTED);
+    EXPECT_EQ(m68k_regs().stop_bits, (UINT32)M68K_STOP_HALTED);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,21 +235,21 @@ TEST_F(M68kCore, ReplacingExceptionFramesAndCycles)
     for (const FrameCase &c : cases) {
         SCOPED_TRACE(c.what);
         standard(c.model);
-        m68k_regs.dar[8] = 0x5000;
+        m68k_regs().dar[8] = 0x5000;
         m68k_set_ccr(0x15);
         place(0x1000, {c.opcode, 0x1234, 0x5678});
         UINT32 sr_before = m68k_get_sr();
         int cycles = m68k_testbus_step();
         EXPECT_EQ(cycles, c.cycles);
-        EXPECT_EQ(m68k_regs.pc, 0x10000 + 0x100 * c.vector);
-        UINT32 sp = m68k_regs.dar[15];
+        EXPECT_EQ(m68k_regs().pc, 0x10000 + 0x100 * c.vector);
+        UINT32 sp = m68k_regs().dar[15];
         EXPECT_EQ(sp, 0x2000u - c.frame_bytes);
         EXPECT_EQ(m68k_testbus_peek16(sp), sr_before);
         EXPECT_EQ(m68k_testbus_peek32(sp + 2), c.stacks_opcode ? 0x1000u : 0x1002u);
         if (c.format_word) { EXPECT_EQ(m68k_testbus_peek16(sp + 6), c.format_word); }
-        EXPECT_EQ(m68k_regs.dar[8], 0x5000u);   // no operand touched
+        EXPECT_EQ(m68k_regs().dar[8], 0x5000u);   // no operand touched
         EXPECT_EQ(m68k_testbus_peek16(0x5000), 0u);
-        EXPECT_TRUE(m68k_regs.flag_S);
+        EXPECT_TRUE(m68k_regs().flag_S);
         EXPECT_EQ(m68k_get_sr() & 0x1F, 0x15u);
     }
 }
@@ -258,11 +258,11 @@ TEST_F(M68kCore, ExceptionFromUserModeRunsOnInterruptStack)
 {
     standard(1);
     m68k_set_sr(0x8000);   // user mode, T1 set
-    m68k_regs.dar[15] = 0x7000;
+    m68k_regs().dar[15] = 0x7000;
     place(0x1000, {0x4AFC});
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.dar[15], 0x2000u - 6);
-    EXPECT_EQ(m68k_regs.stack_bank[0], 0x7000u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x2000u - 6);
+    EXPECT_EQ(m68k_regs().stack_bank[0], 0x7000u);
     EXPECT_EQ(m68k_testbus_peek16(0x2000 - 6), 0x8000u);
     EXPECT_EQ(m68k_get_sr(), 0x2000u);   // T cleared, S set, mask unchanged
 }
@@ -272,31 +272,31 @@ TEST_F(M68kCore, TrapClassFrames)
     // TRAP-class exceptions are charged on top of the row's cycles; on the
     // 68020 CHK, TRAPV and divide by zero push a format-2 frame.
     standard(4);
-    m68k_regs.ppc = 0x1000;
-    m68k_regs.pc = 0x1004;
+    m68k_regs().ppc = 0x1000;
+    m68k_regs().pc = 0x1004;
     m68k_remaining_cycles = 100;
     m68k_raise_trap(6);
     EXPECT_EQ(m68k_remaining_cycles, 100 - 40);
-    UINT32 sp = m68k_regs.dar[15];
+    UINT32 sp = m68k_regs().dar[15];
     ASSERT_EQ(sp, 0x2000u - 12);
     EXPECT_EQ(m68k_testbus_peek16(sp), 0x2700u);
     EXPECT_EQ(m68k_testbus_peek32(sp + 2), 0x1004u);
     EXPECT_EQ(m68k_testbus_peek16(sp + 6), 0x2018u);
     EXPECT_EQ(m68k_testbus_peek32(sp + 8), 0x1000u);
-    EXPECT_EQ(m68k_regs.pc, 0x10600u);
+    EXPECT_EQ(m68k_regs().pc, 0x10600u);
 
     standard(4);   // TRAP #n stays format 0 on the 68020
-    m68k_regs.pc = 0x1002;
+    m68k_regs().pc = 0x1002;
     m68k_raise_trap(32 + 3);
-    EXPECT_EQ(m68k_regs.dar[15], 0x2000u - 8);
+    EXPECT_EQ(m68k_regs().dar[15], 0x2000u - 8);
     EXPECT_EQ(m68k_testbus_peek16(0x2000 - 2), 0x008Cu);
 
     standard(1);
-    m68k_regs.pc = 0x1002;
+    m68k_regs().pc = 0x1002;
     m68k_remaining_cycles = 0;
     m68k_raise_trap(32);
     EXPECT_EQ(m68k_remaining_cycles, -34);
-    EXPECT_EQ(m68k_regs.dar[15], 0x2000u - 6);
+    EXPECT_EQ(m68k_regs().dar[15], 0x2000u - 6);
     EXPECT_EQ(m68k_testbus_peek32(0x2000 - 4), 0x1002u);
 }
 
@@ -304,16 +304,16 @@ TEST_F(M68kCore, PrivilegeViolationStacksOpcodeAddress)
 {
     standard(2);
     m68k_set_sr(0x0000);
-    m68k_regs.dar[15] = 0x7000;
-    m68k_regs.ppc = 0x1000;
-    m68k_regs.pc = 0x1002;
-    m68k_regs.ir = 0x46FC;
+    m68k_regs().dar[15] = 0x7000;
+    m68k_regs().ppc = 0x1000;
+    m68k_regs().pc = 0x1002;
+    m68k_regs().ir = 0x46FC;
     m68k_remaining_cycles = 100;
     EXPECT_FALSE(m68k_check_supervisor());
-    EXPECT_EQ(m68k_remaining_cycles, 100 - 38 + m68k_regs.cycle_table[0x46FC]);
+    EXPECT_EQ(m68k_remaining_cycles, 100 - 38 + m68k_regs().cycle_table[0x46FC]);
     EXPECT_EQ(m68k_testbus_peek32(0x2000 - 6), 0x1000u);
     EXPECT_EQ(m68k_testbus_peek16(0x2000 - 2), 0x0020u);
-    EXPECT_EQ(m68k_regs.pc, 0x10800u);
+    EXPECT_EQ(m68k_regs().pc, 0x10800u);
     EXPECT_TRUE(m68k_check_supervisor());
 }
 
@@ -339,17 +339,17 @@ TEST_F(M68kCore, MaskLoweredBySrTakesPendingInterrupt)
     m68k_set_interrupt_ack_callback(test_ack);
     m68k_set_interrupt_level(6);
     EXPECT_EQ(ack_calls, 0);
-    m68k_regs.pc = 0x1234;
+    m68k_regs().pc = 0x1234;
     m68k_set_sr(0x2600);
     EXPECT_EQ(ack_calls, 0);
     m68k_set_sr(0x2500);
     EXPECT_EQ(ack_calls, 1);
     EXPECT_EQ(ack_level, 6);
-    EXPECT_EQ(m68k_regs.pc, 0x10000u + 0x100 * 30);
+    EXPECT_EQ(m68k_regs().pc, 0x10000u + 0x100 * 30);
     EXPECT_EQ(m68k_get_sr() & 0x700, 0x600u);
     EXPECT_EQ(m68k_testbus_peek16(0x2000 - 6), 0x2500u);
     EXPECT_EQ(m68k_testbus_peek32(0x2000 - 4), 0x1234u);
-    EXPECT_EQ(m68k_regs.int_cycles, 44u);
+    EXPECT_EQ(m68k_regs().int_cycles, 44u);
 }
 
 TEST_F(M68kCore, Level7IsAnEdge)
@@ -369,10 +369,10 @@ TEST_F(M68kCore, Level7IsAnEdge)
     m68k_set_interrupt_ack_callback(nullptr);
     m68k_set_interrupt_level(0);
     m68k_set_interrupt_level(7);
-    EXPECT_EQ(m68k_regs.int_level, 0u);
-    UINT32 sp = m68k_regs.dar[15];
+    EXPECT_EQ(m68k_regs().int_level, 0u);
+    UINT32 sp = m68k_regs().dar[15];
     m68k_set_interrupt_level(7);
-    EXPECT_EQ(m68k_regs.dar[15], sp - 6);
+    EXPECT_EQ(m68k_regs().dar[15], sp - 6);
 }
 
 TEST_F(M68kCore, AcknowledgeAnswers)
@@ -381,13 +381,13 @@ TEST_F(M68kCore, AcknowledgeAnswers)
     for (auto &c : cases) {
         standard(1);
         m68k_set_sr(0x2000);
-        m68k_regs.stop_bits = M68K_STOP_STOPPED;
+        m68k_regs().stop_bits = M68K_STOP_STOPPED;
         ack_answer = c.answer;
         m68k_set_interrupt_ack_callback(test_ack);
         m68k_set_interrupt_level(3);
-        EXPECT_EQ(m68k_regs.pc, c.pc) << c.answer;
-        EXPECT_EQ(m68k_regs.stop_bits, 0u);
-        EXPECT_EQ(m68k_regs.int_level, 0x300u);
+        EXPECT_EQ(m68k_regs().pc, c.pc) << c.answer;
+        EXPECT_EQ(m68k_regs().stop_bits, 0u);
+        EXPECT_EQ(m68k_regs().int_level, 0x300u);
     }
 }
 
@@ -399,20 +399,20 @@ TEST_F(M68kCore, ZeroVectorFallsBackToVector15)
     ack_answer = 64;
     m68k_set_interrupt_ack_callback(test_ack);
     m68k_set_interrupt_level(2);
-    EXPECT_EQ(m68k_regs.pc, 0x10000u + 0x100 * 15);
+    EXPECT_EQ(m68k_regs().pc, 0x10000u + 0x100 * 15);
     EXPECT_EQ(m68k_testbus_peek16(0x2000 - 2), 0x0100u);
-    EXPECT_EQ(m68k_regs.int_cycles, 4u);
+    EXPECT_EQ(m68k_regs().int_cycles, 4u);
 }
 
 TEST_F(M68kCore, HaltedTakesNoInterrupt)
 {
     standard(1);
     m68k_set_sr(0x2000);
-    m68k_regs.stop_bits = M68K_STOP_STOPPED | M68K_STOP_HALTED;
+    m68k_regs().stop_bits = M68K_STOP_STOPPED | M68K_STOP_HALTED;
     m68k_set_interrupt_level(5);
-    EXPECT_EQ(m68k_regs.stop_bits, (UINT32)M68K_STOP_HALTED);
-    EXPECT_EQ(m68k_regs.pc, 0x1000u);
-    EXPECT_EQ(m68k_regs.int_cycles, 0u);
+    EXPECT_EQ(m68k_regs().stop_bits, (UINT32)M68K_STOP_HALTED);
+    EXPECT_EQ(m68k_regs().pc, 0x1000u);
+    EXPECT_EQ(m68k_regs().int_cycles, 0u);
 }
 
 TEST_F(M68kCore, InterruptBetweenSlicesShortensNext)
@@ -423,7 +423,7 @@ TEST_F(M68kCore, InterruptBetweenSlicesShortensNext)
     m68k_set_sr(0x2000);
     m68k_testbus_poke32(29 * 4, 0x1000);
     m68k_set_interrupt_level(5);
-    EXPECT_EQ(m68k_regs.int_cycles, 44u);
+    EXPECT_EQ(m68k_regs().int_cycles, 44u);
     // The first instruction starts with 56 cycles; the return still counts 44.
     EXPECT_EQ(m68k_run_cycles(100), 100);
 }
@@ -438,17 +438,17 @@ TEST_F(M68kCore, ResetLoadsStackAndPc)
     m68k_testbus_poke32(0, 0xFF8000);
     m68k_testbus_poke32(4, 0x1000);
     m68k_set_sr(0x0013);   // user mode with X, V, C
-    m68k_regs.vbr = 0x400;
-    m68k_regs.stop_bits = 3;
-    m68k_regs.dar[3] = 0x33;
+    m68k_regs().vbr = 0x400;
+    m68k_regs().stop_bits = 3;
+    m68k_regs().dar[3] = 0x33;
     m68k_reset_core();
-    EXPECT_EQ(m68k_regs.dar[15], 0xFF8000u);
-    EXPECT_EQ(m68k_regs.pc, 0x1000u);
+    EXPECT_EQ(m68k_regs().dar[15], 0xFF8000u);
+    EXPECT_EQ(m68k_regs().pc, 0x1000u);
     EXPECT_EQ(m68k_get_sr(), 0x2713u);
-    EXPECT_EQ(m68k_regs.vbr, 0u);
-    EXPECT_EQ(m68k_regs.stop_bits, 0u);
-    EXPECT_EQ(m68k_regs.dar[3], 0x33u);
-    EXPECT_EQ(m68k_regs.pref_addr, 4u);
+    EXPECT_EQ(m68k_regs().vbr, 0u);
+    EXPECT_EQ(m68k_regs().stop_bits, 0u);
+    EXPECT_EQ(m68k_regs().dar[3], 0x33u);
+    EXPECT_EQ(m68k_regs().pref_addr, 4u);
 }
 
 // ---------------------------------------------------------------------------
@@ -459,15 +459,15 @@ TEST_F(M68kCore, FetchLongAcrossPrefetchHalves)
 {
     standard(1);
     place(0x1000, {0x1111, 0x2222, 0x3333, 0x4444});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     EXPECT_EQ(m68k_fetch_imm32(), 0x11112222u);
-    EXPECT_EQ(m68k_regs.pref_addr, 0x1000u);
-    EXPECT_EQ(m68k_regs.pc, 0x1004u);
-    m68k_regs.pc = 0x1002;
+    EXPECT_EQ(m68k_regs().pref_addr, 0x1000u);
+    EXPECT_EQ(m68k_regs().pc, 0x1004u);
+    m68k_regs().pc = 0x1002;
     EXPECT_EQ(m68k_fetch_imm32(), 0x22223333u);
-    EXPECT_EQ(m68k_regs.pref_addr, 0x1004u);
-    EXPECT_EQ(m68k_regs.pc, 0x1006u);
-    m68k_regs.pc = 0x1005;   // odd: the word at PC - 1
+    EXPECT_EQ(m68k_regs().pref_addr, 0x1004u);
+    EXPECT_EQ(m68k_regs().pc, 0x1006u);
+    m68k_regs().pc = 0x1005;   // odd: the word at PC - 1
     EXPECT_EQ(m68k_fetch_imm16(), 0x3333u);
 }
 
@@ -475,7 +475,7 @@ TEST_F(M68kCore, WritesIntoPrefetchedLongAreNotSeen)
 {
     standard(1);
     place(0x1000, {0x1111, 0x2222, 0x3333});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     m68k_fetch_imm16();
     m68k_testbus_poke16(0x1002, 0xBEEF);
     EXPECT_EQ(m68k_fetch_imm16(), 0x2222u);   // still the prefetched word
@@ -494,12 +494,12 @@ TEST_F(M68kCore, FetchOutsideTheViewReadsFFFF)
     place(0x0FFC, {0x1111, 0x2222, 0x3333, 0x4444});
     m68k_opview.lo = 0x0800;
     m68k_opview.hi = 0x1000;
-    m68k_regs.pc = 0x0FFC;
+    m68k_regs().pc = 0x0FFC;
     EXPECT_EQ(m68k_fetch_imm32(), 0x11112222u);
     EXPECT_EQ(m68k_fetch_imm16(), 0xFFFFu);
-    m68k_regs.pc = 0x07FE;
+    m68k_regs().pc = 0x07FE;
     EXPECT_EQ(m68k_fetch_imm16(), 0xFFFFu);
-    m68k_regs.pc = 0xFFFFFC;
+    m68k_regs().pc = 0xFFFFFC;
     EXPECT_EQ(m68k_fetch_imm16(), 0xFFFFu);
 }
 
@@ -526,7 +526,7 @@ TEST_F(M68kCore, DisplacementAbsoluteAndPcModes)
 {
     standard(1);
     place(0x1000, {0xFFFE, 0x8000, 0x0012, 0x3456, 0x8010});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     m68k_areg(2) = 0x100;
     // (d16,PC) with -2 addresses the opcode before the extension word.
     EXPECT_EQ((m68k_ea_address<M68K_EA_PCDI, 2>(0)), 0x0FFEu);
@@ -536,7 +536,7 @@ TEST_F(M68kCore, DisplacementAbsoluteAndPcModes)
     // A read of an abs.w address goes to its low 24 bits.
     m68k_testbus_poke16(0xFF8000, 0xABCD);
     place(0x1000, {0x8000});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     EXPECT_EQ((m68k_ea_read<M68K_EA_AW, 2>(0)), 0xABCDu);
 }
 
@@ -544,7 +544,7 @@ TEST_F(M68kCore, ImmediateAndRegisterOperands)
 {
     standard(1);
     place(0x1000, {0x12AB, 0xBEEF, 0x1234, 0x5678});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     EXPECT_EQ((m68k_ea_read<M68K_EA_IMM, 1>(0)), 0xABu);
     EXPECT_EQ((m68k_ea_read<M68K_EA_IMM, 2>(0)), 0xBEEFu);
     EXPECT_EQ((m68k_ea_read<M68K_EA_IMM, 4>(0)), 0x12345678u);
@@ -567,7 +567,7 @@ TEST_F(M68kCore, BriefIndexWords)
     m68k_areg(2) = 0x1000;
     // D1.W, displacement +4: 0x1000 - 1 + 4.
     place(0x1000, {0x1004, 0x1F04});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     EXPECT_EQ(m68k_index_ea(m68k_areg(2)), 0x1003u);
     // On the 68000 bit 8 and the scale bits are ignored.
     m68k_dreg(1) = 2;
@@ -576,7 +576,7 @@ TEST_F(M68kCore, BriefIndexWords)
     standard(4);
     m68k_dreg(1) = 2;
     place(0x1000, {0x1E04});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     EXPECT_EQ(m68k_index_ea(0x1000), 0x1014u);
 }
 
@@ -586,18 +586,18 @@ TEST_F(M68kCore, FullFormatIndexWords)
     m68k_remaining_cycles = 100;
     // Base and index suppressed, no displacements: address 0, no extra cycles.
     place(0x1000, {0x01D0});
-    m68k_regs.pc = 0x1000;
+    m68k_regs().pc = 0x1000;
     EXPECT_EQ(m68k_index_ea(0x5000), 0u);
-    EXPECT_EQ(m68k_regs.pc, 0x1002u);
+    EXPECT_EQ(m68k_regs().pc, 0x1002u);
     EXPECT_EQ(m68k_remaining_cycles, 100);
     // Long base displacement, word outer, pre-indexed memory indirect.
     m68k_dreg(0) = 0x10;
     place(0x1000, {0x0132, 0x0000, 0x3000, 0x0008});
     m68k_testbus_poke32(0x3000 + 0x200 + 0x10, 0x00400000);
-    m68k_regs.pc = 0x1000;
-    m68k_regs.pref_addr = 1;
+    m68k_regs().pc = 0x1000;
+    m68k_regs().pref_addr = 1;
     EXPECT_EQ(m68k_index_ea(0x200), 0x00400008u);
-    EXPECT_EQ(m68k_regs.pc, 0x1008u);
+    EXPECT_EQ(m68k_regs().pc, 0x1008u);
     EXPECT_EQ(m68k_remaining_cycles, 100 - 13);
 }
 

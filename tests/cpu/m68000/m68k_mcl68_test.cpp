@@ -53,14 +53,14 @@ TEST_F(M68kMcl68, TestSuiteRunsToTheEnd)
     for (size_t i = 0; i < program.size(); i++) m68k_testbus_poke8((UINT32)i, program[i]);
     m68k_reset_core();
     INT64 steps = 0;
-    while (m68k_regs.pc != MCL68_DONE && steps < MCL68_STEP_CAP) {
-        if (m68k_regs.pc < patch_at.size() && patch_at[m68k_regs.pc] >= 0 && m68k_regs.flag_not_Z)
-            needed[patch_at[m68k_regs.pc]]++;
+    while (m68k_regs().pc != MCL68_DONE && steps < MCL68_STEP_CAP) {
+        if (m68k_regs().pc < patch_at.size() && patch_at[m68k_regs().pc] >= 0 && m68k_regs().flag_not_Z)
+            needed[patch_at[m68k_regs().pc]]++;
         m68k_testbus_step();
         steps++;
-        if (m68k_regs.pc == m68k_regs.ppc) break;   // a failed check's loop
+        if (m68k_regs().pc == m68k_regs().ppc) break;   // a failed check's loop
     }
-    EXPECT_EQ(m68k_regs.pc, MCL68_DONE) << std::hex << "stopped at 0x" << m68k_regs.pc << " after "
+    EXPECT_EQ(m68k_regs().pc, MCL68_DONE) << std::hex << "stopped at 0x" << m68k_regs().pc << " after "
                                          << std::dec << steps << " instructions";
     for (size_t i = 0; i < std::size(mcl68_patches); i++)
         EXPECT_GT(needed[i], 0) << std::hex << "patch at 0x" << mcl68_patches[i].address

@@ -25,11 +25,11 @@ protected:
     static void place(UINT32 a, std::initializer_list<UINT16> words)
     {
         for (UINT16 w : words) { m68k_testbus_poke16(a, w); a += 2; }
-        m68k_regs.pref_addr = 1;
+        m68k_regs().pref_addr = 1;
     }
 
     static UINT32 vector_pc(UINT32 v) { return 0x10000 + 0x100 * v; }
-    static UINT32 sp() { return m68k_regs.dar[15]; }
+    static UINT32 sp() { return m68k_regs().dar[15]; }
 };
 
 int reset_calls;
@@ -44,7 +44,7 @@ TEST_F(M68kReturnsTraps, RtsRtrAndRtd)
     place(0x1000, {0x4E75});   // rts
     m68k_testbus_poke32(0x2000, 0x5000);
     EXPECT_EQ(m68k_testbus_step(), 16);
-    EXPECT_EQ(m68k_regs.pc, 0x5000u);
+    EXPECT_EQ(m68k_regs().pc, 0x5000u);
     EXPECT_EQ(sp(), 0x2004u);
 
     // RTR takes only the five condition codes from the popped word.
@@ -55,7 +55,7 @@ TEST_F(M68kReturnsTraps, RtsRtrAndRtd)
     m68k_testbus_poke32(0x2002, 0x6000);
     EXPECT_EQ(m68k_testbus_step(), 20);
     EXPECT_EQ(m68k_get_sr(), 0x2500u);
-    EXPECT_EQ(m68k_regs.pc, 0x6000u);
+    EXPECT_EQ(m68k_regs().pc, 0x6000u);
     EXPECT_EQ(sp(), 0x2006u);
 
     // RTD #-4 on the 68010 leaves A7 where it was overall.
@@ -63,14 +63,14 @@ TEST_F(M68kReturnsTraps, RtsRtrAndRtd)
     place(0x1000, {0x4E74, 0xFFFC});
     m68k_testbus_poke32(0x2000, 0x7000);
     EXPECT_EQ(m68k_testbus_step(), 16);
-    EXPECT_EQ(m68k_regs.pc, 0x7000u);
+    EXPECT_EQ(m68k_regs().pc, 0x7000u);
     EXPECT_EQ(sp(), 0x2000u);
 
     // The 68000 has no RTD: vector 4, the opcode's address stacked.
     standard(1);
     place(0x1000, {0x4E74, 0xFFFC});
     EXPECT_EQ(m68k_testbus_step(), 34);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(4));
     EXPECT_EQ(sp(), 0x2000u - 6);
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1000u);
 }
@@ -89,10 +89,10 @@ TEST_F(M68kReturnsTraps, RteOnThe68000SwitchesToTheUserStack)
     push_frame(0x0013, 0x5000);
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 20);
-    EXPECT_EQ(m68k_regs.pc, 0x5000u);
+    EXPECT_EQ(m68k_regs().pc, 0x5000u);
     EXPECT_EQ(m68k_get_sr(), 0x0013u);
     EXPECT_EQ(sp(), 0x3000u);                      // the user stack
-    EXPECT_EQ(m68k_regs.stack_bank[4], 0x2000u);   // just above the frame
+    EXPECT_EQ(m68k_regs().stack_bank[4], 0x2000u);   // just above the frame
 }
 
 TEST_F(M68kReturnsTraps, RteFramesOfThe68010)
@@ -101,7 +101,7 @@ TEST_F(M68kReturnsTraps, RteFramesOfThe68010)
     push_frame(0x2004, 0x5000, 0x0000);
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 24);
-    EXPECT_EQ(m68k_regs.pc, 0x5000u);
+    EXPECT_EQ(m68k_regs().pc, 0x5000u);
     EXPECT_EQ(sp(), 0x2000u);
     EXPECT_EQ(m68k_get_sr(), 0x2004u);
 
@@ -110,7 +110,7 @@ TEST_F(M68kReturnsTraps, RteFramesOfThe68010)
     push_frame(0x2004, 0x5000, 0x8008);
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 4);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(14));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(14));
     EXPECT_EQ(sp(), 0x2000u - 8 - 8);
     EXPECT_EQ(m68k_testbus_peek16(sp()), 0x2700u);
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1000u);
@@ -125,7 +125,7 @@ TEST_F(M68kReturnsTraps, RteFramesOfThe68020)
     push_frame(0x2000, 0x5000, 0x201C, 0x0FFE, true);
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 20);
-    EXPECT_EQ(m68k_regs.pc, 0x5000u);
+    EXPECT_EQ(m68k_regs().pc, 0x5000u);
     EXPECT_EQ(sp(), 0x2000u);
 
     // A throwaway frame on the master stack whose SR selects the interrupt
@@ -134,24 +134,24 @@ TEST_F(M68kReturnsTraps, RteFramesOfThe68020)
     m68k_set_sr(0x3700);   // M set: A7 is the MSP
     ASSERT_EQ(sp(), 0x4000u);
     push_frame(0x2700, 0xDEAD, 0x1000 | 0x64);
-    m68k_regs.stack_bank[4] = 0x2000 - 8;
+    m68k_regs().stack_bank[4] = 0x2000 - 8;
     m68k_testbus_poke16(0x2000 - 8, 0x0015);
     m68k_testbus_poke32(0x2000 - 6, 0x5000);
     m68k_testbus_poke16(0x2000 - 2, 0x0064);
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 20);
-    EXPECT_EQ(m68k_regs.pc, 0x5000u);
+    EXPECT_EQ(m68k_regs().pc, 0x5000u);
     EXPECT_EQ(m68k_get_sr(), 0x0015u);
     EXPECT_EQ(sp(), 0x3000u);                      // user stack
-    EXPECT_EQ(m68k_regs.stack_bank[6], 0x4000u);   // MSP above its frame
-    EXPECT_EQ(m68k_regs.stack_bank[4], 0x2000u);   // ISP above its frame
+    EXPECT_EQ(m68k_regs().stack_bank[6], 0x4000u);   // MSP above its frame
+    EXPECT_EQ(m68k_regs().stack_bank[4], 0x2000u);   // ISP above its frame
 
     // Formats 3 to 15 are format errors.
     standard(4);
     push_frame(0x2000, 0x5000, 0x3000);
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 4);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(14));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(14));
 }
 
 // A stack full of throwaway frames, each selecting the master stack again:
@@ -167,7 +167,7 @@ TEST_F(M68kReturnsTraps, RteThrowawayChainIsBounded)
     }
     place(0x1000, {0x4E73});
     EXPECT_EQ(m68k_testbus_step(), 4);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(14));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(14));
     UINT32 popped = sp() + 8 - 0x4000;   // the format error's 8-byte frame
     EXPECT_GT(popped, 0u);
     EXPECT_LE(popped, 8u * 8);
@@ -176,14 +176,14 @@ TEST_F(M68kReturnsTraps, RteThrowawayChainIsBounded)
 TEST_F(M68kReturnsTraps, RteTakesAnInterruptDueUnderTheNewMask)
 {
     m68k_set_interrupt_level(3);   // pending, masked
-    EXPECT_EQ(m68k_regs.pc, 0x1000u);
+    EXPECT_EQ(m68k_regs().pc, 0x1000u);
     push_frame(0x2000, 0x5000);
     place(0x1000, {0x4E73});
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.pc, vector_pc(27));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(27));
     EXPECT_EQ(m68k_get_sr() & 0x700, 0x300u);
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x5000u);   // the PC just popped
-    EXPECT_EQ(m68k_regs.int_cycles, 44u);
+    EXPECT_EQ(m68k_regs().int_cycles, 44u);
 }
 
 TEST_F(M68kReturnsTraps, PrivilegedFormsInUserMode)
@@ -197,13 +197,13 @@ TEST_F(M68kReturnsTraps, PrivilegedFormsInUserMode)
         m68k_set_sr(0x0000);
         place(0x1000, {op, 0x2700});
         EXPECT_EQ(m68k_testbus_step(), 34);
-        EXPECT_EQ(m68k_regs.pc, vector_pc(8));
+        EXPECT_EQ(m68k_regs().pc, vector_pc(8));
         EXPECT_EQ(sp(), 0x2000u - 6);
         EXPECT_EQ(m68k_testbus_peek16(sp()), 0x0000u);
         EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1000u);
-        EXPECT_EQ(m68k_regs.stop_bits, 0u);
+        EXPECT_EQ(m68k_regs().stop_bits, 0u);
         EXPECT_EQ(reset_calls, 0);
-        EXPECT_EQ(m68k_regs.stack_bank[0], 0x3000u);
+        EXPECT_EQ(m68k_regs().stack_bank[0], 0x3000u);
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(M68kReturnsTraps, TrapAndTrapvFramesByModel)
         m68k_set_sr(0x2702);   // V set
         place(0x1000, {c.opcode});
         EXPECT_EQ(m68k_testbus_step(), c.cycles);
-        EXPECT_EQ(m68k_regs.pc, vector_pc(c.vector));
+        EXPECT_EQ(m68k_regs().pc, vector_pc(c.vector));
         EXPECT_EQ(sp(), 0x2000u - c.frame_bytes);
         EXPECT_EQ(m68k_testbus_peek16(sp()), 0x2702u);
         EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1002u);   // the next instruction
@@ -245,15 +245,15 @@ TEST_F(M68kReturnsTraps, TrapAndTrapvFramesByModel)
     standard(1);
     place(0x1000, {0x4E76});
     EXPECT_EQ(m68k_testbus_step(), 4);
-    EXPECT_EQ(m68k_regs.pc, 0x1002u);
+    EXPECT_EQ(m68k_regs().pc, 0x1002u);
     EXPECT_EQ(sp(), 0x2000u);
     // TRAP #n reads its vector relative to VBR.
     standard(2);
-    m68k_regs.vbr = 0x8000;
+    m68k_regs().vbr = 0x8000;
     m68k_testbus_poke32(0x8000 + 0xBC, 0x9000);
     place(0x1000, {0x4E4F});
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.pc, 0x9000u);
+    EXPECT_EQ(m68k_regs().pc, 0x9000u);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,12 +267,12 @@ TEST_F(M68kReturnsTraps, ResetCallsTheCallbackAndCostsTheModelsCycles)
         standard(model);
         m68k_set_reset_callback(count_reset);
         reset_calls = 0;
-        m68k_regs.dar[0] = 0x1234;
+        m68k_regs().dar[0] = 0x1234;
         place(0x1000, {0x4E70});
         EXPECT_EQ(m68k_testbus_step(), cost[model - 1]);
         EXPECT_EQ(reset_calls, 1);
-        EXPECT_EQ(m68k_regs.pc, 0x1002u);
-        EXPECT_EQ(m68k_regs.dar[0], 0x1234u);
+        EXPECT_EQ(m68k_regs().pc, 0x1002u);
+        EXPECT_EQ(m68k_regs().dar[0], 0x1234u);
         EXPECT_EQ(m68k_get_sr(), 0x2700u);
     }
     // Without a callback of its own the core ignores it.
@@ -286,15 +286,15 @@ TEST_F(M68kReturnsTraps, StopWaitsForAnInterrupt)
 {
     place(0x1000, {0x4E72, 0x2700, 0x4E71});
     EXPECT_EQ(m68k_run_cycles(100), 104);   // STOP ends the slice, its 4 charged
-    EXPECT_EQ(m68k_regs.stop_bits, (UINT32)M68K_STOP_STOPPED);
-    EXPECT_EQ(m68k_regs.pc, 0x1004u);
+    EXPECT_EQ(m68k_regs().stop_bits, (UINT32)M68K_STOP_STOPPED);
+    EXPECT_EQ(m68k_regs().pc, 0x1004u);
     EXPECT_EQ(m68k_run_cycles(50), 50);     // stopped: the whole budget
-    EXPECT_EQ(m68k_regs.pc, 0x1004u);
+    EXPECT_EQ(m68k_regs().pc, 0x1004u);
     m68k_set_interrupt_level(3);            // masked: still stopped
-    EXPECT_EQ(m68k_regs.stop_bits, (UINT32)M68K_STOP_STOPPED);
+    EXPECT_EQ(m68k_regs().stop_bits, (UINT32)M68K_STOP_STOPPED);
     m68k_set_interrupt_level(7);            // level 7 from below: taken
-    EXPECT_EQ(m68k_regs.stop_bits, 0u);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(31));
+    EXPECT_EQ(m68k_regs().stop_bits, 0u);
+    EXPECT_EQ(m68k_regs().pc, vector_pc(31));
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1004u);
 }
 
@@ -303,8 +303,8 @@ TEST_F(M68kReturnsTraps, StopWithAnInterruptAlreadyDue)
     m68k_set_interrupt_level(3);
     place(0x1000, {0x4E72, 0x2000});
     EXPECT_EQ(m68k_run_cycles(100), 100 + 4 + 44);   // with the interrupt's cycles
-    EXPECT_EQ(m68k_regs.stop_bits, 0u);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(27));
+    EXPECT_EQ(m68k_regs().stop_bits, 0u);
+    EXPECT_EQ(m68k_regs().pc, vector_pc(27));
     EXPECT_EQ(m68k_testbus_peek16(sp()), 0x2000u);          // the SR STOP loaded
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1004u);
     EXPECT_EQ(m68k_get_sr() & 0x700, 0x300u);
@@ -315,24 +315,24 @@ TEST_F(M68kReturnsTraps, StopLoadsTheWholeStatusRegister)
     place(0x1000, {0x4E72, 0xFFFF});
     m68k_testbus_step();
     EXPECT_EQ(m68k_get_sr(), 0xA71Fu);   // the 68000's SR mask
-    EXPECT_TRUE(m68k_regs.stop_bits & M68K_STOP_STOPPED);
+    EXPECT_TRUE(m68k_regs().stop_bits & M68K_STOP_STOPPED);
     // Leaving supervisor mode swaps to the user stack.
     standard(1);
     place(0x1000, {0x4E72, 0x0000});
     m68k_testbus_step();
     EXPECT_EQ(sp(), 0x3000u);
-    EXPECT_EQ(m68k_regs.stack_bank[4], 0x2000u);
+    EXPECT_EQ(m68k_regs().stack_bank[4], 0x2000u);
 }
 
 TEST_F(M68kReturnsTraps, SavedStateKeepsBothStopBits)
 {
     const UINT32 bits[] = {0, M68K_STOP_STOPPED, M68K_STOP_HALTED, M68K_STOP_STOPPED | M68K_STOP_HALTED};
     for (UINT32 b : bits) {
-        m68k_regs.stop_bits = b;
+        m68k_regs().stop_bits = b;
         m68k_pack_state_for_save();
-        m68k_regs.stop_bits = 0;
+        m68k_regs().stop_bits = 0;
         m68k_unpack_state_after_load();
-        EXPECT_EQ(m68k_regs.stop_bits, b);
+        EXPECT_EQ(m68k_regs().stop_bits, b);
     }
 }
 
@@ -366,7 +366,7 @@ TEST_F(M68kReturnsTraps, RunTimeCyclesByModel)
         SCOPED_TRACE(c.what);
         standard(c.model);
         m68k_set_sr(0x2700);   // C and Z clear: HI holds
-        m68k_regs.dar[1] = c.d1;
+        m68k_regs().dar[1] = c.d1;
         place(0x1000, {c.opcode});
         EXPECT_EQ(m68k_testbus_step(), c.cycles);
     }
@@ -404,11 +404,11 @@ TEST_F(M68kReturnsTraps, RotateCountEdges)
         SCOPED_TRACE(c.what);
         standard(1);
         m68k_set_ccr(c.x ? 0x10 : 0);
-        m68k_regs.dar[0] = c.d0;
-        m68k_regs.dar[1] = c.d1;
+        m68k_regs().dar[0] = c.d0;
+        m68k_regs().dar[1] = c.d1;
         place(0x1000, {c.opcode});
         m68k_testbus_step();
-        EXPECT_EQ(m68k_regs.dar[0], c.d0_after);
+        EXPECT_EQ(m68k_regs().dar[0], c.d0_after);
         EXPECT_EQ(m68k_get_sr() & 0x1F, c.ccr_after);
     }
 }
@@ -416,20 +416,20 @@ TEST_F(M68kReturnsTraps, RotateCountEdges)
 TEST_F(M68kReturnsTraps, SubqToAnAddressRegisterIsWholeAndKeepsTheFlags)
 {
     m68k_set_ccr(0x15);
-    m68k_regs.dar[8] = 0x10000;
+    m68k_regs().dar[8] = 0x10000;
     place(0x1000, {0x5348});   // subq.w #1,a0
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.dar[8], 0xFFFFu);
+    EXPECT_EQ(m68k_regs().dar[8], 0xFFFFu);
     EXPECT_EQ(m68k_get_sr() & 0x1F, 0x15u);
-    m68k_regs.dar[8] = 0x10;
+    m68k_regs().dar[8] = 0x10;
     place(0x1002, {0x5188});   // subq.l #8,a0
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.dar[8], 0x8u);
+    EXPECT_EQ(m68k_regs().dar[8], 0x8u);
 }
 
 TEST_F(M68kReturnsTraps, MemoryTrafficOfTheReadModifyWriteForms)
 {
-    m68k_regs.dar[8] = 0x5000;
+    m68k_regs().dar[8] = 0x5000;
     m68k_testbus_log(true);
     place(0x1000, {0x4810});   // nbcd (a0) of 0 with X clear: read, no write
     m68k_set_ccr(0x02);
@@ -471,10 +471,10 @@ TEST_F(M68kReturnsTraps, PeaPushesTheWholeAddressFormedFirst)
 TEST_F(M68kReturnsTraps, OriToSrServesAPendingInterrupt)
 {
     m68k_set_sr(0x2300);
-    m68k_regs.int_level = 0x500;   // raised, not yet served
+    m68k_regs().int_level = 0x500;   // raised, not yet served
     place(0x1000, {0x007C, 0x0010});   // ori #$10,sr
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.pc, vector_pc(29));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(29));
     EXPECT_EQ(m68k_testbus_peek16(sp()), 0x2310u);
     EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1004u);
     // On the 68000 the SR mask removes T0 and M.
@@ -494,10 +494,10 @@ TEST_F(M68kReturnsTraps, Only68020FormsAreIllegalOnEveryModel)
         for (UINT16 op : opcodes) {
             SCOPED_TRACE(testing::Message() << "model " << model << " op " << std::hex << op);
             standard(model);
-            m68k_regs.dar[15] = 0x2000;
+            m68k_regs().dar[15] = 0x2000;
             place(0x1000, {op, 0x1234, 0x5678});
             EXPECT_EQ(m68k_testbus_step(), cost[model - 1]);
-            EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+            EXPECT_EQ(m68k_regs().pc, vector_pc(4));
             EXPECT_EQ(sp(), 0x2000u - (model == 1 ? 6 : 8));
             EXPECT_EQ(m68k_testbus_peek32(sp() + 2), 0x1000u);
         }

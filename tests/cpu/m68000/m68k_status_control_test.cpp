@@ -39,9 +39,9 @@ protected:
         m68k_testbus_setup_cpu(model);
         for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, vector_pc(v));
         m68k_set_sr(0x2700);
-        m68k_regs.stack_bank[4] = SSP;
-        m68k_regs.stack_bank[0] = USP;
-        m68k_regs.dar[15] = SSP;
+        m68k_regs().stack_bank[4] = SSP;
+        m68k_regs().stack_bank[0] = USP;
+        m68k_regs().dar[15] = SSP;
         at(CODE);
     }
 
@@ -49,8 +49,8 @@ protected:
 
     static void at(UINT32 pc)
     {
-        m68k_regs.pc = pc;
-        m68k_regs.pref_addr = 1;
+        m68k_regs().pc = pc;
+        m68k_regs().pref_addr = 1;
     }
 
     static void place(UINT32 a, std::initializer_list<UINT16> words)
@@ -70,8 +70,8 @@ protected:
     }
 
     // The 68000 frame at A7: SR word, then PC long.
-    static UINT32 stacked_sr() { return m68k_testbus_peek16(m68k_regs.dar[15]); }
-    static UINT32 stacked_pc() { return m68k_testbus_peek32(m68k_regs.dar[15] + 2); }
+    static UINT32 stacked_sr() { return m68k_testbus_peek16(m68k_regs().dar[15]); }
+    static UINT32 stacked_pc() { return m68k_testbus_peek32(m68k_regs().dar[15] + 2); }
 };
 
 // The error log into a file of a scratch folder while it lives.
@@ -127,17 +127,17 @@ TEST_F(M68kStatusControl, PrivilegedFormsInUserModeTakeVector8)
         SCOPED_TRACE(c.name);
         standard(1);
         user_mode();
-        m68k_regs.dar[8] = 0x1234;
+        m68k_regs().dar[8] = 0x1234;
         m68k_set_ccr(0x15);
         int cycles = run({c.opcode, 0x0000, 0x0000});
         EXPECT_EQ(cycles, 34);
-        EXPECT_EQ(m68k_regs.pc, vector_pc(8));
-        EXPECT_EQ(m68k_regs.dar[15], SSP - 6);
+        EXPECT_EQ(m68k_regs().pc, vector_pc(8));
+        EXPECT_EQ(m68k_regs().dar[15], SSP - 6);
         EXPECT_EQ(stacked_pc(), CODE);         // the opcode's address
         EXPECT_EQ(stacked_sr(), 0x0015u);      // the SR before, user mode
-        EXPECT_EQ(m68k_regs.stack_bank[0], USP);
-        EXPECT_EQ(m68k_regs.dar[8], 0x1234u);
-        EXPECT_EQ(m68k_regs.int_mask, 0u);
+        EXPECT_EQ(m68k_regs().stack_bank[0], USP);
+        EXPECT_EQ(m68k_regs().dar[8], 0x1234u);
+        EXPECT_EQ(m68k_regs().int_mask, 0u);
     }
 }
 
@@ -145,17 +145,17 @@ TEST_F(M68kStatusControl, MoveFromSrByModel)
 {
     // The 68000 lets user mode read SR.
     user_mode();
-    m68k_regs.dar[3] = 0xAAAA5555;
+    m68k_regs().dar[3] = 0xAAAA5555;
     m68k_set_ccr(0x04);
     EXPECT_EQ(run({0x40C3}), 6);
-    EXPECT_EQ(m68k_regs.dar[3], 0xAAAA0004u);
-    EXPECT_EQ(m68k_regs.pc, CODE + 2);
+    EXPECT_EQ(m68k_regs().dar[3], 0xAAAA0004u);
+    EXPECT_EQ(m68k_regs().pc, CODE + 2);
 
     // From the 68010 on it is privileged: 8-byte frame ending with 0x0020.
     standard(2);
     user_mode();
     EXPECT_EQ(run({0x40C3}), 38);
-    EXPECT_EQ(m68k_regs.dar[15], SSP - 8);
+    EXPECT_EQ(m68k_regs().dar[15], SSP - 8);
     EXPECT_EQ(m68k_testbus_peek16(SSP - 2), 0x0020u);
     EXPECT_EQ(m68k_testbus_peek32(SSP - 6), CODE);
     EXPECT_EQ(m68k_testbus_peek16(SSP - 8), 0x0000u);
@@ -166,16 +166,16 @@ TEST_F(M68kStatusControl, MoveFromCcrIsIllegalOnThe68000Only)
     // abs.L form: the two address words stay unread, nothing is written.
     m68k_testbus_poke16(0x4000, 0xBEEF);
     EXPECT_EQ(run({0x42F9, 0x0000, 0x4000}), 34);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+    EXPECT_EQ(m68k_regs().pc, vector_pc(4));
     EXPECT_EQ(stacked_pc(), CODE);
     EXPECT_EQ(m68k_testbus_peek16(0x4000), 0xBEEFu);
 
     standard(2);
     user_mode();
-    m68k_regs.dar[3] = 0xFFFFFFFF;
+    m68k_regs().dar[3] = 0xFFFFFFFF;
     m68k_set_ccr(0x1F);
     EXPECT_EQ(run({0x42C3}), 4);
-    EXPECT_EQ(m68k_regs.dar[3], 0xFFFF001Fu);
+    EXPECT_EQ(m68k_regs().dar[3], 0xFFFF001Fu);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,20 +200,20 @@ TEST_F(M68kStatusControl, SrWriteTakesAPendingInterruptAboveTheNewMask)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         standard(1);
-        m68k_regs.int_level = (UINT32)c.level << 8;   // pending under mask 7
-        m68k_regs.int_cycles = 0;
+        m68k_regs().int_level = (UINT32)c.level << 8;   // pending under mask 7
+        m68k_regs().int_cycles = 0;
         place(CODE, c.code);
         at(CODE);
         int cycles = m68k_testbus_step();
         EXPECT_EQ(cycles, c.code.begin()[0] == 0x46FC ? 16 : 20);   // the row only
         if (c.taken) {
-            EXPECT_EQ(m68k_regs.pc, vector_pc(24 + c.level));
+            EXPECT_EQ(m68k_regs().pc, vector_pc(24 + c.level));
             EXPECT_EQ(stacked_pc(), CODE + 4);   // the instruction after
-            EXPECT_EQ(m68k_regs.int_mask, (UINT32)c.level << 8);
-            EXPECT_EQ(m68k_regs.int_cycles, 44u);
+            EXPECT_EQ(m68k_regs().int_mask, (UINT32)c.level << 8);
+            EXPECT_EQ(m68k_regs().int_cycles, 44u);
         } else {
-            EXPECT_EQ(m68k_regs.pc, CODE + 4);
-            EXPECT_EQ(m68k_regs.int_cycles, 0u);
+            EXPECT_EQ(m68k_regs().pc, CODE + 4);
+            EXPECT_EQ(m68k_regs().int_cycles, 0u);
         }
     }
 }
@@ -222,29 +222,29 @@ TEST_F(M68kStatusControl, SrWriteSwitchesTheStackPointer)
 {
     // ANDI clears S: the supervisor A7 goes to its slot, A7 becomes USP.
     run({0x027C, 0xDFFF});
-    EXPECT_EQ(m68k_regs.flag_S, 0u);
-    EXPECT_EQ(m68k_regs.dar[15], USP);
-    EXPECT_EQ(m68k_regs.stack_bank[4], SSP);
+    EXPECT_EQ(m68k_regs().flag_S, 0u);
+    EXPECT_EQ(m68k_regs().dar[15], USP);
+    EXPECT_EQ(m68k_regs().stack_bank[4], SSP);
 
     // EORI with 0x2000 toggles S the same way.
     standard(1);
     run({0x0A7C, 0x2000});
-    EXPECT_EQ(m68k_regs.dar[15], USP);
+    EXPECT_EQ(m68k_regs().dar[15], USP);
 
     // MOVE A7,USP then MOVE #0,SR: the copied value is the active A7.
     standard(1);
     run({0x4E67});
-    EXPECT_EQ(m68k_regs.stack_bank[0], SSP);
+    EXPECT_EQ(m68k_regs().stack_bank[0], SSP);
     run({0x46FC, 0x0000});
-    EXPECT_EQ(m68k_regs.dar[15], SSP);
+    EXPECT_EQ(m68k_regs().dar[15], SSP);
     EXPECT_EQ(m68k_get_sr(), 0x0000u);
 
     // MOVE (A7)+,SR steps A7 before the switch saves it.
     standard(1);
     m68k_testbus_poke16(SSP, 0x0000);
     run({0x46DF});
-    EXPECT_EQ(m68k_regs.stack_bank[4], SSP + 2);
-    EXPECT_EQ(m68k_regs.dar[15], USP);
+    EXPECT_EQ(m68k_regs().stack_bank[4], SSP + 2);
+    EXPECT_EQ(m68k_regs().dar[15], USP);
 }
 
 TEST_F(M68kStatusControl, SrMaskAndCcrForms)
@@ -252,10 +252,10 @@ TEST_F(M68kStatusControl, SrMaskAndCcrForms)
     run({0x46FC, 0xFFFF});
     EXPECT_EQ(m68k_get_sr(), 0xA71Fu);
     standard(4);
-    m68k_regs.stack_bank[6] = 0x5000;
+    m68k_regs().stack_bank[6] = 0x5000;
     run({0x46FC, 0xFFFF});
     EXPECT_EQ(m68k_get_sr(), 0xF71Fu);
-    EXPECT_EQ(m68k_regs.dar[15], 0x5000u);   // the master stack
+    EXPECT_EQ(m68k_regs().dar[15], 0x5000u);   // the master stack
 
     standard(1);
     run({0x44FC, 0x00FF});
@@ -273,14 +273,14 @@ TEST_F(M68kStatusControl, SrMaskAndCcrForms)
 
 TEST_F(M68kStatusControl, DivideByZeroTrapsWithNothingChanged)
 {
-    m68k_regs.dar[8] = 0x4000;
+    m68k_regs().dar[8] = 0x4000;
     m68k_testbus_poke16(0x4000, 0);
-    m68k_regs.dar[1] = 1234;
+    m68k_regs().dar[1] = 1234;
     m68k_set_ccr(0x0B);
     EXPECT_EQ(run({0x82D8}), 144 + 38);   // divu.w (a0)+,d1
-    EXPECT_EQ(m68k_regs.dar[8], 0x4002u);
-    EXPECT_EQ(m68k_regs.dar[1], 1234u);
-    EXPECT_EQ(m68k_regs.pc, vector_pc(5));
+    EXPECT_EQ(m68k_regs().dar[8], 0x4002u);
+    EXPECT_EQ(m68k_regs().dar[1], 1234u);
+    EXPECT_EQ(m68k_regs().pc, vector_pc(5));
     EXPECT_EQ(stacked_pc(), CODE + 2);     // the next instruction
     EXPECT_EQ(stacked_sr(), 0x270Bu);
 
@@ -291,21 +291,21 @@ TEST_F(M68kStatusControl, DivideByZeroTrapsWithNothingChanged)
 
 TEST_F(M68kStatusControl, DivsSpecialPairsAndOverflow)
 {
-    m68k_regs.dar[1] = 0x80000000;
+    m68k_regs().dar[1] = 0x80000000;
     run({0x83FC, 0xFFFF});
-    EXPECT_EQ(m68k_regs.dar[1], 0u);
+    EXPECT_EQ(m68k_regs().dar[1], 0u);
     EXPECT_EQ(m68k_get_sr() & 0x0F, 0x04u);
 
     // 32768 / 1 overflows: V set, C and the register unchanged.
-    m68k_regs.dar[1] = 32768;
+    m68k_regs().dar[1] = 32768;
     m68k_set_ccr(0x01);
     run({0x83FC, 0x0001});
-    EXPECT_EQ(m68k_regs.dar[1], 32768u);
+    EXPECT_EQ(m68k_regs().dar[1], 32768u);
     EXPECT_EQ(m68k_get_sr() & 0x03, 0x03u);
 
-    m68k_regs.dar[1] = (UINT32)-7;
+    m68k_regs().dar[1] = (UINT32)-7;
     run({0x83FC, 0x0002});
-    EXPECT_EQ(m68k_regs.dar[1], 0xFFFFFFFDu);
+    EXPECT_EQ(m68k_regs().dar[1], 0xFFFFFFFDu);
     EXPECT_EQ(m68k_get_sr() & 0x0F, 0x08u);
 }
 
@@ -323,13 +323,13 @@ TEST_F(M68kStatusControl, ChkTrapWritesOnlyN)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         standard(1);
-        m68k_regs.dar[0] = 0x12340000 | c.value;
-        m68k_regs.dar[1] = c.bound;
+        m68k_regs().dar[0] = 0x12340000 | c.value;
+        m68k_regs().dar[1] = c.bound;
         m68k_set_ccr(c.n ? 0x07 : 0x0F);   // N opposite to what a trap writes
         int cycles = run({0x4181});        // chk.w d1,d0
         if (c.traps) {
             EXPECT_EQ(cycles, 10 + 40);
-            EXPECT_EQ(m68k_regs.pc, vector_pc(6));
+            EXPECT_EQ(m68k_regs().pc, vector_pc(6));
             EXPECT_EQ(stacked_sr() & 0x0F, (c.n ? 0x07u : 0x0Fu) ^ 0x08u);
         } else {
             EXPECT_EQ(cycles, 10);
@@ -346,18 +346,18 @@ TEST_F(M68kStatusControl, ChkLongLogsAndTakesTheIllegalInstruction)
         SCOPED_TRACE(models[i]);
         LogCapture log;
         standard(models[i]);
-        m68k_regs.dar[8] = 0x4000;
+        m68k_regs().dar[8] = 0x4000;
         EXPECT_EQ(run({0x4100}), cost[i]);   // chk.l d0,d0
-        EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+        EXPECT_EQ(m68k_regs().pc, vector_pc(4));
         at(CODE + 0x10);
         place(CODE + 0x10, {0x4118, 0x0000});   // chk.l (a0)+,d0
         EXPECT_EQ(m68k_testbus_step(), cost[i]);
-        EXPECT_EQ(m68k_regs.dar[8], 0x4000u);   // nothing addressed
+        EXPECT_EQ(m68k_regs().dar[8], 0x4000u);   // nothing addressed
         EXPECT_EQ(log.text(), "00001002: Chk 32d\n00001012: Chk 32\n");
         if (models[i] != 1) {
             // Format-0 frame with the vector offset 0x10.
-            EXPECT_EQ(m68k_testbus_peek16(m68k_regs.dar[15] + 6), 0x0010u);
-            EXPECT_EQ(m68k_testbus_peek32(m68k_regs.dar[15] + 2), CODE + 0x10);
+            EXPECT_EQ(m68k_testbus_peek16(m68k_regs().dar[15] + 6), 0x0010u);
+            EXPECT_EQ(m68k_testbus_peek32(m68k_regs().dar[15] + 2), CODE + 0x10);
         }
     }
     // CHK on an An bound has no row: no log line.
@@ -377,13 +377,13 @@ TEST_F(M68kStatusControl, LongMultiplyAndLongBranchTakeTheIllegalInstruction)
             SCOPED_TRACE(op);
             SCOPED_TRACE(models[i]);
             standard(models[i]);
-            m68k_regs.dar[8 + 2] = 0x4000;
-            m68k_regs.dar[0] = 7;
+            m68k_regs().dar[8 + 2] = 0x4000;
+            m68k_regs().dar[0] = 7;
             EXPECT_EQ(run({op, 0x0000, 0x1234, 0x5678}), cost[i]);
-            EXPECT_EQ(m68k_regs.pc, vector_pc(4));
-            EXPECT_EQ(m68k_regs.dar[0], 7u);
-            EXPECT_EQ(m68k_regs.dar[15], SSP - (models[i] == 1 ? 6 : 8));
-            EXPECT_EQ(m68k_testbus_peek32(m68k_regs.dar[15] + 2), CODE);
+            EXPECT_EQ(m68k_regs().pc, vector_pc(4));
+            EXPECT_EQ(m68k_regs().dar[0], 7u);
+            EXPECT_EQ(m68k_regs().dar[15], SSP - (models[i] == 1 ? 6 : 8));
+            EXPECT_EQ(m68k_testbus_peek32(m68k_regs().dar[15] + 2), CODE);
         }
 }
 
@@ -399,11 +399,11 @@ TEST_F(M68kStatusControl, MovecAndMovesAreIllegalOnThe68000)
     for (const auto &f : forms) {
         SCOPED_TRACE(f.begin()[0]);
         standard(1);
-        m68k_regs.vbr = 0;
+        m68k_regs().vbr = 0;
         EXPECT_EQ(run(f), 34);
-        EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+        EXPECT_EQ(m68k_regs().pc, vector_pc(4));
         EXPECT_EQ(stacked_pc(), CODE);
-        EXPECT_EQ(m68k_regs.vbr, 0u);
+        EXPECT_EQ(m68k_regs().vbr, 0u);
     }
 }
 
@@ -412,36 +412,36 @@ TEST_F(M68kStatusControl, MovecOnThe68010)
     // User mode: privilege violation, VBR unchanged, 38 cycles.
     standard(2);
     user_mode();
-    m68k_regs.dar[0] = 0x1000;
+    m68k_regs().dar[0] = 0x1000;
     EXPECT_EQ(run({0x4E7B, 0x0801}), 38);
-    EXPECT_EQ(m68k_regs.vbr, 0u);
+    EXPECT_EQ(m68k_regs().vbr, 0u);
     EXPECT_EQ(m68k_testbus_peek16(SSP - 2), 0x0020u);
 
     // Supervisor: VBR moves the vector table.
     standard(2);
-    m68k_regs.dar[0] = 0x1000;
+    m68k_regs().dar[0] = 0x1000;
     EXPECT_EQ(run({0x4E7B, 0x0801}), 10);
-    EXPECT_EQ(m68k_regs.vbr, 0x1000u);
+    EXPECT_EQ(m68k_regs().vbr, 0x1000u);
     m68k_testbus_poke32(0x1010, 0x7000);
     run({0x4AFC});
-    EXPECT_EQ(m68k_regs.pc, 0x7000u);
+    EXPECT_EQ(m68k_regs().pc, 0x7000u);
 
     // SFC keeps three bits; reading back clears the rest of the register.
     standard(2);
-    m68k_regs.dar[0] = 0xFFFFFF79;
-    m68k_regs.dar[1] = 0xFFFFFFFF;
+    m68k_regs().dar[0] = 0xFFFFFF79;
+    m68k_regs().dar[1] = 0xFFFFFFFF;
     run({0x4E7B, 0x0000});
     run({0x4E7A, 0x1000});
-    EXPECT_EQ(m68k_regs.sfc, 1u);
-    EXPECT_EQ(m68k_regs.dar[1], 1u);
+    EXPECT_EQ(m68k_regs().sfc, 1u);
+    EXPECT_EQ(m68k_regs().dar[1], 1u);
 
     // USP both ways through A7.
     standard(2);
     run({0x4E7B, 0xF800});
-    EXPECT_EQ(m68k_regs.stack_bank[0], SSP);
-    m68k_regs.stack_bank[0] = 0x4444;
+    EXPECT_EQ(m68k_regs().stack_bank[0], SSP);
+    m68k_regs().stack_bank[0] = 0x4444;
     run({0x4E7A, 0xF800});
-    EXPECT_EQ(m68k_regs.dar[15], 0x4444u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x4444u);
 
     // Codes not served (CACR, MSP): one illegal instruction at the opcode.
     for (int model : {2, 4})
@@ -449,39 +449,39 @@ TEST_F(M68kStatusControl, MovecOnThe68010)
             for (UINT16 code : {0x0002, 0x0803}) {
                 SCOPED_TRACE(code);
                 standard(model);
-                m68k_regs.dar[1] = 0x55;
+                m68k_regs().dar[1] = 0x55;
                 EXPECT_EQ(run({op, (UINT16)(0x1000 | code)}), model == 2 ? 38 : 20);
-                EXPECT_EQ(m68k_regs.pc, vector_pc(4));
+                EXPECT_EQ(m68k_regs().pc, vector_pc(4));
                 EXPECT_EQ(m68k_testbus_peek32(SSP - 6), CODE);
                 EXPECT_EQ(m68k_testbus_peek16(SSP - 2), 0x0010u);
-                EXPECT_EQ(m68k_regs.dar[1], 0x55u);
+                EXPECT_EQ(m68k_regs().dar[1], 0x55u);
             }
 }
 
 TEST_F(M68kStatusControl, MovesOnThe68010)
 {
     standard(2);
-    m68k_regs.dar[15] = 0x4000;
-    m68k_regs.dar[0] = 0xAB;
+    m68k_regs().dar[15] = 0x4000;
+    m68k_regs().dar[0] = 0xAB;
     EXPECT_EQ(run({0x0E1F, 0x0800}), 18);   // moves.b d0,(a7)+
-    EXPECT_EQ(m68k_regs.dar[15], 0x4002u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x4002u);
     EXPECT_EQ(m68k_testbus_peek8(0x4000), 0xABu);
 
-    m68k_regs.dar[8] = 0x5000;
+    m68k_regs().dar[8] = 0x5000;
     run({0x0E18, 0x0800});                  // moves.b d0,(a0)+
-    EXPECT_EQ(m68k_regs.dar[8], 0x5001u);
+    EXPECT_EQ(m68k_regs().dar[8], 0x5001u);
 
-    m68k_regs.dar[8] = 0x6000;
+    m68k_regs().dar[8] = 0x6000;
     run({0x0E98, 0x8800});                  // moves.l a0,(a0)+
     EXPECT_EQ(m68k_testbus_peek32(0x6000), 0x6004u);
 
-    m68k_regs.dar[8] = 0x7000;
+    m68k_regs().dar[8] = 0x7000;
     m68k_testbus_poke16(0x7000, 0x8000);
-    m68k_regs.dar[1] = 0x12345678;
+    m68k_regs().dar[1] = 0x12345678;
     run({0x0E50, 0x9000});                  // moves.w (a0),a1
-    EXPECT_EQ(m68k_regs.dar[9], 0xFFFF8000u);
+    EXPECT_EQ(m68k_regs().dar[9], 0xFFFF8000u);
     run({0x0E50, 0x1000});                  // moves.w (a0),d1
-    EXPECT_EQ(m68k_regs.dar[1], 0x12348000u);
+    EXPECT_EQ(m68k_regs().dar[1], 0x12348000u);
 }
 
 // ---------------------------------------------------------------------------
@@ -505,11 +505,11 @@ TEST_F(M68kStatusControl, BranchOrJumpToItselfEndsTheSlice)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         standard(1);
-        m68k_regs.dar[8] = CODE;
+        m68k_regs().dar[8] = CODE;
         place(CODE, c.code);
         at(CODE);
         EXPECT_EQ(m68k_run_cycles(1000), 1000 + c.cost);
-        EXPECT_EQ(m68k_regs.pc, CODE);
+        EXPECT_EQ(m68k_regs().pc, CODE);
         EXPECT_EQ(m68k_run_cycles(5), 5 + c.cost);
     }
 }
@@ -527,7 +527,7 @@ TEST_F(M68kStatusControl, OtherSelfBranchesRunOn)
     place(CODE, {0x4EB9, 0x0000, 0x1000});
     at(CODE);
     EXPECT_EQ(m68k_run_cycles(200), 200);
-    EXPECT_EQ(m68k_regs.dar[15], SSP - 4 * 10);
+    EXPECT_EQ(m68k_regs().dar[15], SSP - 4 * 10);
 }
 
 TEST_F(M68kStatusControl, BranchCostsByOutcome)
@@ -555,18 +555,18 @@ TEST_F(M68kStatusControl, BranchCostsByOutcome)
         SCOPED_TRACE(c.name);
         standard(c.model);
         m68k_set_ccr(c.ccr);
-        m68k_regs.dar[0] = 0x00070001;
+        m68k_regs().dar[0] = 0x00070001;
         EXPECT_EQ(run(c.code), c.cost);
-        EXPECT_EQ(m68k_regs.pc, c.pc);
+        EXPECT_EQ(m68k_regs().pc, c.pc);
     }
     // The count expires: 14 on the 68000, 18 on the 68010; the high word stays.
     for (int model : {1, 2}) {
         standard(model);
         m68k_set_ccr(0x04);
-        m68k_regs.dar[3] = 0x00050000;
+        m68k_regs().dar[3] = 0x00050000;
         EXPECT_EQ(run({0x56CB, 0xFFF0}), model == 1 ? 14 : 18);
-        EXPECT_EQ(m68k_regs.dar[3], 0x0005FFFFu);
-        EXPECT_EQ(m68k_regs.pc, CODE + 4);
+        EXPECT_EQ(m68k_regs().dar[3], 0x0005FFFFu);
+        EXPECT_EQ(m68k_regs().pc, CODE + 4);
     }
 }
 
@@ -579,7 +579,7 @@ TEST_F(M68kStatusControl, BranchOutOfTheOpcodeViewReselectsIt)
     place(CODE, {0x6000, 0x7000});   // bra.w to 0x8002
     at(CODE);
     m68k_testbus_step();
-    EXPECT_EQ(m68k_regs.pc, 0x8002u);
+    EXPECT_EQ(m68k_regs().pc, 0x8002u);
     EXPECT_EQ(m68k_testbus_change_pc_calls(), before + 1);
     place(0x8002, {0x6000, 0x0010});
     m68k_testbus_step();
@@ -613,17 +613,17 @@ TEST_F(M68kStatusControl, ShiftAndMovemRunTimeCharges)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         standard(c.model);
-        m68k_regs.dar[1] = c.d1;
-        m68k_regs.dar[8] = 0x4000;
+        m68k_regs().dar[1] = c.d1;
+        m68k_regs().dar[8] = 0x4000;
         EXPECT_EQ(run(c.code), c.cost);
     }
 }
 
 TEST_F(M68kStatusControl, MovemPredecrementStoresTheOldRegister)
 {
-    for (int i = 0; i < 15; i++) m68k_regs.dar[i] = 0x100 * (UINT32)i;
+    for (int i = 0; i < 15; i++) m68k_regs().dar[i] = 0x100 * (UINT32)i;
     run({0x48E7, 0xFFFF});
-    EXPECT_EQ(m68k_regs.dar[15], SSP - 64);
+    EXPECT_EQ(m68k_regs().dar[15], SSP - 64);
     EXPECT_EQ(m68k_testbus_peek32(SSP - 4), SSP);   // A7 from before
     EXPECT_EQ(m68k_testbus_peek32(SSP - 64), 0u);   // D0 lowest
     EXPECT_EQ(m68k_testbus_peek32(SSP - 60), 0x100u);

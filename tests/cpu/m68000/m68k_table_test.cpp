@@ -219,8 +219,8 @@ TEST_F(M68kTable, SecondInitKeepsTablesAndResetsCallbacks)
     m68k_set_interrupt_ack_callback([](int) { return 5; });
     m68k_core_init();
     EXPECT_EQ(m68k_jump_table[0x4E7C], h_single);
-    EXPECT_EQ(m68k_regs.int_ack_callback, m68k_autovector_ack);
-    EXPECT_EQ(m68k_regs.reset_instruction_callback, m68k_ignore_reset_instruction);
+    EXPECT_EQ(m68k_regs().int_ack_callback, m68k_autovector_ack);
+    EXPECT_EQ(m68k_regs().reset_instruction_callback, m68k_ignore_reset_instruction);
     m68k_jump_table[0x4E7C] = saved;
 }
 

@@ -155,7 +155,7 @@ int m68k_testbus_change_pc_calls() { return m68k_test_change_pc; }
 
 void m68k_testbus_setup_cpu(int model)
 {
-    std::memset(&m68k_regs, 0, sizeof m68k_regs);
+    std::memset(&m68k_regs(), 0, sizeof m68k_regs());
     m68k_remaining_cycles = 0;
     m68k_slice_budget = 0;
     m68k_core_init();
@@ -169,14 +169,14 @@ void m68k_testbus_setup_standard(int model)
 {
     m68k_testbus_setup_cpu(model);
     for (UINT32 v = 0; v < 256; v++) m68k_testbus_poke32(v * 4, 0x10000 + 0x100 * v);
-    m68k_regs.stack_bank[0] = 0x3000;
-    m68k_regs.stack_bank[4] = 0x2000;
-    m68k_regs.stack_bank[6] = 0x4000;
-    m68k_regs.flag_S = 4;
-    m68k_regs.dar[15] = 0x2000;
+    m68k_regs().stack_bank[0] = 0x3000;
+    m68k_regs().stack_bank[4] = 0x2000;
+    m68k_regs().stack_bank[6] = 0x4000;
+    m68k_regs().flag_S = 4;
+    m68k_regs().dar[15] = 0x2000;
     m68k_set_sr(0x2700);
-    m68k_regs.pc = 0x1000;
-    m68k_regs.pref_addr = 1;
+    m68k_regs().pc = 0x1000;
+    m68k_regs().pref_addr = 1;
 }
 
 int m68k_testbus_step()
