@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "osd.h"
 #include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "inptport.h"
 #include "input.h"
@@ -66,7 +67,7 @@ int address_digits(int cpu) { return (int)(cheat_cpu_access.address_bits(cpu) + 
 char *copy_text(const char *s)
 {
     size_t n = strlen(s);
-    char *c = (char *)malloc(n + 1);
+    char *c = (char *)guarded_malloc(n + 1);
     if (c)
         memcpy(c, s, n + 1);
     return c;
@@ -74,9 +75,9 @@ char *copy_text(const char *s)
 
 void cheat_free_entry(CheatEntry *c)
 {
-    free(c->name);
-    free(c->comment);
-    free(c->subcheats);
+    guarded_free(c->name);
+    guarded_free(c->comment);
+    guarded_free(c->subcheats);
     memset(c, 0, sizeof(*c));
 }
 
@@ -123,7 +124,7 @@ int split_fields(char *line, char *fields[7])
 bool sub_grow(CheatEntry *c)
 {
     int n = c->subcheats ? c->last + 2 : 1;
-    SubCheat *s = (SubCheat *)realloc(c->subcheats, (size_t)n * sizeof(SubCheat));
+    SubCheat *s = (SubCheat *)guarded_realloc(c->subcheats, (size_t)n * sizeof(SubCheat));
     if (!s)
         return false;
     memset(&s[n - 1], 0, sizeof(SubCheat));
@@ -503,7 +504,7 @@ void cheat_insert_new(int position)
     CheatEntry fresh{};
     fresh.name = copy_text(ui_text(UI_none));
     fresh.comment = copy_text("");
-    fresh.subcheats = (SubCheat *)calloc(1, sizeof(SubCheat));
+    fresh.subcheats = (SubCheat *)guarded_calloc(1, sizeof(SubCheat));
     if (!fresh.name || !fresh.comment || !fresh.subcheats) {
         cheat_free_entry(&fresh);
         return;
@@ -540,7 +541,7 @@ void subcheat_insert_new(int cheat, int position)
         position = c->last;
     if (position < 0)
         position = 0;
-    SubCheat *s = (SubCheat *)realloc(c->subcheats, (size_t)(c->last + 2) * sizeof(SubCheat));
+    SubCheat *s = (SubCheat *)guarded_realloc(c->subcheats, (size_t)(c->last + 2) * sizeof(SubCheat));
     if (!s) {
         errorlog_printf("subcheat_insert_new: null pointer\n");
         return;
@@ -576,7 +577,7 @@ void cheat_add_from_address(UINT32 address, int value, int cpu)
     memset(c, 0, sizeof(*c));
     c->name = copy_text(name);
     c->comment = copy_text("");
-    c->subcheats = (SubCheat *)calloc(1, sizeof(SubCheat));
+    c->subcheats = (SubCheat *)guarded_calloc(1, sizeof(SubCheat));
     if (!c->name || !c->comment || !c->subcheats) {
         cheat_free_entry(c);
         return;
