@@ -64,15 +64,6 @@ UINT32 address_mask(int cpu)
 
 int address_digits(int cpu) { return (int)(cheat_cpu_access.address_bits(cpu) + 3) / 4; }
 
-char *copy_text(const char *s)
-{
-    size_t n = strlen(s);
-    char *c = (char *)guarded_malloc(n + 1);
-    if (c)
-        memcpy(c, s, n + 1);
-    return c;
-}
-
 void cheat_free_entry(CheatEntry *c)
 {
     guarded_free(c->name);
@@ -419,8 +410,8 @@ int cheat_load_file(int keep, const char *filename)
             c = &ct.cheats[index];
             memset(c, 0, sizeof(*c));
             c->key = -1;
-            c->name = copy_text(fields[5]);
-            c->comment = copy_text(n >= 7 ? fields[6] : "");
+            c->name = guarded_strdup(fields[5]);
+            c->comment = guarded_strdup(n >= 7 ? fields[6] : "");
             if (!c->name || !c->comment) {
                 cheat_free_entry(c);
                 continue;
@@ -502,8 +493,8 @@ void cheat_insert_new(int position)
     if (position < 0)
         position = 0;
     CheatEntry fresh{};
-    fresh.name = copy_text(ui_text(UI_none));
-    fresh.comment = copy_text("");
+    fresh.name = guarded_strdup(ui_text(UI_none));
+    fresh.comment = guarded_strdup("");
     fresh.subcheats = (SubCheat *)guarded_calloc(1, sizeof(SubCheat));
     if (!fresh.name || !fresh.comment || !fresh.subcheats) {
         cheat_free_entry(&fresh);
@@ -575,8 +566,8 @@ void cheat_add_from_address(UINT32 address, int value, int cpu)
              value & 0xff);
     CheatEntry *c = &ct.cheats[ct.count];
     memset(c, 0, sizeof(*c));
-    c->name = copy_text(name);
-    c->comment = copy_text("");
+    c->name = guarded_strdup(name);
+    c->comment = guarded_strdup("");
     c->subcheats = (SubCheat *)guarded_calloc(1, sizeof(SubCheat));
     if (!c->name || !c->comment || !c->subcheats) {
         cheat_free_entry(c);

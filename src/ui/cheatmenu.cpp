@@ -128,10 +128,9 @@ bool selectable(int i) { return !(cheat_entry(i)->flags & CHEAT_COMMENT); }
 
 void replace_text(char **field, const char *text)
 {
-    char *copy = (char *)guarded_malloc(strlen(text) + 1);
+    char *copy = guarded_strdup(text);
     if (!copy)
         return;
-    strcpy(copy, text);
     guarded_free(*field);
     *field = copy;
 }

@@ -139,9 +139,8 @@ void watch_add_cheat(int watch)
         return;
     char name[300];
     watch_name(w, name, sizeof(name));
-    char *copy = (char *)guarded_malloc(strlen(name) + 1);
+    char *copy = guarded_strdup(name);
     if (copy) {
-        strcpy(copy, name);
         guarded_free(c->name);
         c->name = copy;
     }

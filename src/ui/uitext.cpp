@@ -204,10 +204,8 @@ void text_read_language_file(OsdFile *file)
                 char translated[256];
                 if (!text_read_line(translated, sizeof(translated), file))
                     return;
-                size_t len = strlen(translated);
-                char *copy = (char *)guarded_malloc(len + 1);
+                char *copy = guarded_strdup(translated);
                 if (copy) {
-                    memcpy(copy, translated, len + 1);
                     guarded_free(ut.translations[i]);
                     ut.translations[i] = copy;
                 }
