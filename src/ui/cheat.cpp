@@ -128,18 +128,21 @@ void write_line(OsdFile *f, const char *text) { osd_file_write(f, text, (UINT32)
 
 // ---- byte routes -------------------------------------------------------------
 
-// The offset within a bus-wide memory block of the byte at address; -1 for
-// an unsupported width.
-bool lane_ok(int cpu)
+// Where the byte at an address sits within its bus unit: units are held in
+// host (little-endian) order, so on a big-endian bus the host offset of the
+// byte at address a is a ^ (unit bytes - 1). -1 for an unsupported width.
+int lane_xor(int cpu)
 {
     int width = cheat_cpu_access.databus_width(cpu);
     if (width == 8 || width == 16 || width == 32)
-        return true;
+        return cheat_cpu_access.endianess(cpu) ? width / 8 - 1 : 0;
     errorlog_printf("poke_endian_fix: cpu %d databus width (%d) unsupported\n", cpu, width);
-    return false;
+    return -1;
 }
 
-UINT8 *map_byte(const SubCheat *sub)
+// The host byte of a sub-cheat's address, its offset xor-ed with `lane`
+// (lane_xor's, or 0 for the plain byte routes).
+UINT8 *map_byte(const SubCheat *sub, int lane)
 {
     if (!Machine || !Machine->drv || sub->cpu < 0 || sub->cpu >= MAX_CPU_SLOTS)
         return nullptr;
@@ -152,18 +155,19 @@ UINT8 *map_byte(const SubCheat *sub)
         if (!map[i].base_out)
             return nullptr;
         UINT8 *base = *(UINT8 **)map[i].base_out;
-        return base ? base + (sub->address - map[i].start) : nullptr;
+        return base ? base + ((sub->address - map[i].start) ^ (UINT32)lane) : nullptr;
     }
     return nullptr;
 }
 
-UINT8 *region_byte(const SubCheat *sub)
+UINT8 *region_byte(const SubCheat *sub, int lane)
 {
     int region = REGION_CPU1 + sub->cpu;
     UINT8 *base = region_data(region);
-    if (!base || sub->address >= region_length(region))
+    UINT32 offset = sub->address ^ (UINT32)lane;
+    if (!base || offset >= region_length(region))
         return nullptr;
-    return base + sub->address;
+    return base + offset;
 }
 
 UINT8 *eeprom_byte(const SubCheat *sub)
@@ -317,35 +321,36 @@ bool backup_route(int type, bool *map, int *lane)
 
 // ---- routes ----------------------------------------------------------------
 
+// A lane route's byte, or null (with the message) for an unsupported bus.
+static UINT8 *route_byte(const SubCheat *sub, int lane, bool map)
+{
+    int x = lane ? lane_xor(sub->cpu) : 0;
+    if (x < 0)
+        return nullptr;
+    return map ? map_byte(sub, x) : region_byte(sub, x);
+}
+
 UINT8 cheat_region_read(const SubCheat *sub, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return 0;
-    UINT8 *b = region_byte(sub);
+    UINT8 *b = route_byte(sub, lane, false);
     return b ? *b : 0;
 }
 
 void cheat_region_write(const SubCheat *sub, UINT8 data, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return;
-    if (UINT8 *b = region_byte(sub))
+    if (UINT8 *b = route_byte(sub, lane, false))
         *b = data;
 }
 
 UINT8 cheat_map_read(const SubCheat *sub, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return 0;
-    UINT8 *b = map_byte(sub);
+    UINT8 *b = route_byte(sub, lane, true);
     return b ? *b : 0;
 }
 
 void cheat_map_write(const SubCheat *sub, UINT8 data, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return;
-    if (UINT8 *b = map_byte(sub))
+    if (UINT8 *b = route_byte(sub, lane, true))
         *b = data;
 }
 
@@ -808,6 +813,7 @@ void cheat_reset()
         .write_byte = cpunum_write_byte,
         .address_bits = cpunum_address_bits,
         .databus_width = cpunum_databus_width,
+        .endianess = cpunum_endianess,
         .cpu_total = default_cpu_total,
     };
 }
