@@ -10,6 +10,7 @@
 #include "core_hooks.h"
 #include "cpuexec.h"
 #include "cpuintrf.h"
+#include "devices/vector.h"
 #include "driver.h"
 #include "osd.h"
 #include "inptport.h"
@@ -178,6 +179,30 @@ void slider_gamma(Bitmap *bitmap, int increment, int)
     ui_slider_display(bitmap, text, (int)((gamma - 0.5f) * 100 / 1.5f), 33);
 }
 
+void slider_vector_flicker(Bitmap *bitmap, int increment, int)
+{
+    float flicker = vector_flicker_amount_get();
+    if (increment) {
+        flicker = clamp_value(flicker + (float)increment * (ctrl_down() ? 1.0f : 5.0f), 0.0f, 100.0f);
+        vector_flicker_amount_set(flicker);
+    }
+    char text[80];
+    snprintf(text, sizeof(text), "%s %1.2f", ui_text(UI_vectorflicker), (double)flicker);
+    ui_slider_display(bitmap, text, (int)flicker, 0);
+}
+
+void slider_vector_intensity(Bitmap *bitmap, int increment, int)
+{
+    float intensity = vector_intensity_scale_get();
+    if (increment) {
+        intensity = clamp_value(intensity + (float)increment * 0.05f, 0.5f, 3.0f);
+        vector_intensity_scale_set(intensity);
+    }
+    char text[80];
+    snprintf(text, sizeof(text), "%s %1.2f", ui_text(UI_vectorintensity), (double)intensity);
+    ui_slider_display(bitmap, text, (int)((intensity - 0.5f) * 100 / 2.5f), 40);
+}
+
 void slider_add(void (*func)(Bitmap *, int, int), int arg)
 {
     if (ui.slider_total < MAX_SLIDERS)
@@ -334,6 +359,10 @@ void slider_list_build()
             slider_add(slider_overclock, cpu);
     slider_add(slider_brightness, 0);
     slider_add(slider_gamma, 0);
+    if (Machine->drv && (Machine->drv->video_flags & VIDEO_IS_VECTOR)) {
+        slider_add(slider_vector_flicker, 0);
+        slider_add(slider_vector_intensity, 0);
+    }
 }
 
 int slider_count() { return ui.slider_total; }

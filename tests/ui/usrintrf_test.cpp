@@ -4,6 +4,8 @@
 
 #include "core_hooks.h"
 #include "cpuexec.h"
+#include "devices/vector.h"
+#include "driver.h"
 #include "host/config.h"
 #include "host/display.h"
 #include "inptport.h"
@@ -180,6 +182,56 @@ TEST_F(UiFrameTest, PauseWithShiftStepsOneFrame)
     };
     plat_input_press(KEYCODE_P, 1);
     EXPECT_EQ(ui_frame_update(screen), 1);
+}
+
+TEST_F(UiFrameTest, VectorGamesAddFlickerAndIntensitySliders)
+{
+    desc.video_flags = VIDEO_IS_VECTOR;
+    ui_reset();
+    // brightness, gamma, vector flicker, vector intensity
+    ASSERT_EQ(slider_count(), 4);
+    record_bodies();
+    auto shown = [&](const char *text) {
+        for (auto &[y, row] : rows())
+            if (row == text)
+                return true;
+        return false;
+    };
+    tap(KEYCODE_TILDE);
+    tap(KEYCODE_UP);
+    EXPECT_EQ(ui_slider_state(), 4);
+    vector_intensity_scale_set(2.98f);
+    tap(KEYCODE_RIGHT);
+    EXPECT_FLOAT_EQ(vector_intensity_scale_get(), 3.0f);
+    vector_intensity_scale_set(0.52f);
+    tap(KEYCODE_LEFT);
+    EXPECT_FLOAT_EQ(vector_intensity_scale_get(), 0.5f);
+    vector_intensity_scale_set(1.0f);
+    body_calls().clear();
+    tap(KEYCODE_RIGHT);
+    EXPECT_FLOAT_EQ(vector_intensity_scale_get(), 1.05f);
+    EXPECT_TRUE(shown("Vector Intensity 1.05"));
+
+    tap(KEYCODE_UP);
+    EXPECT_EQ(ui_slider_state(), 3);
+    vector_flicker_amount_set(98);
+    tap(KEYCODE_RIGHT);
+    EXPECT_FLOAT_EQ(vector_flicker_amount_get(), 100.0f);
+    vector_flicker_amount_set(3);
+    tap(KEYCODE_LEFT);
+    EXPECT_FLOAT_EQ(vector_flicker_amount_get(), 0.0f);
+    vector_flicker_amount_set(50);
+    plat_input_press(KEYCODE_LCONTROL, 1);
+    body_calls().clear();
+    tap(KEYCODE_RIGHT);
+    plat_input_press(KEYCODE_LCONTROL, 0);
+    EXPECT_FLOAT_EQ(vector_flicker_amount_get(), 51.0f);
+    EXPECT_TRUE(shown("Vector Flicker 51.00"));
+
+    // A raster game has neither.
+    desc.video_flags = 0;
+    ui_reset();
+    EXPECT_EQ(slider_count(), 2);
 }
 
 }  // namespace
