@@ -566,6 +566,10 @@ int hdimage_compress(const char *source, UINT64 source_offset, const char *name,
         UINT64 offset = source_offset;
         INT64 next_report = plat_ticks();
         INT64 interval = plat_ticks_per_second() / 2;
+        // A source that ends before the disk does goes on as zero hunks
+        // instead of stopping: stopped early, the image would leave its
+        // later hunks absent, their sectors unreadable, and its MD5 would
+        // not be that of the whole disk.
         for (UINT32 hunk = 0; !err && hunk < image->header.total_hunks; hunk++) {
             memset(image->hunk_cache, 0, size);
             UINT32 got = hd.file_iface.read(src, offset, size, image->hunk_cache);
