@@ -36,7 +36,6 @@ struct PngText {
 struct PngState {
     PngText *text_queue;
     int mng_running;
-    double mng_frame_rate = 60.0;
     PngBitmapSource bitmap_source;
 };
 static PngState pngs;
@@ -777,8 +776,6 @@ int png_encode_bitmap(OsdFile *file, Bitmap *bitmap)
 
 // ---- MNG -----------------------------------------------------------------
 
-void mng_set_frame_rate(double frames_per_second) { pngs.mng_frame_rate = frames_per_second; }
-
 int mng_record_begin(OsdFile *file, Bitmap *bitmap)
 {
     if (osd_file_write(file, MNG_SIGNATURE, 8) != 8) {
@@ -789,7 +786,8 @@ int mng_record_begin(OsdFile *file, Bitmap *bitmap)
     memset(mhdr, 0, sizeof mhdr);
     put_be32(mhdr, (UINT32)bitmap->width);
     put_be32(mhdr + 4, (UINT32)bitmap->height);
-    put_be32(mhdr + 8, pngs.mng_frame_rate > 0 ? (UINT32)pngs.mng_frame_rate : 0);
+    double rate = pngs.bitmap_source.frame_rate;
+    put_be32(mhdr + 8, rate > 0 && rate < 4294967296.0 ? (UINT32)rate : 0);
     put_be32(mhdr + 24, 0x41);
     if (!png_write_chunk(file, "MHDR", mhdr, sizeof mhdr))
         return 0;

@@ -656,7 +656,11 @@ TEST_F(PngTest, SixteenColourSnapshotHasDepthFourAndOnlyColoursOnScreen)
 TEST_F(PngTest, MngRecordingPassesPngcheck)
 {
     TestBitmap b(16, 8, 16);
-    mng_set_frame_rate(59.94);
+    PngBitmapSource src = {};
+    src.total_colors = 256;
+    src.get_color = pen_color;
+    src.frame_rate = 59.94;
+    png_set_bitmap_source(&src);
     OsdFile *f = open_write("movie.mng");
     ASSERT_NE(f, nullptr);
     mng_record_frame(f, &b.bitmap);
