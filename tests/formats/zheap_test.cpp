@@ -3,28 +3,10 @@
 #include <vector>
 
 #include "base/guardalloc.h"
-#include "platform/plat.h"
+#include "support/page_log.h"
 #include "support/zyla_test.h"
 
 namespace {
-
-// The system's page layer, counting calls and refusing on request.
-struct PageLog {
-    int reserves, releases;
-    bool refuse;
-};
-PageLog page_log;
-void *log_reserve(size_t bytes)
-{
-    page_log.reserves++;
-    return page_log.refuse ? nullptr : plat_page_reserve(bytes);
-}
-int log_release(void *base, size_t bytes)
-{
-    page_log.releases++;
-    return plat_page_release(base, bytes);
-}
-const GuardPageOps logged_ops = {log_reserve, plat_page_commit, log_release};
 
 class ZheapTest : public ZylaTest {
 protected:
@@ -80,7 +62,7 @@ TEST_F(ZheapTest, StreamsTakeTheirMemoryFromTheGuardedAllocator)
     EXPECT_GT(page_log.reserves, 0);
     EXPECT_EQ(page_log.releases, page_log.reserves);
 
-    page_log.refuse = true;
+    page_log.refuse_reserve = true;
     uLongf length = packed.size();
     EXPECT_EQ(zheap_compress(packed.data(), &length, data.data(), data.size()), Z_MEM_ERROR);
     std::vector<Bytef> out(data.size());
