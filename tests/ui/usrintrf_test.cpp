@@ -191,42 +191,46 @@ TEST_F(UiFrameTest, VectorGamesAddFlickerAndIntensitySliders)
     // brightness, gamma, vector flicker, vector intensity
     ASSERT_EQ(slider_count(), 4);
     record_bodies();
-    auto shown = [&](const char *text) {
+    auto shown = [&](const std::string &text) {
         for (auto &[y, row] : rows())
             if (row == text)
                 return true;
         return false;
     };
+    struct Case {
+        int state;  // the slider's state once selected
+        void (*set)(float);
+        float (*get)();
+        float near_top, top, near_bottom, bottom;
+        bool ctrl;        // one step of Ctrl for the last press
+        float from, to;   // the last press, and its text
+        const char *text;
+    };
+    const Case cases[] = {
+        {4, vector_intensity_scale_set, vector_intensity_scale_get, 2.98f, 3.0f, 0.52f, 0.5f,
+         false, 1.0f, 1.05f, "Vector Intensity 1.05"},
+        {3, vector_flicker_amount_set, vector_flicker_amount_get, 98, 100, 3, 0, true, 50, 51,
+         "Vector Flicker 51.00"},
+    };
     tap(KEYCODE_TILDE);
-    tap(KEYCODE_UP);
-    EXPECT_EQ(ui_slider_state(), 4);
-    vector_intensity_scale_set(2.98f);
-    tap(KEYCODE_RIGHT);
-    EXPECT_FLOAT_EQ(vector_intensity_scale_get(), 3.0f);
-    vector_intensity_scale_set(0.52f);
-    tap(KEYCODE_LEFT);
-    EXPECT_FLOAT_EQ(vector_intensity_scale_get(), 0.5f);
-    vector_intensity_scale_set(1.0f);
-    body_calls().clear();
-    tap(KEYCODE_RIGHT);
-    EXPECT_FLOAT_EQ(vector_intensity_scale_get(), 1.05f);
-    EXPECT_TRUE(shown("Vector Intensity 1.05"));
-
-    tap(KEYCODE_UP);
-    EXPECT_EQ(ui_slider_state(), 3);
-    vector_flicker_amount_set(98);
-    tap(KEYCODE_RIGHT);
-    EXPECT_FLOAT_EQ(vector_flicker_amount_get(), 100.0f);
-    vector_flicker_amount_set(3);
-    tap(KEYCODE_LEFT);
-    EXPECT_FLOAT_EQ(vector_flicker_amount_get(), 0.0f);
-    vector_flicker_amount_set(50);
-    plat_input_press(KEYCODE_LCONTROL, 1);
-    body_calls().clear();
-    tap(KEYCODE_RIGHT);
-    plat_input_press(KEYCODE_LCONTROL, 0);
-    EXPECT_FLOAT_EQ(vector_flicker_amount_get(), 51.0f);
-    EXPECT_TRUE(shown("Vector Flicker 51.00"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        tap(KEYCODE_UP);
+        EXPECT_EQ(ui_slider_state(), c.state);
+        c.set(c.near_top);
+        tap(KEYCODE_RIGHT);
+        EXPECT_FLOAT_EQ(c.get(), c.top);
+        c.set(c.near_bottom);
+        tap(KEYCODE_LEFT);
+        EXPECT_FLOAT_EQ(c.get(), c.bottom);
+        c.set(c.from);
+        plat_input_press(KEYCODE_LCONTROL, c.ctrl);
+        body_calls().clear();
+        tap(KEYCODE_RIGHT);
+        plat_input_press(KEYCODE_LCONTROL, 0);
+        EXPECT_FLOAT_EQ(c.get(), c.to);
+        EXPECT_TRUE(shown(c.text));
+    }
 
     // A raster game has neither.
     desc.video_flags = 0;
