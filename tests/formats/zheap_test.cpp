@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         ZylaTest::SetUp();
-        for (int i = 0; i < 100000; i++)
+        for (UINT32 i = 0; i < 100000; i++)
             data.push_back((Bytef)((i * i) >> 7));
     }
 };
