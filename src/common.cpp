@@ -320,6 +320,7 @@ void snapshot_prepare_png(const Bitmap *bitmap)
                               ? Machine->gamedrv->manufacturer : "";
     source.description = Machine->gamedrv && Machine->gamedrv->description
                              ? Machine->gamedrv->description : "";
+    source.frame_rate = Machine->drv ? Machine->drv->refresh_rate_hz : 0;
     png_set_bitmap_source(&source);
 }
 

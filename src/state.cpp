@@ -46,15 +46,6 @@ struct SaveStateState {
 };
 SaveStateState ss;
 
-char *copy_name(const char *name)
-{
-    size_t n = strlen(name) + 1;
-    char *c = static_cast<char *>(guarded_malloc(n));
-    if (c)
-        memcpy(c, name, n);
-    return c;
-}
-
 StateModule *find_or_add_module(const char *name)
 {
     StateModule **at = &ss.modules;
@@ -63,7 +54,7 @@ StateModule *find_or_add_module(const char *name)
     if (*at && strcmp((*at)->name, name) == 0)
         return *at;
     StateModule *m = static_cast<StateModule *>(guarded_calloc(1, sizeof(StateModule)));
-    if (!m || !(m->name = copy_name(name))) {
+    if (!m || !(m->name = guarded_strdup(name))) {
         guarded_free(m);
         return nullptr;
     }
@@ -91,7 +82,7 @@ void state_add(const char *module, int instance, const char *name, int type, voi
         return;
     }
     StateEntry *e = static_cast<StateEntry *>(guarded_calloc(1, sizeof(StateEntry)));
-    if (!e || !(e->name = copy_name(name))) {
+    if (!e || !(e->name = guarded_strdup(name))) {
         guarded_free(e);
         return;
     }

@@ -413,6 +413,31 @@ TEST_F(CommonTest, SnapshotCopiesTheVisibleAreaWithItsAspect)
     bitmap_delete(screen);
 }
 
+TEST_F(CommonTest, MngTicksPerSecondAreTheMachinesFrameRate)
+{
+    desc.total_colors = 16;
+    desc.refresh_rate_hz = 57.5f;
+    Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+    ASSERT_NE(screen, nullptr);
+    machine.scrbitmap = screen;
+    visible_area_set(0, 31, 0, 15);
+    // a snapshot tells the PNG writer about the machine
+    OsdFile *f = open("snap.png", 1);
+    ASSERT_NE(f, nullptr);
+    save_snapshot(f, screen);
+    osd_file_close(f);
+    f = open("movie.mng", 1);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(mng_record_begin(f, screen), 1);
+    mng_record_end(f);
+    osd_file_close(f);
+    Bytes mng = read_file("movie.mng");
+    ASSERT_GE(mng.size(), 28u);
+    EXPECT_EQ(memcmp(mng.data() + 12, "MHDR", 4), 0);
+    EXPECT_EQ(Bytes(mng.begin() + 24, mng.begin() + 28), Bytes({0, 0, 0, 57}));
+    bitmap_delete(screen);
+}
+
 // ---------------------------------------------------------------------------
 // Samples
 // ---------------------------------------------------------------------------

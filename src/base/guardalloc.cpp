@@ -176,6 +176,15 @@ void *guarded_realloc(void *old, size_t size)
     return fresh;
 }
 
+char *guarded_strdup(const char *text)
+{
+    size_t n = strlen(text) + 1;
+    char *copy = static_cast<char *>(guard_alloc(n));
+    if (copy)
+        memcpy(copy, text, n);
+    return copy;
+}
+
 void guarded_free(void *block)
 {
     if (!block)

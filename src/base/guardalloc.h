@@ -34,6 +34,9 @@ void *guarded_calloc(size_t count, size_t size);
 // memory is refused, NULL is returned and `old` stays valid.
 void *guarded_realloc(void *old, size_t size);
 
+// A new block holding a copy of `text` and its terminator, or NULL.
+char *guarded_strdup(const char *text);
+
 // Frees a block; NULL is ignored. An address no record holds prints
 // "Error: free a non-existant block" and frees nothing.
 void guarded_free(void *block);

@@ -9,6 +9,8 @@
 #include <zlib.h>
 
 #include "formats/md5.h"
+#include "formats/zheap.h"
+#include "base/guardalloc.h"
 #include "platform/plat.h"
 #include "base/reset.h"
 
@@ -132,7 +134,7 @@ static int hdimage_read_map(HdImage *image)
         if (done + n > capacity) {
             UINT64 grown = (UINT64)capacity * 2 > (UINT64)done + n ? (UINT64)capacity * 2 : (UINT64)done + n;
             capacity = grown < total ? (UINT32)grown : total;
-            HdImageMapEntry *map = (HdImageMapEntry *)realloc(image->map, (size_t)capacity * sizeof(HdImageMapEntry));
+            HdImageMapEntry *map = (HdImageMapEntry *)guarded_realloc(image->map, (size_t)capacity * sizeof(HdImageMapEntry));
             if (!map)
                 return HDERR_OUT_OF_MEMORY;
             image->map = map;
@@ -161,18 +163,20 @@ static int hdimage_read_map(HdImage *image)
 
 static int hdimage_codec_init(HdImage *image)
 {
-    HdImageCodec *codec = (HdImageCodec *)calloc(1, sizeof(HdImageCodec));
+    HdImageCodec *codec = (HdImageCodec *)guarded_calloc(1, sizeof(HdImageCodec));
     if (!codec)
         return HDERR_OUT_OF_MEMORY;
+    zheap_attach(&codec->inflater);
+    zheap_attach(&codec->deflater);
     int err = inflateInit2(&codec->inflater, -MAX_WBITS);
     if (err != Z_OK) {
-        free(codec);
+        guarded_free(codec);
         return err == Z_MEM_ERROR ? HDERR_OUT_OF_MEMORY : HDERR_CODEC_ERROR;
     }
     err = deflateInit2(&codec->deflater, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (err != Z_OK) {
         inflateEnd(&codec->inflater);
-        free(codec);
+        guarded_free(codec);
         return err == Z_MEM_ERROR ? HDERR_OUT_OF_MEMORY : HDERR_CODEC_ERROR;
     }
     image->codec = codec;
@@ -185,7 +189,7 @@ static void hdimage_codec_free(HdImage *image)
         return;
     inflateEnd(&image->codec->inflater);
     deflateEnd(&image->codec->deflater);
-    free(image->codec);
+    guarded_free(image->codec);
     image->codec = NULL;
 }
 
@@ -217,7 +221,7 @@ int hdimage_create(const char *name, const HdImageHeader *header)
     if (!file)
         return hd.last_error = HDERR_CANT_CREATE_FILE;
     int err = hdimage_write_header(file, &h);
-    UINT8 *zeros = (UINT8 *)calloc(MAP_BLOCK_ENTRIES, 8);
+    UINT8 *zeros = (UINT8 *)guarded_calloc(MAP_BLOCK_ENTRIES, 8);
     if (!err && !zeros)
         err = HDERR_OUT_OF_MEMORY;
     UINT64 position = HDIMAGE_HEADER_BYTES;
@@ -230,7 +234,7 @@ int hdimage_create(const char *name, const HdImageHeader *header)
     }
     if (!err && hd.file_iface.write(file, position, 8, HD_END_MARKER) != 8)
         err = HDERR_WRITE_ERROR;
-    free(zeros);
+    guarded_free(zeros);
     hd.file_iface.close(file);
     return hd.last_error = err;
 }
@@ -238,13 +242,13 @@ int hdimage_create(const char *name, const HdImageHeader *header)
 static void hdimage_free(HdImage *image)
 {
     hdimage_codec_free(image);
-    free(image->map);
-    free(image->hunk_cache);
-    free(image->compress_buffer);
+    guarded_free(image->map);
+    guarded_free(image->hunk_cache);
+    guarded_free(image->compress_buffer);
     if (image->file)
         hd.file_iface.close(image->file);
     image->cookie = 0;
-    free(image);
+    guarded_free(image);
 }
 
 HdImage *hdimage_open(const char *name, int writeable, HdImage *parent)
@@ -262,7 +266,7 @@ HdImage *hdimage_open(const char *name, int writeable, HdImage *parent)
         hd.last_error = HDERR_INVALID_PARAMETER;
         return NULL;
     }
-    HdImage *image = (HdImage *)calloc(1, sizeof(HdImage));
+    HdImage *image = (HdImage *)guarded_calloc(1, sizeof(HdImage));
     if (!image) {
         hd.last_error = HDERR_OUT_OF_MEMORY;
         return NULL;
@@ -286,8 +290,8 @@ HdImage *hdimage_open(const char *name, int writeable, HdImage *parent)
     if (!err)
         err = hdimage_read_map(image);
     if (!err) {
-        image->hunk_cache = (UINT8 *)malloc(hunk_bytes(&image->header));
-        image->compress_buffer = (UINT8 *)malloc(hunk_bytes(&image->header));
+        image->hunk_cache = (UINT8 *)guarded_malloc(hunk_bytes(&image->header));
+        image->compress_buffer = (UINT8 *)guarded_malloc(hunk_bytes(&image->header));
         if (!image->hunk_cache || !image->compress_buffer)
             err = HDERR_OUT_OF_MEMORY;
     }
@@ -550,7 +554,7 @@ int hdimage_compress(const char *source, UINT64 source_offset, const char *name,
     }
     UINT8 *parent_hunk = NULL;
     if (!err) {
-        parent_hunk = (UINT8 *)malloc(hunk_bytes(&image->header));
+        parent_hunk = (UINT8 *)guarded_malloc(hunk_bytes(&image->header));
         if (!parent_hunk)
             err = HDERR_OUT_OF_MEMORY;
     }
@@ -562,6 +566,10 @@ int hdimage_compress(const char *source, UINT64 source_offset, const char *name,
         UINT64 offset = source_offset;
         INT64 next_report = plat_ticks();
         INT64 interval = plat_ticks_per_second() / 2;
+        // A source that ends before the disk does goes on as zero hunks
+        // instead of stopping: stopped early, the image would leave its
+        // later hunks absent, their sectors unreadable, and its MD5 would
+        // not be that of the whole disk.
         for (UINT32 hunk = 0; !err && hunk < image->header.total_hunks; hunk++) {
             memset(image->hunk_cache, 0, size);
             UINT32 got = hd.file_iface.read(src, offset, size, image->hunk_cache);
@@ -586,7 +594,7 @@ int hdimage_compress(const char *source, UINT64 source_offset, const char *name,
             err = hdimage_write_header(image->file, &image->header);
         }
     }
-    free(parent_hunk);
+    guarded_free(parent_hunk);
     if (image)
         hdimage_close(image);
     if (parent)

@@ -10,7 +10,9 @@
 #include <zlib.h>
 
 #include "common.h"
+#include "formats/zheap.h"
 #include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "osd.h"
 
@@ -34,7 +36,6 @@ struct PngText {
 struct PngState {
     PngText *text_queue;
     int mng_running;
-    double mng_frame_rate = 60.0;
     PngBitmapSource bitmap_source;
 };
 static PngState pngs;
@@ -66,11 +67,11 @@ static int png_samples(int color_type)
 
 void png_free_info(PngInfo *info)
 {
-    free(info->palette);
-    free(info->trans);
-    free(info->image);
-    free(info->zlib_data);
-    free(info->filtered);
+    guarded_free(info->palette);
+    guarded_free(info->trans);
+    guarded_free(info->image);
+    guarded_free(info->zlib_data);
+    guarded_free(info->filtered);
     info->palette = info->trans = info->image = info->zlib_data = info->filtered = NULL;
     info->palette_count = info->trans_count = info->zlib_length = 0;
 }
@@ -121,20 +122,20 @@ static int png_read_chunk(OsdFile *file, char type[5], UINT8 **data, UINT32 *len
         errorlog_printf("Unexpected EOF in PNG file\n");
         return 0;
     }
-    UINT8 *buffer = (UINT8 *)malloc((size_t)*length + 1);
+    UINT8 *buffer = (UINT8 *)guarded_malloc((size_t)*length + 1);
     if (!buffer) {
         errorlog_printf("Out of memory\n");
         return 0;
     }
     if (osd_file_read(file, buffer, *length) != *length) {
         errorlog_printf("Unexpected EOF in PNG file\n");
-        free(buffer);
+        guarded_free(buffer);
         return 0;
     }
     buffer[*length] = 0;
     if (osd_file_read(file, tail, 4) != 4) {
         errorlog_printf("Unexpected EOF in PNG\n");
-        free(buffer);
+        guarded_free(buffer);
         return 0;
     }
     UINT32 crc = (UINT32)crc32(0, head + 4, 4);
@@ -142,7 +143,7 @@ static int png_read_chunk(OsdFile *file, char type[5], UINT8 **data, UINT32 *len
     if (crc != read_be32(tail)) {
         errorlog_printf("CRC check failed while reading PNG chunk %s\n", type);
         errorlog_printf("Found: %08X  Expected: %08X\n", crc, read_be32(tail));
-        free(buffer);
+        guarded_free(buffer);
         return 0;
     }
     *data = buffer;
@@ -233,7 +234,7 @@ int png_decode_stream(OsdFile *file, PngInfo *info)
                 errorlog_printf("Invalid palette of %u bytes\n", length);
                 ok = 0;
             } else {
-                free(info->palette);
+                guarded_free(info->palette);
                 info->palette = data;
                 data = NULL;
                 info->palette_count = count;
@@ -245,7 +246,7 @@ int png_decode_stream(OsdFile *file, PngInfo *info)
                 errorlog_printf("Invalid transparency chunk of %u bytes\n", length);
                 ok = 0;
             } else {
-                free(info->trans);
+                guarded_free(info->trans);
                 info->trans = data;
                 data = NULL;
                 info->trans_count = length;
@@ -256,7 +257,7 @@ int png_decode_stream(OsdFile *file, PngInfo *info)
                 errorlog_printf("PNG image data too large\n");
                 ok = 0;
             } else {
-                UINT8 *grown = (UINT8 *)realloc(idat, (size_t)(idat_length + length + 1));
+                UINT8 *grown = (UINT8 *)guarded_realloc(idat, (size_t)(idat_length + length + 1));
                 if (!grown) {
                     errorlog_printf("Out of memory\n");
                     ok = 0;
@@ -300,7 +301,7 @@ int png_decode_stream(OsdFile *file, PngInfo *info)
         } else {
             errorlog_printf("Ignoring critical chunk %s!\n", type);
         }
-        free(data);
+        guarded_free(data);
     }
 
     if (ok && info->interlace != 0) {
@@ -316,7 +317,7 @@ int png_decode_stream(OsdFile *file, PngInfo *info)
         ok = 0;
     }
     if (!ok) {
-        free(idat);
+        guarded_free(idat);
         png_free_info(info);
         return 0;
     }
@@ -331,9 +332,9 @@ int png_decode_stream(OsdFile *file, PngInfo *info)
         png_free_info(info);
         return 0;
     }
-    free(info->filtered);
+    guarded_free(info->filtered);
     info->filtered = NULL;
-    free(info->zlib_data);
+    guarded_free(info->zlib_data);
     info->zlib_data = NULL;
 
     // every pixel of a palette image must name an entry of its palette
@@ -360,16 +361,16 @@ int png_inflate_rows(PngInfo *info)
         errorlog_printf("Error while inflating image\n");
         return 0;
     }
-    info->filtered = (UINT8 *)malloc((size_t)expected);
+    info->filtered = (UINT8 *)guarded_malloc((size_t)expected);
     if (!info->filtered) {
         errorlog_printf("Out of memory\n");
         return 0;
     }
     uLongf out_length = (uLongf)expected;
-    if (uncompress(info->filtered, &out_length, info->zlib_data, info->zlib_length) != Z_OK ||
+    if (zheap_uncompress(info->filtered, &out_length, info->zlib_data, info->zlib_length) != Z_OK ||
         out_length != expected) {
         errorlog_printf("Error while inflating image\n");
-        free(info->filtered);
+        guarded_free(info->filtered);
         info->filtered = NULL;
         return 0;
     }
@@ -387,7 +388,7 @@ static int png_paeth(int a, int b, int c)
 int png_undo_row_filters(PngInfo *info)
 {
     UINT32 rb = info->row_bytes;
-    info->image = (UINT8 *)malloc((size_t)rb * info->height + 1);
+    info->image = (UINT8 *)guarded_malloc((size_t)rb * info->height + 1);
     if (!info->image) {
         errorlog_printf("Out of memory\n");
         return 0;
@@ -447,7 +448,7 @@ int png_read_screen_location(OsdFile *file, PngInfo *info)
             }
         }
         int end = strcmp(type, "IEND") == 0;
-        free(data);
+        guarded_free(data);
         if (end)
             return found;
     }
@@ -457,7 +458,7 @@ int png_unpack_pixels(PngInfo *info)
 {
     if (info->bit_depth >= 8)
         return 1;
-    UINT8 *pixels = (UINT8 *)malloc((size_t)info->width * info->height + 1);
+    UINT8 *pixels = (UINT8 *)guarded_malloc((size_t)info->width * info->height + 1);
     if (!pixels)
         return 0;
     for (UINT32 y = 0; y < info->height; y++) {
@@ -466,7 +467,7 @@ int png_unpack_pixels(PngInfo *info)
         for (UINT32 x = 0; x < info->width; x++)
             out[x] = (UINT8)png_row_sample(row, x, info->bit_depth);
     }
-    free(info->image);
+    guarded_free(info->image);
     info->image = pixels;
     return 1;
 }
@@ -525,11 +526,11 @@ int png_put_signature(OsdFile *file)
 void png_queue_text(const char *keyword, const char *text)
 {
     size_t k = strlen(keyword), t = strlen(text);
-    PngText *entry = (PngText *)malloc(sizeof(PngText));
-    UINT8 *data = (UINT8 *)malloc(k + 1 + t);
+    PngText *entry = (PngText *)guarded_malloc(sizeof(PngText));
+    UINT8 *data = (UINT8 *)guarded_malloc(k + 1 + t);
     if (!entry || !data) {
-        free(entry);
-        free(data);
+        guarded_free(entry);
+        guarded_free(data);
         errorlog_printf("Out of memory\n");
         return;
     }
@@ -546,8 +547,8 @@ static void png_free_texts()
 {
     while (pngs.text_queue) {
         PngText *next = pngs.text_queue->next;
-        free(pngs.text_queue->data);
-        free(pngs.text_queue);
+        guarded_free(pngs.text_queue->data);
+        guarded_free(pngs.text_queue);
         pngs.text_queue = next;
     }
 }
@@ -619,7 +620,7 @@ void png_pack_rows(PngInfo *info)
 int png_add_filter_bytes(PngInfo *info)
 {
     UINT32 rb = info->row_bytes;
-    info->filtered = (UINT8 *)malloc(((size_t)rb + 1) * info->height);
+    info->filtered = (UINT8 *)guarded_malloc(((size_t)rb + 1) * info->height);
     if (!info->filtered) {
         errorlog_printf("Out of memory\n");
         return 0;
@@ -636,12 +637,12 @@ int png_deflate_rows(PngInfo *info)
 {
     uLong in_length = ((uLong)info->row_bytes + 1) * info->height;
     uLongf out_length = compressBound(in_length);
-    info->zlib_data = (UINT8 *)malloc(out_length);
+    info->zlib_data = (UINT8 *)guarded_malloc(out_length);
     if (!info->zlib_data) {
         errorlog_printf("Out of memory\n");
         return 0;
     }
-    if (compress(info->zlib_data, &out_length, info->filtered, in_length) != Z_OK) {
+    if (zheap_compress(info->zlib_data, &out_length, info->filtered, in_length) != Z_OK) {
         errorlog_printf("Error while deflating image\n");
         return 0;
     }
@@ -697,7 +698,7 @@ static int png_convert_bitmap(PngInfo *info, Bitmap *bitmap)
         info->color_type = 2;
         info->bit_depth = 8;
         info->row_bytes = 3 * info->width;
-        info->image = (UINT8 *)malloc((size_t)info->row_bytes * info->height);
+        info->image = (UINT8 *)guarded_malloc((size_t)info->row_bytes * info->height);
         if (!info->image) {
             errorlog_printf("Out of memory\n");
             return 0;
@@ -727,8 +728,8 @@ static int png_convert_bitmap(PngInfo *info, Bitmap *bitmap)
 
     info->color_type = 3;
     info->palette_count = 256;
-    info->palette = (UINT8 *)calloc(256, 3);
-    info->image = (UINT8 *)malloc((size_t)info->width * info->height);
+    info->palette = (UINT8 *)guarded_calloc(256, 3);
+    info->image = (UINT8 *)guarded_malloc((size_t)info->width * info->height);
     if (!info->palette || !info->image) {
         errorlog_printf("Out of memory\n");
         return 0;
@@ -775,8 +776,6 @@ int png_encode_bitmap(OsdFile *file, Bitmap *bitmap)
 
 // ---- MNG -----------------------------------------------------------------
 
-void mng_set_frame_rate(double frames_per_second) { pngs.mng_frame_rate = frames_per_second; }
-
 int mng_record_begin(OsdFile *file, Bitmap *bitmap)
 {
     if (osd_file_write(file, MNG_SIGNATURE, 8) != 8) {
@@ -787,7 +786,8 @@ int mng_record_begin(OsdFile *file, Bitmap *bitmap)
     memset(mhdr, 0, sizeof mhdr);
     put_be32(mhdr, (UINT32)bitmap->width);
     put_be32(mhdr + 4, (UINT32)bitmap->height);
-    put_be32(mhdr + 8, pngs.mng_frame_rate > 0 ? (UINT32)pngs.mng_frame_rate : 0);
+    double rate = pngs.bitmap_source.frame_rate;
+    put_be32(mhdr + 8, rate > 0 && rate < 4294967296.0 ? (UINT32)rate : 0);
     put_be32(mhdr + 24, 0x41);
     if (!png_write_chunk(file, "MHDR", mhdr, sizeof mhdr))
         return 0;

@@ -53,6 +53,7 @@ struct PngBitmapSource {
     const char *version;               // the program's version text ("Software")
     const char *manufacturer;          // "System" = manufacturer and description
     const char *description;
+    double frame_rate;                 // the machine's frames per second (MNG ticks)
 };
 void png_set_bitmap_source(const PngBitmapSource *source);   // copied
 
@@ -67,8 +68,7 @@ int png_deflate_rows(PngInfo *info);
 
 // ---- MNG -----------------------------------------------------------------
 
-// ticks per second of the MHDR chunk (the machine's frame rate).
-void mng_set_frame_rate(double frames_per_second);
+// MHDR's ticks per second are the bitmap source's frame rate.
 int mng_record_begin(OsdFile *file, Bitmap *bitmap);
 void mng_record_frame(OsdFile *file, Bitmap *bitmap);
 void mng_record_end(OsdFile *file);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/guardalloc.h"
+
 struct WavFile {
     FILE *file;
     long riff_length_at;   // position of the RIFF length field
@@ -26,12 +28,12 @@ static void put_le32(UINT8 *p, UINT32 v)
 
 WavFile *wav_file_open(const char *filename, int sample_rate, int channels)
 {
-    WavFile *wav = (WavFile *)malloc(sizeof(WavFile));
+    WavFile *wav = (WavFile *)guarded_malloc(sizeof(WavFile));
     if (!wav)
         return NULL;
     wav->file = fopen(filename, "wb");
     if (!wav->file) {
-        free(wav);
+        guarded_free(wav);
         return NULL;
     }
     UINT8 h[44];
@@ -66,7 +68,7 @@ static void wav_append(WavFile *wav, const void *first, const void *second, int 
     if (!wav || frames <= 0)
         return;
     int channels = second ? 2 : 1;
-    UINT8 *block = (UINT8 *)malloc((size_t)frames * channels * 2);
+    UINT8 *block = (UINT8 *)guarded_malloc((size_t)frames * channels * 2);
     if (!block)
         return;
     UINT8 *out = block;
@@ -79,7 +81,7 @@ static void wav_append(WavFile *wav, const void *first, const void *second, int 
     }
     fwrite(block, 2, (size_t)frames * channels, wav->file);
     fflush(wav->file);
-    free(block);
+    guarded_free(block);
 }
 
 void wav_write_16(WavFile *wav, const INT16 *samples, int count) { wav_append(wav, samples, NULL, count, 0, 0); }
@@ -115,5 +117,5 @@ void wav_file_close(WavFile *wav)
         fwrite(raw, 1, 4, wav->file);
     }
     fclose(wav->file);
-    free(wav);
+    guarded_free(wav);
 }

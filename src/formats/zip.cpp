@@ -8,7 +8,9 @@
 
 #include <zlib.h>
 
+#include "formats/zheap.h"
 #include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 
 static const char TEXT_FS_CORRUPT[] = "Your filesystem seems to be corrupt, please check it";
@@ -60,29 +62,29 @@ static int zip_find_end_record(ZipArchive *zip)
 {
     UINT64 n = zip->length < 1024 ? zip->length : 1024;
     for (;;) {
-        UINT8 *buffer = (UINT8 *)malloc(n ? n : 1);
+        UINT8 *buffer = (UINT8 *)guarded_malloc(n ? n : 1);
         if (!buffer)
             return -1;
         if (zip_read_at(zip->file, zip->length - n, buffer, n) != 0) {
-            free(buffer);
+            guarded_free(buffer);
             return -1;
         }
         if (n >= ECD_SIZE) {
             for (UINT64 i = n - ECD_SIZE + 1; i-- > 0;) {
                 if (memcmp(buffer + i, SIG_ECD, 4) == 0) {
                     zip->ecd_length = (UINT32)(n - i);
-                    zip->ecd = (UINT8 *)malloc(zip->ecd_length);
+                    zip->ecd = (UINT8 *)guarded_malloc(zip->ecd_length);
                     if (!zip->ecd) {
-                        free(buffer);
+                        guarded_free(buffer);
                         return -1;
                     }
                     memcpy(zip->ecd, buffer + i, zip->ecd_length);
-                    free(buffer);
+                    guarded_free(buffer);
                     return 0;
                 }
             }
         }
-        free(buffer);
+        guarded_free(buffer);
         if (n >= zip->length)
             return -1;
         n = n * 2 < zip->length ? n * 2 : zip->length;
@@ -96,11 +98,11 @@ static void zip_free(ZipArchive *zip)
         return;
     if (zip->file)
         fclose(zip->file);
-    free(zip->path);
-    free(zip->ecd);
-    free(zip->cd);
-    free(zip->entry.name);
-    free(zip);
+    guarded_free(zip->path);
+    guarded_free(zip->ecd);
+    guarded_free(zip->cd);
+    guarded_free(zip->entry.name);
+    guarded_free(zip);
 }
 
 // Reports, frees and gives NULL: the common failure path of zip_open.
@@ -114,7 +116,7 @@ static ZipArchive *zip_open_failed(ZipArchive *zip, const char *path, const char
 
 ZipArchive *zip_open(const char *path)
 {
-    ZipArchive *zip = (ZipArchive *)calloc(1, sizeof(ZipArchive));
+    ZipArchive *zip = (ZipArchive *)guarded_calloc(1, sizeof(ZipArchive));
     if (!zip)
         return NULL;
     zip->file = fopen(path, "rb");
@@ -156,7 +158,7 @@ ZipArchive *zip_open(const char *path)
     UINT64 ecd_offset = zip->length - zip->ecd_length;
     if ((UINT64)zip->offset_to_start_of_cent_dir + zip->size_of_cent_dir > ecd_offset)
         return zip_open_failed(zip, path, "Seeking to central directory", TEXT_ZIP_CORRUPT);
-    zip->cd = (UINT8 *)malloc(zip->size_of_cent_dir ? zip->size_of_cent_dir : 1);
+    zip->cd = (UINT8 *)guarded_malloc(zip->size_of_cent_dir ? zip->size_of_cent_dir : 1);
     if (!zip->cd)
         return zip_open_failed(zip, path, "Reading central directory", TEXT_ZIP_CORRUPT);
     if (fseek(zip->file, (long)zip->offset_to_start_of_cent_dir, SEEK_SET) != 0)
@@ -164,7 +166,7 @@ ZipArchive *zip_open(const char *path)
     if (fread(zip->cd, 1, zip->size_of_cent_dir, zip->file) != zip->size_of_cent_dir)
         return zip_open_failed(zip, path, "Reading central directory", TEXT_ZIP_CORRUPT);
 
-    zip->path = strdup(path);
+    zip->path = guarded_strdup(path);
     if (!zip->path) {
         zip_free(zip);
         return NULL;
@@ -215,12 +217,12 @@ ZipEntry *zip_read_next_entry(ZipArchive *zip)
                          zip->path);
         return NULL;
     }
-    char *name = (char *)malloc((size_t)e->filename_length + 1);
+    char *name = (char *)guarded_malloc((size_t)e->filename_length + 1);
     if (!name)
         return NULL;
     memcpy(name, p + CD_ENTRY_SIZE, e->filename_length);
     name[e->filename_length] = 0;
-    free(e->name);
+    guarded_free(e->name);
     e->name = name;
     zip->cd_pos += total;
     return e;
@@ -275,12 +277,13 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
 {
     z_stream d;
     memset(&d, 0, sizeof(d));
+    zheap_attach(&d);
     int err = inflateInit2(&d, -MAX_WBITS);
     if (err != Z_OK) {
         errorlog_printf("inflateInit error: %d\n", err);
         return -1;
     }
-    UINT8 *in = (UINT8 *)malloc(INFLATE_CHUNK + 1);
+    UINT8 *in = (UINT8 *)guarded_malloc(INFLATE_CHUNK + 1);
     if (!in) {
         inflateEnd(&d);
         return -1;
@@ -322,7 +325,7 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
             break;
         }
     }
-    free(in);
+    guarded_free(in);
     err = inflateEnd(&d);
     if (err != Z_OK) {
         errorlog_printf("inflateEnd error: %d\n", err);
@@ -505,14 +508,14 @@ int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, 
         zip_cache_discard(zip);
         return -1;
     }
-    UINT8 *data = (UINT8 *)malloc(entry->uncompressed_size ? entry->uncompressed_size : 1);
+    UINT8 *data = (UINT8 *)guarded_malloc(entry->uncompressed_size ? entry->uncompressed_size : 1);
     if (!data) {
         printf("load_zipped_file(): Unable to allocate %d bytes of RAM\n", (int)entry->uncompressed_size);
         zip_cache_discard(zip);
         return -1;
     }
     if (zip_read_uncompressed(zip, entry, data) != 0) {
-        free(data);
+        guarded_free(data);
         zip_cache_discard(zip);
         return -1;
     }

@@ -161,10 +161,13 @@ void artwork_free(ArtworkLayer **layer)
     *layer = nullptr;
 }
 
-// A layer of the given game size, or NULL with nothing left allocated.
-static ArtworkLayer *artwork_layer_create(int width, int height)
+// A layer of the screen's game size (whatever size a loader scales its
+// image to), or NULL with nothing left allocated.
+static ArtworkLayer *artwork_layer_create()
 {
     const int depth = screen_depth();
+    int width, height;
+    screen_game_size(&width, &height);
     ArtworkLayer *l = (ArtworkLayer *)guarded_calloc(1, sizeof(ArtworkLayer));
     if (l) {
         l->colour = artwork_bitmap_new(width, height, depth);
@@ -365,10 +368,8 @@ static void overlay_prepare(ArtworkLayer *layer)
 
 void overlay_create(const OverlayEntry *list, int start_pen)
 {
-    int w, h;
-    screen_game_size(&w, &h);
     artwork_free(&art.overlay_layer);
-    art.overlay_layer = artwork_layer_create(w, h);
+    art.overlay_layer = artwork_layer_create();
     if (!art.overlay_layer || !artwork_make_bitmap()) {
         artwork_free(&art.overlay_layer);
         return;
@@ -537,15 +538,16 @@ static int artwork_load_png(const char *name, Bitmap **colour, Bitmap **alpha)
     return 1;
 }
 
-// Nearest-neighbour scaling of a whole image onto the whole of dest in
-// 16.16 steps of source size / dest size (game coordinates).
-static void artwork_scale(Bitmap *dest, Bitmap *src)
+// Nearest-neighbour scaling of a whole image to width x height at the top
+// left of dest, in 16.16 steps of source size / that size (game
+// coordinates); the rest of dest stays as it is.
+static void artwork_scale(Bitmap *dest, Bitmap *src, int width, int height)
 {
     int dw, dh, sw, sh;
     game_size(dest, &dw, &dh);
     game_size(src, &sw, &sh);
-    const UINT32 stepx = (UINT32)(((UINT64)sw << 16) / (UINT32)dw);
-    const UINT32 stepy = (UINT32)(((UINT64)sh << 16) / (UINT32)dh);
+    const UINT32 stepx = (UINT32)(((UINT64)sw << 16) / (UINT32)width);
+    const UINT32 stepy = (UINT32)(((UINT64)sh << 16) / (UINT32)height);
     UINT32 v = 0;
     for (int y = 0; y < dh; y++, v += stepy) {
         UINT32 u = 0;
@@ -566,11 +568,11 @@ static void artwork_load(const char *name, int start_pen, int width, int height,
     if (!artwork_load_png(name, &colour, &alpha))
         return;
     artwork_free(layer);
-    *layer = artwork_layer_create(width, height);
+    *layer = width > 0 && height > 0 ? artwork_layer_create() : nullptr;
     if (*layer) {
-        artwork_scale((*layer)->colour, colour);
+        artwork_scale((*layer)->colour, colour, width, height);
         if (alpha)
-            artwork_scale((*layer)->alpha, alpha);
+            artwork_scale((*layer)->alpha, alpha, width, height);
         artwork_fill_output(*layer, start_pen);
         errorlog_printf("Png Loaded %d %d\n", width, height);
     }

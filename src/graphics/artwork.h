@@ -33,6 +33,8 @@ void overlay_list_scale(OverlayEntry *list, int width, int height);
 void overlay_load(const char *filename, int start_pen);
 void backdrop_load(const char *filename, int start_pen);
 void artwork_load_screen_size(ArtworkLayer **layer, const char *filename, int start_pen);
+// Layers are of the screen's size; this one holds the image scaled to
+// width x height at its top left.
 void artwork_load_size(ArtworkLayer **layer, const char *filename, int start_pen, int width,
                        int height);
 // 1 with out = image width, image height and the four "Screen" numbers.

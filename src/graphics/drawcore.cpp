@@ -868,7 +868,9 @@ void scan_write(Px *d, ptrdiff_t step, const V *v, UINT32 count, const UINT32 *p
         if (TRANS && val == trans)
             continue;
         if constexpr (PENS) {
-            if (val >= npens)
+            // An 8-bit value indexes the caller's pen table whatever the
+            // machine's pen count; wider values stay below pen_count.
+            if (sizeof(V) > 1 && val >= npens)
                 continue;
             *d = (Px)pens[val];
         } else {

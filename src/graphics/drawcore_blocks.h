@@ -111,7 +111,8 @@ DC_DECLARE_COPYROWS(32)
 // ---------------------------------------------------------------------------
 // Scanline writers: one run of 8-, 16- or 32-bit values in game coordinates
 // into or out of a bitmap of any depth. The run is clipped to the bitmap;
-// with a pen table, values at or beyond pen_count are skipped
+// every 8-bit value is stored through the pen table (of 256 entries); 16-
+// and 32-bit values at or beyond pen_count are skipped
 // (SCANLINE_MACHINE_PENS: the machine's pen count).
 // ---------------------------------------------------------------------------
 

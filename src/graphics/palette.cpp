@@ -210,6 +210,12 @@ int palette_build_pens()
             return 1;
         for (UINT32 i = 0; i < pl.total_colors; i++)
             Machine->pens[i] = direct_pen(pl.colors + 3 * i);
+        // The base colours are set once more, as in indexed mode: that
+        // brings the adjusted colours, the RGB pens and the shadow and
+        // highlight copies to the driver's colours. Without it the adjusted
+        // colours keep the defaults, and a later change of a colour back to
+        // its default would be taken for no change and leave its pen as
+        // the driver built it.
         reset_every_base_color();
     }
 

@@ -169,7 +169,7 @@ int audit_verify_print(int index, AuditPrinter printer)
     const GameRecord *game = audit_game(index);
     int own, present;
     audit_own_counts(game, records, n, &own, &present);
-    if (own > 0 && present == 0)
+    if (game->parent && own > 0 && present == 0)
         return AUDIT_SET_NONE_OWN_PRESENT;
 
     const char *g = game->name;

@@ -217,18 +217,25 @@ __attribute__((no_sanitize_address)) static UINT64 crash_stack_word(UINT64 addr)
     return *(const volatile UINT64 *)(uintptr_t)addr;   // addr is 8-byte aligned
 }
 
+UINT64 crash_call_target(UINT64 v, UINT64 text_start)
+{
+    if (v - 5 < text_start || crash_byte(v - 5) != 0xE8)
+        return 0;
+    UINT32 disp = 0;
+    for (int i = 0; i < 4; i++)
+        disp |= (UINT32)crash_byte(v - 4 + i) << (8 * i);
+    // An x86 CALL rel32 counts its displacement from the next instruction,
+    // the return address v itself, not from the call's first byte v - 5.
+    return v + (UINT64)(INT64)(INT32)disp;
+}
+
 // Whether the code just before v is a call that returns to v: a direct
 // call into the 4 KB below the last address printed, or any indirect call.
 static bool crash_is_call_site(UINT64 v, UINT64 text_start, UINT64 last)
 {
-    if (v - 5 >= text_start && crash_byte(v - 5) == 0xE8) {
-        UINT32 disp = 0;
-        for (int i = 0; i < 4; i++)
-            disp |= (UINT32)crash_byte(v - 4 + i) << (8 * i);
-        UINT64 target = v + (UINT64)(INT64)(INT32)disp;
+    if (UINT64 target = crash_call_target(v, text_start))
         if (last - 4096 <= target && target < last)
             return true;
-    }
     for (int k = 2; k <= 7; k++) {
         if (v - k >= text_start && crash_byte(v - k) == 0xFF &&
             (crash_byte(v - k + 1) & 0x38) == 0x10)

@@ -51,5 +51,10 @@ const char *map_symbol_lookup(UINT64 address);
 // found, else 0.
 int map_text_segment_read(UINT64 *start, UINT64 *length);
 
+// The target of the direct call (E8 rel32) that ends just before return
+// address v, or 0 when the five bytes before v are no such call or lie
+// below text_start.
+UINT64 crash_call_target(UINT64 v, UINT64 text_start);
+
 // Forgets the first report (tests).
 void crash_reset();

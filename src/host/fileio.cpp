@@ -84,8 +84,8 @@ void fileio_set_option(const char *name, const char *value)
 {
     for (DirOption &opt : fio.dir_options) {
         if (strcmp(opt.name, name) == 0) {
-            free(opt.value);
-            opt.value = value ? strdup(value) : NULL;
+            guarded_free(opt.value);
+            opt.value = value ? guarded_strdup(value) : NULL;
             if (&opt == &fio.dir_options[OPT_ROMPATH])
                 fio.rom_list.resplit = 1;
             if (&opt == &fio.dir_options[OPT_SAMPLEPATH])
@@ -97,8 +97,8 @@ void fileio_set_option(const char *name, const char *value)
 
 void fileio_set_game_directory(const char *directory)
 {
-    free(fio.game_directory);
-    fio.game_directory = directory ? strdup(directory) : NULL;
+    guarded_free(fio.game_directory);
+    fio.game_directory = directory ? guarded_strdup(directory) : NULL;
     fio.rom_list.resplit = 1;
 }
 
@@ -142,7 +142,7 @@ static const FileTypeInfo filetypes[FT_END] = {
 
 static void *fileio_alloc_or_exit(size_t size)
 {
-    void *p = malloc(size);
+    void *p = guarded_malloc(size);
     if (!p) {
         fprintf(stderr, "Out of memory!\n");
         exit(1);
@@ -161,8 +161,8 @@ static char *fileio_strdup_or_exit(const char *text, size_t length)
 void path_list_free(PathList *list)
 {
     for (int i = 0; i < list->count; i++)
-        free(list->entries[i]);
-    free(list->entries);
+        guarded_free(list->entries[i]);
+    guarded_free(list->entries);
     list->entries = NULL;
     list->count = 0;
 }
@@ -311,8 +311,8 @@ static StatCacheEntry *stat_cache_lookup(const char *path)
         }
     }
     StatCacheEntry *entry = fio.stat_order[STAT_CACHE_SIZE - 1];
-    free(entry->path);
-    free(entry->actual);
+    guarded_free(entry->path);
+    guarded_free(entry->actual);
     entry->path = NULL;
     entry->actual = NULL;
     memmove(fio.stat_order + 1, fio.stat_order, (STAT_CACHE_SIZE - 1) * sizeof(fio.stat_order[0]));
@@ -320,13 +320,13 @@ static StatCacheEntry *stat_cache_lookup(const char *path)
     std::string actual;
     memset(&entry->record, 0, sizeof(entry->record));
     entry->result = fileio_stat_resolve(path, &entry->record, &actual);
-    entry->path = strdup(path);
+    entry->path = guarded_strdup(path);
     if (entry->result == 0)
-        entry->actual = strdup(actual.c_str());
+        entry->actual = guarded_strdup(actual.c_str());
     if (!entry->path || (entry->result == 0 && !entry->actual)) {
         // out of memory: answered as not found, and never found again
-        free(entry->path);
-        free(entry->actual);
+        guarded_free(entry->path);
+        guarded_free(entry->actual);
         entry->path = NULL;
         entry->actual = NULL;
         entry->result = -1;
@@ -347,14 +347,14 @@ char *stat_resolve(const char *path)
     StatCacheEntry *entry = stat_cache_lookup(path);
     if (entry->result != 0)
         return NULL;
-    return entry->actual ? strdup(entry->actual) : strdup(path);
+    return entry->actual ? guarded_strdup(entry->actual) : guarded_strdup(path);
 }
 
 void stat_cache_flush()
 {
     for (StatCacheEntry &entry : fio.stat_entries) {
-        free(entry.path);
-        free(entry.actual);
+        guarded_free(entry.path);
+        guarded_free(entry.actual);
         entry.path = NULL;
         entry.actual = NULL;
     }
@@ -370,9 +370,9 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0)
         size = ftell(f);
-    UINT8 *buffer = size >= 0 ? (UINT8 *)malloc(size ? (size_t)size : 1) : NULL;
+    UINT8 *buffer = size >= 0 ? (UINT8 *)guarded_malloc(size ? (size_t)size : 1) : NULL;
     if (!buffer || fseek(f, 0, SEEK_SET) != 0 || fread(buffer, 1, (size_t)size, f) != (size_t)size) {
-        free(buffer);
+        guarded_free(buffer);
         fclose(f);
         return -1;
     }
@@ -389,7 +389,7 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
     if (data)
         *data = buffer;
     else
-        free(buffer);
+        guarded_free(buffer);
     return 0;
 }
 
@@ -459,7 +459,7 @@ static int fileio_write_target(const char *path, std::string *target, int *exist
         return -1;
     }
     *target = std::string(dir_actual) + slash;
-    free(dir_actual);
+    guarded_free(dir_actual);
     return 0;
 }
 
@@ -478,7 +478,7 @@ static int fileio_zip_member_crc(const char *zippath, const char *member, UINT32
         return -1;
     *length = n;
     *crc = (UINT32)crc32(0L, data, n);
-    free(data);
+    guarded_free(data);
     return 0;
 }
 
@@ -553,14 +553,14 @@ static int fileio_open_stream(const char *path, int mode, int create, int replac
     }
     if (!file->stream)
         return -1;
-    file->target = strdup(target.c_str());
-    file->temp = replace ? strdup(temp.c_str()) : NULL;
+    file->target = guarded_strdup(target.c_str());
+    file->temp = replace ? guarded_strdup(temp.c_str()) : NULL;
     if (!file->target || (replace && !file->temp)) {
         fclose(file->stream);
         if (replace)
             remove(temp.c_str());
-        free(file->target);
-        free(file->temp);
+        guarded_free(file->target);
+        guarded_free(file->temp);
         file->stream = NULL;
         file->target = file->temp = NULL;
         errno = ENOMEM;
@@ -688,15 +688,15 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
     }
     if (!found)
         return NULL;
-    OsdFile *handle = (OsdFile *)malloc(sizeof(OsdFile));
+    OsdFile *handle = (OsdFile *)guarded_malloc(sizeof(OsdFile));
     if (!handle) {
         if (file.stream)
             fclose(file.stream);
         if (file.temp)
             remove(file.temp);
-        free(file.target);
-        free(file.temp);
-        free(file.data);
+        guarded_free(file.target);
+        guarded_free(file.temp);
+        guarded_free(file.data);
         fio.failed_write_error = ENOMEM;
         return NULL;
     }
@@ -786,12 +786,12 @@ OsdFile *osd_fopen_replacing(const char *path)
     if (result != 0)
         return NULL;
     file.kind = OSD_KIND_PLAIN;
-    OsdFile *handle = (OsdFile *)malloc(sizeof(OsdFile));
+    OsdFile *handle = (OsdFile *)guarded_malloc(sizeof(OsdFile));
     if (!handle) {
         fclose(file.stream);
         remove(file.temp);
-        free(file.target);
-        free(file.temp);
+        guarded_free(file.target);
+        guarded_free(file.temp);
         errno = ENOMEM;
         return NULL;
     }
@@ -970,10 +970,10 @@ int osd_file_close_checked(OsdFile *file)
         if (error)
             fileio_report(file, file->target ? file->target : "a file", error);
     }
-    free(file->target);
-    free(file->temp);
-    free(file->data);
-    free(file);
+    guarded_free(file->target);
+    guarded_free(file->temp);
+    guarded_free(file->data);
+    guarded_free(file);
     if (error) {
         errno = error;
         return -1;
@@ -1127,8 +1127,8 @@ int osd_show_loading(const char *name)
 void fileio_reset()
 {
     for (DirOption &opt : fio.dir_options)
-        free(opt.value);
-    free(fio.game_directory);
+        guarded_free(opt.value);
+    guarded_free(fio.game_directory);
     path_list_free(&fio.rom_list);
     path_list_free(&fio.sample_list);
     stat_cache_flush();

@@ -18,23 +18,23 @@ int main(int argc, char **argv)
     // The drivers' games and the UI's message hook; naming the game list
     // here also links the drivers out of the core library.
     modules_register();
+    // A run may change the keyboard LEDs; they are given back at the end.
+    int leds = keyboard_leds_get();
     int game_index = startup_options(argc, argv);
     int status = 0, ended_by = 0;
     if (game_index >= 0) {
         // Without a window the terminal (or what is piped in) is the keyboard.
         if (plat_display() == &plat_display_headless)
             plat_input_terminal_use(1);
-        // The run may change the keyboard LEDs; they are given back after it.
         // This platform has no timer period to raise around the run.
-        int leds = keyboard_leds_get();
         // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
         plat_quit_signals_install();
         status = emulate_game(game_index);
         ended_by = plat_quit_requested();
         plat_quit_signals_remove();
-        keyboard_leds_set(leds);
-        message_pump();
     }
+    keyboard_leds_set(leds);
+    message_pump();
 
     startup_files_close();
     // Settings, scores, a state or the log that could not be written: said

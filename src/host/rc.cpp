@@ -12,15 +12,6 @@
 
 enum { RC_GROW = 512, RC_LINE_MAX = 511 };
 
-static char *rc_strdup(const char *text)
-{
-    size_t len = strlen(text) + 1;
-    char *copy = (char *)guarded_malloc(len);
-    if (copy)
-        memcpy(copy, text, len);
-    return copy;
-}
-
 rc_struct *rc_new()
 {
     rc_struct *rc = (rc_struct *)guarded_calloc(1, sizeof(rc_struct));
@@ -203,7 +194,7 @@ int rc_apply_value(OptionDef *entry, const char *arg, int priority)
             return -1;
         break;
     case OPTION_TYPE_STRING: {
-        char *copy = rc_strdup(arg);
+        char *copy = guarded_strdup(arg);
         if (!copy) {
             fprintf(stderr, "error: malloc failed for %s\n", entry->name);
             return -1;

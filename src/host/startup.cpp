@@ -427,8 +427,8 @@ int startup_options(int argc, char **argv)
 // The host layer of one run: the window first, then the input devices.
 int osd_startup()
 {
-    if (window_create())
-        return 1;
+    if (int err = window_create())
+        return err;
     return directinput_start();
 }
 

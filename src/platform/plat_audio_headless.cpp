@@ -5,6 +5,7 @@
 
 #include "platform/plat_audio.h"
 
+#include "base/guardalloc.h"
 #include "base/reset.h"
 
 namespace {
@@ -26,20 +27,20 @@ HeadlessAudioState ha;
 
 void headless_reset()
 {
-    free(ha.ring);
-    free(ha.capture);
+    guarded_free(ha.ring);
+    guarded_free(ha.capture);
     ha = {};
 }
 MODULE_RESET(headless_reset);
 
 int headless_open(int, int, int ring_bytes)
 {
-    free(ha.ring);
-    ha.ring = (UINT8 *)calloc((size_t)ring_bytes, 1);
+    guarded_free(ha.ring);
+    ha.ring = (UINT8 *)guarded_calloc((size_t)ring_bytes, 1);
     if (!ha.ring)
         return -1;
     if (!ha.capture)
-        ha.capture = (UINT8 *)malloc(CAPTURE_BYTES);
+        ha.capture = (UINT8 *)guarded_malloc(CAPTURE_BYTES);
     ha.ring_size = ring_bytes;
     ha.play_pos = 0;
     ha.captured = 0;
@@ -48,7 +49,7 @@ int headless_open(int, int, int ring_bytes)
 
 void headless_close()
 {
-    free(ha.ring);
+    guarded_free(ha.ring);
     ha.ring = nullptr;
     ha.ring_size = 0;
 }

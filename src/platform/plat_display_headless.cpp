@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "platform/plat_display.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 
 namespace {
@@ -58,7 +59,7 @@ struct ScreenInit {
 
 void surface_free(int s)
 {
-    free(hd.surfaces[s].pixels);
+    guarded_free(hd.surfaces[s].pixels);
     hd.surfaces[s] = {};
 }
 
@@ -75,7 +76,7 @@ UINT32 surface_alloc(int s, int width, int height, int bpp)
     // Rows a whole number of 16-byte units long; the first starts 4 bytes
     // past a 16-byte boundary, as a real surface may.
     int pitch = (width * ((bpp + 7) / 8) + 15) & ~15;
-    UINT8 *p = (UINT8 *)calloc((size_t)pitch * (size_t)height + 32, 1);
+    UINT8 *p = (UINT8 *)guarded_calloc((size_t)pitch * (size_t)height + 32, 1);
     if (!p)
         return PLAT_ERR_NOMEM;
     hd.surfaces[s] = {p, pitch};
@@ -104,7 +105,7 @@ int headless_open(const char *, int width, int height)
 void headless_close()
 {
     hd.frame.open = 0;
-    free(hd.frame_pixels);
+    guarded_free(hd.frame_pixels);
     hd.frame_pixels = nullptr;
     hd.frame_capacity = 0;
     hd.frame.pixels = nullptr;
@@ -154,7 +155,7 @@ void headless_present(const void *pixels, int pitch, int width, int height, int 
     size_t row = (size_t)width * (size_t)(depth / 8);
     size_t need = row * (size_t)height;
     if (need > hd.frame_capacity) {
-        UINT8 *grown = (UINT8 *)realloc(hd.frame_pixels, need);
+        UINT8 *grown = (UINT8 *)guarded_realloc(hd.frame_pixels, need);
         if (!grown)
             return;
         hd.frame_pixels = grown;

@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "osd.h"
 #include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "inptport.h"
 #include "input.h"
@@ -63,20 +64,11 @@ UINT32 address_mask(int cpu)
 
 int address_digits(int cpu) { return (int)(cheat_cpu_access.address_bits(cpu) + 3) / 4; }
 
-char *copy_text(const char *s)
-{
-    size_t n = strlen(s);
-    char *c = (char *)malloc(n + 1);
-    if (c)
-        memcpy(c, s, n + 1);
-    return c;
-}
-
 void cheat_free_entry(CheatEntry *c)
 {
-    free(c->name);
-    free(c->comment);
-    free(c->subcheats);
+    guarded_free(c->name);
+    guarded_free(c->comment);
+    guarded_free(c->subcheats);
     memset(c, 0, sizeof(*c));
 }
 
@@ -123,7 +115,7 @@ int split_fields(char *line, char *fields[7])
 bool sub_grow(CheatEntry *c)
 {
     int n = c->subcheats ? c->last + 2 : 1;
-    SubCheat *s = (SubCheat *)realloc(c->subcheats, (size_t)n * sizeof(SubCheat));
+    SubCheat *s = (SubCheat *)guarded_realloc(c->subcheats, (size_t)n * sizeof(SubCheat));
     if (!s)
         return false;
     memset(&s[n - 1], 0, sizeof(SubCheat));
@@ -136,18 +128,21 @@ void write_line(OsdFile *f, const char *text) { osd_file_write(f, text, (UINT32)
 
 // ---- byte routes -------------------------------------------------------------
 
-// The offset within a bus-wide memory block of the byte at address; -1 for
-// an unsupported width.
-bool lane_ok(int cpu)
+// Where the byte at an address sits within its bus unit: units are held in
+// host (little-endian) order, so on a big-endian bus the host offset of the
+// byte at address a is a ^ (unit bytes - 1). -1 for an unsupported width.
+int lane_xor(int cpu)
 {
     int width = cheat_cpu_access.databus_width(cpu);
     if (width == 8 || width == 16 || width == 32)
-        return true;
+        return cheat_cpu_access.endianess(cpu) ? width / 8 - 1 : 0;
     errorlog_printf("poke_endian_fix: cpu %d databus width (%d) unsupported\n", cpu, width);
-    return false;
+    return -1;
 }
 
-UINT8 *map_byte(const SubCheat *sub)
+// The host byte of a sub-cheat's address, its offset xor-ed with `lane`
+// (lane_xor's, or 0 for the plain byte routes).
+UINT8 *map_byte(const SubCheat *sub, int lane)
 {
     if (!Machine || !Machine->drv || sub->cpu < 0 || sub->cpu >= MAX_CPU_SLOTS)
         return nullptr;
@@ -160,18 +155,19 @@ UINT8 *map_byte(const SubCheat *sub)
         if (!map[i].base_out)
             return nullptr;
         UINT8 *base = *(UINT8 **)map[i].base_out;
-        return base ? base + (sub->address - map[i].start) : nullptr;
+        return base ? base + ((sub->address - map[i].start) ^ (UINT32)lane) : nullptr;
     }
     return nullptr;
 }
 
-UINT8 *region_byte(const SubCheat *sub)
+UINT8 *region_byte(const SubCheat *sub, int lane)
 {
     int region = REGION_CPU1 + sub->cpu;
     UINT8 *base = region_data(region);
-    if (!base || sub->address >= region_length(region))
+    UINT32 offset = sub->address ^ (UINT32)lane;
+    if (!base || offset >= region_length(region))
         return nullptr;
-    return base + sub->address;
+    return base + offset;
 }
 
 UINT8 *eeprom_byte(const SubCheat *sub)
@@ -325,35 +321,36 @@ bool backup_route(int type, bool *map, int *lane)
 
 // ---- routes ----------------------------------------------------------------
 
+// A lane route's byte, or null (with the message) for an unsupported bus.
+static UINT8 *route_byte(const SubCheat *sub, int lane, bool map)
+{
+    int x = lane ? lane_xor(sub->cpu) : 0;
+    if (x < 0)
+        return nullptr;
+    return map ? map_byte(sub, x) : region_byte(sub, x);
+}
+
 UINT8 cheat_region_read(const SubCheat *sub, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return 0;
-    UINT8 *b = region_byte(sub);
+    UINT8 *b = route_byte(sub, lane, false);
     return b ? *b : 0;
 }
 
 void cheat_region_write(const SubCheat *sub, UINT8 data, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return;
-    if (UINT8 *b = region_byte(sub))
+    if (UINT8 *b = route_byte(sub, lane, false))
         *b = data;
 }
 
 UINT8 cheat_map_read(const SubCheat *sub, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return 0;
-    UINT8 *b = map_byte(sub);
+    UINT8 *b = route_byte(sub, lane, true);
     return b ? *b : 0;
 }
 
 void cheat_map_write(const SubCheat *sub, UINT8 data, int lane)
 {
-    if (lane && !lane_ok(sub->cpu))
-        return;
-    if (UINT8 *b = map_byte(sub))
+    if (UINT8 *b = route_byte(sub, lane, true))
         *b = data;
 }
 
@@ -418,8 +415,8 @@ int cheat_load_file(int keep, const char *filename)
             c = &ct.cheats[index];
             memset(c, 0, sizeof(*c));
             c->key = -1;
-            c->name = copy_text(fields[5]);
-            c->comment = copy_text(n >= 7 ? fields[6] : "");
+            c->name = guarded_strdup(fields[5]);
+            c->comment = guarded_strdup(n >= 7 ? fields[6] : "");
             if (!c->name || !c->comment) {
                 cheat_free_entry(c);
                 continue;
@@ -501,9 +498,9 @@ void cheat_insert_new(int position)
     if (position < 0)
         position = 0;
     CheatEntry fresh{};
-    fresh.name = copy_text(ui_text(UI_none));
-    fresh.comment = copy_text("");
-    fresh.subcheats = (SubCheat *)calloc(1, sizeof(SubCheat));
+    fresh.name = guarded_strdup(ui_text(UI_none));
+    fresh.comment = guarded_strdup("");
+    fresh.subcheats = (SubCheat *)guarded_calloc(1, sizeof(SubCheat));
     if (!fresh.name || !fresh.comment || !fresh.subcheats) {
         cheat_free_entry(&fresh);
         return;
@@ -540,7 +537,7 @@ void subcheat_insert_new(int cheat, int position)
         position = c->last;
     if (position < 0)
         position = 0;
-    SubCheat *s = (SubCheat *)realloc(c->subcheats, (size_t)(c->last + 2) * sizeof(SubCheat));
+    SubCheat *s = (SubCheat *)guarded_realloc(c->subcheats, (size_t)(c->last + 2) * sizeof(SubCheat));
     if (!s) {
         errorlog_printf("subcheat_insert_new: null pointer\n");
         return;
@@ -574,9 +571,9 @@ void cheat_add_from_address(UINT32 address, int value, int cpu)
              value & 0xff);
     CheatEntry *c = &ct.cheats[ct.count];
     memset(c, 0, sizeof(*c));
-    c->name = copy_text(name);
-    c->comment = copy_text("");
-    c->subcheats = (SubCheat *)calloc(1, sizeof(SubCheat));
+    c->name = guarded_strdup(name);
+    c->comment = guarded_strdup("");
+    c->subcheats = (SubCheat *)guarded_calloc(1, sizeof(SubCheat));
     if (!c->name || !c->comment || !c->subcheats) {
         cheat_free_entry(c);
         return;
@@ -816,6 +813,7 @@ void cheat_reset()
         .write_byte = cpunum_write_byte,
         .address_bits = cpunum_address_bits,
         .databus_width = cpunum_databus_width,
+        .endianess = cpunum_endianess,
         .cpu_total = default_cpu_total,
     };
 }

@@ -61,6 +61,7 @@ struct CheatCpuAccess {
     void (*write_byte)(int cpu, UINT32 address, UINT32 data);
     UINT32 (*address_bits)(int cpu);
     int (*databus_width)(int cpu);
+    UINT32 (*endianess)(int cpu);  // 0 little-endian, 1 big-endian
     int (*cpu_total)();
 };
 extern CheatCpuAccess cheat_cpu_access;

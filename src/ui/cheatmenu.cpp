@@ -16,6 +16,7 @@
 #include "ui/uitext.h"
 #include "video.h"
 #include "zyla.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 
 namespace {
@@ -127,11 +128,10 @@ bool selectable(int i) { return !(cheat_entry(i)->flags & CHEAT_COMMENT); }
 
 void replace_text(char **field, const char *text)
 {
-    char *copy = (char *)malloc(strlen(text) + 1);
+    char *copy = guarded_strdup(text);
     if (!copy)
         return;
-    strcpy(copy, text);
-    free(*field);
+    guarded_free(*field);
     *field = copy;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpuintrf.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "driver.h"
 #include "inptport.h"
@@ -233,7 +234,7 @@ void search_free_all()
 {
     for (auto &list : cs.lists) {
         for (SearchArea &a : list) {
-            free(a.buffer);
+            guarded_free(a.buffer);
             a = SearchArea{};
         }
     }
@@ -263,7 +264,7 @@ int search_alloc_buffers(int cpu)
         for (int a = 0; a < n; a++) {
             cs.lists[l][a] = areas[a];
             UINT64 size = (UINT64)(areas[a].last - areas[a].first) + 1;
-            cs.lists[l][a].buffer = (UINT8 *)malloc((size_t)size);
+            cs.lists[l][a].buffer = (UINT8 *)guarded_malloc((size_t)size);
             if (!cs.lists[l][a].buffer) {
                 search_free_all();
                 cs.ss.alloc_failed = 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpuintrf.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "driver.h"
 #include "osd.h"
@@ -138,10 +139,9 @@ void watch_add_cheat(int watch)
         return;
     char name[300];
     watch_name(w, name, sizeof(name));
-    char *copy = (char *)malloc(strlen(name) + 1);
+    char *copy = guarded_strdup(name);
     if (copy) {
-        strcpy(copy, name);
-        free(c->name);
+        guarded_free(c->name);
         c->name = copy;
     }
     c->subcheats[0].cpu = w->cpu;

@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "osd.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 
 namespace {
@@ -156,7 +157,7 @@ int datafile_build_index(DataFileIndexEntry **index)
         return 0;
     df.current_position = 0;
     DataFileIndexEntry *idx =
-        (DataFileIndexEntry *)calloc(DATAFILE_MAX_ENTRIES + 1, sizeof(DataFileIndexEntry));
+        (DataFileIndexEntry *)guarded_calloc(DATAFILE_MAX_ENTRIES + 1, sizeof(DataFileIndexEntry));
     if (!idx)
         return 0;
     int count = 0;
@@ -262,8 +263,8 @@ int datafile_collect_game_text(const GameRecord *game, char *buffer, int size)
 
 void datafile_reset()
 {
-    free(df.history_index);
-    free(df.info_index);
+    guarded_free(df.history_index);
+    guarded_free(df.info_index);
     df = {};
 }
 MODULE_RESET(datafile_reset);

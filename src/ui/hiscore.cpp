@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/errorlog.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "cpuintrf.h"
 #include "memory.h"
@@ -44,7 +45,7 @@ void list_free()
 {
     while (hs.range_list) {
         HiscoreRange *next = hs.range_list->next;
-        free(hs.range_list);
+        guarded_free(hs.range_list);
         hs.range_list = next;
     }
 }
@@ -150,7 +151,7 @@ void hiscore_parse_dat(const char *game)
             list_free();
             break;
         }
-        HiscoreRange *r = (HiscoreRange *)calloc(1, sizeof(HiscoreRange));
+        HiscoreRange *r = (HiscoreRange *)guarded_calloc(1, sizeof(HiscoreRange));
         if (!r) {
             list_free();
             break;
@@ -198,14 +199,14 @@ void hiscore_load()
     if (!f)
         return;
     for (HiscoreRange *r = hs.range_list; r; r = r->next) {
-        UINT8 *data = (UINT8 *)malloc(r->length);
+        UINT8 *data = (UINT8 *)guarded_malloc(r->length);
         if (!data)
             continue;
         // Bytes past a short file's end stay as the game wrote them.
         UINT32 got = osd_file_read(f, data, r->length);
         for (UINT32 i = 0; i < got; i++)
             hiscore_memory.write_byte(r->cpu, r->address + i, data[i]);
-        free(data);
+        guarded_free(data);
     }
     osd_file_close(f);
 }
@@ -216,7 +217,7 @@ void hiscore_write_close()
         OsdFile *f = osd_fopen(hs.game_name, nullptr, FT_HISCORE, 1);
         if (f) {
             for (HiscoreRange *r = hs.range_list; r; r = r->next) {
-                UINT8 *data = (UINT8 *)malloc(r->length);
+                UINT8 *data = (UINT8 *)guarded_malloc(r->length);
                 if (!data) {
                     // a table with a range missing would be wrong: keep the old file
                     osd_file_fail(f, ENOMEM);
@@ -225,7 +226,7 @@ void hiscore_write_close()
                 for (UINT32 i = 0; i < r->length; i++)
                     data[i] = hiscore_memory.read_byte(r->cpu, r->address + i);
                 osd_file_write(f, data, r->length);
-                free(data);
+                guarded_free(data);
             }
             osd_file_close(f);
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 #include "cpuintrf.h"
 #include "driver.h"
@@ -178,7 +179,7 @@ int ui_screen_history(Bitmap *bitmap, int state)
     int maxcols = Machine->uiwidth / cw - 3;
     int maxrows = (2 * Machine->uiheight - ch) / (3 * ch) - 8;
     if (!is.history_text) {
-        is.history_text = (char *)malloc(HISTORY_SIZE + 64);
+        is.history_text = (char *)guarded_malloc(HISTORY_SIZE + 64);
         if (is.history_text &&
             datafile_collect_game_text(Machine->gamedrv, is.history_text, HISTORY_SIZE) == 0) {
             history_wrap(is.history_text, maxcols);
@@ -187,7 +188,7 @@ int ui_screen_history(Bitmap *bitmap, int state)
                      ui_text(UI_rightarrow), ui_text(UI_returntomain), ui_text(UI_leftarrow));
             is.history_scroll = 0;
         } else {
-            free(is.history_text);
+            guarded_free(is.history_text);
             is.history_text = nullptr;
         }
     }
@@ -211,7 +212,7 @@ int ui_screen_history(Bitmap *bitmap, int state)
 
 void ui_screen_history_reset()
 {
-    free(is.history_text);
+    guarded_free(is.history_text);
     is = {};
 }
 MODULE_RESET(ui_screen_history_reset);

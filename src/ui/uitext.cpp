@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "osd.h"
+#include "base/guardalloc.h"
 #include "base/reset.h"
 
 namespace {
@@ -203,11 +204,9 @@ void text_read_language_file(OsdFile *file)
                 char translated[256];
                 if (!text_read_line(translated, sizeof(translated), file))
                     return;
-                size_t len = strlen(translated);
-                char *copy = (char *)malloc(len + 1);
+                char *copy = guarded_strdup(translated);
                 if (copy) {
-                    memcpy(copy, translated, len + 1);
-                    free(ut.translations[i]);
+                    guarded_free(ut.translations[i]);
                     ut.translations[i] = copy;
                 }
                 break;
@@ -246,7 +245,7 @@ int uisting_init(OsdFile *language_file)
 void uisting_free()
 {
     for (char *&t : ut.translations) {
-        free(t);
+        guarded_free(t);
         t = nullptr;
     }
 }

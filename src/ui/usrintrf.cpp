@@ -10,6 +10,7 @@
 #include "core_hooks.h"
 #include "cpuexec.h"
 #include "cpuintrf.h"
+#include "devices/vector.h"
 #include "driver.h"
 #include "osd.h"
 #include "inptport.h"
@@ -166,16 +167,37 @@ void slider_brightness(Bitmap *bitmap, int increment, int)
     ui_slider_display(bitmap, text, value, 100);
 }
 
-void slider_gamma(Bitmap *bitmap, int increment, int)
+// The sliders of a float value shown as "%s %1.2f", by argument: a step
+// per key press (ctrl_step with Ctrl held), the range, and the bar at the
+// value's place in the range.
+struct FloatSlider {
+    float (*get)();
+    void (*set)(float);
+    float step, ctrl_step, lo, hi;
+    UiTextIndex name;
+    int default_percent;
+};
+enum { SLIDER_GAMMA, SLIDER_VECTOR_FLICKER, SLIDER_VECTOR_INTENSITY };  // in the table's order
+const FloatSlider float_sliders[] = {
+    {osd_gamma_get, osd_gamma_set, 0.05f, 0.05f, 0.5f, 2.0f, UI_gamma, 33},
+    {vector_flicker_amount_get, vector_flicker_amount_set, 5.0f, 1.0f, 0.0f, 100.0f,
+     UI_vectorflicker, 0},
+    {vector_intensity_scale_get, vector_intensity_scale_set, 0.05f, 0.05f, 0.5f, 3.0f,
+     UI_vectorintensity, 40},
+};
+
+void slider_float(Bitmap *bitmap, int increment, int which)
 {
-    float gamma = osd_gamma_get();
+    const FloatSlider &f = float_sliders[which];
+    float value = f.get();
     if (increment) {
-        gamma = clamp_value(gamma + (float)increment * 0.05f, 0.5f, 2.0f);
-        osd_gamma_set(gamma);
+        value = clamp_value(value + (float)increment * (ctrl_down() ? f.ctrl_step : f.step), f.lo,
+                            f.hi);
+        f.set(value);
     }
     char text[80];
-    snprintf(text, sizeof(text), "%s %1.2f", ui_text(UI_gamma), (double)gamma);
-    ui_slider_display(bitmap, text, (int)((gamma - 0.5f) * 100 / 1.5f), 33);
+    snprintf(text, sizeof(text), "%s %1.2f", ui_text(f.name), (double)value);
+    ui_slider_display(bitmap, text, (int)((value - f.lo) * 100 / (f.hi - f.lo)), f.default_percent);
 }
 
 void slider_add(void (*func)(Bitmap *, int, int), int arg)
@@ -333,7 +355,11 @@ void slider_list_build()
         for (int cpu = 0; cpu < cpu_gettotalcpu(); cpu++)
             slider_add(slider_overclock, cpu);
     slider_add(slider_brightness, 0);
-    slider_add(slider_gamma, 0);
+    slider_add(slider_float, SLIDER_GAMMA);
+    if (Machine->drv && (Machine->drv->video_flags & VIDEO_IS_VECTOR)) {
+        slider_add(slider_float, SLIDER_VECTOR_FLICKER);
+        slider_add(slider_float, SLIDER_VECTOR_INTENSITY);
+    }
 }
 
 int slider_count() { return ui.slider_total; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/plat.h"
+#include "support/page_log.h"
 #include "support/zyla_test.h"
 
 namespace {
@@ -21,30 +22,6 @@ constexpr bool on_pages = false;
 constexpr bool on_pages = true;
 #define SKIP_UNLESS_ON_PAGES() (void)0
 #endif
-
-// The system's page layer, counting calls and refusing on request.
-struct PageLog {
-    int reserves, commits, releases;
-    bool refuse_reserve, refuse_commit;
-};
-PageLog page_log;
-
-void *log_reserve(size_t bytes)
-{
-    page_log.reserves++;
-    return page_log.refuse_reserve ? nullptr : plat_page_reserve(bytes);
-}
-int log_commit(void *addr, size_t bytes)
-{
-    page_log.commits++;
-    return page_log.refuse_commit ? -1 : plat_page_commit(addr, bytes);
-}
-int log_release(void *base, size_t bytes)
-{
-    page_log.releases++;
-    return plat_page_release(base, bytes);
-}
-const GuardPageOps logged_ops = {log_reserve, log_commit, log_release};
 
 class GuardAllocTest : public ZylaTest {
 protected:

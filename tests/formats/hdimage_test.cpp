@@ -207,6 +207,24 @@ TEST_F(HdImageTest, CompressedImageReadsBackAndItsMd5IsMd5sumOfThePaddedSource)
     EXPECT_GT(deflated, 0);
 }
 
+TEST_F(HdImageTest, ASourceEndingHunksEarlyGoesOnAsZeroHunks)
+{
+    FMT_REQUIRE_TOOL("md5sum");
+    // 2 x 2 x 16 = 64 sectors, 4 per hunk: 16 hunks; the source ends in the
+    // fourth, and reads of the twelve after it return nothing
+    HdImageHeader h = geometry(2, 2, 16, 4, HDCOMPRESSION_ZLIB);
+    std::vector<unsigned char> padded = make_image("short.chd", h, 3 * 4 * 512 + 700, 3);
+    write_file(path("padded.bin"), padded);
+    ASSERT_EQ(run("md5sum padded.bin | cut -c1-32 > md5.txt"), 0);
+    HdImage *image = hdimage_open("short.chd", 0, NULL);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(hex(hdimage_get_header(image)->md5, 16) + "\n", read_text(path("md5.txt")));
+    EXPECT_EQ(read_all(image, 64), padded);
+    std::vector<unsigned char> f = read_file(path("short.chd"));
+    for (int i = 0; i < 16; i++)
+        EXPECT_NE(be64_at(f, 76 + 8 * i), 0u) << "hunk " << i << " is in the image";
+}
+
 TEST_F(HdImageTest, DifferenceFileOverAParent)
 {
     HdImageHeader h = geometry(4, 2, 16, 4, HDCOMPRESSION_ZLIB);

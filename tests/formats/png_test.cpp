@@ -9,6 +9,7 @@
 #include <png.h>
 #endif
 
+#include "base/guardalloc.h"
 #include "common.h"
 #include "format_test_util.h"
 #include "host/fileio.h"
@@ -563,7 +564,7 @@ TEST_F(PngTest, PackingAndUnpackingKeepPixelPositions)
     info.height = 1;
     info.bit_depth = 4;
     info.row_bytes = 5;
-    info.image = (UINT8 *)malloc(9);
+    info.image = (UINT8 *)guarded_malloc(9);
     memcpy(info.image, "\x12\x34\x56\x78\x9a", 5);
     ASSERT_EQ(png_unpack_pixels(&info), 1);
     EXPECT_EQ(std::vector<UINT8>(info.image, info.image + 9), (std::vector<UINT8>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -579,7 +580,7 @@ TEST_F(PngTest, PackingAndUnpackingKeepPixelPositions)
     info.height = 2;
     info.bit_depth = 1;
     info.row_bytes = 2;
-    info.image = (UINT8 *)malloc(20);
+    info.image = (UINT8 *)guarded_malloc(20);
     memcpy(info.image, "\x00\x80\xff\x40", 4);
     ASSERT_EQ(png_unpack_pixels(&info), 1);
     EXPECT_EQ(info.image[8], 1);
@@ -600,7 +601,7 @@ TEST_F(PngTest, SubFilterOfTwoBitRowsUsesTheByteBefore)
     info.bit_depth = 2;
     info.row_bytes = 3;
     info.bytes_per_pixel = 1;
-    info.filtered = (UINT8 *)malloc(4);
+    info.filtered = (UINT8 *)guarded_malloc(4);
     memcpy(info.filtered, "\x01\x10\x01\x01", 4);
     ASSERT_EQ(png_undo_row_filters(&info), 1);
     EXPECT_EQ(std::vector<UINT8>(info.image, info.image + 3), (std::vector<UINT8>{0x10, 0x11, 0x12}));
@@ -613,13 +614,13 @@ TEST_F(PngTest, DroppingPensCompactsPaletteAndTransparency)
     info.width = 4;
     info.height = 1;
     info.palette_count = 4;
-    info.palette = (UINT8 *)malloc(12);
+    info.palette = (UINT8 *)guarded_malloc(12);
     memcpy(info.palette, "AAABBBCCCDDD", 12);
     info.trans_count = 2;
-    info.trans = (UINT8 *)malloc(2);
+    info.trans = (UINT8 *)guarded_malloc(2);
     info.trans[0] = 10;
     info.trans[1] = 20;
-    info.image = (UINT8 *)malloc(4);
+    info.image = (UINT8 *)guarded_malloc(4);
     memcpy(info.image, "\x03\x01\x03\x01", 4);
     png_drop_unused_pens(&info);
     EXPECT_EQ(info.palette_count, 2u);
@@ -655,7 +656,11 @@ TEST_F(PngTest, SixteenColourSnapshotHasDepthFourAndOnlyColoursOnScreen)
 TEST_F(PngTest, MngRecordingPassesPngcheck)
 {
     TestBitmap b(16, 8, 16);
-    mng_set_frame_rate(59.94);
+    PngBitmapSource src = {};
+    src.total_colors = 256;
+    src.get_color = pen_color;
+    src.frame_rate = 59.94;
+    png_set_bitmap_source(&src);
     OsdFile *f = open_write("movie.mng");
     ASSERT_NE(f, nullptr);
     mng_record_frame(f, &b.bitmap);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <zlib.h>
 
+#include "base/guardalloc.h"
 #include "format_test_util.h"
 #include "host/fileio.h"
 
@@ -141,7 +142,7 @@ std::vector<unsigned char> load(const std::string &zip, const std::string &name,
     std::vector<unsigned char> v;
     if (r == 0) {
         v.assign(buf, buf + len);
-        free(buf);
+        guarded_free(buf);
     }
     return v;
 }

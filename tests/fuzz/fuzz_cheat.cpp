@@ -15,6 +15,7 @@ static UINT8 ram_read(int cpu, UINT32 address) { return ram[cpu & 1][address & 0
 static void ram_write(int cpu, UINT32 address, UINT32 data) { ram[cpu & 1][address & 0xFFFF] = (UINT8)data; }
 static UINT32 address_bits(int cpu) { return cpu == 0 ? 24 : 16; }
 static int databus_width(int cpu) { return cpu == 0 ? 16 : 8; }
+static UINT32 endianess(int cpu) { return cpu == 0 ? 1 : 0; }
 static int cpu_total() { return 2; }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memset(ram, 0x5A, sizeof ram);
     // (the engine's reset puts the CPU interface back)
     cheat_cpu_access = {.read_byte = ram_read, .write_byte = ram_write, .address_bits = address_bits,
-                        .databus_width = databus_width, .cpu_total = cpu_total};
+                        .databus_width = databus_width, .endianess = endianess,
+                        .cpu_total = cpu_total};
     static char name[] = "cheat.dat";
     path_options.cheat_file = name;
     cheat_load_all();

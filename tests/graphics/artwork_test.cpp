@@ -150,11 +150,27 @@ TEST_F(ArtworkTest, PalettePngLoadsScaledWithItsAlpha)
         }
     EXPECT_EQ(bad, 0);
 
-    // A layer of the caller's own, at a size of its choice.
+    // A layer of the caller's own, the image at a size of its choice: the
+    // layer has the screen's size, the image fills its top left 4 x 2.
     ArtworkLayer *mine = nullptr;
     artwork_load_size(&mine, "bd.png", 0, 4, 2);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(px(mine->colour, 3, 1), rgb555(pal[3 * 2], pal[3 * 2 + 1], pal[3 * 2 + 2]));
+    for (Bitmap *b : {mine->colour, mine->alpha, mine->output, mine->full_brightness}) {
+        EXPECT_EQ(b->width, W);
+        EXPECT_EQ(b->height, H);
+    }
+    EXPECT_EQ(px(mine->colour, 0, 0), rgb555(pal[0], pal[1], pal[2]));
+    EXPECT_EQ(px(mine->alpha, 3, 1), 30u);
+    EXPECT_EQ(px(mine->colour, 4, 0), 0u);
+    EXPECT_EQ(px(mine->alpha, 4, 0), 0u);
+    EXPECT_EQ(px(mine->colour, 0, 2), 0u);
+    artwork_free(&mine);
+    // larger than the screen: cut at its edge
+    artwork_load_size(&mine, "bd.png", 0, 32, 16);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->colour->width, W);
+    EXPECT_EQ(px(mine->colour, W - 1, H - 1), rgb555(pal[3 * 1], pal[3 * 1 + 1], pal[3 * 1 + 2]));
     artwork_free(&mine);
     EXPECT_EQ(mine, nullptr);
     artwork_reset();

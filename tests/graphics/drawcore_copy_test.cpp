@@ -421,4 +421,34 @@ TEST_F(CopyCoreTest, ScanlineExamples)
     EXPECT_EQ(o16, 0x0203);
 }
 
+TEST_F(CopyCoreTest, EightBitScanlinesWriteEveryByteThroughThePenTable)
+{
+    // A 256-entry table of the caller's own, on a machine of 16 pens and on
+    // one without pens: every byte goes through it.
+    std::vector<UINT32> table(256);
+    for (UINT32 i = 0; i < 256; i++)
+        table[i] = 0x1000 + i;
+    const UINT8 src[3] = {5, 200, 255};
+    for (bool machine_pens : {true, false}) {
+        Machine->pens = machine_pens ? pens.data() : nullptr;
+        desc.total_colors = machine_pens ? 16 : 0;
+        TestBitmap b(8, 2, 16), pb(8, 2, 8);
+        priority_bitmap = pb.bm;
+        scanline_write8(b.bm, 1, 0, 3, src, table.data(), -1);
+        EXPECT_EQ(b.pixel(1, 0), 0x1005u) << machine_pens;
+        EXPECT_EQ(b.pixel(2, 0), 0x10c8u) << machine_pens;
+        EXPECT_EQ(b.pixel(3, 0), 0x10ffu) << machine_pens;
+        scanline_write8_pri(b.bm, 1, 1, 3, src, table.data(), 5, Machine->orientation, 0x33);
+        EXPECT_EQ(b.pixel(2, 1), 0x10c8u) << machine_pens;
+        EXPECT_EQ(pb.pixel(3, 1), 0x33u) << machine_pens;
+        // wider values stay within the pen count given
+        const UINT16 wide[2] = {7, 300};
+        b.plot(5, 0, 0x77);
+        scanline16_draw(b.bm, 4, 0, 2, wide, table.data(), -1, 256);
+        EXPECT_EQ(b.pixel(4, 0), 0x1007u);
+        EXPECT_EQ(b.pixel(5, 0), 0x77u);
+        priority_bitmap = nullptr;
+    }
+}
+
 }  // namespace

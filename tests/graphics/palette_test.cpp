@@ -131,6 +131,25 @@ TEST_F(PaletteTest, DirectModesComputePensFromTheChannelMasks)
     EXPECT_EQ(machine.remapped_colortable, machine.pens);
 }
 
+TEST_F(PaletteTest, DirectModesTakeTheDriversColoursIntoEveryCopy)
+{
+    // The driver's colour for entry 0 replaces the default black; setting
+    // black again afterwards is a change, and the shadow follows the
+    // driver's colour from the start.
+    desc.total_colors = 16;
+    desc.video_flags = VIDEO_RGB_DIRECT | VIDEO_SHADOW_PENS;
+    desc.build_palette = [](UINT8 *colors, UINT16 *, const UINT8 *) {
+        colors[0] = 200, colors[1] = 100, colors[2] = 50;
+    };
+    open(32);
+    EXPECT_EQ(machine.pens[0], 0xc86432u);
+    EXPECT_EQ(machine.rgb_pens[0], 0xc86432u);
+    EXPECT_EQ(machine.pens[16], 0x783c1eu) << "the shadow of the driver's colour";
+    palette_set_color(0, 0, 0, 0);
+    EXPECT_EQ(machine.pens[0], 0u);
+    EXPECT_EQ(machine.pens[16], 0u);
+}
+
 TEST_F(PaletteTest, CreationRefusesImpossibleShapes)
 {
     desc.video_flags = VIDEO_RGB_DIRECT;

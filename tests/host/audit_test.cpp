@@ -172,6 +172,27 @@ TEST_F(AuditTest, ClassifiesEveryRecordAlongTheParentChain)
     EXPECT_EQ(printed, "");
 }
 
+// A game with no parent record at all has no shared files: all its files
+// missing is a bad set with every line printed, not "none of its own".
+TEST_F(AuditTest, AGameWithoutParentRecordPrintsItsMissingFiles)
+{
+    const GameRecord orphan = {"src/drivers/t", nullptr, "orphan", "Orphan", "1988", "K", nullptr,
+                               nullptr, nullptr, parent_roms, 0};
+    const GameRecord *const list[] = {&orphan, nullptr};
+    frontend_set_game_list(list);
+    auto hex8 = [](UINT32 v) {
+        char text[9];
+        snprintf(text, sizeof text, "%08x", v);
+        return std::string(text);
+    };
+    image("orphan/other.bin", 3);   // the set's folder is there, its files are not
+    EXPECT_EQ(audit_set_missing(0), 0);
+    EXPECT_EQ(audit_verify_print(0, capture), AUDIT_SET_BAD);
+    EXPECT_EQ(printed, "orphan  : p1.bin          1024 bytes " + hex8(CRC(1)) + " NOT FOUND\n"
+                       "orphan  : shared.bin      1024 bytes " + hex8(CRC(2)) + " NOT FOUND\n");
+    frontend_set_game_list(games);
+}
+
 TEST_F(AuditTest, TableFollowsTheLengthOfTheRomList)
 {
     many_names.clear();

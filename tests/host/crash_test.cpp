@@ -120,6 +120,30 @@ __attribute__((no_sanitize_undefined)) void crash_by_null_read()
     printf("%d\n", *nowhere);
 }
 
+// A direct call found on the stack: its displacement counts from the
+// return address, as the processor counts it.
+__attribute__((noinline)) UINT64 return_address_here()
+{
+    asm volatile("");
+    return (UINT64)(uintptr_t)__builtin_extract_return_addr(__builtin_return_address(0));
+}
+
+TEST(CrashCallTarget, CountsFromTheReturnAddress)
+{
+    const UINT8 code[] = {0x90, 0xE8, 0x10, 0x00, 0x00, 0x00, 0xE8, 0xF0, 0xFF, 0xFF, 0xFF};
+    const UINT64 base = (UINT64)(uintptr_t)code;
+    EXPECT_EQ(crash_call_target(base + 6, base), base + 6 + 0x10);
+    EXPECT_EQ(crash_call_target(base + 11, base), base + 11 - 0x10);
+    EXPECT_EQ(crash_call_target(base + 5, base), 0u) << "no E8 five bytes back";
+    EXPECT_EQ(crash_call_target(base + 6, base + 2), 0u) << "before the code section";
+
+    // a call this program made lands where the report computes
+    UINT64 v = return_address_here();
+    if (*(const UINT8 *)(uintptr_t)(v - 5) != 0xE8)
+        GTEST_SKIP() << "the compiler made no direct call here";
+    EXPECT_EQ(crash_call_target(v, v - 5), (UINT64)(uintptr_t)&return_address_here);
+}
+
 TEST(CrashDeathTest, DivisionByZero)
 {
     map_file_name[0] = 0;   // no map: the report ends after the registers

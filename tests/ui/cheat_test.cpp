@@ -7,8 +7,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "cpuintrf.h"
 #include "driver.h"
+#include "memory.h"
+#include "romload.h"
 #include "host/config.h"
 #include "host/fileio.h"
 #include "input.h"
@@ -31,6 +35,7 @@ void fake_write(int, UINT32 a, UINT32 d)
 }
 UINT32 bits16(int) { return 16; }
 int width8(int) { return 8; }
+UINT32 little_endian(int) { return 0; }
 int one_cpu() { return 1; }
 
 class CheatTest : public ZylaTest {
@@ -63,7 +68,7 @@ protected:
         saved_option = path_options.cheat_file;
         ram.clear();
         writes = 0;
-        cheat_cpu_access = {fake_read, fake_write, bits16, width8, one_cpu};
+        cheat_cpu_access = {fake_read, fake_write, bits16, width8, little_endian, one_cpu};
     }
     void TearDown() override
     {
@@ -288,6 +293,120 @@ TEST_F(CheatTest, ToggleCheatKey)
     writes = 0;
     frames(3);
     EXPECT_EQ(writes, 0);
+}
+
+// The direct types on a machine of a 68000 (CPU 0: a big-endian 16-bit bus,
+// its words held in host order) and a Z80 (CPU 1). Each CPU's region and one
+// RAM row of its write map hold a counting pattern.
+UINT8 m68k_ram[0x4000], z80_ram[0x800];
+UINT8 *m68k_ram_base = m68k_ram, *z80_ram_base = z80_ram;
+const MemWriteEntry m68k_map[] = {
+    MEMORY_WRITE_MAP16,
+    {0x0b0000, 0x0b3fff, MemHandler(), &m68k_ram_base},
+    MAP_END,
+};
+const MemWriteEntry z80_map[] = {
+    MEMORY_WRITE_MAP8,
+    {0xc000, 0xc7ff, MemHandler(), &z80_ram_base},
+    MAP_END,
+};
+UINT32 machine_cpu_type(int cpu) { return cpu == 0 ? CPU_TYPE_M68000 : CPU_TYPE_Z80; }
+UINT32 real_bits(int cpu) { return cputype_address_bits(machine_cpu_type(cpu)); }
+int real_width(int cpu) { return cputype_databus_width(machine_cpu_type(cpu)); }
+UINT32 real_endianess(int cpu) { return cputype_endianess(machine_cpu_type(cpu)); }
+int two_cpus() { return 2; }
+
+// The byte a CPU sees at an address of host memory: on the 68000 the high
+// half of the host word at the even address holds the even byte.
+UINT8 cpu_view(int cpu, const UINT8 *host, UINT32 offset)
+{
+    if (cpu == 1)
+        return host[offset];
+    UINT16 word;
+    memcpy(&word, host + (offset & ~1u), 2);
+    return offset & 1 ? (UINT8)word : (UINT8)(word >> 8);
+}
+
+TEST_F(CheatTest, DirectTypesWriteTheirBytesOnBothCpus)
+{
+    desc.cpus[0].memory_write = m68k_map;
+    desc.cpus[1].memory_write = z80_map;
+    cheat_cpu_access = {fake_read, fake_write, real_bits, real_width, real_endianess, two_cpus};
+    ASSERT_EQ(region_new(REGION_CPU1, 0x40000, 0), 0);
+    ASSERT_EQ(region_new(REGION_CPU2, 0x10000, 0), 0);
+
+    enum Route { NONE, REGION, MAP };
+    struct Case {
+        int type;
+        Route route;
+        bool lane;      // the byte at the address itself, else the host byte
+        bool one_shot;  // done after one write, not restored
+    };
+    static const Case cases[] = {
+        {100, REGION, true, false}, {101, REGION, true, true},
+        {102, REGION, false, false}, {103, REGION, false, true},
+        {104, NONE, false, false}, {109, NONE, false, false},
+        {110, MAP, true, false}, {111, MAP, true, true},
+        {112, MAP, false, false}, {113, MAP, false, true},
+    };
+    struct Place {
+        int cpu;
+        UINT32 region_address, map_address, map_start;
+    };
+    static const Place places[] = {
+        {0, 0x03ff00, 0x0b0010, 0x0b0000}, {0, 0x03ff01, 0x0b0011, 0x0b0000},
+        {1, 0x1234, 0xc010, 0xc000}, {1, 0x1235, 0xc011, 0xc000},
+    };
+    for (const Place &p : places) {
+        UINT8 *region = region_data(REGION_CPU1 + p.cpu);
+        UINT32 region_size = region_length(REGION_CPU1 + p.cpu);
+        UINT8 *ram = p.cpu == 0 ? m68k_ram : z80_ram;
+        UINT32 ram_size = p.cpu == 0 ? sizeof m68k_ram : sizeof z80_ram;
+        for (const Case &c : cases) {
+            SCOPED_TRACE("cpu " + std::to_string(p.cpu) + " type " + std::to_string(c.type) +
+                         " address " + std::to_string(c.route == MAP ? p.map_address : p.region_address));
+            for (UINT32 i = 0; i < region_size; i++)
+                region[i] = (UINT8)i;
+            for (UINT32 i = 0; i < ram_size; i++)
+                ram[i] = (UINT8)(i * 3);
+            std::vector<UINT8> region_before(region, region + region_size);
+            std::vector<UINT8> ram_before(ram, ram + ram_size);
+            UINT8 *mem = c.route == MAP ? ram : region;
+            UINT32 offset = c.route == MAP ? p.map_address - p.map_start : p.region_address;
+
+            cheat_list_clear();
+            cheat_add_from_address(c.route == MAP ? p.map_address : p.region_address, 0xab, p.cpu);
+            ASSERT_EQ(cheat_count(), 1);
+            subcheat_set_type(&cheat_entry(0)->subcheats[0], c.type, 0, 1);
+            cheat_set_active(0, 1);
+            frames(1);
+            EXPECT_EQ(writes, 0);  // never through the CPU
+
+            std::vector<UINT8> region_want = region_before, ram_want = ram_before;
+            std::vector<UINT8> &want = c.route == MAP ? ram_want : region_want;
+            if (c.route != NONE) {
+                if (c.lane) {
+                    EXPECT_EQ(cpu_view(p.cpu, mem, offset), 0xab);
+                    want[offset ^ (p.cpu == 0 ? 1u : 0u)] = 0xab;
+                } else {
+                    EXPECT_EQ(mem[offset], 0xab);
+                    want[offset] = 0xab;
+                }
+            }
+            EXPECT_TRUE(std::vector<UINT8>(region, region + region_size) == region_want);
+            EXPECT_TRUE(std::vector<UINT8>(ram, ram + ram_size) == ram_want);
+            EXPECT_EQ((cheat_entry(0)->flags & CHEAT_ACTIVE) != 0, !c.one_shot);
+
+            // Switching off puts back what was there at activation; a
+            // one-shot keeps its byte.
+            cheat_set_active(0, 0);
+            EXPECT_TRUE(std::vector<UINT8>(region, region + region_size) ==
+                        (c.one_shot ? region_want : region_before));
+            EXPECT_TRUE(std::vector<UINT8>(ram, ram + ram_size) == (c.one_shot ? ram_want : ram_before));
+        }
+    }
+    region_free(REGION_CPU1);
+    region_free(REGION_CPU2);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ void fake_write(int, UINT32 a, UINT32 d)
 }
 UINT32 bits16(int) { return 16; }
 int width8(int) { return 8; }
+UINT32 little_endian(int) { return 0; }
 int one_cpu() { return 1; }
 
 class CheatMenuTest : public UiTest {
@@ -30,7 +31,7 @@ protected:
         UiTest::SetUp();
         ASSERT_EQ(code_init(), 0);
         game.name = "gradius2";
-        cheat_cpu_access = {fake_read, fake_write, bits16, width8, one_cpu};
+        cheat_cpu_access = {fake_read, fake_write, bits16, width8, little_endian, one_cpu};
     }
     void TearDown() override
     {

@@ -22,6 +22,7 @@ void fake_write(int, UINT32 a, UINT32 d)
 }
 UINT32 bits16(int) { return 16; }
 int width8(int) { return 8; }
+UINT32 little_endian(int) { return 0; }
 int one_cpu() { return 1; }
 
 const MemWriteEntry test_map[] = {
@@ -50,7 +51,7 @@ protected:
         machine.gamedrv = &game;
         machine.drv = &desc;
         memset(ram, 0, sizeof ram);
-        cheat_cpu_access = {fake_read, fake_write, bits16, width8, one_cpu};
+        cheat_cpu_access = {fake_read, fake_write, bits16, width8, little_endian, one_cpu};
         search_engine_start();
         search_select_areas(0);
     }

@@ -23,6 +23,7 @@ void fake_write(int, UINT32 a, UINT32 d)
 }
 UINT32 bits16(int) { return 16; }
 int width8(int) { return 8; }
+UINT32 little_endian(int) { return 0; }
 int one_cpu() { return 1; }
 
 class WatchTest : public UiTest {
@@ -33,7 +34,7 @@ protected:
         ASSERT_EQ(code_init(), 0);
         game.name = "gradius2";
         memset(ram, 0, sizeof ram);
-        cheat_cpu_access = {fake_read, fake_write, bits16, width8, one_cpu};
+        cheat_cpu_access = {fake_read, fake_write, bits16, width8, little_endian, one_cpu};
         record_bodies();
     }
     void TearDown() override

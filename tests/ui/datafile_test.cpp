@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/guardalloc.h"
 #include "drivers/twin16.h"
 #include "host/config.h"
 #include "host/fileio.h"
@@ -28,7 +29,7 @@ protected:
         int r = index ? datafile_load_entry(g, out.data(), size, index, tag) : 1;
         if (result)
             *result = r;
-        free(index);
+        guarded_free(index);
         return r == 0 ? std::string(out.c_str()) : std::string("<none>");
     }
 };
@@ -67,7 +68,7 @@ TEST_F(DataFileTest, IndexTakesTheFirstOfferedName)
     EXPECT_EQ(index[0].game, &twin16_game_gradius2);
     EXPECT_EQ(index[1].game, &twin16_game_grdius2a);
     EXPECT_EQ(index[2].game, nullptr);
-    free(index);
+    guarded_free(index);
     EXPECT_EQ(load(f, &twin16_game_gradius2, "$bio"), "First text. \n");
     EXPECT_EQ(load(f, &twin16_game_grdius2a, "$bio"), "Old version. \n");
 }

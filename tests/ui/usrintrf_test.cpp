@@ -4,6 +4,8 @@
 
 #include "core_hooks.h"
 #include "cpuexec.h"
+#include "devices/vector.h"
+#include "driver.h"
 #include "host/config.h"
 #include "host/display.h"
 #include "inptport.h"
@@ -180,6 +182,60 @@ TEST_F(UiFrameTest, PauseWithShiftStepsOneFrame)
     };
     plat_input_press(KEYCODE_P, 1);
     EXPECT_EQ(ui_frame_update(screen), 1);
+}
+
+TEST_F(UiFrameTest, VectorGamesAddFlickerAndIntensitySliders)
+{
+    desc.video_flags = VIDEO_IS_VECTOR;
+    ui_reset();
+    // brightness, gamma, vector flicker, vector intensity
+    ASSERT_EQ(slider_count(), 4);
+    record_bodies();
+    auto shown = [&](const std::string &text) {
+        for (auto &[y, row] : rows())
+            if (row == text)
+                return true;
+        return false;
+    };
+    struct Case {
+        int state;  // the slider's state once selected
+        void (*set)(float);
+        float (*get)();
+        float near_top, top, near_bottom, bottom;
+        bool ctrl;        // one step of Ctrl for the last press
+        float from, to;   // the last press, and its text
+        const char *text;
+    };
+    const Case cases[] = {
+        {4, vector_intensity_scale_set, vector_intensity_scale_get, 2.98f, 3.0f, 0.52f, 0.5f,
+         false, 1.0f, 1.05f, "Vector Intensity 1.05"},
+        {3, vector_flicker_amount_set, vector_flicker_amount_get, 98, 100, 3, 0, true, 50, 51,
+         "Vector Flicker 51.00"},
+    };
+    tap(KEYCODE_TILDE);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        tap(KEYCODE_UP);
+        EXPECT_EQ(ui_slider_state(), c.state);
+        c.set(c.near_top);
+        tap(KEYCODE_RIGHT);
+        EXPECT_FLOAT_EQ(c.get(), c.top);
+        c.set(c.near_bottom);
+        tap(KEYCODE_LEFT);
+        EXPECT_FLOAT_EQ(c.get(), c.bottom);
+        c.set(c.from);
+        plat_input_press(KEYCODE_LCONTROL, c.ctrl);
+        body_calls().clear();
+        tap(KEYCODE_RIGHT);
+        plat_input_press(KEYCODE_LCONTROL, 0);
+        EXPECT_FLOAT_EQ(c.get(), c.to);
+        EXPECT_TRUE(shown(c.text));
+    }
+
+    // A raster game has neither.
+    desc.video_flags = 0;
+    ui_reset();
+    EXPECT_EQ(slider_count(), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/guardalloc.h"
 #include "platform/sdl/plat_leds.h"
 #include "platform/sdl/plat_sdl_input.h"
 
@@ -241,7 +242,7 @@ void surface_free(int s)
         SDL_DestroyTexture(f.texture);
     if (f.upload)
         SDL_DestroyTexture(f.upload);
-    free(f.shadow);
+    guarded_free(f.shadow);
     f = {};
 }
 
@@ -261,7 +262,7 @@ UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
     // Rows on 16-byte boundaries, as the blitter's wide stores want.
     f.pitch = (width * SDL_BYTESPERPIXEL(format) + 15) & ~15;
     f.texture = SDL_CreateTexture(sd.renderer, format, access, width, height);
-    f.shadow = (UINT8 *)calloc((size_t)f.pitch * (size_t)height, 1);
+    f.shadow = (UINT8 *)guarded_calloc((size_t)f.pitch * (size_t)height, 1);
     if (s == PLAT_SURFACE_PRIMARY)
         f.upload = SDL_CreateTexture(sd.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!f.texture || !f.shadow || (s == PLAT_SURFACE_PRIMARY && !f.upload)) {
@@ -625,7 +626,7 @@ int sdl_audio_open(int sample_rate, int channels, int ring_bytes)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) || ring_bytes <= 0 || ring_bytes % 2)
         return -1;
-    sa.ring = (UINT8 *)calloc((size_t)ring_bytes, 1);
+    sa.ring = (UINT8 *)guarded_calloc((size_t)ring_bytes, 1);
     if (!sa.ring)
         return -1;
     sa.ring_size = ring_bytes;
@@ -638,7 +639,7 @@ int sdl_audio_open(int sample_rate, int channels, int ring_bytes)
     want.callback = audio_callback;
     sa.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!sa.audio_device) {
-        free(sa.ring);
+        guarded_free(sa.ring);
         sa.ring = nullptr;
         return -1;
     }
@@ -651,7 +652,7 @@ void sdl_audio_close()
     if (sa.audio_device)
         SDL_CloseAudioDevice(sa.audio_device);
     sa.audio_device = 0;
-    free(sa.ring);
+    guarded_free(sa.ring);
     sa.ring = nullptr;
     sa.ring_size = 0;
 }
