@@ -62,6 +62,18 @@ static inline int mixer_scale(INT8 s, int v) { return s * v; }
 static inline int mixer_filter_input(INT16 s, int v) { return int(double(s) * v / 256.0); }
 static inline int mixer_filter_input(INT8 s, int v) { return s * v; }
 
+// out[k] += scaled in[k] for n samples. Blocks of 8 with indexes that
+// cannot wrap let the compiler use vector operations.
+template <typename T> static inline void mixer_add_scaled(INT32 *out, const T *in, size_t n, int v)
+{
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (size_t j = 0; j < 8; j++)
+            out[k + j] += mixer_scale(in[k + j], v);
+    for (; k < n; k++)
+        out[k] += mixer_scale(in[k], v);
+}
+
 static void mixer_channel_resample_set(MixerChannel *ch, UINT32 from, UINT32 lowpass, int restart)
 {
     UINT32 to = UINT32(Machine->sample_rate);
@@ -111,9 +123,7 @@ static UINT32 mixer_channel_resample(MixerChannel *ch, FirState *state, int v, I
             UINT32 run = MIXER_ACCUM_SIZE - pos;
             if (run > left)
                 run = left;
-            INT32 *out = accum + pos;
-            for (UINT32 k = 0; k < run; k++)
-                out[k] += mixer_scale(s[i + k], v);
+            mixer_add_scaled(accum + pos, s + i, run, v);
             i += run;
             left -= run;
             pos = (pos + run) & MIXER_ACCUM_MASK;
@@ -318,6 +328,18 @@ static inline INT16 mixer_clip(INT32 v)
     return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+// out[k * step] = clipped in[k] for n samples (step 2 interleaves stereo);
+// in blocks of 8 as mixer_add_scaled.
+template <size_t step> static inline void mixer_clip_run(INT16 *out, const INT32 *in, size_t n)
+{
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (size_t j = 0; j < 8; j++)
+            out[(k + j) * step] = mixer_clip(in[k + j]);
+    for (; k < n; k++)
+        out[k * step] = mixer_clip(in[k]);
+}
+
 void mixer_frame_end()
 {
     for (int i = 0; i < mx.allocated; i++) {
@@ -334,21 +356,30 @@ void mixer_frame_end()
     for (MixerChannel &ch : mx.channels)
         ch.samples_available = ch.samples_available > spf ? ch.samples_available - spf : 0;
 
-    int p = mx.accum_base;
-    for (int i = 0; i < mx.samples_this_frame; i++) {
+    // Clipped out of the rings in runs that end at the ring's end; the
+    // rings are cleared behind for the frame after next.
+    UINT32 p = UINT32(mx.accum_base);
+    INT16 *out = mx.mix_buffer;
+    for (UINT32 left = spf; left;) {
+        UINT32 run = MIXER_ACCUM_SIZE - p < left ? MIXER_ACCUM_SIZE - p : left;
+        INT32 *l = mx.left_accum + p, *r = mx.right_accum + p;
         if (mx.is_stereo) {
-            mx.mix_buffer[2 * i] = mixer_clip(mx.left_accum[p]);
-            mx.mix_buffer[2 * i + 1] = mixer_clip(mx.right_accum[p]);
+            mixer_clip_run<2>(out, l, run);
+            mixer_clip_run<2>(out + 1, r, run);
+            out += 2 * run;
         } else {
-            mx.mix_buffer[i] = mixer_clip(mx.left_accum[p]);
+            mixer_clip_run<1>(out, l, run);
+            out += run;
         }
-        mx.left_accum[p] = mx.right_accum[p] = 0;
-        p = (p + 1) & MIXER_ACCUM_MASK;
+        std::memset(l, 0, run * sizeof *l);
+        std::memset(r, 0, run * sizeof *r);
+        left -= run;
+        p = (p + run) & MIXER_ACCUM_MASK;
     }
     // The ring holds at most 8191 samples of one frame.
     int next = osd_audio_push_frame(mx.mix_buffer);
     mx.samples_this_frame = next < 0 ? 0 : next > MIXER_ACCUM_MASK ? MIXER_ACCUM_MASK : next;
-    mx.accum_base = p;
+    mx.accum_base = int(p);
 }
 
 // ---- Channels ---------------------------------------------------------------
