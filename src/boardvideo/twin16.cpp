@@ -405,10 +405,18 @@ void twin16_draw_text_layer(Bitmap *bitmap)
                                   gfx->total_color_codes
                               ? gfx->pen_usage
                               : nullptr;
+    // The cells to draw are listed first without a branch per cell.
+    UINT16 cells[64 * 31];
+    int count = 0;
+    const UINT32 total = (UINT32)gfx->total_elements;
     for (int i = 0; i < 64 * 31; i++) {
+        UINT32 code = twin16_text_ram[i] & 0x1ffu;
+        cells[count] = (UINT16)i;
+        count += !usage || (usage[code < total ? code : code % total] & ~1u) != 0;
+    }
+    for (int n = 0; n < count; n++) {
+        int i = cells[n];
         UINT16 w = twin16_text_ram[i];
-        if (usage && (usage[(w & 0x1ffu) % gfx->total_elements] & ~1u) == 0)
-            continue;
         int x = flipx ? 312 - 8 * (i & 63) : 8 * (i & 63);
         int y = flipy ? 248 - 8 * (i >> 6) : 8 * (i >> 6);
         drawgfx(bitmap, Machine->gfx[0], w & 0x1ff, (w >> 9) & 15, flipx, flipy, x, y,
