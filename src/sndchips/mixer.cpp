@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "osd.h"
 #include "base/errorlog.h"
@@ -63,10 +66,28 @@ static inline int mixer_filter_input(INT16 s, int v) { return int(double(s) * v 
 static inline int mixer_filter_input(INT8 s, int v) { return s * v; }
 
 // out[k] += scaled in[k] for n samples. Blocks of 8 with indexes that
-// cannot wrap let the compiler use vector operations.
+// cannot wrap let the compiler use vector operations; 16-bit samples with a
+// factor that fits 16 bits (levels and volumes of 0-100 give at most 2048)
+// take eight 16 x 16-bit products a step, the same sums.
 template <typename T> static inline void mixer_add_scaled(INT32 *out, const T *in, size_t n, int v)
 {
     size_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) == 2) {
+        if (v >= -32768 && v <= 32767) {
+            const __m128i f = _mm_set1_epi16(INT16(v));
+            for (; k + 8 <= n; k += 8) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
+                __m128i lo = _mm_mullo_epi16(x, f), hi = _mm_mulhi_epi16(x, f);
+                __m128i *o = reinterpret_cast<__m128i *>(out + k);
+                __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), p0));
+                _mm_storeu_si128(o + 1, _mm_add_epi32(_mm_loadu_si128(o + 1), p1));
+            }
+        }
+    }
+#endif
     for (; k + 8 <= n; k += 8)
         for (size_t j = 0; j < 8; j++)
             out[k + j] += mixer_scale(in[k + j], v);

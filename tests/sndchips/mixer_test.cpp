@@ -150,6 +150,24 @@ TEST_F(Mixer, VolumeFactorAndGain)
     EXPECT_EQ(mixer_last_output()[1], 0);
 }
 
+// The factor of a volume far above 100 no longer fits 16 bits; 16-bit
+// samples are scaled by it all the same, negative ones rounding down.
+TEST_F(Mixer, AFactorBeyondSixteenBitsScalesAsAnyOther)
+{
+    start_sound();
+    struct { int volume; INT16 value; INT16 want; } cases[] = {
+        {100, -3, -3}, {20000, 7, 1400}, {20000, -7, -1400}, {30000, -1, -300}, {10, -1, -1},
+    };
+    for (const auto &c : cases) {
+        int a = mixer_allocate_channel(100);
+        mixer_set_volume(a, c.volume);
+        stream_constant(a, c.value);
+        mixer_frame_end();
+        EXPECT_EQ(mixer_last_output()[20], c.want) << c.volume << " " << c.value;
+        mixer_set_volume(a, 0);
+    }
+}
+
 TEST_F(Mixer, StepsAHalfRateChannelWithoutTheFilter)
 {
     start_sound();
