@@ -349,16 +349,36 @@ static inline INT16 mixer_clip(INT32 v)
     return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-// out[k * step] = clipped in[k] for n samples (step 2 interleaves stereo);
-// in blocks of 8 as mixer_add_scaled.
-template <size_t step> static inline void mixer_clip_run(INT16 *out, const INT32 *in, size_t n)
+// out = clipped l (mono) or clipped l and r interleaved (r non-null) for n
+// samples; eight a step by saturating packs, which clip the same.
+static inline void mixer_clip_run(INT16 *out, const INT32 *l, const INT32 *r, size_t n)
 {
     size_t k = 0;
-    for (; k + 8 <= n; k += 8)
-        for (size_t j = 0; j < 8; j++)
-            out[(k + j) * step] = mixer_clip(in[k + j]);
-    for (; k < n; k++)
-        out[k * step] = mixer_clip(in[k]);
+#if defined(__SSE2__)
+    auto packed = [](const INT32 *in) {
+        return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 4)));
+    };
+    for (; k + 8 <= n; k += 8) {
+        __m128i pl = packed(l + k);
+        if (!r) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), pl);
+            continue;
+        }
+        __m128i pr = packed(r + k);
+        __m128i *o = reinterpret_cast<__m128i *>(out + 2 * k);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(pl, pr));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(pl, pr));
+    }
+#endif
+    for (; k < n; k++) {
+        if (!r) {
+            out[k] = mixer_clip(l[k]);
+        } else {
+            out[2 * k] = mixer_clip(l[k]);
+            out[2 * k + 1] = mixer_clip(r[k]);
+        }
+    }
 }
 
 void mixer_frame_end()
@@ -384,14 +404,8 @@ void mixer_frame_end()
     for (UINT32 left = spf; left;) {
         UINT32 run = MIXER_ACCUM_SIZE - p < left ? MIXER_ACCUM_SIZE - p : left;
         INT32 *l = mx.left_accum + p, *r = mx.right_accum + p;
-        if (mx.is_stereo) {
-            mixer_clip_run<2>(out, l, run);
-            mixer_clip_run<2>(out + 1, r, run);
-            out += 2 * run;
-        } else {
-            mixer_clip_run<1>(out, l, run);
-            out += run;
-        }
+        mixer_clip_run(out, l, mx.is_stereo ? r : nullptr, run);
+        out += mx.is_stereo ? 2 * run : run;
         std::memset(l, 0, run * sizeof *l);
         std::memset(r, 0, run * sizeof *r);
         left -= run;
