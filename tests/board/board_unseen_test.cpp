@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "board_child.h"
 #include "board_run.h"
 #include "input.h"
 #include "platform/plat_display.h"
@@ -22,18 +20,10 @@ namespace {
 
 constexpr int FRAMES = 120;
 
-uint64_t fnv(const void *data, size_t bytes, uint64_t h = 1469598103934665603ull)
-{
-    const unsigned char *p = (const unsigned char *)data;
-    for (size_t i = 0; i < bytes; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 // What a run's window was given: pictures presented and surfaces locked
 // for drawing, counted from the first frame of the game on.
 struct Drawn {
-    int at_first = 0, at_last = 0, frames_drawn = 0;
+    int at_first = 0, at_last = 0;
 } drawn;
 bool watch;
 
@@ -49,7 +39,6 @@ void on_frame(int frame, const BoardRun &)
         drawn.at_first = window_work();
     }
     drawn.at_last = window_work();
-    drawn.frames_drawn = frame;
 }
 
 struct ChildRun {
@@ -58,18 +47,11 @@ struct ChildRun {
     int window_work = 0;            // presents and locks after frame 1
 };
 
-// One run in a child process (a run owns the process's module state); the
-// game keys show on screen, F12 takes the snapshot into `snap_dir`.
+// One run in a child; the game keys show on screen, F12 takes the snapshot
+// into `snap_dir`.
 ChildRun run_child(bool watched, const std::string &snap_dir)
 {
-    ChildRun r;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return r;
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    std::vector<uint64_t> got = board_in_child([&](std::vector<uint64_t> *out) {
         watch = watched;
         BoardRunOptions o = board_unthrottled(FRAMES);
         o.args.insert(o.args.end(), {"-snapshot_directory", snap_dir});
@@ -78,22 +60,13 @@ ChildRun run_child(bool watched, const std::string &snap_dir)
         o.keep_frames = true;
         o.on_frame = on_frame;
         BoardRun run = board_run(o);
-        std::vector<uint64_t> out = {uint64_t(drawn.at_last - drawn.at_first)};
+        out->push_back(uint64_t(drawn.at_last - drawn.at_first));
         for (const std::vector<uint32_t> &f : run.frames)
-            out.push_back(fnv(f.data(), f.size() * sizeof f[0]));
-        bool ok = run.status == 0 &&
-                  write(fds[1], out.data(), out.size() * 8) == ssize_t(out.size() * 8);
-        _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    std::vector<uint64_t> got;
-    uint64_t v;
-    while (read(fds[0], &v, sizeof v) == sizeof v)
-        got.push_back(v);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty())
+            out->push_back(board_fnv(f.data(), f.size() * sizeof f[0]));
+        return run.status == 0;
+    });
+    ChildRun r;
+    if (got.empty())
         return r;
     r.ok = true;
     r.window_work = int(got[0]);

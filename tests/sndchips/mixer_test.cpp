@@ -25,6 +25,16 @@ protected:
         core_options.resample_filter = saved_filter;
         SoundRun::TearDown();
     }
+    // Stereo sound with a left and a right channel at level 100 and a
+    // centre one at `centre_level`.
+    void start_stereo(int *l, int *r, int *c, int centre_level)
+    {
+        desc.sound_flags = SOUND_SUPPORTS_STEREO;
+        start_sound();
+        *l = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_LEFT));
+        *r = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_RIGHT));
+        *c = mixer_allocate_channel(mixer_level_word(centre_level, MIXER_PAN_CENTER));
+    }
     // One frame of a constant value on a channel at the output rate.
     static void stream_constant(int ch, INT16 value, int rate = 44100)
     {
@@ -69,11 +79,8 @@ TEST_F(Mixer, SumsClipAtTheFrameEnd)
 
 TEST_F(Mixer, StereoPansToTheAccumulators)
 {
-    desc.sound_flags = SOUND_SUPPORTS_STEREO;
-    start_sound();
-    int l = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_LEFT));
-    int r = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_RIGHT));
-    int c = mixer_allocate_channel(mixer_level_word(50, MIXER_PAN_CENTER));
+    int l, r, c;
+    start_stereo(&l, &r, &c, 50);
     stream_constant(l, 100);
     stream_constant(r, 1000);
     stream_constant(c, 10000);
@@ -88,11 +95,8 @@ TEST_F(Mixer, StereoPansToTheAccumulators)
 // and clipped (frames of 735 samples: runs of any length and start).
 TEST_F(Mixer, OutputIsTheStreamsSamplesSummedAndClippedAcrossTheRingsWrap)
 {
-    desc.sound_flags = SOUND_SUPPORTS_STEREO;
-    start_sound();
-    int l = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_LEFT));
-    int r = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_RIGHT));
-    int c = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_CENTER));
+    int l, r, c;
+    start_stereo(&l, &r, &c, 100);
     std::vector<INT16> in[3];
     std::vector<INT16> out;
     UINT32 seed = 12345;
