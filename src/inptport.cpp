@@ -28,6 +28,7 @@ namespace {
 // ---- The default input assignment table ------------------------------------
 
 enum { DEFAULT_ROWS = INPUT_PORT_DEFAULT_ROWS };
+static_assert(DEFAULT_ROWS < 256, "a row number of the default table fits a byte");
 
 // ---- Module state ------------------------------------------------------------
 
@@ -66,6 +67,11 @@ struct InputPortRun {
 struct InputPortState {
     InputPortDefault builtin[DEFAULT_ROWS + 1];   // built once, on first use
     InputPortDefault live[DEFAULT_ROWS + 1];      // the defaults as changed by the user
+    // The live table's first row of each type (player and type bits), the
+    // end row for types it lacks; made again after the table was handed
+    // out for changes.
+    UINT8 first_row[4 * 256];
+    bool first_row_ready = false;
     bool builtin_ready = false;
     InputPortHooks hooks = default_hooks;
     InputPortRun run;
@@ -281,10 +287,30 @@ void ensure_tables()
     }
 }
 
+constexpr UINT32 ROW_TYPE_BITS = IPF_PLAYERMASK | IPT_TYPE_MASK;
+inline UINT32 first_row_slot(UINT32 type) { return (type & IPT_TYPE_MASK) | (type & IPF_PLAYERMASK) >> 8; }
+
+void first_row_index()
+{
+    int end = 0;
+    while (ips.live[end].type != IPT_LIST_END)
+        end++;
+    memset(ips.first_row, end, sizeof ips.first_row);
+    for (int i = end - 1; i >= 0; i--)
+        if (!(ips.live[i].type & ~ROW_TYPE_BITS))
+            ips.first_row[first_row_slot(ips.live[i].type)] = (UINT8)i;
+    ips.first_row_ready = true;
+}
+
 // The first default row of `type` (the end row when none).
 const InputPortDefault *default_row(UINT32 type)
 {
     ensure_tables();
+    if (!(type & ~ROW_TYPE_BITS)) {
+        if (!ips.first_row_ready)
+            first_row_index();
+        return &ips.live[ips.first_row[first_row_slot(type)]];
+    }
     const InputPortDefault *r = ips.live;
     while (r->type != IPT_LIST_END && r->type != type)
         r++;
@@ -409,6 +435,7 @@ const InputPortDefault *row_default(const InputPort *row)
 InputPortDefault *input_port_default_table()
 {
     ensure_tables();
+    ips.first_row_ready = false;
     return ips.live;
 }
 
@@ -418,6 +445,7 @@ void input_port_default_table_reset()
 {
     ensure_tables();
     memcpy(ips.live, ips.builtin, sizeof ips.live);
+    ips.first_row_ready = false;
 }
 MODULE_RESET(input_port_default_table_reset);
 

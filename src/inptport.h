@@ -124,7 +124,9 @@ enum { INPUT_PORT_DEFAULT_ROWS = 179 };
 
 // The live default table (ends with an IPT_LIST_END row) and its row count
 // without the end row. The platform layer adjusts it once before the
-// settings are loaded; the user interface edits its sequences.
+// settings are loaded; the user interface edits its sequences. A row's type
+// is changed only straight after this call (the lookups by type index the
+// table afresh after each call).
 InputPortDefault *input_port_default_table();
 int input_port_default_count();
 // Puts the built-in table back (tests, and before every run's load).

@@ -183,6 +183,36 @@ TEST_F(InputPorts, DefaultTableRows)
     }
 }
 
+// Every type (player and type bits) finds its first row of the live table,
+// or the end row, also after the table was handed out and its types changed
+// (as the platform layer's adjustment does).
+TEST_F(InputPorts, DefaultSequenceOfEachTypeIsItsFirstRowsAlsoAfterAChange)
+{
+    auto check_all = [] {
+        const InputPortDefault *t = input_port_default_table();
+        int mismatches = 0;
+        for (UINT32 player = 0; player < 4; player++)
+            for (UINT32 type = 0; type < 256; type++) {
+                UINT32 full = player << 16 | type;
+                const InputPortDefault *d = t;
+                while (d->type != IPT_LIST_END && d->type != full)
+                    d++;
+                mismatches += default_seq_for_type(full) != &d->seq;
+            }
+        return mismatches;
+    };
+    EXPECT_EQ(check_all(), 0);
+    EXPECT_EQ(default_seq_for_type(IPT_OSD_1), &input_port_default_table()[179].seq);   // the end row
+    InputPortDefault *t = input_port_default_table();
+    t[176].type = IPT_OSD_1;
+    t[177].type = IPT_OSD_1;
+    EXPECT_EQ(default_seq_for_type(IPT_OSD_1), &t[176].seq);
+    t = input_port_default_table();
+    t[3].type = IPT_OSD_1;
+    EXPECT_EQ(default_seq_for_type(IPT_OSD_1), &t[3].seq);
+    EXPECT_EQ(check_all(), 0);
+}
+
 TEST_F(InputPorts, ActiveLowButtonBesideSpareBits)
 {
     start({ ipd_port_start(), ipd_bit(0x01, 0xFFFF, IPT_BUTTON1),

@@ -22,10 +22,22 @@ UINT16 *twin16_sprite_gfx_ram;
 
 // The RAM pointers above are the memory maps' (set when the maps are
 // installed); the board's own registers live here.
+struct TextCells {
+    UINT16 ram[64 * 31];          // the text RAM they were listed from
+    UINT16 cell[64 * 31];         // cells with a pen to draw
+    int count;
+    const UINT32 *usage;
+    UINT32 total;
+    int listed;
+};
+
 struct Twin16VideoState {
     UINT16 videoreg[TWIN16_VIDEO_REGISTERS];
     UINT16 tile_bank;
     int sprite_list_due;
+    // The text layer's cells to draw: listed again only when the text RAM
+    // or the character set changed.
+    TextCells text;
 };
 static Twin16VideoState tv;
 
@@ -405,10 +417,25 @@ void twin16_draw_text_layer(Bitmap *bitmap)
                                   gfx->total_color_codes
                               ? gfx->pen_usage
                               : nullptr;
-    for (int i = 0; i < 64 * 31; i++) {
+    TextCells &t = tv.text;
+    const UINT32 total = (UINT32)gfx->total_elements;
+    if (!t.listed || t.usage != usage || t.total != total ||
+        memcmp(t.ram, twin16_text_ram, sizeof t.ram) != 0) {
+        memcpy(t.ram, twin16_text_ram, sizeof t.ram);
+        t.usage = usage;
+        t.total = total;
+        t.listed = 1;
+        // Without a branch per cell.
+        t.count = 0;
+        for (int i = 0; i < 64 * 31; i++) {
+            UINT32 code = t.ram[i] & 0x1ffu;
+            t.cell[t.count] = (UINT16)i;
+            t.count += !usage || (usage[code < total ? code : code % total] & ~1u) != 0;
+        }
+    }
+    for (int n = 0; n < t.count; n++) {
+        int i = t.cell[n];
         UINT16 w = twin16_text_ram[i];
-        if (usage && (usage[(w & 0x1ffu) % gfx->total_elements] & ~1u) == 0)
-            continue;
         int x = flipx ? 312 - 8 * (i & 63) : 8 * (i & 63);
         int y = flipy ? 248 - 8 * (i >> 6) : 8 * (i >> 6);
         drawgfx(bitmap, Machine->gfx[0], w & 0x1ff, (w >> 9) & 15, flipx, flipy, x, y,

@@ -218,8 +218,19 @@ void window_display_close()
 
 void window_draw_frame(Bitmap *bitmap)
 {
-    if (ws.exists)
-        window_draw_video(bitmap, 0);
+    if (!ws.exists)
+        return;
+    // A picture that reaches no one is neither converted nor copied; the
+    // first frame seen again is drawn whole, as the skipped ones left the
+    // output behind the dirty grid.
+    const PlatDisplayBackend *be = plat_display();
+    if (be->seen && !be->seen()) {
+        ws.last_frame = bitmap;
+        ws.missed_frames = 1;
+        return;
+    }
+    window_draw_video(bitmap, ws.missed_frames);
+    ws.missed_frames = 0;
 }
 
 void window_draw_video(Bitmap *bitmap, int full)

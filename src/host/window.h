@@ -59,6 +59,7 @@ struct WindowState {
     int screen_bpp;
     int screen_width, screen_height;
     Bitmap *last_frame;
+    int missed_frames;       // frames left undrawn while nobody saw them
     // Kept when the window's values start anew: the conversion buffer
     // (guarded block, freed by window_reset) and the time of the last
     // message pump.

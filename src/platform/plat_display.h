@@ -70,6 +70,9 @@ struct PlatDisplayBackend {
     // full = fill the rest of the client area black first.
     void (*present)(const void *pixels, int pitch, int width, int height, int depth, int x,
                     int y, int full);
+    // Whether a presented picture reaches anyone (a screen, a reader of the
+    // headless copy); 0 lets the host leave frames unconverted. NULL: always.
+    int (*seen)();
     // Handles pending window events; returns PLAT_EVENT_* bits.
     int (*pump)();
     // Keyboard LEDs: bit 0 Num Lock, bit 1 Caps Lock, bit 2 Scroll Lock.
@@ -140,6 +143,9 @@ struct PlatHeadlessFrame {
     const UINT8 *pixels;          // width x height pixels, rows packed
 };
 const PlatHeadlessFrame *plat_display_headless_frame();
+// A reader of the headless picture asks for every frame to be presented
+// (on) or lets it go unseen (off, the state after a reset).
+void plat_display_headless_watch(int on);
 // Events the next pump reports.
 void plat_display_headless_post(int events);
 

@@ -1,5 +1,7 @@
 // Headless display: a window that exists only in memory. Every present keeps
-// a packed copy of the picture for tests to read; the output's operations
+// a packed copy of the picture for tests to read; unless a test watches it,
+// the picture is seen by no one and the host skips drawing frames into it.
+// The output's operations
 // work on memory surfaces over a scripted list of display modes and record
 // what they were asked.
 #include <cstdint>
@@ -26,6 +28,7 @@ struct HeadlessDisplayState {
     UINT8 *frame_pixels;
     size_t frame_capacity;
     int pending_events;
+    int watched;
     PlatHeadlessScreen screen;
     Surface surfaces[2];
 };
@@ -172,6 +175,8 @@ void headless_present(const void *pixels, int pitch, int width, int height, int 
     hd.frame.y = y;
     hd.frame.presents++;
 }
+
+int headless_seen() { return hd.watched; }
 
 int headless_pump()
 {
@@ -400,6 +405,7 @@ const PlatDisplayBackend plat_display_headless = {
     .work_area = headless_work_area,
     .frame_sizes = headless_frame_sizes,
     .present = headless_present,
+    .seen = headless_seen,
     .pump = headless_pump,
     .leds_get = headless_leds_get,
     .leds_set = headless_leds_set,
@@ -426,6 +432,7 @@ const PlatDisplayBackend plat_display_headless = {
 
 const PlatHeadlessFrame *plat_display_headless_frame() { return &hd.frame; }
 void plat_display_headless_post(int events) { hd.pending_events |= events; }
+void plat_display_headless_watch(int on) { hd.watched = on; }
 
 PlatHeadlessScreen *plat_display_headless_screen() { return &hd.screen; }
 
@@ -433,6 +440,7 @@ void plat_display_headless_reset()
 {
     headless_output_close();
     screen_start();
+    hd.watched = 0;
 }
 MODULE_RESET(plat_display_headless_reset);
 

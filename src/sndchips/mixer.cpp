@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "osd.h"
 #include "base/errorlog.h"
@@ -62,6 +65,36 @@ static inline int mixer_scale(INT8 s, int v) { return s * v; }
 static inline int mixer_filter_input(INT16 s, int v) { return int(double(s) * v / 256.0); }
 static inline int mixer_filter_input(INT8 s, int v) { return s * v; }
 
+// out[k] += scaled in[k] for n samples. Blocks of 8 with indexes that
+// cannot wrap let the compiler use vector operations; 16-bit samples with a
+// factor that fits 16 bits (levels and volumes of 0-100 give at most 2048)
+// take eight 16 x 16-bit products a step, the same sums.
+template <typename T> static inline void mixer_add_scaled(INT32 *out, const T *in, size_t n, int v)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) == 2) {
+        if (v >= -32768 && v <= 32767) {
+            const __m128i f = _mm_set1_epi16(INT16(v));
+            for (; k + 8 <= n; k += 8) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
+                __m128i lo = _mm_mullo_epi16(x, f), hi = _mm_mulhi_epi16(x, f);
+                __m128i *o = reinterpret_cast<__m128i *>(out + k);
+                __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), p0));
+                _mm_storeu_si128(o + 1, _mm_add_epi32(_mm_loadu_si128(o + 1), p1));
+            }
+        }
+    }
+#endif
+    for (; k + 8 <= n; k += 8)
+        for (size_t j = 0; j < 8; j++)
+            out[k + j] += mixer_scale(in[k + j], v);
+    for (; k < n; k++)
+        out[k] += mixer_scale(in[k], v);
+}
+
 static void mixer_channel_resample_set(MixerChannel *ch, UINT32 from, UINT32 lowpass, int restart)
 {
     UINT32 to = UINT32(Machine->sample_rate);
@@ -111,9 +144,7 @@ static UINT32 mixer_channel_resample(MixerChannel *ch, FirState *state, int v, I
             UINT32 run = MIXER_ACCUM_SIZE - pos;
             if (run > left)
                 run = left;
-            INT32 *out = accum + pos;
-            for (UINT32 k = 0; k < run; k++)
-                out[k] += mixer_scale(s[i + k], v);
+            mixer_add_scaled(accum + pos, s + i, run, v);
             i += run;
             left -= run;
             pos = (pos + run) & MIXER_ACCUM_MASK;
@@ -318,6 +349,38 @@ static inline INT16 mixer_clip(INT32 v)
     return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+// out = clipped l (mono) or clipped l and r interleaved (r non-null) for n
+// samples; eight a step by saturating packs, which clip the same.
+static inline void mixer_clip_run(INT16 *out, const INT32 *l, const INT32 *r, size_t n)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    auto packed = [](const INT32 *in) {
+        return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 4)));
+    };
+    for (; k + 8 <= n; k += 8) {
+        __m128i pl = packed(l + k);
+        if (!r) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), pl);
+            continue;
+        }
+        __m128i pr = packed(r + k);
+        __m128i *o = reinterpret_cast<__m128i *>(out + 2 * k);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(pl, pr));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(pl, pr));
+    }
+#endif
+    for (; k < n; k++) {
+        if (!r) {
+            out[k] = mixer_clip(l[k]);
+        } else {
+            out[2 * k] = mixer_clip(l[k]);
+            out[2 * k + 1] = mixer_clip(r[k]);
+        }
+    }
+}
+
 void mixer_frame_end()
 {
     for (int i = 0; i < mx.allocated; i++) {
@@ -334,21 +397,24 @@ void mixer_frame_end()
     for (MixerChannel &ch : mx.channels)
         ch.samples_available = ch.samples_available > spf ? ch.samples_available - spf : 0;
 
-    int p = mx.accum_base;
-    for (int i = 0; i < mx.samples_this_frame; i++) {
-        if (mx.is_stereo) {
-            mx.mix_buffer[2 * i] = mixer_clip(mx.left_accum[p]);
-            mx.mix_buffer[2 * i + 1] = mixer_clip(mx.right_accum[p]);
-        } else {
-            mx.mix_buffer[i] = mixer_clip(mx.left_accum[p]);
-        }
-        mx.left_accum[p] = mx.right_accum[p] = 0;
-        p = (p + 1) & MIXER_ACCUM_MASK;
+    // Clipped out of the rings in runs that end at the ring's end; the
+    // rings are cleared behind for the frame after next.
+    UINT32 p = UINT32(mx.accum_base);
+    INT16 *out = mx.mix_buffer;
+    for (UINT32 left = spf; left;) {
+        UINT32 run = MIXER_ACCUM_SIZE - p < left ? MIXER_ACCUM_SIZE - p : left;
+        INT32 *l = mx.left_accum + p, *r = mx.right_accum + p;
+        mixer_clip_run(out, l, mx.is_stereo ? r : nullptr, run);
+        out += mx.is_stereo ? 2 * run : run;
+        std::memset(l, 0, run * sizeof *l);
+        std::memset(r, 0, run * sizeof *r);
+        left -= run;
+        p = (p + run) & MIXER_ACCUM_MASK;
     }
     // The ring holds at most 8191 samples of one frame.
     int next = osd_audio_push_frame(mx.mix_buffer);
     mx.samples_this_frame = next < 0 ? 0 : next > MIXER_ACCUM_MASK ? MIXER_ACCUM_MASK : next;
-    mx.accum_base = p;
+    mx.accum_base = int(p);
 }
 
 // ---- Channels ---------------------------------------------------------------

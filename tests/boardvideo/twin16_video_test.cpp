@@ -494,6 +494,39 @@ TEST_F(Twin16Video, TextCellsGoThroughDrawgfx)
     EXPECT_EQ(gfx_calls[1].x, 304);
 }
 
+// Characters with no pen but 0 are passed over, frame after frame, as the
+// text RAM and the character set change.
+TEST_F(Twin16Video, BlankTextCellsArePassedOverAsTheTextChanges)
+{
+    std::vector<UINT32> usage(512, 1u);   // pen 0 only
+    usage[2] = 1u << 3;
+    text_set.pen_usage = usage.data();
+    for (int i = 0; i < 64 * 31; i++)
+        text[size_t(i)] = 1;
+    text[5] = 2;
+    TestBitmap<UINT16> screen;
+    auto drawn = [&] {
+        gfx_calls.clear();
+        twin16_draw_text_layer(&screen.bitmap);
+        std::vector<int> cells;
+        for (const GfxCall &c : gfx_calls)
+            cells.push_back(c.y / 8 * 64 + c.x / 8);
+        return cells;
+    };
+    EXPECT_EQ(drawn(), std::vector<int>({5}));
+    EXPECT_EQ(drawn(), std::vector<int>({5}));
+    text[64 * 30 + 7] = 0x1e02;
+    EXPECT_EQ(drawn(), std::vector<int>({5, 64 * 30 + 7}));
+    text[5] = 1;
+    EXPECT_EQ(drawn(), std::vector<int>({64 * 30 + 7}));
+    std::vector<UINT32> other(512, 1u);
+    other[1] = 1u << 2;
+    text_set.pen_usage = other.data();
+    EXPECT_EQ(drawn().size(), size_t(64 * 31 - 1));
+    text_set.pen_usage = usage.data();
+    EXPECT_EQ(drawn(), std::vector<int>({64 * 30 + 7}));
+}
+
 TEST_F(Twin16Video, UpdateDrawsBackToFront)
 {
     // Background layer B opaque colour 0 pixel 1; foreground layer A: pixel 2

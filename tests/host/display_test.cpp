@@ -56,6 +56,18 @@ protected:
     }
     RunningMachine *saved = nullptr;
     const DisplayState &ds = *display_state();
+
+    // A 32 x 16 display of pens 0 (black) and 1 (red), wholly visible, and
+    // a bitmap for it; NULL when something failed.
+    Bitmap *start_32x16_black_red()
+    {
+        static const UINT8 rgb[] = {0, 0, 0, 255, 0, 0};
+        if (osd_display_start(32, 16, 16, 60, 0x002, 0) != 0 ||
+            osd_display_setup_palette(2, rgb, nullptr, nullptr, nullptr) != 0)
+            return nullptr;
+        osd_display_set_visible(0, 31, 0, 15);
+        return osd_alloc_bitmap(32, 16, -16, 0);
+    }
 };
 
 TEST_F(Display, FifteenBitGameGetsEveryColourAndTheMasks)
@@ -182,11 +194,7 @@ TEST_F(Display, DirtyOffWithoutDriverSupport)
 
 TEST_F(Display, FrameIsShownCentredThroughTheHeadlessWindow)
 {
-    ASSERT_EQ(osd_display_start(32, 16, 16, 60, 0x002, 0), 0);
-    std::vector<UINT8> rgb = {0, 0, 0, 255, 0, 0};
-    ASSERT_EQ(osd_display_setup_palette(2, rgb.data(), nullptr, nullptr, nullptr), 0);
-    osd_display_set_visible(0, 31, 0, 15);
-    Bitmap *bm = osd_alloc_bitmap(32, 16, -16, 0);
+    Bitmap *bm = start_32x16_black_red();
     ASSERT_NE(bm, nullptr);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 32; x++)
@@ -203,6 +211,42 @@ TEST_F(Display, FrameIsShownCentredThroughTheHeadlessWindow)
     memcpy(px, f->pixels, sizeof px);
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[3], 0x7c00);   // pen 1, red, from the 4th pixel on
+    bitmap_delete(bm);
+}
+
+// Frames nobody watches are not drawn; the first watched frame after them
+// is drawn whole, though the dirty grid marks nothing.
+TEST_F(Display, UnwatchedFramesAreSkippedAndTheNextWatchedOneIsDrawnWhole)
+{
+    Bitmap *bm = start_32x16_black_red();
+    ASSERT_NE(bm, nullptr);
+    plat_display_headless.place(0, 0, 32, 16, 0);
+    display_update_lookups(bm);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+    plat_display_headless_watch(1);
+    window_draw_frame(bm);   // all pen 0
+    const int presents = f->presents;
+    display_dirty_clear();
+
+    plat_display_headless_watch(0);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 32; x++)
+            ((UINT16 *)bm->line[y])[x] = 1;
+    osd_dirty_rect(0, 0, 31, 15);
+    window_draw_frame(bm);
+    EXPECT_EQ(f->presents, presents);
+    display_dirty_clear();
+
+    plat_display_headless_watch(1);
+    window_draw_frame(bm);
+    ASSERT_EQ(f->presents, presents + 1);
+    ASSERT_EQ(f->width, 32);
+    ASSERT_EQ(f->height, 16);
+    const UINT16 *px = (const UINT16 *)f->pixels;
+    int red = 0;
+    for (int i = 0; i < 32 * 16; i++)
+        red += px[i] == 0x7c00;
+    EXPECT_EQ(red, 32 * 16);
     bitmap_delete(bm);
 }
 

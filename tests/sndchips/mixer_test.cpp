@@ -25,6 +25,16 @@ protected:
         core_options.resample_filter = saved_filter;
         SoundRun::TearDown();
     }
+    // Stereo sound with a left and a right channel at level 100 and a
+    // centre one at `centre_level`.
+    void start_stereo(int *l, int *r, int *c, int centre_level)
+    {
+        desc.sound_flags = SOUND_SUPPORTS_STEREO;
+        start_sound();
+        *l = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_LEFT));
+        *r = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_RIGHT));
+        *c = mixer_allocate_channel(mixer_level_word(centre_level, MIXER_PAN_CENTER));
+    }
     // One frame of a constant value on a channel at the output rate.
     static void stream_constant(int ch, INT16 value, int rate = 44100)
     {
@@ -69,11 +79,8 @@ TEST_F(Mixer, SumsClipAtTheFrameEnd)
 
 TEST_F(Mixer, StereoPansToTheAccumulators)
 {
-    desc.sound_flags = SOUND_SUPPORTS_STEREO;
-    start_sound();
-    int l = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_LEFT));
-    int r = mixer_allocate_channel(mixer_level_word(100, MIXER_PAN_RIGHT));
-    int c = mixer_allocate_channel(mixer_level_word(50, MIXER_PAN_CENTER));
+    int l, r, c;
+    start_stereo(&l, &r, &c, 50);
     stream_constant(l, 100);
     stream_constant(r, 1000);
     stream_constant(c, 10000);
@@ -81,6 +88,46 @@ TEST_F(Mixer, StereoPansToTheAccumulators)
     const INT16 *out = mixer_last_output();
     EXPECT_EQ(out[0], 100 + 5000);
     EXPECT_EQ(out[1], 1000 + 5000);
+}
+
+// Frame after frame, through the accumulator rings' wrap, the output is
+// the streams' samples in the order they were handed in, summed per side
+// and clipped (frames of 735 samples: runs of any length and start).
+TEST_F(Mixer, OutputIsTheStreamsSamplesSummedAndClippedAcrossTheRingsWrap)
+{
+    int l, r, c;
+    start_stereo(&l, &r, &c, 100);
+    std::vector<INT16> in[3];
+    std::vector<INT16> out;
+    UINT32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return INT16(int((seed >> 16) % 40001u) - 20000);
+    };
+    for (int frame = 0; frame < 2 * MIXER_ACCUM_SIZE / 735 + 1; frame++) {
+        const int chans[3] = {l, r, c};
+        for (int k = 0; k < 3; k++) {
+            std::vector<INT16> data(mixer_need_samples_this_frame(chans[k], 44100));
+            for (INT16 &v : data)
+                v = next();
+            mixer_play_streamed_sample_16(chans[k], data.data(), int(2 * data.size()), 44100);
+            in[k].insert(in[k].end(), data.begin(), data.end());
+        }
+        int n = mixer_samples_this_frame();
+        mixer_frame_end();
+        out.insert(out.end(), mixer_last_output(), mixer_last_output() + 2 * n);
+    }
+    auto clip = [](int v) { return INT16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
+    size_t differ = 0, first = 0, clipped = 0;
+    for (size_t j = 0; j < out.size() / 2; j++) {
+        INT16 want_l = clip(in[0][j] + in[2][j]), want_r = clip(in[1][j] + in[2][j]);
+        clipped += want_l != in[0][j] + in[2][j];
+        if ((out[2 * j] != want_l || out[2 * j + 1] != want_r) && differ++ == 0)
+            first = j;
+    }
+    EXPECT_EQ(differ, 0u) << "first differing sample " << first;
+    EXPECT_GT(out.size() / 2, size_t(MIXER_ACCUM_SIZE));
+    EXPECT_GT(clipped, 0u);
 }
 
 TEST_F(Mixer, MonoTakesARightPannedChannelOnTheLeft)
@@ -105,6 +152,24 @@ TEST_F(Mixer, VolumeFactorAndGain)
     stream_constant(a, 100);
     mixer_frame_end();
     EXPECT_EQ(mixer_last_output()[1], 0);
+}
+
+// The factor of a volume far above 100 no longer fits 16 bits; 16-bit
+// samples are scaled by it all the same, negative ones rounding down.
+TEST_F(Mixer, AFactorBeyondSixteenBitsScalesAsAnyOther)
+{
+    start_sound();
+    struct { int volume; INT16 value; INT16 want; } cases[] = {
+        {100, -3, -3}, {20000, 7, 1400}, {20000, -7, -1400}, {30000, -1, -300}, {10, -1, -1},
+    };
+    for (const auto &c : cases) {
+        int a = mixer_allocate_channel(100);
+        mixer_set_volume(a, c.volume);
+        stream_constant(a, c.value);
+        mixer_frame_end();
+        EXPECT_EQ(mixer_last_output()[20], c.want) << c.volume << " " << c.value;
+        mixer_set_volume(a, 0);
+    }
 }
 
 TEST_F(Mixer, StepsAHalfRateChannelWithoutTheFilter)
