@@ -140,3 +140,23 @@ TEST_F(OutsideFiles, AKilledRecordingIsKeptAndPlaysBack)
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.out.find("Playing back previously recorded game gradius2 "), std::string::npos);
 }
+
+// A state load that is refused says why on the terminal and, with -log, in
+// error.log: a run without a window shows no screen to read it from.
+TEST_F(OutsideFiles, ARefusedStateLoadIsToldWithItsReason)
+{
+    const std::vector<std::string> run = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound",
+                                          "-nothrottle", "-frames_to_run", "300", "-log"};
+    // Shift+F7 then 1 saves slot 1; F7 then 1 loads it
+    ProgramResult saved = zyla(run, "xOKx\033[18;2~1");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    off_t size = size_of(path("sta/gradius2-1.sta"));
+    ASSERT_GT(size, 1000);
+    ASSERT_EQ(truncate(path("sta/gradius2-1.sta").c_str(), 1000), 0);
+    ProgramResult loaded = zyla(run, "xOKx\033[18~1");
+    EXPECT_EQ(loaded.status, 0);
+    const std::string told = "Error: Save file has the wrong size (1000 bytes, " + std::to_string(size) +
+                             " expected)\n";
+    EXPECT_EQ(loaded.err, told);
+    EXPECT_NE(read_file(path("error.log")).find(told), std::string::npos);
+}
