@@ -73,6 +73,9 @@ struct OsdFile {
 };
 
 OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite);
+// The folders ROM sets are looked for in, in search order, each quoted,
+// for a message: "\"roms\", \"/mnt/sets\"" (cut to size).
+void osd_rom_folders(char *text, int size);
 // Opens for writing a file of the type whose name must be free: the name
 // is taken at once (created exclusively), so that two programs never pick
 // the same one. NULL with errno EEXIST when the name is taken (not told),

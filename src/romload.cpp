@@ -568,6 +568,10 @@ static int report_and_finish()
         return 0;
     if (state.errors) {
         report_closing_line("ERROR: required files are missing, the game cannot be run.\n");
+        char folders[512], line[600];
+        osd_rom_folders(folders, sizeof folders);
+        snprintf(line, sizeof line, "ROM folders searched: %s\n", folders);
+        report_closing_line(line);
         error_printed = 1;
     } else {
         report_closing_line("WARNING: the game might not run correctly.\n");

@@ -174,17 +174,28 @@ void path_list_free(PathList *list)
     list->count = 0;
 }
 
+// The end of the folder entry that starts at p: the next ';' or ':', where
+// the ':' of a drive letter form (C:\roms, C:/roms) does not count.
+static const char *path_entry_end(const char *p)
+{
+    const char *from = p;
+    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+        (p[2] == '\\' || p[2] == '/'))
+        from = p + 2;
+    return strpbrk(from, ";:");
+}
+
 void path_list_split(const char *text, const char *extra, PathList *list)
 {
     path_list_free(list);
     int pieces = 1;
-    for (const char *p = text; *p; p++)
-        pieces += *p == ';';
+    for (const char *p = text; (p = path_entry_end(p)) != NULL; p++)
+        pieces++;
     list->entries = (char **)fileio_alloc_or_exit(sizeof(char *) * (pieces + 1));
     if (extra)
         list->entries[list->count++] = fileio_strdup_or_exit(extra, strlen(extra));
     for (const char *p = text;;) {
-        const char *end = strchr(p, ';');
+        const char *end = path_entry_end(p);
         size_t length = end ? (size_t)(end - p) : strlen(p);
         list->entries[list->count++] = fileio_strdup_or_exit(p, length);
         if (!end)
@@ -1001,6 +1012,37 @@ OsdFile *osd_fopen_rom(const char *game, const char *filename, UINT64 use)
     OsdFile *file = osd_fopen(game, filename, FT_ROM, 0);
     fio.rom_use = 0;
     return file;
+}
+
+void osd_rom_folders(char *text, int size)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(FT_ROM, &paths, &extension);
+    std::string folders;
+    for (int n = 0; n < count; n++) {
+        if (n)
+            folders += ", ";
+        folders += std::string("\"") + (paths[n] ? paths[n] : "") + "\"";
+    }
+    if (size > 0)
+        snprintf(text, (size_t)size, "%s", folders.c_str());
+}
+
+int fileio_archive_damaged(const char *name)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(FT_ROM, &paths, &extension);
+    for (int n = 0; n < count; n++) {
+        if (!paths[n])
+            continue;
+        std::string zip = std::string(paths[n]) + "/" + name + ".zip";
+        const StatCacheEntry *entry = stat_cache_lookup(zip.c_str());
+        if (entry->result == 0 && zip_was_refused(entry->actual ? entry->actual : zip.c_str()))
+            return 1;
+    }
+    return 0;
 }
 
 int osd_rom_crc_length(const char *game, const char *filename, UINT32 *length, UINT32 *crc)

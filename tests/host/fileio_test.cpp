@@ -416,6 +416,26 @@ TEST_F(FileioTest, PathListsSplitAtSemicolonsKeepingEmptyPieces)
     EXPECT_EQ(list.resplit, 0);
     path_list_split("only", NULL, &list);
     ASSERT_EQ(list.count, 1);
+    // ':' separates as ';' does, but not inside a drive letter form
+    struct Split {
+        const char *text;
+        std::vector<std::string> entries;
+    };
+    const Split splits[] = {
+        {"a:b", {"a", "b"}},
+        {"a:b;c", {"a", "b", "c"}},
+        {"/x/y::z", {"/x/y", "", "z"}},
+        {"C:\\roms", {"C:\\roms"}},
+        {"C:/roms;d:\\sets:e", {"C:/roms", "d:\\sets", "e"}},
+        {"a:b:/c", {"a", "b:/c"}},      // a one-letter folder before "/": a drive
+        {"ab:/c", {"ab", "/c"}},
+        {"C:", {"C", ""}},
+    };
+    for (const Split &c : splits) {
+        path_list_split(c.text, NULL, &list);
+        std::vector<std::string> got(list.entries, list.entries + list.count);
+        EXPECT_EQ(got, c.entries) << c.text;
+    }
     path_list_free(&list);
 
     // the ROM list is rebuilt only when marked

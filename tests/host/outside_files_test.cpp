@@ -160,3 +160,18 @@ TEST_F(OutsideFiles, ARefusedStateLoadIsToldWithItsReason)
     EXPECT_EQ(loaded.err, told);
     EXPECT_NE(read_file(path("error.log")).find(told), std::string::npos);
 }
+
+// The ROM path takes ':' between folders as well as ';'; a set found in
+// none of them says, once, where it was looked for.
+TEST_F(OutsideFiles, RomPathFoldersAndWhereASetWasLookedFor)
+{
+    ProgramResult found = zyla({"gradius2", "-rompath", std::string("nowhere:") + ZYLA_TESTSET_ROMPATH,
+                                "-nosound", "-nothrottle", "-frames_to_run", "30"},
+                               "xOKx");
+    EXPECT_EQ(found.status, 0) << found.out;
+    ProgramResult missing = zyla({"gradius2", "-rompath", "nowhere;elsewhere", "-nosound",
+                                  "-frames_to_run", "30"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(count_of(missing.out, "ROM folders searched: \"nowhere\", \"elsewhere\"\n"), 1u)
+        << missing.out;
+}
