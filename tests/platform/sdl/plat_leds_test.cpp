@@ -12,10 +12,15 @@
 
 #include "platform/sdl/plat_leds.h"
 
+#if ZYLA_HAVE_X11
+#include <X11/Xlib.h>
+#endif
+
 namespace {
 
 #if ZYLA_HAVE_X11
-// Starts Xvfb on a free display; its number, or -1.
+// Starts Xvfb on a free display (the server picks it) and waits until it
+// answers; its number, or -1.
 int start_xvfb(pid_t *pid)
 {
     int fds[2];
@@ -33,7 +38,19 @@ int start_xvfb(pid_t *pid)
     char buf[16] = {};
     ssize_t n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
-    return n > 0 ? atoi(buf) : -1;
+    if (n <= 0)
+        return -1;
+    // the number comes once the server listens; it is used once it answers
+    // (a loaded machine can take a while)
+    const std::string name = ":" + std::to_string(atoi(buf));
+    for (int tries = 0; tries < 300; tries++) {
+        if (Display *d = XOpenDisplay(name.c_str())) {
+            XCloseDisplay(d);
+            return atoi(buf);
+        }
+        usleep(100000);
+    }
+    return -1;
 }
 
 TEST(PlatLeds, SetThroughTheXServerAndReadBack)
