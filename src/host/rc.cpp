@@ -232,7 +232,8 @@ int rc_apply_value(OptionDef *entry, const char *arg, int priority)
         *(INT32 *)entry->dest = (INT32)entry->min;
         break;
     case OPTION_TYPE_FILE: {
-        FILE *stream = fopen(arg, entry->min != 0 ? "w" : "r");
+        int not_regular = 0;
+        FILE *stream = entry->min != 0 ? fopen(arg, "w") : plat_fopen_regular(arg, &not_regular);
         if (!stream) {
             fprintf(stderr, "error: couldn't open file: %s%s\n", arg, rc_where());
             return -1;

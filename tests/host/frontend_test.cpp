@@ -474,7 +474,7 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
     write_file(path("work/empty.bin"), "");
     write_file(path("work/z_unknown.bin"), std::string(4096, 'y'));
     zip("id/set.zip", "work", "gr_r05.bin other.bin empty.bin z_unknown.bin");
-    // A named pipe is passed over, not read.
+    // A named pipe is named and passed over, not read.
     ASSERT_EQ(system(("mkfifo '" + path("id/pipe.bin") + "'").c_str()), 0);
 
     const char *gr2 = "Gradius II - GOFER no Yabou (Japan New Ver.)";
@@ -485,6 +485,7 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
               "b_bad.bin    = (BAD) gr_r05.bin    " + gr2 + "\n"
               "c_odd.bin    NOT A ROM\n"
               "d_unknown.bin NO MATCH\n"
+              "id/pipe.bin: not a regular file\n"
               "gr_r05.bin   = (BAD) gr_r05.bin    " + gr2 + "\n"
               "other.bin    = 785_g03.bin   Vulcan Venture\n"
               "             = gr_g03.bin    " + gr2 + "\n"
