@@ -175,3 +175,63 @@ TEST_F(OutsideFiles, RomPathFoldersAndWhereASetWasLookedFor)
     EXPECT_EQ(count_of(missing.out, "ROM folders searched: \"nowhere\", \"elsewhere\"\n"), 1u)
         << missing.out;
 }
+
+// A set whose member claims far more than its ROM's size is read only as
+// far as the ROM list asks: told as a wrong length, in little memory (the
+// whole 128 MiB member was once read into memory).
+TEST_F(OutsideFiles, AnOversizedMemberIsReadOnlyAsFarAsTheRomAsks)
+{
+    const std::string set = std::string(ZYLA_TESTSET_ROMPATH) + "/gradius2";
+    std::string script = "import os, zipfile\n"
+                         "z = zipfile.ZipFile('gradius2.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+                         "for n in sorted(os.listdir('" + set + "')):\n"
+                         "    if n == '785_f01.5a':\n"
+                         "        z.writestr(n, bytes(128 << 20))\n"
+                         "    else:\n"
+                         "        z.write('" + set + "/' + n, n)\n"
+                         "z.close()\n";
+    write_file(path("make.py"), script);
+    ASSERT_EQ(run_program("/usr/bin/python3", {"make.py"}, dir).status, 0);
+    ProgramResult r = zyla({"gradius2", "-rompath", ".", "-nosound", "-nothrottle", "-frames_to_run", "30"},
+                           "xOKx");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("785_f01.5a   WRONG LENGTH (expected: 00020000 found: 08000000)\n"), std::string::npos)
+        << r.out;
+    EXPECT_LT(r.max_rss_kb, 64 * 1024);
+}
+
+// What the user set on the settings file survives the save at the end of a
+// run: a private mode, a link to where it is kept; one read-only for the
+// user is not replaced, and the run says so and ends with status 1.
+TEST_F(OutsideFiles, SavedSettingsKeepModeAndLinkAndReadOnlyIsToldNotSaved)
+{
+    const std::vector<std::string> run = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound",
+                                          "-nothrottle", "-frames_to_run", "30"};
+    ProgramResult first = zyla(run, "xOKx");
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(mkdir(path("kept").c_str(), 0755), 0);
+    ASSERT_EQ(rename(path("cfg/gradius2.cfg").c_str(), path("kept/gradius2.cfg").c_str()), 0);
+    ASSERT_EQ(symlink("../kept/gradius2.cfg", path("cfg/gradius2.cfg").c_str()), 0);
+    ASSERT_EQ(chmod(path("kept/gradius2.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(path("cfg/default.cfg").c_str(), 0600), 0);
+    write_file(path("kept/gradius2.cfg"), read_file(path("kept/gradius2.cfg")));   // same data
+    struct stat before;
+    ASSERT_EQ(stat(path("kept/gradius2.cfg").c_str(), &before), 0);
+    ProgramResult second = zyla(run, "x");
+    EXPECT_EQ(second.status, 0) << second.err;
+    struct stat link_st, target_st, default_st;
+    ASSERT_EQ(lstat(path("cfg/gradius2.cfg").c_str(), &link_st), 0);
+    EXPECT_TRUE(S_ISLNK(link_st.st_mode));
+    ASSERT_EQ(stat(path("kept/gradius2.cfg").c_str(), &target_st), 0);
+    EXPECT_NE(target_st.st_ino, before.st_ino);   // replaced, in its own folder
+    EXPECT_EQ(target_st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(path("cfg/default.cfg").c_str(), &default_st), 0);
+    EXPECT_EQ(default_st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(chmod(path("cfg/default.cfg").c_str(), 0444), 0);
+    const std::string old = read_file(path("cfg/default.cfg"));
+    ProgramResult third = zyla(run, "x");
+    EXPECT_EQ(third.status, 1);
+    EXPECT_EQ(count_of(third.err, "cfg/default.cfg is read-only, not saved\n"), 1u) << third.err;
+    EXPECT_EQ(read_file(path("cfg/default.cfg")), old);
+}
