@@ -25,25 +25,27 @@ xvfb_enter() {
     done
     local run server number status
     run=$(mktemp -d)
-    Xvfb -displayfd 5 -nolisten tcp -screen 0 "$screen" 5>"$run/display" 2>"$run/log" &
+    # -noreset: the probe that waits for the server to answer is its first
+    # client, and its leaving must not make the server start over
+    Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "$screen" 5>"$run/display" 2>"$run/log" &
     server=$!
+    # A server that meets another starting at the same time may move on to
+    # a further display and tell that one too: the last number told counts.
+    number=
     for _ in $(seq 300); do
-      [ -s "$run/display" ] && break
+      number=$(tail -n 1 "$run/display" | tr -dc 0-9)
+      [ -n "$number" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+      number=
       kill -0 "$server" 2>/dev/null || break
       sleep 0.1
     done
-    number=$(tr -dc 0-9 <"$run/display")
     status=1
     if [ -n "$number" ]; then
       export DISPLAY=":$number"
-      for _ in $(seq 300); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        sleep 0.1
-      done
       ZYLA_XVFB_INNER=1 "$0" "$@"
       status=$?
     else
-      echo "Xvfb did not start:"; cat "$run/log"
+      echo "Xvfb did not start or answer:"; cat "$run/log"
     fi
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
