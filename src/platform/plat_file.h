@@ -34,8 +34,9 @@ struct PlatFileKeep {
 // The permission bits and owner of the file at `path`; 0 or -1.
 int plat_file_attributes(const char *path, PlatFileKeep *keep);
 // 1 when the permission bits of `keep` let this process's user write the
-// file (owner, group or others, whichever class the user falls in; the
-// superuser too is held to the bits).
+// file (owner, group or others, whichever class the user falls in). The
+// superuser, who may write anything, is held to the file being writable
+// by someone: a file no one may write is read-only to it too.
 int plat_file_user_writable(const PlatFileKeep *keep);
 // Gives the file open as `stream` the mode and, where the process may
 // set it, the owner of `keep`. 0 or -1 with errno set (a refused owner

@@ -120,6 +120,10 @@ int plat_file_attributes(const char *path, PlatFileKeep *keep)
 
 int plat_file_user_writable(const PlatFileKeep *keep)
 {
+    // the superuser may write anything: a file is read-only to it when no
+    // one may write it
+    if (geteuid() == 0)
+        return (keep->mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     if ((uid_t)keep->uid == geteuid())
         return (keep->mode & S_IWUSR) != 0;
     bool in_group = (gid_t)keep->gid == getegid();

@@ -650,6 +650,16 @@ TEST_F(FileioTest, AReplacedFileKeepsItsMode)
         EXPECT_EQ(read_text(path("cfg/g.cfg")), "new");
         EXPECT_EQ(mode_of(path("cfg/g.cfg")), mode) << std::oct << mode;
     }
+    // the owner too, where the process may give it (the superuser may)
+    if (geteuid() == 0) {
+        write_text(path("cfg/g.cfg"), "old");
+        ASSERT_EQ(chown(path("cfg/g.cfg").c_str(), 1234, 5678), 0);
+        EXPECT_EQ(save_cfg("new"), 0);
+        struct stat st;
+        ASSERT_EQ(stat(path("cfg/g.cfg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
 }
 
 // A settings file kept elsewhere through a link: the link stays, its
