@@ -622,18 +622,26 @@ int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, 
     return load_zipped_file_part(zippath, filename, 0xffffffffu, buffer, length, &full, &crc);
 }
 
+// The member by name (zip_find_member), else, when crc is not 0, the first
+// whose directory CRC it is.
+static ZipEntry *zip_find_member_or_crc(ZipArchive *zip, const char *filename, UINT32 crc)
+{
+    ZipEntry *entry = zip_find_member(zip, filename);
+    if (!entry && crc != 0) {
+        zip_rewind(zip);
+        while ((entry = zip_read_next_entry(zip)) != NULL)
+            if (entry->crc32 == crc)
+                break;
+    }
+    return entry;
+}
+
 int zip_member_crc(const char *zippath, const char *filename, UINT32 *length, UINT32 *crc)
 {
     ZipArchive *zip = zip_cache_open(zippath);
     if (!zip)
         return -1;
-    ZipEntry *entry = zip_find_member(zip, filename);
-    if (!entry && *crc != 0) {
-        zip_rewind(zip);
-        while ((entry = zip_read_next_entry(zip)) != NULL)
-            if (entry->crc32 == *crc)
-                break;
-    }
+    ZipEntry *entry = zip_find_member_or_crc(zip, filename, *crc);
     if (!entry) {
         zip_suspend(zip);
         return -1;
@@ -654,15 +662,7 @@ int zip_crc_and_length(const char *zippath, const char *filename, UINT32 *length
     ZipArchive *zip = zip_cache_open(zippath);
     if (!zip)
         return -1;
-    ZipEntry *entry = zip_find_member(zip, filename);
-    if (!entry && *crc != 0) {
-        zip = zip_cache_open(zippath);
-        if (!zip)
-            return -1;
-        while ((entry = zip_read_next_entry(zip)) != NULL)
-            if (entry->crc32 == *crc)
-                break;
-    }
+    ZipEntry *entry = zip_find_member_or_crc(zip, filename, *crc);
     if (entry) {
         *length = entry->uncompressed_size;
         *crc = entry->crc32;
