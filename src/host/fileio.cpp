@@ -1204,6 +1204,8 @@ int osd_file_close_checked(OsdFile *file)
                 remove(file->backup);
             if (!error && plat_sync_folder_of(file->target) != 0)
                 error = errno ? errno : EIO;
+            if (!error)
+                plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
             stat_cache_flush();
         }
         if (error)
