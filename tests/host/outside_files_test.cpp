@@ -197,7 +197,12 @@ TEST_F(OutsideFiles, AnOversizedMemberIsReadOnlyAsFarAsTheRomAsks)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("785_f01.5a   WRONG LENGTH (expected: 00020000 found: 08000000)\n"), std::string::npos)
         << r.out;
-    EXPECT_LT(r.max_rss_kb, 64 * 1024);
+    // against the same run on the set as it is (a sanitizer build needs
+    // more of its own)
+    ProgramResult plain = zyla({"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-nothrottle",
+                                "-frames_to_run", "30"},
+                               "xOKx");
+    EXPECT_LT(r.max_rss_kb, plain.max_rss_kb + 64 * 1024);
 }
 
 // What the user set on the settings file survives the save at the end of a
