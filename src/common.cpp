@@ -4,6 +4,7 @@
 #include "common.h"
 #include "graphics/pixel.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -393,9 +394,18 @@ void snapshot_to_next_file(Bitmap *bitmap)
     const char *game = Machine->gamedrv && Machine->gamedrv->name ? Machine->gamedrv->name : "";
     char name[32];
     snprintf(name, sizeof name, "%.8s", game);
-    while (osd_file_exists(name, FT_SNAPSHOT))
-        snprintf(name, sizeof name, "%.4s%04d", game, snapno++);
-    OsdFile *file = osd_fopen(game, name, FT_SNAPSHOT, 1);
+    // The name is taken when the file is made: a name another program took
+    // meanwhile sends us on to the next number.
+    OsdFile *file = NULL;
+    for (int tries = 0; !file && tries < 10000; tries++) {
+        if (!osd_file_exists(name, FT_SNAPSHOT)) {
+            file = osd_fopen_new(game, name, FT_SNAPSHOT);
+            if (!file && errno != EEXIST)
+                return;
+        }
+        if (!file)
+            snprintf(name, sizeof name, "%.4s%04d", game, snapno++);
+    }
     if (!file)
         return;
     save_snapshot(file, bitmap);

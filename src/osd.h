@@ -51,6 +51,8 @@ struct OsdFile {
     UINT8 *data;        // kinds 1 and 2, owned by the handle
     UINT64 offset;      // read position in data
     UINT64 length;      // kinds 1, 2, 3
+    UINT64 full_length; // kinds 1, 2: the whole file's length when only its
+                        // first `length` bytes were read, else 0
     UINT8 kind;         // OsdFileKind
     UINT32 crc;         // CRC-32 of the contents (kinds 1, 2, 3); 0 for kind 0
     // A file opened for writing (kind 0): `target` is the file written;
@@ -58,13 +60,32 @@ struct OsdFile {
     // put in its place by the close. Both owned; NULL for other handles.
     char *target;
     char *temp;
+    // A direct write (a recording, kept as it is written): the old file
+    // waits here until the close removes it, or gives it back when the
+    // write failed. Owned; NULL for other handles.
+    char *backup;
     int write_error;    // the first write failure's errno, 0 while none
     UINT8 writing;      // opened in a writing mode
     UINT8 reported;     // the failure was told
     UINT8 quiet;        // failures are left to the caller to tell
+    UINT8 claimed;      // the target was made empty by an exclusive open:
+                        // a write that fails removes it
 };
 
 OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite);
+// The folders ROM sets are looked for in, in search order, each quoted,
+// for a message: "\"roms\", \"/mnt/sets\"" (cut to size).
+void osd_rom_folders(char *text, int size);
+// Opens for writing a file of the type whose name must be free: the name
+// is taken at once (created exclusively), so that two programs never pick
+// the same one. NULL with errno EEXIST when the name is taken (not told),
+// else as osd_fopen.
+OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype);
+// Opens a ROM (FT_ROM) of which only the first `use` bytes are needed: no
+// more than those are read (0: the whole file), while osd_file_size tells
+// the whole length. The CRC of a file read in part is its archive's claim
+// (zip) or that of the part read.
+OsdFile *osd_fopen_rom(const char *game, const char *filename, UINT64 use);
 // 1 when name (with the type's extension) or name.zip is present directly in
 // a directory of the type's list.
 int osd_file_exists(const char *name, int filetype);

@@ -266,10 +266,21 @@ static UINT32 read_or_random(UINT8 *buffer, UINT32 length)
     return length;
 }
 
+// The bytes the rows of one file use: its load row and the continue and
+// reload rows after it. No more of the file than that is read.
+static UINT64 rom_file_use(const RomModule *row)
+{
+    UINT64 total = romload_length_bytes(row->length);
+    for (row++; rom_row_code(row) == ROM_CONTINUE || rom_row_code(row) == ROM_RELOAD; row++)
+        total += romload_length_bytes(row->length);
+    return total;
+}
+
 // Opens a ROM for the running game or one of its parents, by name and then
 // by CRC.
 static OsdFile *open_rom_file(const RomModule *row)
 {
+    UINT64 use = rom_file_use(row);
     char crcname[16];
     snprintf(crcname, sizeof crcname, "%08x", (unsigned)row->crc);
     const char *names[2] = { row->name, crcname };
@@ -279,7 +290,7 @@ static OsdFile *open_rom_file(const RomModule *row)
              g = g->parent, depth++) {
             if (!g->name || !g->name[0])
                 continue;
-            if (OsdFile *f = osd_fopen(g->name, name, FT_ROM, 0))
+            if (OsdFile *f = osd_fopen_rom(g->name, name, use))
                 return f;
         }
     }
@@ -557,6 +568,10 @@ static int report_and_finish()
         return 0;
     if (state.errors) {
         report_closing_line("ERROR: required files are missing, the game cannot be run.\n");
+        char folders[512], line[600];
+        osd_rom_folders(folders, sizeof folders);
+        snprintf(line, sizeof line, "ROM folders searched: %s\n", folders);
+        report_closing_line(line);
         error_printed = 1;
     } else {
         report_closing_line("WARNING: the game might not run correctly.\n");

@@ -364,6 +364,23 @@ int state_save_write_failed() { return ss.write_failed; }
 
 // ---- Loading -----------------------------------------------------------------
 
+// A load that is refused is told with its reason on the screen, in the
+// error log and on the terminal (a run without a window has no screen to
+// read it from).
+static void load_refused(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void load_refused(const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    message_show("%s", text);
+    if (message_has_hook())
+        errorlog_printf("%s\n", text);
+    fprintf(stderr, "%s\n", text);
+}
+
 int state_save_check_file(OsdFile *file)
 {
     free_buffer();
@@ -374,16 +391,16 @@ int state_save_check_file(OsdFile *file)
     if (!file || osd_file_seek(file, 0, 0) != 0 ||
         osd_file_read(file, header, sizeof header) != sizeof header ||
         memcmp(header, SIGNATURE, sizeof SIGNATURE) != 0) {
-        message_show("Error: This is not a zyla save file");
+        load_refused("Error: This is not a zyla save file");
         return 1;
     }
     if (header[8] != VERSION) {
-        message_show("Error: Wrong version in save file (%d, 1 expected)", header[8]);
+        load_refused("Error: Wrong version in save file (%d, 1 expected)", header[8]);
         return 1;
     }
     UINT32 file_signature = get_le32(header + 20);
     if (file_signature != signature) {
-        message_show("Error: Incompatible save file (signature %08x, expected %08x)", file_signature,
+        load_refused("Error: Incompatible save file (signature %08x, expected %08x)", file_signature,
                         signature);
         return 1;
     }
@@ -392,7 +409,7 @@ int state_save_check_file(OsdFile *file)
     // anything is restored.
     UINT64 size = osd_file_size(file);
     if (expected == 0 || size != expected) {
-        message_show("Error: Save file has the wrong size (%llu bytes, %u expected)",
+        load_refused("Error: Save file has the wrong size (%llu bytes, %u expected)",
                         static_cast<unsigned long long>(size), expected);
         return 1;
     }
@@ -401,14 +418,14 @@ int state_save_check_file(OsdFile *file)
     ss.refusal[0] = 0;
     if (!ss.buffer || !ss.backup) {
         free_buffer();
-        message_show("Error: Not enough memory to load the save file");
+        load_refused("Error: Not enough memory to load the save file");
         return 1;
     }
     memcpy(ss.buffer, header, sizeof header);
     UINT32 rest = expected - STATE_HEADER_SIZE;
     if (osd_file_read(file, ss.buffer + STATE_HEADER_SIZE, rest) != rest) {
         free_buffer();
-        message_show("Error: Save file has the wrong size (%llu bytes, %u expected)",
+        load_refused("Error: Save file has the wrong size (%llu bytes, %u expected)",
                         static_cast<unsigned long long>(size), expected);
         return 1;
     }
@@ -455,8 +472,7 @@ void state_save_rollback_tag()
 void state_save_release()
 {
     if (ss.refusal[0]) {
-        errorlog_printf("Save file refused: %s\n", ss.refusal);
-        message_show("Error: Save file refused: %s", ss.refusal);
+        load_refused("Error: Save file refused: %s", ss.refusal);
         ss.refusal[0] = 0;
     }
     free_buffer();

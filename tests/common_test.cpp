@@ -359,6 +359,29 @@ TEST_F(CommonTest, SnapshotNamesCountUp)
     bitmap_delete(screen);
 }
 
+// Another program taking the next name between our look and our write (two
+// instances pressing F12 together): the name is taken when the file is
+// made, so ours goes on to the next number and theirs stays as it is.
+TEST_F(CommonTest, ASnapshotNameTakenMeanwhileIsLeftAndTheNextOneUsed)
+{
+    fileio_set_option("snapshot_directory", dir.c_str());
+    Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+    ASSERT_NE(screen, nullptr);
+    machine.scrbitmap = screen;
+    desc.total_colors = 16;
+    visible_area_set(0, 31, 0, 15);
+    // the look: remembered as free by the lookup cache
+    EXPECT_EQ(osd_file_exists("gradius2", FT_SNAPSHOT), 0);
+    const Bytes theirs = { 't', 'h', 'e', 'i', 'r', 's' };
+    write_file("gradius2.png", theirs);
+    snapshot_to_next_file(screen);
+    EXPECT_EQ(read_file("gradius2.png"), theirs);
+    Bytes png = read_file("grad0000.png");
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    bitmap_delete(screen);
+}
+
 TEST_F(CommonTest, SnapshotIntoAFreshFolderMakesIt)
 {
     std::string snaps = dir + "/new/snap";

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
+#include "base/reset.h"
 #include "common.h"
 #include "core_hooks.h"
 #include "graphics/palette.h"
@@ -141,12 +144,36 @@ BoardRunOptions board_unthrottled(int frames)
     return o;
 }
 
+// The folder of the run under way, removed when the run returns, or at
+// exit should the run end the process (a start-up failure exits).
+static std::string run_dir;
+
+static void remove_run_dir()
+{
+    if (run_dir.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(run_dir, ec);
+    run_dir.clear();
+}
+
 BoardRun board_run(const BoardRunOptions &options)
 {
     BoardRun out;
+    static const bool registered = atexit(remove_run_dir) == 0;
+    (void)registered;
+    std::error_code ec;
+    std::filesystem::path old_cwd = std::filesystem::current_path(ec);
     char dir[] = "/tmp/zyla_board_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    if (!mkdtemp(dir))
         return out;
+    run_dir = dir;
+    if (chdir(dir) != 0) {
+        remove_run_dir();
+        return out;
+    }
+    // a run after another in the same process starts from a clean machine
+    reset_all_modules();
     rs = RunState{};
     rs.opt = &options;
     rs.out = &out;
@@ -171,5 +198,8 @@ BoardRun board_run(const BoardRunOptions &options)
     startup_files_close();
     core_services = rs.real;
     plat_input_release_all();
+    if (!old_cwd.empty())
+        std::filesystem::current_path(old_cwd, ec);
+    remove_run_dir();
     return out;
 }

@@ -38,7 +38,8 @@ struct BoardRun {
 
 // The folder the build lays the test set out in.
 std::string board_rompath();
-// Runs the test set once in a new temporary folder; one run per process.
+// Runs the test set in a new temporary folder, removed afterwards (the
+// current folder is given back); runs may follow one another in a process.
 BoardRun board_run(const BoardRunOptions &options);
 // The keys that pass the ROM warnings prompt, the legal notice (O, K) and
 // the game information screen.

@@ -2,9 +2,12 @@
 // file is checked against the bytes it describes before it is used.
 #include "formats/zip.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include <zlib.h>
 
@@ -12,10 +15,12 @@
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
 #include "base/reset.h"
+#include "platform/plat_file.h"
 
 static const char TEXT_FS_CORRUPT[] = "Your filesystem seems to be corrupt, please check it";
 static const char TEXT_ZIP_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
 static const char TEXT_UNSUPPORTED[] = "The format of this zipfile is not supported, please recompress it";
+static const char TEXT_NOT_REGULAR[] = "It is not a regular file";
 
 enum {
     ECD_SIZE = 22,
@@ -23,16 +28,22 @@ enum {
     LOCAL_HEADER_SIZE = 30,
     INFLATE_CHUNK = 16384,
     // deflate cannot expand data by more than this factor
-    DEFLATE_MAX_RATIO = 1032
+    DEFLATE_MAX_RATIO = 1032,
+    // the end record with the longest comment it can hold
+    ECD_SEARCH = ECD_SIZE + 65535
 };
 
 static const UINT8 SIG_ECD[4] = {'P', 'K', 0x05, 0x06};
 static const UINT8 SIG_CD[4] = {'P', 'K', 0x01, 0x02};
 static const UINT8 SIG_LOCAL[4] = {'P', 'K', 0x03, 0x04};
 
-// The cached archives are owned (freed by zip_cache_clear).
+// The cached archives are owned (freed by zip_cache_clear). A damaged
+// archive is told once a run: the paths told on the console, and each
+// "path: detail" logged.
 struct ZipState {
     ZipArchive *cache[ZIP_CACHE_SIZE];
+    std::vector<std::string> told;
+    std::vector<std::string> logged;
 };
 static ZipState zs;
 
@@ -42,10 +53,26 @@ static UINT32 read_le32(const UINT8 *p)
     return (UINT32)p[0] | ((UINT32)p[1] << 8) | ((UINT32)p[2] << 16) | ((UINT32)p[3] << 24);
 }
 
+// Adds text to list; false when it was there already.
+static bool zip_first_time(std::vector<std::string> &list, const std::string &text)
+{
+    if (std::find(list.begin(), list.end(), text) != list.end())
+        return false;
+    list.push_back(text);
+    return true;
+}
+
 void zip_report_error(const char *detail, const char *console_text, const char *path)
 {
-    printf("Error in zipfile %s\n%s\n", path, console_text);
-    errorlog_printf("Error in zipfile %s: %s\n", path, detail);
+    if (zip_first_time(zs.told, path))
+        printf("Error in zipfile %s\n%s\n", path, console_text);
+    if (zip_first_time(zs.logged, std::string(path) + ": " + detail))
+        errorlog_printf("Error in zipfile %s: %s\n", path, detail);
+}
+
+int zip_was_refused(const char *path)
+{
+    return std::find(zs.told.begin(), zs.told.end(), path) != zs.told.end();
 }
 
 // Reads count bytes at offset; 0 on success.
@@ -56,40 +83,31 @@ static int zip_read_at(FILE *file, UINT64 offset, void *buffer, size_t count)
     return fread(buffer, 1, count, file) == count ? 0 : -1;
 }
 
-// Finds the end of central directory record, reading ever larger tails of
-// the file; keeps a copy from its signature to the end.
+// Finds the end of central directory record. It ends a file and holds at
+// most a 65535-byte comment, so only that tail is read, once; a copy from
+// its signature to the end is kept.
 static int zip_find_end_record(ZipArchive *zip)
 {
-    UINT64 n = zip->length < 1024 ? zip->length : 1024;
-    for (;;) {
-        UINT8 *buffer = (UINT8 *)guarded_malloc(n ? n : 1);
-        if (!buffer)
-            return -1;
-        if (zip_read_at(zip->file, zip->length - n, buffer, n) != 0) {
-            guarded_free(buffer);
-            return -1;
-        }
-        if (n >= ECD_SIZE) {
-            for (UINT64 i = n - ECD_SIZE + 1; i-- > 0;) {
-                if (memcmp(buffer + i, SIG_ECD, 4) == 0) {
-                    zip->ecd_length = (UINT32)(n - i);
-                    zip->ecd = (UINT8 *)guarded_malloc(zip->ecd_length);
-                    if (!zip->ecd) {
-                        guarded_free(buffer);
-                        return -1;
-                    }
-                    memcpy(zip->ecd, buffer + i, zip->ecd_length);
-                    guarded_free(buffer);
-                    return 0;
-                }
-            }
-        }
+    UINT64 n = zip->length < ECD_SEARCH ? zip->length : (UINT64)ECD_SEARCH;
+    UINT8 *buffer = (UINT8 *)guarded_malloc(n ? n : 1);
+    if (!buffer)
+        return -1;
+    if (zip_read_at(zip->file, zip->length - n, buffer, n) != 0) {
         guarded_free(buffer);
-        if (n >= zip->length)
-            return -1;
-        n = n * 2 < zip->length ? n * 2 : zip->length;
-        errorlog_printf("Retry reading of zip ecd for %d bytes\n", (int)n);
+        return -1;
     }
+    for (UINT64 i = n >= ECD_SIZE ? n - ECD_SIZE + 1 : 0; i-- > 0;) {
+        if (memcmp(buffer + i, SIG_ECD, 4) == 0) {
+            zip->ecd_length = (UINT32)(n - i);
+            zip->ecd = (UINT8 *)guarded_malloc(zip->ecd_length);
+            if (zip->ecd)
+                memcpy(zip->ecd, buffer + i, zip->ecd_length);
+            guarded_free(buffer);
+            return zip->ecd ? 0 : -1;
+        }
+    }
+    guarded_free(buffer);
+    return -1;
 }
 
 static void zip_free(ZipArchive *zip)
@@ -119,7 +137,10 @@ ZipArchive *zip_open(const char *path)
     ZipArchive *zip = (ZipArchive *)guarded_calloc(1, sizeof(ZipArchive));
     if (!zip)
         return NULL;
-    zip->file = fopen(path, "rb");
+    int not_regular = 0;
+    zip->file = plat_fopen_regular(path, &not_regular);
+    if (!zip->file && not_regular)
+        return zip_open_failed(zip, path, "Not a regular file", TEXT_NOT_REGULAR);
     if (!zip->file)
         return zip_open_failed(zip, path, "Opening for reading", TEXT_FS_CORRUPT);
     if (fseek(zip->file, 0, SEEK_END) != 0)
@@ -245,7 +266,8 @@ void zip_close(ZipArchive *zip) { zip_free(zip); }
 static int zip_seek_data(ZipArchive *zip, const ZipEntry *entry)
 {
     if (!zip->file) {
-        zip->file = fopen(zip->path, "rb");
+        int not_regular = 0;
+        zip->file = plat_fopen_regular(zip->path, &not_regular);
         if (!zip->file) {
             zip_report_error("Opening for reading", TEXT_FS_CORRUPT, zip->path);
             return -1;
@@ -271,9 +293,37 @@ static int zip_seek_data(ZipArchive *zip, const ZipEntry *entry)
     return 0;
 }
 
-// Inflates compressed_size raw-deflate bytes from the file into exactly
-// uncompressed_size bytes; 0 or -1.
-static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT32 uncompressed_size)
+// Where a member's data go: its first `keep` bytes to `out`; with `crc`
+// set the whole member is read (the rest through a scratch block) and its
+// CRC-32 stored there, else the read ends after `keep` bytes. Reading the
+// whole member checks that it holds exactly its uncompressed size.
+struct ZipSink {
+    UINT8 *out;
+    UINT32 keep;
+    UINT32 *crc;
+};
+
+// The next window of output after `done` bytes of a `total`-byte member:
+// the kept bytes, else scratch (one byte past the end, to catch data that
+// run over). Room 0 when the read may stop.
+static UINT32 zip_sink_window(const ZipSink &sink, UINT32 done, UINT32 total, UINT8 *scratch,
+                              UINT8 **at)
+{
+    if (done < sink.keep) {
+        *at = sink.out + done;
+        return sink.keep - done;
+    }
+    if (!sink.crc && sink.keep < total)
+        return 0;
+    *at = scratch;
+    UINT32 left = total - done;
+    return left == 0 ? 1 : left < (UINT32)INFLATE_CHUNK ? left : (UINT32)INFLATE_CHUNK;
+}
+
+// Inflates compressed_size raw-deflate bytes from the file, a member of
+// uncompressed_size bytes, into the sink; 0 or -1.
+static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT32 uncompressed_size,
+                            const ZipSink &sink)
 {
     z_stream d;
     memset(&d, 0, sizeof(d));
@@ -283,21 +333,24 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
         errorlog_printf("inflateInit error: %d\n", err);
         return -1;
     }
-    UINT8 *in = (UINT8 *)guarded_malloc(INFLATE_CHUNK + 1);
+    UINT8 *in = (UINT8 *)guarded_malloc(2 * INFLATE_CHUNK + 1);
     if (!in) {
         inflateEnd(&d);
         return -1;
     }
-    d.next_out = out;
-    d.avail_out = uncompressed_size;
+    UINT8 *scratch = in + INFLATE_CHUNK + 1;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    UINT32 done = 0;
     UINT32 left = compressed_size;
     int result = -1;
     for (;;) {
-        if (d.avail_in == 0) {
-            if (left == 0) {
-                errorlog_printf("inflate error: compressed size too small\n");
-                break;
-            }
+        UINT8 *at = NULL;
+        UINT32 room = zip_sink_window(sink, done, uncompressed_size, scratch, &at);
+        if (room == 0) {
+            result = 0;
+            break;
+        }
+        if (d.avail_in == 0 && left > 0) {
             UINT32 chunk = left < (UINT32)INFLATE_CHUNK ? left : (UINT32)INFLATE_CHUNK;
             if (fread(in, 1, chunk, file) != chunk) {
                 errorlog_printf("inflate error: compressed size too small\n");
@@ -307,21 +360,30 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
             d.next_in = in;
             d.avail_in = chunk;
         }
+        d.next_out = at;
+        d.avail_out = room;
         err = inflate(&d, Z_NO_FLUSH);
+        UINT32 made = room - d.avail_out;
+        if (made > uncompressed_size - done) {
+            errorlog_printf("zip size mismatch. %i\n", (int)(left + d.avail_in));
+            break;
+        }
+        if (sink.crc)
+            crc = crc32(crc, at, made);
+        done += made;
         if (err == Z_STREAM_END) {
-            if (d.avail_out == 0 && left == 0 && d.avail_in == 0)
+            if (done == uncompressed_size && left == 0 && d.avail_in == 0)
                 result = 0;
             else
                 errorlog_printf("zip size mismatch. %i\n", (int)(left + d.avail_in));
             break;
         }
-        if (err != Z_OK) {
-            errorlog_printf("inflate error: %d\n", err);
+        if (err == Z_BUF_ERROR && d.avail_in == 0 && left == 0) {
+            errorlog_printf("inflate error: compressed size too small\n");
             break;
         }
-        if (d.avail_out == 0 && d.avail_in == 0 && left == 0) {
-            // output full without the stream's end
-            errorlog_printf("inflate error: compressed size too small\n");
+        if (err != Z_OK && err != Z_BUF_ERROR) {
+            errorlog_printf("inflate error: %d\n", err);
             break;
         }
     }
@@ -331,7 +393,30 @@ static int zip_inflate_into(FILE *file, UINT32 compressed_size, UINT8 *out, UINT
         errorlog_printf("inflateEnd error: %d\n", err);
         result = -1;
     }
+    if (result == 0 && sink.crc)
+        *sink.crc = (UINT32)crc;
     return result;
+}
+
+// Copies a stored member of size bytes from the file into the sink; 0 or -1.
+static int zip_copy_into(FILE *file, UINT32 size, const ZipSink &sink)
+{
+    UINT8 scratch[INFLATE_CHUNK];
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (UINT32 done = 0;;) {
+        UINT8 *at = NULL;
+        UINT32 room = done == size ? 0 : zip_sink_window(sink, done, size, scratch, &at);
+        if (room == 0)
+            break;
+        if (fread(at, 1, room, file) != room)
+            return -1;
+        if (sink.crc)
+            crc = crc32(crc, at, room);
+        done += room;
+    }
+    if (sink.crc)
+        *sink.crc = (UINT32)crc;
+    return 0;
 }
 
 // The sizes of an entry must be possible for its method and the file's
@@ -360,14 +445,15 @@ static int zip_check_sizes(ZipArchive *zip, const ZipEntry *entry)
     return 0;
 }
 
-int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
+// zip_read_uncompressed into a sink.
+static int zip_read_member(ZipArchive *zip, const ZipEntry *entry, const ZipSink &sink)
 {
     if (entry->compression_method == 0) {
         if (int err = zip_check_sizes(zip, entry))
             return err;
         if (zip_seek_data(zip, entry) != 0)
             return -1;
-        if (fread(buffer, 1, entry->compressed_size, zip->file) != entry->compressed_size) {
+        if (zip_copy_into(zip->file, entry->compressed_size, sink) != 0) {
             zip_report_error("Reading compressed data", TEXT_ZIP_CORRUPT, zip->path);
             return -1;
         }
@@ -390,8 +476,7 @@ int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
             return err;
         if (zip_seek_data(zip, entry) != 0)
             return -1;
-        if (zip_inflate_into(zip->file, entry->compressed_size, (UINT8 *)buffer,
-                             entry->uncompressed_size) != 0) {
+        if (zip_inflate_into(zip->file, entry->compressed_size, entry->uncompressed_size, sink) != 0) {
             zip_report_error("Inflating compressed data", TEXT_ZIP_CORRUPT, zip->path);
             return -3;
         }
@@ -399,6 +484,11 @@ int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
     }
     zip_report_error("Compression method unsupported", TEXT_UNSUPPORTED, zip->path);
     return -2;
+}
+
+int zip_read_uncompressed(ZipArchive *zip, const ZipEntry *entry, void *buffer)
+{
+    return zip_read_member(zip, entry, {(UINT8 *)buffer, entry->uncompressed_size, NULL});
 }
 
 int zip_read_raw(ZipArchive *zip, const ZipEntry *entry, void *buffer)
@@ -494,7 +584,8 @@ static ZipEntry *zip_find_member(ZipArchive *zip, const char *filename)
     return NULL;
 }
 
-int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, UINT32 *length)
+int load_zipped_file_part(const char *zippath, const char *filename, UINT32 limit, UINT8 **buffer,
+                          UINT32 *length, UINT32 *full_length, UINT32 *directory_crc)
 {
     ZipArchive *zip = zip_cache_open(zippath);
     if (!zip)
@@ -508,19 +599,63 @@ int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, 
         zip_cache_discard(zip);
         return -1;
     }
-    UINT8 *data = (UINT8 *)guarded_malloc(entry->uncompressed_size ? entry->uncompressed_size : 1);
+    UINT32 keep = entry->uncompressed_size < limit ? entry->uncompressed_size : limit;
+    UINT8 *data = (UINT8 *)guarded_malloc(keep ? keep : 1);
     if (!data) {
-        printf("load_zipped_file(): Unable to allocate %d bytes of RAM\n", (int)entry->uncompressed_size);
+        printf("load_zipped_file(): Unable to allocate %d bytes of RAM\n", (int)keep);
         zip_cache_discard(zip);
         return -1;
     }
-    if (zip_read_uncompressed(zip, entry, data) != 0) {
+    if (zip_read_member(zip, entry, {data, keep, NULL}) != 0) {
         guarded_free(data);
         zip_cache_discard(zip);
         return -1;
     }
     *buffer = data;
+    *length = keep;
+    *full_length = entry->uncompressed_size;
+    *directory_crc = entry->crc32;
+    zip_suspend(zip);
+    return 0;
+}
+
+int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, UINT32 *length)
+{
+    UINT32 full, crc;
+    return load_zipped_file_part(zippath, filename, 0xffffffffu, buffer, length, &full, &crc);
+}
+
+// The member by name (zip_find_member), else, when crc is not 0, the first
+// whose directory CRC it is.
+static ZipEntry *zip_find_member_or_crc(ZipArchive *zip, const char *filename, UINT32 crc)
+{
+    ZipEntry *entry = zip_find_member(zip, filename);
+    if (!entry && crc != 0) {
+        zip_rewind(zip);
+        while ((entry = zip_read_next_entry(zip)) != NULL)
+            if (entry->crc32 == crc)
+                break;
+    }
+    return entry;
+}
+
+int zip_member_crc(const char *zippath, const char *filename, UINT32 *length, UINT32 *crc)
+{
+    ZipArchive *zip = zip_cache_open(zippath);
+    if (!zip)
+        return -1;
+    ZipEntry *entry = zip_find_member_or_crc(zip, filename, *crc);
+    if (!entry) {
+        zip_suspend(zip);
+        return -1;
+    }
+    UINT32 found = 0;
+    if (zip_read_member(zip, entry, {NULL, 0, &found}) != 0) {
+        zip_cache_discard(zip);
+        return -1;
+    }
     *length = entry->uncompressed_size;
+    *crc = found;
     zip_suspend(zip);
     return 0;
 }
@@ -530,15 +665,7 @@ int zip_crc_and_length(const char *zippath, const char *filename, UINT32 *length
     ZipArchive *zip = zip_cache_open(zippath);
     if (!zip)
         return -1;
-    ZipEntry *entry = zip_find_member(zip, filename);
-    if (!entry && *crc != 0) {
-        zip = zip_cache_open(zippath);
-        if (!zip)
-            return -1;
-        while ((entry = zip_read_next_entry(zip)) != NULL)
-            if (entry->crc32 == *crc)
-                break;
-    }
+    ZipEntry *entry = zip_find_member_or_crc(zip, filename, *crc);
     if (entry) {
         *length = entry->uncompressed_size;
         *crc = entry->crc32;

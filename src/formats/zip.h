@@ -69,8 +69,21 @@ void zip_cache_clear();
 // A member by name (ignoring case and any directory in the archive) or by
 // its CRC written as "%08x": 0 with a new malloc'ed buffer, -1 otherwise.
 int load_zipped_file(const char *zippath, const char *filename, UINT8 **buffer, UINT32 *length);
+// The same, read only up to `limit` bytes: the buffer holds *length =
+// min(limit, member size) bytes; *full_length is the member's uncompressed
+// size and *directory_crc the CRC its directory claims.
+int load_zipped_file_part(const char *zippath, const char *filename, UINT32 limit, UINT8 **buffer,
+                          UINT32 *length, UINT32 *full_length, UINT32 *directory_crc);
+// The uncompressed length and the CRC-32 of a member's inflated data, read
+// through a small buffer. The member is found by name (as above), else by
+// the directory CRC *crc when that is not 0. 0 or -1.
+int zip_member_crc(const char *zippath, const char *filename, UINT32 *length, UINT32 *crc);
 // The member's uncompressed length and CRC from the directory; falls back to
 // the given CRC when no name matches. 0 or -1.
 int zip_crc_and_length(const char *zippath, const char *filename, UINT32 *length, UINT32 *crc);
 
+// The console text is printed once a run per archive, each detail logged
+// once per archive.
 void zip_report_error(const char *detail, const char *console_text, const char *path);
+// 1 when an error of the archive at path was told this run.
+int zip_was_refused(const char *path);

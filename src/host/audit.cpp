@@ -169,7 +169,8 @@ int audit_verify_print(int index, AuditPrinter printer)
     const GameRecord *game = audit_game(index);
     int own, present;
     audit_own_counts(game, records, n, &own, &present);
-    if (game->parent && own > 0 && present == 0)
+    // a set whose archive is damaged is there, and bad
+    if (game->parent && own > 0 && present == 0 && !fileio_archive_damaged(game->name))
         return AUDIT_SET_NONE_OWN_PRESENT;
 
     const char *g = game->name;

@@ -88,7 +88,7 @@ int debug_resolution_option_set(OptionDef *entry, const char *arg, int priority)
     int size[2] = {0, 0};
     if (strcmp(arg, "auto") && rc_scan_ints(arg, 'x', size, 2) != 2) {
         core_options.debug_width = core_options.debug_height = 0;
-        fprintf(stderr, "error: invalid value for debugres: %s\n", arg);
+        fprintf(stderr, "error: invalid value for debugres: %s%s\n", arg, rc_where());
         return -1;
     }
     core_options.debug_width = size[0];
@@ -109,7 +109,7 @@ int bpp_option_set(OptionDef *entry, const char *arg, int priority)
         return 0;
     default:
         core_options.color_depth_option = 0;
-        fprintf(stderr, "error: invalid value for bpp: %s\n", arg);
+        fprintf(stderr, "error: invalid value for bpp: %s%s\n", arg, rc_where());
         return -1;
     }
 }

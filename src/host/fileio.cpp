@@ -67,7 +67,14 @@ struct FileioState {
     int write_failures = 0;
     // The path and error of the last write open that failed, for its report.
     std::string failed_write_path;
-    int failed_write_error = 0;
+    int failed_write_error = 0;     // errno, or FILEIO_READ_ONLY
+    int refused_read_only = 0;      // the last write open found its file read-only
+    int name_taken = 0;             // an exclusive open found its name taken
+
+    // The files told this run not to be regular files.
+    std::vector<std::string> told_not_regular;
+    // The bytes of a ROM to read (osd_fopen_rom); 0 for all.
+    UINT64 rom_use = 0;
 
     // The next temporary-file number, seeded from the clock on first use;
     // a reset keeps it, so that names already handed out are not tried again.
@@ -167,17 +174,28 @@ void path_list_free(PathList *list)
     list->count = 0;
 }
 
+// The end of the folder entry that starts at p: the next ';' or ':', where
+// the ':' of a drive letter form (C:\roms, C:/roms) does not count.
+static const char *path_entry_end(const char *p)
+{
+    const char *from = p;
+    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+        (p[2] == '\\' || p[2] == '/'))
+        from = p + 2;
+    return strpbrk(from, ";:");
+}
+
 void path_list_split(const char *text, const char *extra, PathList *list)
 {
     path_list_free(list);
     int pieces = 1;
-    for (const char *p = text; *p; p++)
-        pieces += *p == ';';
+    for (const char *p = text; (p = path_entry_end(p)) != NULL; p++)
+        pieces++;
     list->entries = (char **)fileio_alloc_or_exit(sizeof(char *) * (pieces + 1));
     if (extra)
         list->entries[list->count++] = fileio_strdup_or_exit(extra, strlen(extra));
     for (const char *p = text;;) {
-        const char *end = strchr(p, ';');
+        const char *end = path_entry_end(p);
         size_t length = end ? (size_t)(end - p) : strlen(p);
         list->entries[list->count++] = fileio_strdup_or_exit(p, length);
         if (!end)
@@ -362,30 +380,79 @@ void stat_cache_flush()
 
 // ---- opening -------------------------------------------------------------
 
-int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *crc)
+// Tells once a run that the file at path is not a regular file (a FIFO,
+// a device, a socket) and so is not read.
+static void fileio_tell_not_regular(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    if (std::find(fio.told_not_regular.begin(), fio.told_not_regular.end(), path) !=
+        fio.told_not_regular.end())
+        return;
+    fio.told_not_regular.push_back(path);
+    fprintf(stderr, "%s is not a regular file, not read\n", path);
+    errorlog_printf("%s is not a regular file, not read\n", path);
+}
+
+// Opens an existing regular file for reading ("rb"); a file of another kind
+// is told and refused.
+static FILE *fileio_open_regular(const char *path)
+{
+    int not_regular = 0;
+    FILE *f = plat_fopen_regular(path, &not_regular);
+    if (!f && not_regular)
+        fileio_tell_not_regular(path);
+    return f;
+}
+
+// zlib's crc32 takes a 32-bit length: fed in pieces.
+static uLong fileio_crc(uLong c, const UINT8 *data, UINT64 size)
+{
+    for (UINT64 done = 0; done < size;) {
+        UINT64 piece = std::min<UINT64>(size - done, 1u << 30);
+        c = crc32(c, data + done, (uInt)piece);
+        done += piece;
+    }
+    return c;
+}
+
+// Reads a plain file: with `data` its first min(size, limit) bytes are kept
+// (*kept of them) and the CRC is that of those bytes; without, the whole
+// file passes through a small block for its CRC. 0 or -1.
+static int fileio_load_part(const char *path, UINT64 limit, UINT8 **data, UINT64 *kept,
+                            UINT64 *length, UINT32 *crc)
+{
+    FILE *f = fileio_open_regular(path);
     if (!f)
         return -1;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0)
         size = ftell(f);
-    UINT8 *buffer = size >= 0 ? (UINT8 *)guarded_malloc(size ? (size_t)size : 1) : NULL;
-    if (!buffer || fseek(f, 0, SEEK_SET) != 0 || fread(buffer, 1, (size_t)size, f) != (size_t)size) {
-        guarded_free(buffer);
+    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return -1;
     }
-    fclose(f);
-    // zlib's crc32 takes a 32-bit length: feed it in pieces
+    UINT64 keep = data ? std::min<UINT64>((UINT64)size, limit) : 0;
+    UINT8 *buffer = (UINT8 *)guarded_malloc(data ? (keep ? (size_t)keep : 1) : 65536);
     uLong c = crc32(0L, Z_NULL, 0);
-    for (UINT64 done = 0; done < (UINT64)size;) {
-        UINT64 piece = std::min<UINT64>((UINT64)size - done, 1u << 30);
-        c = crc32(c, buffer + done, (uInt)piece);
-        done += piece;
+    int ok = buffer != NULL;
+    if (ok && data) {
+        ok = fread(buffer, 1, (size_t)keep, f) == (size_t)keep;
+        c = fileio_crc(c, buffer, keep);
+    }
+    for (UINT64 done = 0; ok && !data && done < (UINT64)size;) {
+        size_t n = fread(buffer, 1, (size_t)std::min<UINT64>((UINT64)size - done, 65536), f);
+        ok = n > 0;
+        c = fileio_crc(c, buffer, n);
+        done += n;
+    }
+    fclose(f);
+    if (!ok) {
+        guarded_free(buffer);
+        return -1;
     }
     *crc = (UINT32)c;
     *length = (UINT64)size;
+    if (kept)
+        *kept = keep;
     if (data)
         *data = buffer;
     else
@@ -393,12 +460,25 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
     return 0;
 }
 
+int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *crc)
+{
+    return fileio_load_part(path, data ? ~(UINT64)0 : 0, data, NULL, length, crc);
+}
+
 // ---- writing -------------------------------------------------------------
 
-// A write open replaces the file through a temporary beside it (internal
-// flag beside the public FILEFLAG_* bits): always for mode 2, on request
-// for mode 3.
-enum { FILEFLAG_REPLACE = 0x100 };
+// A write open replaces the file through a temporary beside it: for mode
+// 2 unless it writes directly (a recording, whose frames are kept as they
+// come), for mode 3 on request. An exclusive open makes a file whose name
+// is free. (Internal flags beside the public FILEFLAG_* bits.)
+enum { FILEFLAG_REPLACE = 0x100, FILEFLAG_DIRECT = 0x200, FILEFLAG_EXCLUSIVE = 0x400 };
+
+// Seconds after which a temporary of our own naming is taken as left
+// behind by a write that never finished.
+enum { STALE_TEMP_AGE = 60 };
+
+// The pseudo error of a file not replaced because its user may not write it.
+enum { FILEIO_READ_ONLY = -1 };
 
 int fileio_write_failures() { return fio.write_failures; }
 
@@ -413,7 +493,10 @@ static void fileio_report(OsdFile *file, const char *path, int error)
     }
     fio.write_failures++;
     char message[600];
-    snprintf(message, sizeof message, "Error writing %s: %s", path, strerror(error));
+    if (error == FILEIO_READ_ONLY)
+        snprintf(message, sizeof message, "%s is read-only, not saved", path);
+    else
+        snprintf(message, sizeof message, "Error writing %s: %s", path, strerror(error));
     fprintf(stderr, "%s\n", message);
     errorlog_printf("%s\n", message);
     // the message line, when the UI has put its hook in
@@ -423,12 +506,12 @@ static void fileio_report(OsdFile *file, const char *path, int error)
 
 // Opens an existing regular file for reading; the spelling found on disk
 // is used.
-static FILE *fileio_open_plain(const char *path, const char *mode)
+static FILE *fileio_open_plain(const char *path)
 {
     const StatCacheEntry *entry = stat_cache_lookup(path);
-    if (entry->result != 0 || !entry->record.is_regular)
+    if (entry->result != 0 || entry->record.is_directory)
         return NULL;
-    return fopen(entry->actual ? entry->actual : path, mode);
+    return fileio_open_regular(entry->actual ? entry->actual : path);
 }
 
 // Where a write to path goes: the existing file in its spelling on disk
@@ -436,50 +519,33 @@ static FILE *fileio_open_plain(const char *path, const char *mode)
 // on disk. 0, or -1 with errno set.
 static int fileio_write_target(const char *path, std::string *target, int *exists)
 {
+    std::string spelled;
     const StatCacheEntry *entry = stat_cache_lookup(path);
     if (entry->result == 0) {
         if (!entry->record.is_regular) {
             errno = entry->record.is_directory ? EISDIR : EINVAL;
             return -1;
         }
-        *target = entry->actual ? entry->actual : path;
+        spelled = entry->actual ? entry->actual : path;
         *exists = 1;
-        return 0;
+    } else {
+        *exists = 0;
+        const char *slash = strrchr(path, '/');
+        if (!slash) {
+            spelled = path;
+        } else {
+            std::string dir(path, slash);
+            char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
+            if (!dir_actual) {
+                errno = ENOENT;
+                return -1;
+            }
+            spelled = std::string(dir_actual) + slash;
+            guarded_free(dir_actual);
+        }
     }
-    *exists = 0;
-    const char *slash = strrchr(path, '/');
-    if (!slash) {
-        *target = path;
-        return 0;
-    }
-    std::string dir(path, slash);
-    char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
-    if (!dir_actual) {
-        errno = ENOENT;
-        return -1;
-    }
-    *target = std::string(dir_actual) + slash;
-    guarded_free(dir_actual);
-    return 0;
-}
-
-// The CRC and length of a zip member's inflated data: the directory's CRC
-// is only what the archive claims. The member is found by name, or by the
-// CRC the directory gave it; 0 when it was read.
-static int fileio_zip_member_crc(const char *zippath, const char *member, UINT32 *length,
-                                 UINT32 *crc)
-{
-    char crc_name[9];
-    snprintf(crc_name, sizeof crc_name, "%08x", *crc);
-    UINT8 *data = NULL;
-    UINT32 n = 0;
-    if (load_zipped_file(zippath, member, &data, &n) != 0 &&
-        load_zipped_file(zippath, crc_name, &data, &n) != 0)
-        return -1;
-    *length = n;
-    *crc = (UINT32)crc32(0L, data, n);
-    guarded_free(data);
-    return 0;
+    // a link stays a link: the file it names is the one written
+    return plat_link_target(spelled.c_str(), target);
 }
 
 // A new temporary file beside target, opened for reading and writing.
@@ -521,29 +587,82 @@ static int fileio_copy_into(const std::string &path, FILE *stream)
     return result;
 }
 
+// How a write open makes its file (beside the public FILEFLAG_* bits).
+enum {
+    WRITE_REPLACE = 1,      // through a temporary that the close puts in place
+    WRITE_EXCLUSIVE = 2,    // the name must be free; it is taken at once
+    WRITE_DIRECT = 4        // straight into the file (mode 2), the old one kept
+                            // under a temporary name until the close
+};
+
 // Opens path into file's stream: mode 1 reads; mode 2 writes a new file;
 // mode 3 reads and writes, creating the file only when create is set. A
 // replacing write goes to a temporary (holding the old contents for mode
-// 3). 0, or -1 with errno set.
-static int fileio_open_stream(const char *path, int mode, int create, int replace, OsdFile *file)
+// 3) that gets the old file's mode and owner; a file the user may not
+// write is not replaced. 0, or -1 with errno set.
+static int fileio_open_stream(const char *path, int mode, int create, int how, OsdFile *file)
 {
     if (mode != 2 && mode != 3) {
-        file->stream = fileio_open_plain(path, "rb");
+        file->stream = fileio_open_plain(path);
         return file->stream ? 0 : -1;
     }
     std::string target, temp;
     int exists = 0;
+    int replace = (how & WRITE_REPLACE) != 0;
     if (fileio_write_target(path, &target, &exists) != 0)
         return -1;
     if (mode == 3 && !exists && !create) {
         errno = ENOENT;
         return -1;
     }
+    PlatFileKeep keep;
+    int direct = (how & WRITE_DIRECT) && mode == 2;
+    int keeping = (replace || direct) && exists && plat_file_attributes(target.c_str(), &keep) == 0;
+    if (keeping && !plat_file_user_writable(&keep)) {
+        fio.refused_read_only = 1;
+        errno = EACCES;
+        return -1;
+    }
+    if (how & WRITE_EXCLUSIVE) {
+        // the name is claimed now, empty, and filled by the close
+        FILE *claim = fopen(target.c_str(), "wbx");
+        if (!claim)
+            return -1;
+        fclose(claim);
+        file->claimed = 1;
+    }
+    std::string backup;
+    if (direct && exists) {
+        // the old file waits under a free temporary name
+        FILE *free_name = fileio_create_temp(target, &backup);
+        if (!free_name)
+            return -1;
+        fclose(free_name);
+        if (rename(target.c_str(), backup.c_str()) != 0) {
+            int saved = errno;
+            remove(backup.c_str());
+            errno = saved;
+            return -1;
+        }
+    }
     if (!replace) {
-        file->stream = fopen(target.c_str(), mode == 2 ? "wb" : exists ? "r+b" : "w+b");
+        file->stream = fopen(target.c_str(), mode == 2 ? (direct ? "wbx" : "wb") : exists ? "r+b" : "w+b");
+        if (file->stream && keeping && plat_stream_keep(file->stream, &keep) != 0) {
+            int saved = errno;
+            fclose(file->stream);
+            remove(target.c_str());
+            file->stream = NULL;
+            errno = saved;
+        }
+        if (!file->stream && !backup.empty()) {
+            int saved = errno;
+            rename(backup.c_str(), target.c_str());
+            errno = saved;
+        }
     } else {
         file->stream = fileio_create_temp(target, &temp);
-        if (file->stream && mode == 3 && exists && fileio_copy_into(target, file->stream) != 0) {
+        if (file->stream && ((keeping && plat_stream_keep(file->stream, &keep) != 0) ||
+                             (mode == 3 && exists && fileio_copy_into(target, file->stream) != 0))) {
             int saved = errno;
             fclose(file->stream);
             remove(temp.c_str());
@@ -551,18 +670,31 @@ static int fileio_open_stream(const char *path, int mode, int create, int replac
             errno = saved;
         }
     }
-    if (!file->stream)
+    if (!file->stream) {
+        int saved = errno;
+        if (file->claimed)
+            remove(target.c_str());
+        file->claimed = 0;
+        errno = saved;
         return -1;
+    }
     file->target = guarded_strdup(target.c_str());
     file->temp = replace ? guarded_strdup(temp.c_str()) : NULL;
-    if (!file->target || (replace && !file->temp)) {
+    file->backup = backup.empty() ? NULL : guarded_strdup(backup.c_str());
+    if (!file->target || (replace && !file->temp) || (!backup.empty() && !file->backup)) {
         fclose(file->stream);
         if (replace)
             remove(temp.c_str());
+        if (file->claimed)
+            remove(target.c_str());
+        if (!backup.empty())
+            rename(backup.c_str(), target.c_str());
         guarded_free(file->target);
         guarded_free(file->temp);
+        guarded_free(file->backup);
         file->stream = NULL;
-        file->target = file->temp = NULL;
+        file->target = file->temp = file->backup = NULL;
+        file->claimed = 0;
         errno = ENOMEM;
         return -1;
     }
@@ -625,21 +757,38 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         }
         if (prefix_ok && (dirname || filename)) {
             if (flags & FILEFLAG_CRC) {
+                // a verify needs no contents; a ROM only what its rows use
                 const StatCacheEntry *entry = stat_cache_lookup(path.c_str());
-                if (entry->result == 0 && entry->record.is_regular &&
-                    file_load_with_crc(entry->actual, &file.data, &file.length, &file.crc) == 0) {
-                    file.kind = OSD_KIND_MEMORY;
+                int verify = (flags & FILEFLAG_VERIFY_ONLY) != 0;
+                UINT64 limit = fio.rom_use ? fio.rom_use : ~(UINT64)0;
+                if (entry->result == 0 && !entry->record.is_directory &&
+                    fileio_load_part(entry->actual, limit, verify ? NULL : &file.data, &file.length,
+                                     &file.full_length, &file.crc) == 0) {
+                    file.kind = verify ? OSD_KIND_CRC_ONLY : OSD_KIND_MEMORY;
+                    if (verify)
+                        file.length = file.full_length;
+                    if (file.full_length == file.length)
+                        file.full_length = 0;
                     found = 1;
                 }
             } else {
                 int mode = flags & 3;
-                int replace = mode == 2 || (mode == 3 && (flags & FILEFLAG_REPLACE));
-                if (fileio_open_stream(path.c_str(), mode, create, replace, &file) == 0) {
+                int how = (mode == 2 && !(flags & FILEFLAG_DIRECT)) ||
+                                  (mode == 3 && (flags & FILEFLAG_REPLACE))
+                              ? WRITE_REPLACE
+                              : 0;
+                if (flags & FILEFLAG_EXCLUSIVE)
+                    how |= WRITE_EXCLUSIVE;
+                if (flags & FILEFLAG_DIRECT)
+                    how |= WRITE_DIRECT;
+                if (fileio_open_stream(path.c_str(), mode, create, how, &file) == 0) {
                     file.kind = OSD_KIND_PLAIN;
                     found = 1;
+                } else if ((how & WRITE_EXCLUSIVE) && errno == EEXIST) {
+                    fio.name_taken = 1;
                 } else if (mode == 2 || mode == 3) {
                     fio.failed_write_path = path;
-                    fio.failed_write_error = errno;
+                    fio.failed_write_error = fio.refused_read_only ? FILEIO_READ_ONLY : errno;
                 }
                 if ((flags & FILEFLAG_OPENWRITE))
                     stat_cache_flush();
@@ -657,8 +806,11 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         if (prefix.find('.', last_slash == std::string::npos ? 0 : last_slash + 1) == std::string::npos)
             zippath += ".zip";
         const StatCacheEntry *zip_entry = stat_cache_lookup(zippath.c_str());
-        if (zip_entry->result != 0 || !zip_entry->record.is_regular)
+        if (zip_entry->result != 0 || !zip_entry->record.is_regular) {
+            if (zip_entry->result == 0 && !zip_entry->record.is_directory)
+                fileio_tell_not_regular(zippath.c_str());
             continue;
+        }
         const char *actual = zip_entry->actual;
         std::string member = filename;
         if (extension && !strchr(filename, '.')) {
@@ -668,7 +820,7 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         if (flags & FILEFLAG_VERIFY_ONLY) {
             UINT32 length = 0, member_crc = crc;
             if (zip_crc_and_length(actual, member.c_str(), &length, &member_crc) == 0 &&
-                fileio_zip_member_crc(actual, member.c_str(), &length, &member_crc) == 0) {
+                zip_member_crc(actual, member.c_str(), &length, &member_crc) == 0) {
                 file.kind = OSD_KIND_CRC_ONLY;
                 file.length = length;
                 file.crc = member_crc;
@@ -676,12 +828,14 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
             }
         } else {
             UINT8 *data = NULL;
-            UINT32 length = 0;
-            if (load_zipped_file(actual, member.c_str(), &data, &length) == 0) {
+            UINT32 length = 0, full = 0, claimed = 0;
+            UINT32 limit = fio.rom_use && fio.rom_use < 0xffffffffu ? (UINT32)fio.rom_use : 0xffffffffu;
+            if (load_zipped_file_part(actual, member.c_str(), limit, &data, &length, &full, &claimed) == 0) {
                 file.kind = OSD_KIND_ZIPPED;
                 file.data = data;
                 file.length = length;
-                file.crc = (UINT32)crc32(0L, data, length);
+                file.full_length = full != length ? full : 0;
+                file.crc = full != length ? claimed : (UINT32)crc32(0L, data, length);
                 found = 1;
             }
         }
@@ -694,8 +848,13 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
             fclose(file.stream);
         if (file.temp)
             remove(file.temp);
+        if (file.claimed)
+            remove(file.target);
+        if (file.backup)
+            rename(file.backup, file.target);
         guarded_free(file.target);
         guarded_free(file.temp);
+        guarded_free(file.backup);
         guarded_free(file.data);
         fio.failed_write_error = ENOMEM;
         return NULL;
@@ -710,7 +869,9 @@ OsdFile *generic_fopen(int pathc, const char *const *pathv, const char *dirname,
     return fileio_search(pathc, pathv, dirname, filename, extension, crc, flags, 1);
 }
 
-OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite)
+// osd_fopen with extra flags for a write.
+static OsdFile *fileio_fopen(const char *game, const char *filename, int filetype, int openforwrite,
+                             int write_flags)
 {
     const char *const *paths;
     const char *extension;
@@ -737,9 +898,12 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
     case FT_DISK_IMAGE_RW: flags = 3 | FILEFLAG_REVERSE_SEARCH; break;
     case FT_DISK_DIFF: flags = 3; break;
     case FT_SNAPSHOT: flags = FILEFLAG_OPENWRITE; break;
+    case FT_INPUT_LOG: flags = openforwrite ? (int)FILEFLAG_OPENWRITE | FILEFLAG_DIRECT : (int)FILEFLAG_OPENREAD; break;
     case FT_CHEAT: flags = openforwrite ? 3 | FILEFLAG_REPLACE : FILEFLAG_OPENREAD; break;
     default: flags = info.writable && openforwrite ? FILEFLAG_OPENWRITE : FILEFLAG_OPENREAD; break;
     }
+    if (openforwrite)
+        flags |= write_flags;
 
     // An image opened read-write is searched for along the whole list
     // first; only when none exists is one created, in the first directory
@@ -752,6 +916,7 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
 
     fio.failed_write_path.clear();
     fio.failed_write_error = 0;
+    fio.refused_read_only = 0;
     OsdFile *file;
     switch (filetype) {
     case FT_STATE: {
@@ -772,6 +937,22 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int ope
     }
     if (!file && (flags & FILEFLAG_OPENWRITE) && !fio.failed_write_path.empty())
         fileio_report(NULL, fio.failed_write_path.c_str(), fio.failed_write_error ? fio.failed_write_error : EIO);
+    if (file && file->stream && (flags & FILEFLAG_DIRECT))
+        setvbuf(file->stream, NULL, _IONBF, 0);
+    return file;
+}
+
+OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite)
+{
+    return fileio_fopen(game, filename, filetype, openforwrite, 0);
+}
+
+OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype)
+{
+    fio.name_taken = 0;
+    OsdFile *file = fileio_fopen(game, filename, filetype, 1, FILEFLAG_EXCLUSIVE);
+    if (!file)
+        errno = fio.name_taken ? EEXIST : EIO;
     return file;
 }
 
@@ -820,6 +1001,45 @@ int osd_file_exists(const char *name, int filetype)
             return 1;
         path += ".zip";
         if (stat_cached(path.c_str(), NULL) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+OsdFile *osd_fopen_rom(const char *game, const char *filename, UINT64 use)
+{
+    fio.rom_use = use;
+    OsdFile *file = osd_fopen(game, filename, FT_ROM, 0);
+    fio.rom_use = 0;
+    return file;
+}
+
+void osd_rom_folders(char *text, int size)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(FT_ROM, &paths, &extension);
+    std::string folders;
+    for (int n = 0; n < count; n++) {
+        if (n)
+            folders += ", ";
+        folders += std::string("\"") + (paths[n] ? paths[n] : "") + "\"";
+    }
+    if (size > 0)
+        snprintf(text, (size_t)size, "%s", folders.c_str());
+}
+
+int fileio_archive_damaged(const char *name)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(FT_ROM, &paths, &extension);
+    for (int n = 0; n < count; n++) {
+        if (!paths[n])
+            continue;
+        std::string zip = std::string(paths[n]) + "/" + name + ".zip";
+        const StatCacheEntry *entry = stat_cache_lookup(zip.c_str());
+        if (entry->result == 0 && zip_was_refused(entry->actual ? entry->actual : zip.c_str()))
             return 1;
     }
     return 0;
@@ -963,8 +1183,29 @@ int osd_file_close_checked(OsdFile *file)
         if (file->temp) {
             if (!error && rename(file->temp, file->target) != 0)
                 error = errno ? errno : EIO;
-            if (error)
+            if (error) {
                 remove(file->temp);
+                if (file->claimed)
+                    remove(file->target);
+            }
+            // the rename itself is kept by syncing the folder; what earlier
+            // writes there left unfinished goes
+            if (!error && plat_sync_folder_of(file->target) != 0)
+                error = errno ? errno : EIO;
+            if (!error)
+                plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
+            stat_cache_flush();
+        }
+        if (file->backup) {
+            // a failed direct write gives the old file back
+            if (error)
+                rename(file->backup, file->target);
+            else
+                remove(file->backup);
+            if (!error && plat_sync_folder_of(file->target) != 0)
+                error = errno ? errno : EIO;
+            if (!error)
+                plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
             stat_cache_flush();
         }
         if (error)
@@ -972,6 +1213,7 @@ int osd_file_close_checked(OsdFile *file)
     }
     guarded_free(file->target);
     guarded_free(file->temp);
+    guarded_free(file->backup);
     guarded_free(file->data);
     guarded_free(file);
     if (error) {
@@ -992,7 +1234,7 @@ UINT64 osd_file_size(OsdFile *file)
     }
     if (file->kind == OSD_KIND_CRC_ONLY)
         return 0;
-    return file->length;
+    return file->full_length > file->length ? file->full_length : file->length;
 }
 
 UINT32 osd_file_crc(OsdFile *file) { return file->crc; }

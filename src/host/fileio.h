@@ -53,6 +53,10 @@ OsdFile *generic_fopen(int pathc, const char *const *pathv, const char *dirname,
 // member's directory entry, by name or by the expected *crc); 0 or -1.
 int osd_rom_crc_length(const char *game, const char *filename, UINT32 *length, UINT32 *crc);
 
+// 1 when the archive of the ROM set `name` along the ROM list was found
+// damaged (and told) this run.
+int fileio_archive_damaged(const char *name);
+
 // Reads a whole plain file; 0 or -1. *data (when asked for) is malloc'ed.
 int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *crc);
 
@@ -76,6 +80,8 @@ void stat_cache_flush();
 int stat_cached(const char *path, OsdStat *record);
 // The on-disk spelling of an existing path, malloc'ed, or NULL.
 char *stat_resolve(const char *path);
+// Splits at ';' and ':' (never inside a drive letter form such as C:\roms
+// or C:/roms), keeping empty pieces; `extra` (when given) comes first.
 void path_list_split(const char *text, const char *extra, PathList *list);
 void path_list_free(PathList *list);
 int filetype_paths(int filetype, const char *const **paths, const char **extension);

@@ -617,6 +617,11 @@ static int fe_verify(int mode, const char *pattern)
     if (correct + incorrect == 0) {
         printf("%s ", kind);
         printf(not_found ? "\"%8s\" not found!\n" : "\"%8s\" not supported!\n", pattern);
+        if (not_found && (mode & VERIFY_ROMS)) {
+            char folders[512];
+            osd_rom_folders(folders, sizeof folders);
+            printf("ROM folders searched: %s\n", folders);
+        }
         return 1;
     }
     printf("%d %ss found, %d were OK.\n", correct + incorrect, kind, correct);

@@ -21,7 +21,7 @@ int resolution_option_set(OptionDef *entry, const char *arg, int priority)
         int count = rc_scan_ints(arg, 'x', mode, 3);
         if (count < 2 || (mode[2] != 0 && mode[2] != 16 && mode[2] != 24 && mode[2] != 32)) {
             v.requested_width = v.requested_height = v.requested_depth = 0;
-            fprintf(stderr, "error: invalid value for resolution: %s\n", arg);
+            fprintf(stderr, "error: invalid value for resolution: %s%s\n", arg, rc_where());
             return -1;
         }
         v.requested_width = mode[0];
@@ -44,7 +44,7 @@ int effect_option_set(OptionDef *entry, const char *arg, int priority)
         entry->priority = priority;
         return 0;
     }
-    fprintf(stderr, "error: invalid value for effect: %s\n", arg);
+    fprintf(stderr, "error: invalid value for effect: %s%s\n", arg, rc_where());
     return -1;
 }
 
@@ -52,7 +52,7 @@ int screen_aspect_option_set(OptionDef *entry, const char *arg, int priority)
 {
     int ratio[2];
     if (rc_scan_ints(arg, ':', ratio, 2) != 2 || !ratio[0] || !ratio[1]) {
-        fprintf(stderr, "error: invalid value for aspect ratio: %s\n", arg);
+        fprintf(stderr, "error: invalid value for aspect ratio: %s%s\n", arg, rc_where());
         return -1;
     }
     video_options.monitor_aspect = (float)ratio[0] / (float)ratio[1];

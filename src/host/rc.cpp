@@ -8,9 +8,23 @@
 #include <ctime>
 
 #include "base/guardalloc.h"
+#include "base/reset.h"
 #include "host/fileio.h"
+#include "platform/plat_file.h"
 
 enum { RC_GROW = 512, RC_LINE_MAX = 511 };
+
+// Where the ini line being applied comes from, for the messages of the
+// values it gives: ", on line N of file: F", empty outside ini files.
+struct RcState {
+    char where[600];
+};
+static RcState rcs;
+
+const char *rc_where() { return rcs.where; }
+
+static void rc_reset() { rcs = {}; }
+MODULE_RESET(rc_reset);
 
 rc_struct *rc_new()
 {
@@ -140,7 +154,7 @@ OptionDef *rc_find(rc_struct *rc, const char *name)
 
 static int rc_invalid_value(const OptionDef *entry, const char *arg)
 {
-    fprintf(stderr, "error invalid value for %s: %s\n", entry->name, arg);
+    fprintf(stderr, "error invalid value for %s: %s%s\n", entry->name, arg, rc_where());
     return -1;
 }
 
@@ -209,9 +223,10 @@ int rc_apply_value(OptionDef *entry, const char *arg, int priority)
         *(INT32 *)entry->dest = (INT32)entry->min;
         break;
     case OPTION_TYPE_FILE: {
-        FILE *stream = fopen(arg, entry->min != 0 ? "w" : "r");
+        int not_regular = 0;
+        FILE *stream = entry->min != 0 ? fopen(arg, "w") : plat_fopen_regular(arg, &not_regular);
         if (!stream) {
-            fprintf(stderr, "error: couldn't open file: %s\n", arg);
+            fprintf(stderr, "error: couldn't open file: %s%s\n", arg, rc_where());
             return -1;
         }
         FILE **old = (FILE **)entry->dest;
@@ -453,7 +468,10 @@ static int rc_apply_ini_line(rc_struct *rc, char *line, const char *description,
                 line_no, description);
         return -1;
     }
-    return rc_apply_value(entry, value, priority);
+    snprintf(rcs.where, sizeof rcs.where, ", on line %d of file: %s", line_no, description);
+    int result = rc_apply_value(entry, value, priority);
+    rcs.where[0] = 0;
+    return result;
 }
 
 int rc_read_ini(rc_struct *rc, FILE *f, const char *description, int priority,
@@ -463,6 +481,10 @@ int rc_read_ini(rc_struct *rc, FILE *f, const char *description, int priority,
     int line_no = 0;
     for (;;) {
         int got = rc_read_line(f, line);
+        if (!got && ferror(f)) {
+            fprintf(stderr, "error: cannot read %s: %s\n", description, strerror(errno));
+            return -1;
+        }
         if (!got)
             return 0;
         line_no++;
@@ -482,10 +504,21 @@ int rc_read_ini(rc_struct *rc, FILE *f, const char *description, int priority,
     }
 }
 
+FILE *rc_open_ini(const char *path)
+{
+    int not_regular = 0;
+    FILE *f = plat_fopen_regular(path, &not_regular);
+    if (!f && not_regular)
+        fprintf(stderr, "error: %s is not a regular file, not read\n", path);
+    else if (!f && errno != ENOENT)
+        fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
+    return f;
+}
+
 int rc_load_ini(rc_struct *rc, const char *path, int priority, int continue_on_errors)
 {
     fprintf(stderr, "info: trying to parse: %s\n", path);
-    FILE *f = fopen(path, "r");
+    FILE *f = rc_open_ini(path);
     if (!f)
         return 0;
     int result = rc_read_ini(rc, f, path, priority, continue_on_errors);
@@ -676,7 +709,7 @@ int rc_power_of_two_check(OptionDef *entry, const char *arg, int priority)
 {
     UINT32 value = (UINT32) * (INT32 *)entry->dest;
     if (value == 0 || (value & (value - 1))) {
-        fprintf(stderr, "error invalid value for %s: %s\n", entry->name, arg);
+        fprintf(stderr, "error invalid value for %s: %s%s\n", entry->name, arg, rc_where());
         return -1;
     }
     entry->priority = priority;

@@ -93,6 +93,10 @@ int rc_parse_commadline(rc_struct *rc, int argc, char **argv, int priority,
 int rc_read_ini(rc_struct *rc, FILE *f, const char *description, int priority,
                 int continue_on_errors);
 int rc_load_ini(rc_struct *rc, const char *path, int priority, int continue_on_errors);
+// Opens an ini file for reading; NULL when there is none, or (told on
+// stderr, naming the file) when it cannot be read or is not a regular file
+// (a FIFO or a device is never waited on).
+FILE *rc_open_ini(const char *path);
 
 int rc_write_table(OptionDef *table, FILE *f, const char *description);
 int rc_write_ini(rc_struct *rc, FILE *f, const char *description);
@@ -110,6 +114,9 @@ OptionDef *rc_table_of(rc_struct *rc);
 
 // Ready-made callback for int options: accepts powers of two only.
 int rc_power_of_two_check(OptionDef *entry, const char *arg, int priority);
+// While an ini line is applied: ", on line N of file: F", else empty. A
+// callback that refuses a value adds it to its message.
+const char *rc_where();
 
 // Reads up to `max` decimal ints separated by `separator` from the start of
 // text, as sscanf with "%dx%d" would, but refusing numbers that do not fit

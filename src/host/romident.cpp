@@ -15,6 +15,7 @@
 #include "host/audit.h"
 #include "host/frontend.h"
 #include "platform/plat.h"
+#include "platform/plat_file.h"
 #include "romload.h"
 
 int ident_result;
@@ -74,7 +75,11 @@ void romident_report(const char *name, UINT32 crc, UINT64 length)
 // of its own size; a file that cannot be read to its end reports nothing.
 void romident_file(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    // a FIFO or a device is named and not waited on
+    int not_regular = 0;
+    FILE *f = plat_fopen_regular(path, &not_regular);
+    if (!f && not_regular && !ident_quiet)
+        printf("%s: not a regular file\n", path);
     if (!f)
         return;
     UINT64 length = 0;
@@ -148,8 +153,11 @@ void romident_path(const char *path, int descend)
     }
     // A pipe or device would block the read or never end: only regular
     // files are identified.
-    if (!st.is_file)
+    if (!st.is_file) {
+        if (!ident_quiet)
+            printf("%s: not a regular file\n", path);
         return;
+    }
     size_t len = strlen(path);
     if (len >= 4 && !strcasecmp(path + len - 4, ".zip"))
         romident_zip(path);

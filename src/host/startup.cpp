@@ -116,7 +116,7 @@ int ini_file_parse(const char *filename, const GameRecord *game)
     if (verbose_enabled)
         fprintf(stderr, "trying to parse %s\n", filename);
     int result = 0;
-    FILE *f = fopen(filename, "r");
+    FILE *f = rc_open_ini(filename);
     if (f) {
         if (rc_read_ini(startup_rc, f, filename, 1, 1)) {
             if (verbose_enabled)

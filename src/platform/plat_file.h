@@ -1,8 +1,10 @@
-// File-system services beyond the C library's streams: making folders and
-// forcing a written file to the disk.
+// File-system services beyond the C library's streams: making folders,
+// opening only regular files, what a replacing write keeps of the file it
+// replaces, and forcing written files and folders to the disk.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Makes the folder `path` and every missing folder above it. 0 when the
 // folder exists afterwards; otherwise -1 with errno telling why.
@@ -17,3 +19,41 @@ int plat_stream_sync(FILE *stream);
 // regular file, such as a FIFO or a device (errno EINVAL), without waiting
 // on it. The stream, or NULL with errno set.
 FILE *plat_file_create_regular(const char *path);
+// Opens an existing file for reading ("rb") without waiting on a FIFO or a
+// device. NULL with errno set when it cannot be opened; a file that is
+// there but is not a regular file is refused with *not_regular set to 1
+// (else it is set to 0).
+FILE *plat_fopen_regular(const char *path, int *not_regular);
+
+// The file a write to `path` should replace: `path` itself, or, when it is
+// a symbolic link (or a chain of them), the file it finally names, which
+// need not exist yet. 0, or -1 with errno set (ELOOP for a loop).
+int plat_link_target(const char *path, std::string *target);
+
+// What a replacing write keeps of the file it replaces.
+struct PlatFileKeep {
+    unsigned mode;      // permission bits
+    unsigned uid, gid;
+};
+
+// The permission bits and owner of the file at `path`; 0 or -1.
+int plat_file_attributes(const char *path, PlatFileKeep *keep);
+// 1 when the permission bits of `keep` let this process's user write the
+// file (owner, group or others, whichever class the user falls in). The
+// superuser, who may write anything, is held to the file being writable
+// by someone: a file no one may write is read-only to it too.
+int plat_file_user_writable(const PlatFileKeep *keep);
+// Gives the file open as `stream` the mode and, where the process may
+// set it, the owner of `keep`. 0 or -1 with errno set (a refused owner
+// change is not a failure).
+int plat_stream_keep(FILE *stream, const PlatFileKeep *keep);
+
+// Forces the folder holding `path` (its entries: a rename or a new file)
+// to the disk. 0 or -1 with errno set; a folder that cannot be synced
+// (some file systems) is no failure.
+int plat_sync_folder_of(const char *path);
+
+// Removes the files in the folder of `target` whose names are the name of
+// `target` followed by ".tmp" and six characters, modified more than
+// `age` seconds ago: temporaries a write that never finished left.
+void plat_remove_stale_temps(const char *target, int age);

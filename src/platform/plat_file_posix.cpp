@@ -2,6 +2,9 @@
 #include "platform/plat_file.h"
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -72,4 +75,145 @@ FILE *plat_file_create_regular(const char *path)
         errno = e;
     }
     return f;
+}
+FILE *plat_fopen_regular(const char *path, int *not_regular)
+{
+    *not_regular = 0;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return NULL;
+    struct stat st;
+    int fstat_result = fstat(fd, &st);
+    if (fstat_result != 0 || !S_ISREG(st.st_mode)) {
+        int saved = fstat_result != 0 ? errno : EINVAL;
+        *not_regular = fstat_result == 0;
+        close(fd);
+        errno = saved;
+        return NULL;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return NULL;
+    }
+    FILE *f = fdopen(fd, "rb");
+    if (!f) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
+int plat_link_target(const char *path, std::string *target)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = at;
+            return 0;
+        }
+        char link[4096];
+        ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+        if (n < 0)
+            return -1;
+        link[n] = 0;
+        size_t slash = at.rfind('/');
+        // a relative link is read from the link's own folder
+        if (link[0] == '/' || slash == std::string::npos)
+            at = link;
+        else
+            at = at.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+int plat_file_attributes(const char *path, PlatFileKeep *keep)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return -1;
+    keep->mode = (unsigned)(st.st_mode & 07777);
+    keep->uid = (unsigned)st.st_uid;
+    keep->gid = (unsigned)st.st_gid;
+    return 0;
+}
+
+int plat_file_user_writable(const PlatFileKeep *keep)
+{
+    // the superuser may write anything: a file is read-only to it when no
+    // one may write it
+    if (geteuid() == 0)
+        return (keep->mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if ((uid_t)keep->uid == geteuid())
+        return (keep->mode & S_IWUSR) != 0;
+    bool in_group = (gid_t)keep->gid == getegid();
+    if (!in_group) {
+        gid_t groups[256];
+        int n = getgroups(256, groups);
+        for (int i = 0; i < n && !in_group; i++)
+            in_group = groups[i] == (gid_t)keep->gid;
+    }
+    if (in_group)
+        return (keep->mode & S_IWGRP) != 0;
+    return (keep->mode & S_IWOTH) != 0;
+}
+
+int plat_stream_keep(FILE *stream, const PlatFileKeep *keep)
+{
+    int fd = fileno(stream);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return -1;
+    // the owner first: a change of owner may clear set-id bits
+    if ((st.st_uid != (uid_t)keep->uid || st.st_gid != (gid_t)keep->gid) &&
+        fchown(fd, (uid_t)keep->uid, (gid_t)keep->gid) != 0 && errno != EPERM) {
+        // the group alone, where the user is one of its members
+        if (fchown(fd, (uid_t)-1, (gid_t)keep->gid) != 0 && errno != EPERM)
+            return -1;
+    }
+    return fchmod(fd, (mode_t)keep->mode) == 0 ? 0 : -1;
+}
+
+int plat_sync_folder_of(const char *path)
+{
+    std::string dir = path;
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int result = 0;
+    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        result = -1;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return result;
+}
+
+void plat_remove_stale_temps(const char *target, int age)
+{
+    std::string path = target;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    time_t now = time(NULL);
+    while (struct dirent *e = readdir(d)) {
+        size_t length = strlen(e->d_name);
+        if (length != prefix.size() + 6 || strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            now - st.st_mtime > age)
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
 }

@@ -573,6 +573,7 @@ TEST_F(Twin16Video, PaletteWordsMakeColours)
 {
     drv.total_colors = 1024;
     machine.color_depth = 16;
+    machine.pens = nullptr;   // the fixture's pens are not the palette's to free
     ASSERT_EQ(palette_create(), 0);
     std::vector<UINT16> ram(2048);
     twin16_palette_ram = ram.data();

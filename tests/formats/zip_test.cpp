@@ -247,17 +247,77 @@ TEST_F(ZipTest, MembersFoundByNameIgnoringCaseAndByLowerCaseCrc)
     EXPECT_EQ(zip_crc_and_length("t.zip", "renamed.bin", &length, &crc), -1);
 }
 
-TEST_F(ZipTest, LongCommentFoundAfterRetries)
+// The end record is looked for in the file's last 65,557 bytes (the record
+// and the longest comment), read once: a comment of 3000 and of the full
+// 65535 bytes are found; one byte further from the end is not.
+TEST_F(ZipTest, EndRecordFoundInTheLastSixtyFourKilobytesOnly)
 {
-    write_file(path("c.zip"), build_zip({{"x", pattern(2000, 1), 0}}, std::string(3000, 'c')).bytes);
+    for (size_t comment : {(size_t)3000, (size_t)65535}) {
+        write_file(path("c.zip"), build_zip({{"x", pattern(2000, 1), 0}}, std::string(comment, 'c')).bytes);
+        ZipArchive *zip = zip_open("c.zip");
+        ASSERT_NE(zip, nullptr) << comment;
+        EXPECT_EQ(zip->zipfile_comment_length, comment);
+        zip_close(zip);
+    }
+    // a record whose comment claims 65535 bytes with one more byte after it
+    std::vector<unsigned char> bytes = build_zip({{"x", pattern(2000, 1), 0}}, std::string(65535, 'c')).bytes;
+    bytes.push_back('c');
+    write_file(path("far.zip"), bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zip_open("far.zip"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error in zipfile far.zip\nThe zipfile seems to be corrupt, please check it\n");
+    EXPECT_EQ(log_text().find("Retry"), std::string::npos);
+}
+
+// A damaged archive is told once a run however often it is asked for,
+// each of its faults logged once; zip_was_refused remembers it.
+TEST_F(ZipTest, DamagedArchiveToldOncePerRun)
+{
+    write_file(path("gradius2.zip"), std::vector<unsigned char>(5000, 0x78));
     log_text();
-    ZipArchive *zip = zip_open("c.zip");
-    ASSERT_NE(zip, nullptr);
-    EXPECT_EQ(zip->zipfile_comment_length, 3000);
-    zip_close(zip);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 32; i++) {
+        UINT8 *data = nullptr;
+        UINT32 length = 0;
+        EXPECT_EQ(load_zipped_file("gradius2.zip", "rom.bin", &data, &length), -1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error in zipfile gradius2.zip\nThe zipfile seems to be corrupt, please check it\n");
     std::string log = log_text();
-    EXPECT_NE(log.find("Retry reading of zip ecd for 2048 bytes\n"), std::string::npos);
-    EXPECT_NE(log.find("Retry reading of zip ecd for 4096 bytes\n"), std::string::npos);
+    size_t first = log.find("Error in zipfile gradius2.zip: Reading ECD");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("Error in zipfile", first + 1), std::string::npos);
+    EXPECT_TRUE(zip_was_refused("gradius2.zip"));
+    EXPECT_FALSE(zip_was_refused("other.zip"));
+}
+
+// A member is read only as far as asked: the part holds the first bytes of
+// the data, the full length and the directory's CRC come with it; stored
+// and deflated alike. Asking for more than there is gives the whole member.
+TEST_F(ZipTest, MemberReadOnlyUpToTheLimit)
+{
+    std::vector<unsigned char> data = pattern(200000, 3);
+    for (int method : {0, 8}) {
+        SCOPED_TRACE(method);
+        write_file(path("p.zip"), build_zip({{"rom.bin", data, method}}).bytes);
+        for (UINT32 limit : {0u, 1u, 4096u, 199999u, 200000u, 300000u}) {
+            UINT8 *buf = nullptr;
+            UINT32 length = 0, full = 0, crc = 0;
+            ASSERT_EQ(load_zipped_file_part("p.zip", "rom.bin", limit, &buf, &length, &full, &crc), 0) << limit;
+            EXPECT_EQ(length, std::min<UINT32>(limit, 200000));
+            EXPECT_EQ(full, 200000u);
+            EXPECT_EQ(crc, crc_of(data));
+            EXPECT_EQ(memcmp(buf, data.data(), length), 0);
+            guarded_free(buf);
+        }
+        // the CRC of the inflated data, read through a small block
+        UINT32 length = 0, crc = 0;
+        ASSERT_EQ(zip_member_crc("p.zip", "ROM.BIN", &length, &crc), 0);
+        EXPECT_EQ(length, 200000u);
+        EXPECT_EQ(crc, crc_of(data));
+        zip_cache_clear();
+    }
 }
 
 TEST_F(ZipTest, SixthArchivePushesOutLeastRecentlyUsed)
@@ -333,6 +393,7 @@ static void check_damage(const Damage &d, int method, const std::string &dir,
                          const std::function<std::string()> &log_text)
 {
     SCOPED_TRACE(d.what);
+    zip_cache_clear();   // each case is told afresh
     Built b = build_zip({{"x", pattern(2000, 7), method}});
     d.apply(b);
     std::string zip = dir + "/bad.zip";

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "base/guardalloc.h"
@@ -413,6 +416,26 @@ TEST_F(FileioTest, PathListsSplitAtSemicolonsKeepingEmptyPieces)
     EXPECT_EQ(list.resplit, 0);
     path_list_split("only", NULL, &list);
     ASSERT_EQ(list.count, 1);
+    // ':' separates as ';' does, but not inside a drive letter form
+    struct Split {
+        const char *text;
+        std::vector<std::string> entries;
+    };
+    const Split splits[] = {
+        {"a:b", {"a", "b"}},
+        {"a:b;c", {"a", "b", "c"}},
+        {"/x/y::z", {"/x/y", "", "z"}},
+        {"C:\\roms", {"C:\\roms"}},
+        {"C:/roms;d:\\sets:e", {"C:/roms", "d:\\sets", "e"}},
+        {"a:b:/c", {"a", "b:/c"}},      // a one-letter folder before "/": a drive
+        {"ab:/c", {"ab", "/c"}},
+        {"C:", {"C", ""}},
+    };
+    for (const Split &c : splits) {
+        path_list_split(c.text, NULL, &list);
+        std::vector<std::string> got(list.entries, list.entries + list.count);
+        EXPECT_EQ(got, c.entries) << c.text;
+    }
     path_list_free(&list);
 
     // the ROM list is rebuilt only when marked
@@ -578,4 +601,233 @@ TEST_F(FileioTest, ANamedFileIsReplacedQuietly)
     EXPECT_EQ(osd_fopen_replacing("d.ini"), nullptr);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// ---- what a replacing write keeps ---------------------------------------
+
+namespace {
+
+bool file_exists(const std::string &p)
+{
+    return std::filesystem::exists(std::filesystem::symlink_status(p));
+}
+
+mode_t mode_of(const std::string &p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Saves text as the settings of game g (cfg/g.cfg); the close's result.
+int save_cfg(const char *text)
+{
+    OsdFile *f = osd_fopen("g", NULL, FT_CONFIG, 1);
+    if (!f)
+        return -2;
+    osd_file_write(f, text, (UINT32)strlen(text));
+    return osd_file_close_checked(f);
+}
+
+void set_age(const std::string &p, int seconds)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, p.c_str(), times, 0);
+}
+
+}  // namespace
+
+// A private file stays private and a shared one shared: the new file has
+// the old one's mode (and owner, which the test's user keeps anyway).
+TEST_F(FileioTest, AReplacedFileKeepsItsMode)
+{
+    for (mode_t mode : {(mode_t)0600, (mode_t)0640, (mode_t)0664}) {
+        write_text(path("cfg/g.cfg"), "old");
+        ASSERT_EQ(chmod(path("cfg/g.cfg").c_str(), mode), 0);
+        EXPECT_EQ(save_cfg("new"), 0);
+        EXPECT_EQ(read_text(path("cfg/g.cfg")), "new");
+        EXPECT_EQ(mode_of(path("cfg/g.cfg")), mode) << std::oct << mode;
+    }
+    // the owner too, where the process may give it (the superuser may)
+    if (geteuid() == 0) {
+        write_text(path("cfg/g.cfg"), "old");
+        ASSERT_EQ(chown(path("cfg/g.cfg").c_str(), 1234, 5678), 0);
+        EXPECT_EQ(save_cfg("new"), 0);
+        struct stat st;
+        ASSERT_EQ(stat(path("cfg/g.cfg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
+}
+
+// A settings file kept elsewhere through a link: the link stays, its
+// target gets the new contents, replaced within its own folder (no
+// temporary is left in either folder).
+TEST_F(FileioTest, ALinkedFileIsReplacedThroughItsLink)
+{
+    write_text(path("elsewhere/real.cfg"), "old");
+    std::filesystem::create_directories(path("cfg"));
+    ASSERT_EQ(symlink("../elsewhere/real.cfg", path("cfg/g.cfg").c_str()), 0);
+    OsdFile *f = osd_fopen("g", NULL, FT_CONFIG, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->target), path("cfg/../elsewhere/real.cfg").substr(dir_.size() + 1));
+    osd_file_write(f, "new", 3);
+    ASSERT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("cfg/g.cfg")));
+    EXPECT_EQ(read_text(path("elsewhere/real.cfg")), "new");
+    EXPECT_EQ(names_in(path("cfg")), std::vector<std::string>{"g.cfg"});
+    EXPECT_EQ(names_in(path("elsewhere")), std::vector<std::string>{"real.cfg"});
+    // a second save goes the same way; a dangling link makes its target
+    EXPECT_EQ(save_cfg("newer"), 0);
+    EXPECT_EQ(read_text(path("elsewhere/real.cfg")), "newer");
+    std::filesystem::remove(path("elsewhere/real.cfg"));
+    EXPECT_EQ(save_cfg("made"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("cfg/g.cfg")));
+    EXPECT_EQ(read_text(path("elsewhere/real.cfg")), "made");
+}
+
+// A file its user may not write is not replaced, whoever runs the program
+// (the superuser too): told in its own words, counted as a failed write.
+TEST_F(FileioTest, AReadOnlyFileIsNotReplaced)
+{
+    write_text(path("cfg/g.cfg"), "kept");
+    ASSERT_EQ(chmod(path("cfg/g.cfg").c_str(), 0444), 0);
+    int failures = fileio_write_failures();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save_cfg("new"), -2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cfg/g.cfg is read-only, not saved\n");
+    EXPECT_EQ(fileio_write_failures(), failures + 1);
+    EXPECT_EQ(read_text(path("cfg/g.cfg")), "kept");
+    EXPECT_EQ(names_in(path("cfg")), std::vector<std::string>{"g.cfg"});
+    EXPECT_NE(log_text().find("cfg/g.cfg is read-only, not saved\n"), std::string::npos);
+}
+
+// Temporaries of our own naming older than a minute go when the next write
+// to the same file succeeds; other names, young ones and other files' stay.
+TEST_F(FileioTest, StaleTemporariesGoWithTheNextWrite)
+{
+    struct Case {
+        const char *name;
+        int age;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"g.cfg.tmp1a2b3c", 3600, false},
+        {"g.cfg.tmp000001", 61 + 5, false},
+        {"g.cfg.tmp000002", 5, true},           // may still be written
+        {"g.cfg.tmp12345", 3600, true},         // not our pattern
+        {"g.cfg.tmp1234567", 3600, true},
+        {"h.cfg.tmp123456", 3600, true},        // another file's
+        {"g.cfg.old123456", 3600, true},
+    };
+    write_text(path("cfg/g.cfg"), "old");
+    for (const Case &c : cases) {
+        write_text(path(std::string("cfg/") + c.name), "left over");
+        set_age(path(std::string("cfg/") + c.name), c.age);
+    }
+    EXPECT_EQ(save_cfg("new"), 0);
+    for (const Case &c : cases)
+        EXPECT_EQ(file_exists(path(std::string("cfg/") + c.name)), c.stays) << c.name;
+}
+
+// An exclusive open takes a free name at once and refuses a taken one
+// quietly (EEXIST), leaving it as it is; the new file holds its data only
+// when closed, and a write that fails gives the name up again.
+TEST_F(FileioTest, ANewFileTakesOnlyAFreeName)
+{
+    OsdFile *f = osd_fopen_new(NULL, "shot", FT_SNAPSHOT);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(file_exists(path("snap/shot.png")));   // taken, still empty
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(osd_fopen_new(NULL, "shot", FT_SNAPSHOT), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    osd_file_write(f, "picture", 7);
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(read_text(path("snap/shot.png")), "picture");
+    EXPECT_EQ(osd_fopen_new(NULL, "shot", FT_SNAPSHOT), nullptr);
+    EXPECT_EQ(read_text(path("snap/shot.png")), "picture");
+
+    f = osd_fopen_new(NULL, "lost", FT_SNAPSHOT);
+    ASSERT_NE(f, nullptr);
+    testing::internal::CaptureStderr();
+    osd_file_fail(f, ENOSPC);
+    EXPECT_EQ(osd_file_close_checked(f), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(file_exists(path("snap/lost.png")));
+}
+
+// A recording goes straight into its file, so that what was written is
+// there should the program die; the old recording waits aside until the
+// close and comes back when the write fails.
+TEST_F(FileioTest, ARecordingIsWrittenIntoItsOwnFile)
+{
+    write_text(path("inp/rec.inp"), "older recording");
+    ASSERT_EQ(chmod(path("inp/rec.inp").c_str(), 0600), 0);
+    OsdFile *f = osd_fopen("rec", NULL, FT_INPUT_LOG, 1);
+    ASSERT_NE(f, nullptr);
+    osd_file_write(f, "frame1", 6);
+    EXPECT_EQ(read_text(path("inp/rec.inp")), "frame1");   // not buffered
+    EXPECT_EQ(names_in(path("inp")).size(), 2u);             // the old one aside
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(names_in(path("inp")), std::vector<std::string>{"rec.inp"});
+    EXPECT_EQ(mode_of(path("inp/rec.inp")), 0600u);
+}
+
+// Readers refuse what is not a regular file, naming it once a run, and
+// never wait on it: a FIFO with no writer, a link to a device.
+TEST_F(FileioTest, NonRegularFilesAreRefusedByName)
+{
+    std::filesystem::create_directories(path("cfg"));
+    ASSERT_EQ(mkfifo(path("cfg/g.cfg").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("hiscore.dat").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(osd_fopen("g", NULL, FT_CONFIG, 0), nullptr);
+    EXPECT_EQ(osd_fopen("g", NULL, FT_CONFIG, 0), nullptr);
+    EXPECT_EQ(osd_fopen(NULL, "hiscore.dat", FT_HISCORE_DB, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cfg/g.cfg is not a regular file, not read\n"
+              "hiscore.dat is not a regular file, not read\n");
+    // a ROM in a FIFO, and a zip archive that is one
+    std::filesystem::create_directories(path("roms/g"));
+    ASSERT_EQ(mkfifo(path("roms/g/rom.bin").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(path("roms/h.zip").c_str(), 0644), 0);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(osd_fopen("g", "rom.bin", FT_ROM, 0), nullptr);
+    EXPECT_EQ(osd_fopen("h", "rom.bin", FT_ROM, 0), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "roms/g/rom.bin is not a regular file, not read\n"
+                                                      "roms/h.zip is not a regular file, not read\n");
+}
+
+// A ROM is read only as far as its rows use it, from a plain file or a
+// zip member, while its size is the whole file's.
+TEST_F(FileioTest, ARomIsReadOnlyAsFarAsItIsUsed)
+{
+    std::string data(100000, 'r');
+    write_text(path("roms/g/plain.bin"), data);
+    make_zip(path("roms/h.zip"), "member.bin", std::string(5000, 'm'));
+    OsdFile *f = osd_fopen_rom("g", "plain.bin", 4096);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->length, 4096u);
+    EXPECT_EQ(osd_file_size(f), 100000u);
+    EXPECT_EQ(contents(f), data.substr(0, 4096));
+    osd_file_close(f);
+    f = osd_fopen_rom("h", "member.bin", 1000);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->length, 1000u);
+    EXPECT_EQ(osd_file_size(f), 5000u);
+    EXPECT_EQ(f->crc, (UINT32)crc32(0, (const Bytef *)std::string(5000, 'm').data(), 5000));
+    osd_file_close(f);
+    // asked for at least its size: whole, with the CRC of its contents
+    f = osd_fopen_rom("g", "plain.bin", 200000);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->length, 100000u);
+    EXPECT_EQ(osd_file_size(f), 100000u);
+    EXPECT_EQ(f->crc, (UINT32)crc32(0, (const Bytef *)data.data(), 100000));
+    osd_file_close(f);
 }

@@ -101,7 +101,7 @@ TEST_F(FrontendTest, HelpWithoutArgumentsAndTheProgramsOwnGames)
     EXPECT_EQ(r.out, "Game \"vulcan\" not supported!\n");
     r = run_program(ZYLA_PROGRAM, {"-verifyroms", "gradius2"}, dir, {"COLUMNS"});
     EXPECT_EQ(r.status, 1) << "a missing set fails the verification";
-    EXPECT_EQ(r.out, "romset \"gradius2\" not found!\n");
+    EXPECT_EQ(r.out, "romset \"gradius2\" not found!\nROM folders searched: \"roms\"\n");
 }
 
 TEST_F(FrontendTest, ListNamesWithPatternsClonesAndSorting)
@@ -400,7 +400,8 @@ TEST_F(FrontendTest, VerifySetsInDirectoriesAndZipArchives)
                                    "romset froundl [fround] is bad\n"
                                    "romset Quoted is good\nromset mpatrol is good\nromset vecgame is good\n"
                                    "7 romsets found, 4 were OK.\n");
-    EXPECT_EQ(fe({"-verifyroms", "grdius2a"}, nullptr, 1), "romset \"grdius2a\" not found!\n");
+    EXPECT_EQ(fe({"-verifyroms", "grdius2a"}, nullptr, 1),
+              "romset \"grdius2a\" not found!\nROM folders searched: \"roms\"\n");
     EXPECT_EQ(fe({"-verifyroms", "nosuch"}, nullptr, 1), "romset \"  nosuch\" not supported!\n");
     EXPECT_EQ(fe({"-verifyroms", "gradius2"}, nullptr, 2),
               "gradius2: 785_x01.bin     1024 bytes 49ead16d INCORRECT CHECKSUM: 5a984369\n"
@@ -473,7 +474,7 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
     write_file(path("work/empty.bin"), "");
     write_file(path("work/z_unknown.bin"), std::string(4096, 'y'));
     zip("id/set.zip", "work", "gr_r05.bin other.bin empty.bin z_unknown.bin");
-    // A named pipe is passed over, not read.
+    // A named pipe is named and passed over, not read.
     ASSERT_EQ(system(("mkfifo '" + path("id/pipe.bin") + "'").c_str()), 0);
 
     const char *gr2 = "Gradius II - GOFER no Yabou (Japan New Ver.)";
@@ -484,6 +485,7 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
               "b_bad.bin    = (BAD) gr_r05.bin    " + gr2 + "\n"
               "c_odd.bin    NOT A ROM\n"
               "d_unknown.bin NO MATCH\n"
+              "id/pipe.bin: not a regular file\n"
               "gr_r05.bin   = (BAD) gr_r05.bin    " + gr2 + "\n"
               "other.bin    = 785_g03.bin   Vulcan Venture\n"
               "             = gr_g03.bin    " + gr2 + "\n"
@@ -513,3 +515,17 @@ TEST_F(FrontendTest, IdentifyFilesArchivesAndDirectories)
 }
 
 } // namespace
+
+// A damaged archive is told once, naming it, and makes its set bad (status
+// 2), not missing.
+TEST_F(FrontendTest, ADamagedArchiveIsABadSetToldOnce)
+{
+    mkdir_p("roms");
+    write_file(path("roms/fround.zip"), std::string(5000, 'x'));
+    std::string out = fe({"-verifyroms", "fround"}, nullptr, 2);
+    EXPECT_EQ(out, "Error in zipfile roms/fround.zip\nThe zipfile seems to be corrupt, please check it\n"
+                   "fround  : fr_01.bin        512 bytes 2fcdf60c NOT FOUND\n"
+                   "fround  : 785_h01.bin      512 bytes 335c952e NOT FOUND\n"
+                   "romset fround is bad\n"
+                   "1 romsets found, 0 were OK.\n");
+}

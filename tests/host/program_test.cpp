@@ -143,7 +143,8 @@ TEST_F(ProgramTest, CreateConfigThatCannotBeWrittenFails)
     ASSERT_EQ(mkdir(path("zyla.ini").c_str(), 0755), 0);
     ProgramResult r = zyla({"-cc"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: cannot write zyla.ini: Is a directory\n");
+    EXPECT_EQ(r.err, "error: zyla.ini is not a regular file, not read\n"
+                     "error: cannot write zyla.ini: Is a directory\n");
 }
 
 TEST_F(ProgramTest, CommandLineErrorsEndWithStatusOne)
@@ -185,7 +186,7 @@ TEST_F(ProgramTest, IniSourcesAndTheirPriorities)
     EXPECT_EQ(r.err,
               "error: unknown option bogus, on line 4 of file: zyla.ini\n"
               "   ignoring line\n"
-              "error invalid value for volume: -40\n"
+              "error invalid value for volume: -40, on line 5 of file: zyla.ini\n"
               "   ignoring line\n");
     EXPECT_NE(r.out.find("\nsamplerate              22050\n"), std::string::npos);
     EXPECT_NE(r.out.find("\ngamma                   1.500000\n"), std::string::npos);

@@ -1,6 +1,8 @@
 // ROM identification in the process: the 8-character wildcard comparison
 // and the summary that isknown reports.
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver.h"
 #include "harness/frontend_roms.h"
@@ -88,6 +90,20 @@ TEST_F(RomidentTest, PrintsTheNameAfterTheLastSeparator)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "a_file.bin   = a.bin         Game\n"
                                                       "b.bin        = (BAD) a.bin         Game\n"
                                                       "long_file_name.bin NO MATCH\n");
+}
+
+// A FIFO among the files is named and passed over, never waited on.
+TEST_F(RomidentTest, AFifoIsNamedAndPassedOver)
+{
+    std::string dir = test_temp_dir("romident");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(mkfifo((dir + "/pipe.bin").c_str(), 0644), 0);
+    ident_quiet = 0;
+    testing::internal::CaptureStdout();
+    romident_path(dir.c_str(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), dir + "/pipe.bin: not a regular file\n");
+    unlink((dir + "/pipe.bin").c_str());
+    rmdir(dir.c_str());
 }
 
 } // namespace

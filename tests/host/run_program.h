@@ -11,6 +11,9 @@ struct ProgramResult {
     int status;          // exit status; 128 + signal when a signal ended it
     std::string out;
     std::string err;
+    long max_rss_kb;     // the process's peak resident memory
+    double seconds;      // wall time from start to end
+    double cpu_seconds;  // its processor time, user and system
 };
 
 // Runs `program` with `args` in `dir`; `env` entries ("NAME=value") are

@@ -3,13 +3,15 @@
 
 xvfb_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# xvfb_enter SCREEN TOOL... -- "$@": runs the script again inside xvfb-run
-# on a screen of SCREEN (WxHxD). A missing tool skips it (exit 77), except
-# under CI, which installs them, where it fails. Inside, the real window is
-# asked for, and a sanitizer build is told which system libraries' blocks
-# outlive the program (not ours to report).
+# xvfb_enter SCREEN TOOL... -- "$@": runs the script again on a virtual X
+# screen of SCREEN (WxHxD) of its own: Xvfb picks a free display itself
+# (other tests may run servers at the same time), and the script starts
+# once the server answers; the server ends with it. A missing tool skips
+# it (exit 77), except under CI, which installs them, where it fails.
+# Inside, the real window is asked for, and a sanitizer build is told which
+# system libraries' blocks outlive the program (not ours to report).
 xvfb_enter() {
-  local screen=$1 tools=(xvfb-run xdotool)
+  local screen=$1 tools=(Xvfb xdotool)
   shift
   while [ "$1" != "--" ]; do tools+=("$1"); shift; done
   shift
@@ -21,8 +23,34 @@ xvfb_enter() {
         exit 77
       }
     done
-    export ZYLA_XVFB_INNER=1
-    exec xvfb-run -a -s "-screen 0 $screen -nolisten tcp" "$0" "$@"
+    local run server number status
+    run=$(mktemp -d)
+    # -noreset: the probe that waits for the server to answer is its first
+    # client, and its leaving must not make the server start over
+    Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "$screen" 5>"$run/display" 2>"$run/log" &
+    server=$!
+    # A server that meets another starting at the same time may move on to
+    # a further display and tell that one too: the last number told counts.
+    number=
+    for _ in $(seq 300); do
+      number=$(tail -n 1 "$run/display" | tr -dc 0-9)
+      [ -n "$number" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+      number=
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    status=1
+    if [ -n "$number" ]; then
+      export DISPLAY=":$number"
+      ZYLA_XVFB_INNER=1 "$0" "$@"
+      status=$?
+    else
+      echo "Xvfb did not start or answer:"; cat "$run/log"
+    fi
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    rm -rf "$run"
+    exit "$status"
   fi
   unset ZYLA_HEADLESS
   export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$xvfb_support/lsan_x11.supp"

@@ -42,6 +42,7 @@ protected:
         on_frame = nullptr;
         core_services = core_services_default;
         code_table_free();
+        machine.pens = nullptr;   // the fixture's own pens: not the palette's to free
         UiTest::TearDown();
     }
     // Taps key at each of the given frames (held for one frame), then Cancel.
