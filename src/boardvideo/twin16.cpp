@@ -612,12 +612,13 @@ void twin16_draw_sprites(Bitmap *bitmap, int pass)
     UINT16 control = tv.videoreg[TWIN16_VIDEO_CONTROL];
     for (int n = 0; n < 512; n++) {
         const UINT16 *slot = spriteram16 + SLOT_WORDS + 4 * n;
+        UINT16 attr = slot[3];
+        if (!(attr & 0x8000))   // empty slots first: drawn in neither pass
+            continue;
         UINT16 code = remap_code(slot[0]);
         if (code == 0xffff)
             continue;
-        UINT16 attr = slot[3];
-        bool draw = pass == 1 ? (attr & 0x8000) != 0
-                              : (attr & 0xc000) == 0x8000 && (code & 0xff00) == 0x1800;
+        bool draw = pass == 1 || ((attr & 0xc000) == 0x8000 && (code & 0xff00) == 0x1800);
         if (!draw)
             continue;
         int x = slot[1] > 0xefff ? slot[1] - 0x10000 : slot[1];
