@@ -163,7 +163,9 @@ struct TileLayerJob {
 
 // Tiles never overlap (the map wraps at 512 pixels, more than the screen
 // shows), so the order in which the visible ones are drawn does not matter
-// and a row that lies off the screen is passed over whole.
+// and a row that lies off the screen is passed over whole. Both paths walk
+// the map with these three.
+
 // Whether tile row `row` is shown, and the screen line of its top.
 static inline bool tile_row_shown(const TileLayerJob &job, int row, int *y)
 {
