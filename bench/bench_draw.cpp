@@ -2,7 +2,9 @@
 // priority and alpha forms of 16x16 and 8x8 elements into 16- and 32-bit
 // bitmaps, in Mpixel/s (items per second are pixels). The plain names run
 // the drawing path the processor chose; the _Scalar and _Sse2 forms force
-// those paths for the 16-bit 16x16 cases.
+// those paths for the 16-bit 16x16 cases. The _Reference forms draw the
+// same elements with a plain per-pixel loop (the same flips, transparent
+// pen, priority test and blend) for a ratio to read against.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -86,6 +88,62 @@ void draw_elements(benchmark::State &state, int depth, PenMode mode, INT32 trans
     draw_path_set(draw_path_best());
 }
 
+// The plain loop: every pixel read through the flips and put by the rule.
+enum RefRule { REF_OPAQUE, REF_TRANSPEN, REF_TRANSPEN_PRI, REF_ALPHA };
+
+template <class Px, RefRule R>
+void reference_element(const Scene &s, UINT32 code, UINT32 color, int flipx, int flipy, int x,
+                       int y)
+{
+    const int n = s.size;
+    const UINT8 *src = s.pixels.data() + (size_t)code * n * n;
+    const UINT32 *pens = s.pens.data() + (size_t)color * 16;
+    const UINT8 *S = alpha_source_weights, *D = alpha_dest_weights;
+    for (int r = 0; r < n; r++) {
+        const UINT8 *row = src + (size_t)(flipy ? n - 1 - r : r) * n;
+        Px *d = (Px *)s.dest->line[y + r] + x;
+        UINT8 *q = (UINT8 *)s.pri->line[y + r] + x;
+        for (int c = 0; c < n; c++) {
+            UINT32 p = row[flipx ? n - 1 - c : c];
+            if (R != REF_OPAQUE && p == 0)
+                continue;
+            UINT32 v = pens[p];
+            if (R == REF_TRANSPEN_PRI)   // mask 0: never masked; the core's mark
+                q[c] = (UINT8)((q[c] & 0x7f) | 31);
+            if (R == REF_ALPHA) {
+                UINT32 o = d[c];
+                if (sizeof(Px) == 4)
+                    v = ((UINT32)S[v & 255] | (UINT32)S[(v >> 8) & 255] << 8 |
+                         (UINT32)S[(v >> 16) & 255] << 16) +
+                        ((UINT32)D[o & 255] | (UINT32)D[(o >> 8) & 255] << 8 |
+                         (UINT32)D[(o >> 16) & 255] << 16);
+                else
+                    v = ((UINT32)S[v & 31] | (UINT32)S[(v >> 5) & 31] << 5 |
+                         (UINT32)S[(v >> 10) & 31] << 10) +
+                        ((UINT32)D[o & 31] | (UINT32)D[(o >> 5) & 31] << 5 |
+                         (UINT32)D[(o >> 10) & 31] << 10);
+            }
+            d[c] = (Px)v;
+        }
+    }
+}
+
+template <class Px, RefRule R>
+void reference_elements(benchmark::State &state)
+{
+    int element = (int)state.range(0);
+    Scene s(element, sizeof(Px) * 8);
+    UINT32 n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 256; i++, n++) {
+            int x = (int)((n * 37) % (320 - element)), y = (int)((n * 53) % (240 - element));
+            reference_element<Px, R>(s, n & 63, n & 255, n & 1, (n >> 1) & 1, x, y);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 256 * element * element);
+}
+
 void BM_Opaque16(benchmark::State &s) { draw_elements(s, 16, PEN_MODE_OPAQUE, 0, false); }
 void BM_Transpen16(benchmark::State &s) { draw_elements(s, 16, PEN_MODE_PEN, 0, false); }
 void BM_TranspenPri16(benchmark::State &s) { draw_elements(s, 16, PEN_MODE_PEN, 0, true); }
@@ -116,6 +174,19 @@ BENCHMARK(BM_Opaque32)->Arg(16)->Arg(8);
 BENCHMARK(BM_Transpen32)->Arg(16)->Arg(8);
 BENCHMARK(BM_TranspenPri32)->Arg(16)->Arg(8);
 BENCHMARK(BM_Alpha32)->Arg(16)->Arg(8);
+
+#define REFERENCE(name, Px, rule)                                                          \
+    void name(benchmark::State &s) { reference_elements<Px, rule>(s); }                    \
+    BENCHMARK(name)->Arg(16)->Arg(8);
+REFERENCE(BM_Opaque16_Reference, UINT16, REF_OPAQUE)
+REFERENCE(BM_Transpen16_Reference, UINT16, REF_TRANSPEN)
+REFERENCE(BM_TranspenPri16_Reference, UINT16, REF_TRANSPEN_PRI)
+REFERENCE(BM_Alpha16_Reference, UINT16, REF_ALPHA)
+REFERENCE(BM_Opaque32_Reference, UINT32, REF_OPAQUE)
+REFERENCE(BM_Transpen32_Reference, UINT32, REF_TRANSPEN)
+REFERENCE(BM_TranspenPri32_Reference, UINT32, REF_TRANSPEN_PRI)
+REFERENCE(BM_Alpha32_Reference, UINT32, REF_ALPHA)
+#undef REFERENCE
 
 }  // namespace
 

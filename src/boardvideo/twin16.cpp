@@ -6,7 +6,15 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#define TWIN16_VECTOR 1
+#include <immintrin.h>
+#else
+#define TWIN16_VECTOR 0
+#endif
+
 #include "common.h"
+#include "graphics/drawpath.h"
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
@@ -167,7 +175,38 @@ struct TileLayerJob {
 
 // Tiles never overlap (the map wraps at 512 pixels, more than the screen
 // shows), so the order in which the visible ones are drawn does not matter
-// and a row that lies off the screen is passed over whole.
+// and a row that lies off the screen is passed over whole. Both paths walk
+// the map with these three.
+
+// Whether tile row `row` is shown, and the screen line of its top.
+static inline bool tile_row_shown(const TileLayerJob &job, int row, int *y)
+{
+    int v = job.flip_y ? 504 - 8 * row : 8 * row;
+    v = (v - job.scroll_y) & 0x1ff;
+    if (v > 255)
+        v -= 512;
+    *y = v;
+    return v > 8 && v <= 239;
+}
+
+// Whether tile column `col` is shown, and the screen column of its left.
+static inline bool tile_col_shown(const TileLayerJob &job, bool mirror, int col, int *x)
+{
+    int v = mirror ? 504 - 8 * col : 8 * col;
+    v = (v - job.scroll_x) & 0x1ff;
+    if (v > 319)
+        v -= 512;
+    *x = v;
+    return v > -8 && v <= 319;
+}
+
+// The 32 bytes of tile word w's pixels, or NULL past the end of the source.
+static inline const UINT8 *tile_pixels(const TileLayerJob &job, UINT16 w)
+{
+    UINT32 offset = job.bank[(w >> 11) & 3] * 0x10000 + (w & 0x7ff) * 32u;
+    return offset + 32 > job.source_bytes ? nullptr : job.source + offset;
+}
+
 // An opaque row of 16-bit pixels from a table of pixel pairs: pairs[c][b]
 // holds the pens of colour c for the two pixels of byte b, the left one in
 // the low half; four pixels go out in one store.
@@ -200,25 +239,18 @@ static void tile_layer_draw(const TileLayerJob &job)
                 pairs[c][b] = UINT32(UINT16(job.pens[16 * c + (b >> 4)])) |
                               UINT32(UINT16(job.pens[16 * c + (b & 15)])) << 16;
     for (int row = 0; row < 64; row++) {
-        int y = job.flip_y ? 504 - 8 * row : 8 * row;
-        y = (y - job.scroll_y) & 0x1ff;
-        if (y > 255)
-            y -= 512;
-        if (y <= 8 || y > 239)
+        int y;
+        if (!tile_row_shown(job, row, &y))
             continue;
         const UINT16 *map = job.tiles + 64 * row;
         for (int col = 0; col < 64; col++) {
-            int x = Mirror ? 504 - 8 * col : 8 * col;
-            x = (x - job.scroll_x) & 0x1ff;
-            if (x > 319)
-                x -= 512;
-            if (x <= -8 || x > 319)
+            int x;
+            if (!tile_col_shown(job, Mirror, col, &x))
                 continue;
             UINT16 w = map[col];
-            UINT32 offset = job.bank[(w >> 11) & 3] * 0x10000 + (w & 0x7ff) * 32u;
-            if (offset + 32 > job.source_bytes)
+            const UINT16 *src = (const UINT16 *)tile_pixels(job, w);
+            if (!src)
                 continue;
-            const UINT16 *src = (const UINT16 *)(job.source + offset);
             const UINT32 *pens = job.pens + 16 * (w >> 13);
             for (int k = 0; k < 8; k++) {
                 int line = job.reverse_rows ? y + 7 - k : y + k;
@@ -234,13 +266,223 @@ static void tile_layer_draw(const TileLayerJob &job)
 typedef void (*tile_layer_fn)(const TileLayerJob &);
 
 // Indexed by pixel size (0 8-bit, 1 16-bit, 2 32-bit), mirroring, opacity.
-#define TWIN16_TILE_LAYERS(P)                                                                    \
-    { { tile_layer_draw<P, false, false>, tile_layer_draw<P, false, true> },                     \
-      { tile_layer_draw<P, true, false>, tile_layer_draw<P, true, true> } }
+#define TWIN16_TILE_LAYERS(F, P)                                                                 \
+    { { F<P, false, false>, F<P, false, true> }, { F<P, true, false>, F<P, true, true> } }
 static const tile_layer_fn tile_layers[3][2][2] = {
-    TWIN16_TILE_LAYERS(UINT8), TWIN16_TILE_LAYERS(UINT16), TWIN16_TILE_LAYERS(UINT32),
+    TWIN16_TILE_LAYERS(tile_layer_draw, UINT8), TWIN16_TILE_LAYERS(tile_layer_draw, UINT16),
+    TWIN16_TILE_LAYERS(tile_layer_draw, UINT32),
 };
+
+// ---------------------------------------------------------------------------
+// Vector row writers (the AVX2 drawing path, 8- and 16-bit bitmaps)
+// ---------------------------------------------------------------------------
+
+// Byte shuffles turn pixel words into pixel indexes in screen order: the
+// bytes are put in order, split into high and low nibbles and interleaved,
+// each output byte one pixel; a colour's sixteen pens are held as a table of
+// low bytes and one of high bytes for the lookups.
+#if TWIN16_VECTOR
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace twin16_avx2 {
+
+struct PenBytes {
+    __m128i lo, hi;
+};
+
+static inline PenBytes pen_bytes(const UINT32 *pens)
+{
+    alignas(16) UINT8 lo[16], hi[16];
+    for (int i = 0; i < 16; i++) {
+        lo[i] = UINT8(pens[i]);
+        hi[i] = UINT8(pens[i] >> 8);
+    }
+    return { _mm_load_si128((const __m128i *)lo), _mm_load_si128((const __m128i *)hi) };
+}
+
+// The byte orders that put groups of pixels left to right: a plain word's
+// high byte comes first (its high nibble leftmost); mirrored, a row's last
+// word comes first with its low byte (low nibble leftmost). Tile rows are
+// two words, sprite chunks four.
+static inline __m128i tile_order(bool mirror)
+{
+    return mirror ? _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13)
+                  : _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+static inline __m128i sprite_order(bool mirror)
+{
+    return mirror ? _mm_setr_epi8(6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9)
+                  : _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+
+// The pixel indexes of bytes 0-7 (first) and 8-15 (second) of `bytes`.
+template <bool Mirror>
+static inline void pixel_indexes(__m128i bytes, __m128i order, __m128i &first, __m128i &second)
+{
+    bytes = _mm_shuffle_epi8(bytes, order);
+    const __m128i m = _mm_set1_epi8(15);
+    __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), m), lo = _mm_and_si128(bytes, m);
+    if (Mirror) {
+        first = _mm_unpacklo_epi8(lo, hi);
+        second = _mm_unpackhi_epi8(lo, hi);
+    } else {
+        first = _mm_unpacklo_epi8(hi, lo);
+        second = _mm_unpackhi_epi8(hi, lo);
+    }
+}
+
+// Eight pixels of value v (8 bytes or 8 words) where keep is zero.
+template <typename Pixel, bool Opaque>
+static inline void put8(Pixel *d, __m128i v, __m128i keep)
+{
+    if constexpr (sizeof(Pixel) == 1) {
+        if (!Opaque)
+            v = _mm_blendv_epi8(v, _mm_loadl_epi64((const __m128i *)d), keep);
+        _mm_storel_epi64((__m128i *)d, v);
+    } else {
+        if (!Opaque)
+            v = _mm_blendv_epi8(v, _mm_loadu_si128((const __m128i *)d), keep);
+        _mm_storeu_si128((__m128i *)d, v);
+    }
+}
+
+// Sixteen pixel indexes: the first eight to d0, the other eight to d1; index
+// 0 is transparent unless Opaque.
+template <typename Pixel, bool Opaque>
+static inline void put16(Pixel *d0, Pixel *d1, __m128i idx, const PenBytes &p)
+{
+    __m128i keep = _mm_setzero_si128();
+    if (!Opaque) {
+        keep = _mm_cmpeq_epi8(idx, keep);
+        if (_mm_movemask_epi8(keep) == 0xffff)
+            return;
+    }
+    __m128i lo = _mm_shuffle_epi8(p.lo, idx);
+    if constexpr (sizeof(Pixel) == 1) {
+        put8<Pixel, Opaque>(d0, lo, keep);
+        put8<Pixel, Opaque>(d1, _mm_srli_si128(lo, 8), _mm_srli_si128(keep, 8));
+    } else {
+        __m128i hi = _mm_shuffle_epi8(p.hi, idx);
+        put8<Pixel, Opaque>(d0, _mm_unpacklo_epi8(lo, hi), _mm_unpacklo_epi8(keep, keep));
+        put8<Pixel, Opaque>(d1, _mm_unpackhi_epi8(lo, hi), _mm_unpackhi_epi8(keep, keep));
+    }
+}
+
+// The tile layer as tile_layer_draw draws it, a whole tile of 32 bytes at a
+// time; a transparent tile with no pixel set is passed over.
+template <typename Pixel, bool Mirror, bool Opaque>
+static void tile_layer_draw(const TileLayerJob &job)
+{
+    Pixel *const *lines = (Pixel *const *)job.bitmap->line;
+    PenBytes colours[8];
+    for (int c = 0; c < 8; c++)
+        colours[c] = pen_bytes(job.pens + 16 * c);
+    const __m128i order = tile_order(Mirror);
+    for (int row = 0; row < 64; row++) {
+        int y;
+        if (!tile_row_shown(job, row, &y))
+            continue;
+        const int step = job.reverse_rows ? -1 : 1;
+        Pixel *const *l = lines + (job.reverse_rows ? y + 7 : y);
+        const UINT16 *map = job.tiles + 64 * row;
+        for (int col = 0; col < 64; col++) {
+            int x;
+            if (!tile_col_shown(job, Mirror, col, &x))
+                continue;
+            UINT16 w = map[col];
+            const __m128i *src = (const __m128i *)tile_pixels(job, w);
+            if (!src)
+                continue;
+            __m128i top = _mm_loadu_si128(src), bottom = _mm_loadu_si128(src + 1);
+            if (!Opaque) {
+                __m128i any = _mm_or_si128(top, bottom);
+                if (_mm_testz_si128(any, any))
+                    continue;
+            }
+            const PenBytes &p = colours[w >> 13];
+            __m128i r01, r23, r45, r67;
+            pixel_indexes<Mirror>(top, order, r01, r23);
+            pixel_indexes<Mirror>(bottom, order, r45, r67);
+            put16<Pixel, Opaque>(l[0] + x, l[step] + x, r01, p);
+            put16<Pixel, Opaque>(l[2 * step] + x, l[3 * step] + x, r23, p);
+            put16<Pixel, Opaque>(l[4 * step] + x, l[5 * step] + x, r45, p);
+            put16<Pixel, Opaque>(l[6 * step] + x, l[7 * step] + x, r67, p);
+        }
+    }
+}
+
+// One sprite row: sixteen pixels (four words) at a time where all sixteen
+// land in columns 0-319, pixel by pixel at the edges.
+template <typename Pixel, bool Mirror>
+static void sprite_row(Pixel *dest, const UINT16 *source, const PenBytes &p, const UINT32 *pens,
+                       int x, int width)
+{
+    const __m128i order = sprite_order(Mirror);
+    for (int j = 0; j < width; j += 16) {
+        const int left = Mirror ? x + width - 16 - j : x + j;
+        if (left > 319 || left + 15 < 0)
+            continue;
+        if (left >= 0 && left + 15 <= 319) {
+            __m128i idx, unused;
+            pixel_indexes<Mirror>(_mm_loadl_epi64((const __m128i *)(source + j / 4)), order, idx,
+                                  unused);
+            put16<Pixel, false>(dest + left, dest + left + 8, idx, p);
+            continue;
+        }
+        for (int k = j; k < j + 16; k++) {
+            int col = Mirror ? x + width - 1 - k : x + k;
+            UINT32 pix = nibble(source[k >> 2], k & 3);
+            if (col >= 0 && col <= 319 && pix)
+                dest[col] = Pixel(pens[pix]);
+        }
+    }
+}
+
+template <typename Pixel>
+static void sprite_draw(Bitmap *bitmap, const UINT16 *source, const UINT32 *pens, int x, int y,
+                        int width, int height, int flipx, int flipy)
+{
+    const PenBytes p = pen_bytes(pens);
+    const int words = width / 4;
+    for (int i = 0; i < height; i++, source += words) {
+        int line = flipy ? y + height - 1 - i : y + i;
+        if (line < 16 || line > 239)
+            continue;
+        Pixel *dest = (Pixel *)bitmap->line[line];
+        if (flipx)
+            sprite_row<Pixel, true>(dest, source, p, pens, x, width);
+        else
+            sprite_row<Pixel, false>(dest, source, p, pens, x, width);
+    }
+}
+
+static const tile_layer_fn tile_layers[2][2][2] = {
+    TWIN16_TILE_LAYERS(tile_layer_draw, UINT8), TWIN16_TILE_LAYERS(tile_layer_draw, UINT16),
+};
+
+} // namespace twin16_avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 #undef TWIN16_TILE_LAYERS
+
+// Whether the vector writers serve a bitmap of this pixel size index.
+static bool twin16_vector_path(int size_index)
+{
+#if TWIN16_VECTOR
+    return size_index < 2 && draw_path() == DRAW_PATH_AVX2;
+#else
+    (void)size_index;
+    return false;
+#endif
+}
 
 // ---------------------------------------------------------------------------
 // Tile layers
@@ -280,7 +522,14 @@ void twin16_draw_tile_layer(Bitmap *bitmap, int opaque)
     if (job.flip_y)
         job.scroll_y = 256 - job.scroll_y;
     job.reverse_rows = ((control >> 5) & 1) != (control & 1);
-    tile_layers[pixel_size_index(bitmap)][flip_x][opaque ? 1 : 0](job);
+    const int size = pixel_size_index(bitmap);
+#if TWIN16_VECTOR
+    if (twin16_vector_path(size)) {
+        twin16_avx2::tile_layers[size][flip_x][opaque ? 1 : 0](job);
+        return;
+    }
+#endif
+    tile_layers[size][flip_x][opaque ? 1 : 0](job);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +562,15 @@ void twin16_draw_sprite(Bitmap *bitmap, const UINT16 *source, const UINT32 *pens
 {
     if (x + width < 0 || x > 319 || y + height <= 16 || y > 239)
         return;
-    switch (pixel_size_index(bitmap)) {
+    const int size = pixel_size_index(bitmap);
+#if TWIN16_VECTOR
+    if (twin16_vector_path(size)) {
+        auto draw = size == 0 ? twin16_avx2::sprite_draw<UINT8> : twin16_avx2::sprite_draw<UINT16>;
+        draw(bitmap, source, pens, x, y, width, height, flipx, flipy);
+        return;
+    }
+#endif
+    switch (size) {
     case 0: sprite_draw<UINT8>(bitmap, source, pens, x, y, width, height, flipx, flipy); break;
     case 1: sprite_draw<UINT16>(bitmap, source, pens, x, y, width, height, flipx, flipy); break;
     default: sprite_draw<UINT32>(bitmap, source, pens, x, y, width, height, flipx, flipy); break;
@@ -369,12 +626,13 @@ void twin16_draw_sprites(Bitmap *bitmap, int pass)
     UINT16 control = tv.videoreg[TWIN16_VIDEO_CONTROL];
     for (int n = 0; n < 512; n++) {
         const UINT16 *slot = spriteram16 + SLOT_WORDS + 4 * n;
+        UINT16 attr = slot[3];
+        if (!(attr & 0x8000))   // empty slots first: drawn in neither pass
+            continue;
         UINT16 code = remap_code(slot[0]);
         if (code == 0xffff)
             continue;
-        UINT16 attr = slot[3];
-        bool draw = pass == 1 ? (attr & 0x8000) != 0
-                              : (attr & 0xc000) == 0x8000 && (code & 0xff00) == 0x1800;
+        bool draw = pass == 1 || ((attr & 0xc000) == 0x8000 && (code & 0xff00) == 0x1800);
         if (!draw)
             continue;
         int x = slot[1] > 0xefff ? slot[1] - 0x10000 : slot[1];

@@ -5,9 +5,9 @@
 // scanline writers. Every named routine is an instantiation from one table.
 // The movers are instantiated once per drawing path (graphics/drawpath.h)
 // from graphics/drawcore_lines.inc: the SSE2 and AVX2 paths draw 16-bit rows
-// of one pen per byte sixteen pixels at a time and leave every other shape,
-// and any sixteen pixels their vector form does not cover, to the same
-// pixel rule as the portable path.
+// of one pen per byte sixteen or eight pixels at a time and leave every
+// other shape, and any group of pixels their vector form does not cover, to
+// the same pixel rule as the portable path.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -170,7 +170,8 @@ struct VecTables {
     __m128i tm0, tm1;        // transparency mask bits, the same
     __m128i sw_lo, sw_hi, dw_lo, dw_hi;  // weights of channel values 0-15, 16-31
     __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
-    UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi
+    __m256i pen32_lo, pen32_hi;  // pens 0-7 and 8-15 whole, for 32-bit rows
+    UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi (pen32_lo, pen32_hi)
 };
 #else
 struct VecTables {};
@@ -180,8 +181,11 @@ struct VecTables {};
 namespace dc_scalar {
 struct V {
     static constexpr bool handles(int, bool) { return false; }
+    static constexpr bool handles32(int, bool) { return false; }
     template <int R, bool RAW, bool PRI>
     static void prepare(VecTables &, const RuleState &, int) {}
+    template <int R, bool RAW, bool PRI>
+    static void prepare32(VecTables &, const RuleState &, int) {}
 };
 #define DC_LINES_VECTOR 0
 #include "graphics/drawcore_lines.inc"
@@ -197,11 +201,14 @@ struct V {
     {
         return raw && (r == R_OPAQUE || r == R_PEN || r == R_OR);
     }
+    static constexpr bool handles32(int, bool) { return false; }
     template <int R, bool RAW, bool PRI>
     static void prepare(VecTables &t, const RuleState &, int pen_count)
     {
         t.pen_limit = (UINT32)std::min(pen_count, 16);
     }
+    template <int R, bool RAW, bool PRI>
+    static void prepare32(VecTables &, const RuleState &, int) {}
     static __m128i reverse(__m128i p)
     {
         p = _mm_shuffle_epi32(p, 0x1b);
@@ -314,6 +321,34 @@ struct V {
     {
         return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR || r == R_ALPHAONE ||
                r == R_ALPHA;
+    }
+    // 32-bit rows: the rules without a blend.
+    static constexpr bool handles32(int r, bool)
+    {
+        return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR;
+    }
+    template <int R, bool RAW, bool PRI>
+    static void prepare32(VecTables &t, const RuleState &c, int pen_count)
+    {
+        if constexpr (!RAW) {
+            t.pen_limit = (UINT32)std::min(pen_count, 16);
+            alignas(32) UINT32 pens[16] = {};
+            const UINT32 *from = c.pens;
+            if (t.pen_limit < 16) {
+                std::copy(c.pens, c.pens + t.pen_limit, pens);
+                from = pens;
+            }
+            t.pen32_lo = _mm256_loadu_si256((const __m256i *)from);
+            t.pen32_hi = _mm256_loadu_si256((const __m256i *)(from + 8));
+        }
+        if constexpr (PRI) {
+            t.pm0 = bit_bytes(c.pri_mask);
+            t.pm1 = bit_bytes(c.pri_mask >> 16);
+        }
+        if constexpr (R == R_MASK) {
+            t.tm0 = bit_bytes(c.trans);
+            t.tm1 = bit_bytes(c.trans >> 16);
+        }
     }
     template <int R, bool RAW, bool PRI>
     static void prepare(VecTables &t, const RuleState &c, int pen_count)

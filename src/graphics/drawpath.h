@@ -1,7 +1,8 @@
-// The instruction-set path of the drawing cores and the tile-map span
-// copiers: the portable scalar loops, SSE2 (every x86-64 processor) or
-// AVX2. The widest path the processor offers is chosen once at start; a
-// test or a benchmark may force another to compare them.
+// The instruction-set path of the drawing cores, the tile-map span copiers
+// and the board video's row writers: the portable scalar loops, SSE2
+// (every x86-64 processor) or AVX2. The widest path the processor offers is
+// chosen once at start; a test or a benchmark may force another to compare
+// them.
 #pragma once
 
 enum DrawPath : int { DRAW_PATH_SCALAR, DRAW_PATH_SSE2, DRAW_PATH_AVX2, DRAW_PATH_COUNT };

@@ -11,6 +11,7 @@
 #include "common.h"
 #include "drivers/twin16.h"
 #include "graphics/drawcore.h"
+#include "graphics/drawpath.h"
 #include "graphics/generic.h"
 #include "graphics/gfx.h"
 #include "graphics/palette.h"
@@ -113,6 +114,7 @@ protected:
     }
     void TearDown() override
     {
+        draw_path_set(draw_path_best());
         gfx_depth_bodies = gfx_depth_bodies_default;
         spriteram16 = nullptr;
         Machine = saved;
@@ -123,6 +125,18 @@ protected:
             w = UINT16(rng());
     }
     static void reg(int n, UINT16 v) { twin16_videoreg_w((UINT32)n, v, 0); }
+    // Runs body on every drawing path this processor offers: the row
+    // writers of the tile layers and sprites differ by path.
+    template <typename F> static void each_path(F body)
+    {
+        for (int p = 0; p < DRAW_PATH_COUNT; p++) {
+            if (!draw_path_set((DrawPath)p))
+                continue;
+            SCOPED_TRACE(draw_path_name((DrawPath)p));
+            body();
+        }
+        draw_path_set(draw_path_best());
+    }
     UINT16 *slot(int n) { return &sprites[0x1800 + 4 * n]; }
 };
 
@@ -169,36 +183,38 @@ TEST_F(Twin16Video, TileLayersMatchTheReference)
             w &= 0x0f0f;
     const UINT16 controls[] = { 0x0000, 0x0008, 0x0001, 0x0002, 0x0003, 0x0020, 0x0021, 0x002b };
     TestBitmap<UINT16> screen;
-    for (UINT16 control : controls) {
-        for (int opaque = 0; opaque < 2; opaque++) {
-            int sxa = (int)(rng() & 0xffff), sya = (int)(rng() & 0xffff);
-            int sxb = (int)(rng() & 0xffff), syb = (int)(rng() & 0xffff);
-            reg(TWIN16_VIDEO_CONTROL, control);
-            reg(TWIN16_LAYER_A_SCROLL_X, UINT16(sxa));
-            reg(TWIN16_LAYER_A_SCROLL_Y, UINT16(sya));
-            reg(TWIN16_LAYER_B_SCROLL_X, UINT16(sxb));
-            reg(TWIN16_LAYER_B_SCROLL_Y, UINT16(syb));
-            screen.fill(0xffff);
-            twin16_draw_tile_layer(&screen.bitmap, opaque);
+    each_path([&] {
+        for (UINT16 control : controls) {
+            for (int opaque = 0; opaque < 2; opaque++) {
+                int sxa = (int)(rng() & 0xffff), sya = (int)(rng() & 0xffff);
+                int sxb = (int)(rng() & 0xffff), syb = (int)(rng() & 0xffff);
+                reg(TWIN16_VIDEO_CONTROL, control);
+                reg(TWIN16_LAYER_A_SCROLL_X, UINT16(sxa));
+                reg(TWIN16_LAYER_A_SCROLL_Y, UINT16(sya));
+                reg(TWIN16_LAYER_B_SCROLL_X, UINT16(sxb));
+                reg(TWIN16_LAYER_B_SCROLL_Y, UINT16(syb));
+                screen.fill(0xffff);
+                twin16_draw_tile_layer(&screen.bitmap, opaque);
 
-            bool layer_a = ((control >> 3) & 1) == opaque;
-            bool fx = control & 2, fy = control & 1;
-            int scx = layer_a ? sxa : sxb, scy = layer_a ? sya : syb;
-            LayerRef ref = { tiles.data() + (layer_a ? 0 : 4096), tile_gfx.data(), { 0, 1, 2, 3 },
-                             scx, scy, layer_a ? 512 : 640, fx, fy, (control & 0x20) != 0,
-                             opaque != 0 };
-            int mismatches = 0;
-            for (int y = 0; y < 256; y++)
-                for (int x = 0; x < 320; x++) {
-                    int want = ref.pen(x, y);
-                    int got = screen.at(x, y) == 0xffff ? -1 : screen.at(x, y);
-                    if (want != got && mismatches++ < 5)
-                        ADD_FAILURE() << "control " << control << " opaque " << opaque << " at "
-                                      << x << "," << y << ": " << got << " want " << want;
-                }
-            EXPECT_EQ(mismatches, 0);
+                bool layer_a = ((control >> 3) & 1) == opaque;
+                bool fx = control & 2, fy = control & 1;
+                int scx = layer_a ? sxa : sxb, scy = layer_a ? sya : syb;
+                LayerRef ref = { tiles.data() + (layer_a ? 0 : 4096), tile_gfx.data(), { 0, 1, 2, 3 },
+                                 scx, scy, layer_a ? 512 : 640, fx, fy, (control & 0x20) != 0,
+                                 opaque != 0 };
+                int mismatches = 0;
+                for (int y = 0; y < 256; y++)
+                    for (int x = 0; x < 320; x++) {
+                        int want = ref.pen(x, y);
+                        int got = screen.at(x, y) == 0xffff ? -1 : screen.at(x, y);
+                        if (want != got && mismatches++ < 5)
+                            ADD_FAILURE() << "control " << control << " opaque " << opaque << " at "
+                                          << x << "," << y << ": " << got << " want " << want;
+                    }
+                EXPECT_EQ(mismatches, 0);
+            }
         }
-    }
+    });
 }
 
 TEST_F(Twin16Video, LayerOrderFollowsControlBitThree)
@@ -256,15 +272,23 @@ TEST_F(Twin16Video, EightBitBitmapsTakeTheSameTiles)
     randomize(tile_gfx);
     for (UINT32 &p : pens)
         p &= 0xff;
-    TestBitmap<UINT8> small;
-    TestBitmap<UINT16> wide;
     reg(TWIN16_VIDEO_CONTROL, 0x0023);
     reg(TWIN16_LAYER_B_SCROLL_X, 77);
-    twin16_draw_tile_layer(&small.bitmap, 1);
-    twin16_draw_tile_layer(&wide.bitmap, 1);
-    for (int y = 0; y < 256; y += 3)
-        for (int x = 0; x < 320; x += 7)
-            ASSERT_EQ(small.at(x, y), wide.at(x, y)) << x << "," << y;
+    reg(TWIN16_LAYER_A_SCROLL_Y, 5);
+    each_path([&] {
+        for (int opaque = 0; opaque < 2; opaque++) {
+            TestBitmap<UINT8> small;
+            TestBitmap<UINT16> wide;
+            small.fill(0xee);
+            wide.fill(0xee);
+            twin16_draw_tile_layer(&small.bitmap, opaque);
+            twin16_draw_tile_layer(&wide.bitmap, opaque);
+            for (int y = 0; y < 256; y += 3)
+                for (int x = 0; x < 320; x += 7)
+                    ASSERT_EQ(small.at(x, y), wide.at(x, y))
+                        << x << "," << y << " opaque " << opaque;
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -358,26 +382,59 @@ int sprite_ref(const UINT16 *src, int x, int y, int w, int h, int fx, int fy, in
 TEST_F(Twin16Video, SpritesMatchTheReference)
 {
     randomize(sprite_gfx);
+    for (int i = 0; i < 0x10000; i += 5)   // empty words and whole empty rows too
+        sprite_gfx[i] = 0;
+    for (int i = 0; i < 0x10000; i += 256)
+        std::fill(&sprite_gfx[i], &sprite_gfx[i + 32], 0);
     TestBitmap<UINT16> screen;
-    for (int round = 0; round < 40; round++) {
-        int w = 16 << (rng() % 4), h = 16 << (rng() % 4);
-        int x = (int)(rng() % 480) - 140, y = (int)(rng() % 400) - 140;
-        int fx = rng() & 1, fy = rng() & 1;
-        screen.fill(0xffff);
-        twin16_draw_sprite(&screen.bitmap, sprite_gfx.data(), pens.data() + 256, x, y, w, h, fx, fy);
-        for (int sy = 0; sy < 256; sy++)
-            for (int sx = 0; sx < 320; sx++) {
-                int want = sprite_ref(sprite_gfx.data(), x, y, w, h, fx, fy, sx, sy);
-                int got = screen.at(sx, sy) == 0xffff ? -1 : screen.at(sx, sy);
-                ASSERT_EQ(got, want) << "round " << round << " at " << sx << "," << sy;
-            }
-        // Nothing outside the screen's columns and the visible lines.
-        for (int sy = -16; sy < 272; sy++)
-            for (int sx = -16; sx < 336; sx++)
-                if (sx < 0 || sx > 319 || sy < 16 || sy > 239) {
-                    ASSERT_EQ(screen.at(sx, sy), 0xffff) << sx << "," << sy;
+    each_path([&] {
+        for (int round = 0; round < 40; round++) {
+            int w = 16 << (rng() % 4), h = 16 << (rng() % 4);
+            int x = (int)(rng() % 480) - 140, y = (int)(rng() % 400) - 140;
+            int fx = rng() & 1, fy = rng() & 1;
+            screen.fill(0xffff);
+            twin16_draw_sprite(&screen.bitmap, sprite_gfx.data(), pens.data() + 256, x, y, w, h, fx, fy);
+            for (int sy = 0; sy < 256; sy++)
+                for (int sx = 0; sx < 320; sx++) {
+                    int want = sprite_ref(sprite_gfx.data(), x, y, w, h, fx, fy, sx, sy);
+                    int got = screen.at(sx, sy) == 0xffff ? -1 : screen.at(sx, sy);
+                    ASSERT_EQ(got, want) << "round " << round << " at " << sx << "," << sy;
                 }
-    }
+            // Nothing outside the screen's columns and the visible lines.
+            for (int sy = -16; sy < 272; sy++)
+                for (int sx = -16; sx < 336; sx++)
+                    if (sx < 0 || sx > 319 || sy < 16 || sy > 239) {
+                        ASSERT_EQ(screen.at(sx, sy), 0xffff) << sx << "," << sy;
+                    }
+        }
+    });
+}
+
+TEST_F(Twin16Video, EightBitBitmapsTakeTheSameSprites)
+{
+    randomize(sprite_gfx);
+    for (int i = 0; i < 0x10000; i += 3)
+        sprite_gfx[i] &= 0x0ff0;
+    for (UINT32 &p : pens)
+        p &= 0xff;
+    each_path([&] {
+        for (int round = 0; round < 20; round++) {
+            int w = 16 << (rng() % 4), h = 16 << (rng() % 4);
+            int x = (int)(rng() % 480) - 140, y = (int)(rng() % 400) - 140;
+            int fx = rng() & 1, fy = rng() & 1;
+            TestBitmap<UINT8> small;
+            TestBitmap<UINT16> wide;
+            small.fill(0xee);
+            wide.fill(0xee);
+            const UINT16 *src = sprite_gfx.data();
+            twin16_draw_sprite(&small.bitmap, src, pens.data() + 256, x, y, w, h, fx, fy);
+            twin16_draw_sprite(&wide.bitmap, src, pens.data() + 256, x, y, w, h, fx, fy);
+            for (int sy = -16; sy < 272; sy++)
+                for (int sx = -16; sx < 336; sx++)
+                    ASSERT_EQ(small.at(sx, sy), wide.at(sx, sy))
+                        << "round " << round << " at " << sx << "," << sy;
+        }
+    });
 }
 
 TEST_F(Twin16Video, PassesSourcesAndRemappedCodes)

@@ -281,32 +281,34 @@ TEST_F(DrawgfxTest, EveryModeShapeAndFlipMatchesThePerPixelReference)
     EXPECT_GT(runs, 10000);
 }
 
-// The vector paths draw 16-bit rows sixteen pixels at a time: wide
-// elements of mostly small pens (some beyond the colour's entries, which
-// take the pixel rule), over priority bytes with few shadow marks, on every
-// path this processor runs, against the same reference.
-TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWideRows)
+// Every path this processor runs against the reference, for elements of the
+// given sizes drawn into a bitmap of the given depth: wide elements of
+// mostly small pens (some beyond the colour's entries, which take the pixel
+// rule), over priority bytes with few shadow marks. Counts the calls made
+// and the paths run.
+struct PathSize {
+    int w, h, pen_range, granularity;
+};
+void every_path_against_reference(std::mt19937 &rng, std::vector<UINT32> &remapped,
+                                  const std::vector<UINT16> &lookup, int depth,
+                                  const std::vector<PathSize> &sizes, int *runs, int *paths)
 {
-    alpha_source_weights = alpha_table[160];
-    alpha_dest_weights = alpha_table[112];
-    struct Size {
-        int w, h, pen_range, granularity;
-    };
-    const Size sizes[] = {{16, 16, 16, 16}, {32, 5, 17, 16}, {35, 3, 16, 16}, {19, 4, 5, 4}};
+    auto body = depth == 16 ? drawgfx_depth16 : drawgfx_depth32;
     const Place wide_places[] = {
         {1, 4, false, {}},          {-3, 6, false, {}},           {DW - 20, 2, false, {}},
         {2, 2, true, {-5, 80, -9, 60}}, {0, 3, true, {6, 30, 5, 20}},
     };
-    int runs = 0, paths = 0;
+    *runs = 0;
+    *paths = 0;
     for (int path = 0; path < DRAW_PATH_COUNT; path++) {
         if (!draw_path_set((DrawPath)path))
             continue;
-        paths++;
+        (*paths)++;
         for (PenMode mode : drawn_modes)
             for (int pri = 0; pri < 2; pri++)
                 for (int flips = 0; flips < 4; flips++)
                     for (const Place &pl : wide_places)
-                        for (const Size &sz : sizes)
+                        for (const PathSize &sz : sizes)
                             for (int tsel = 0; tsel < 2; tsel++) {
                                 INT32 trans;
                                 if (mode == PEN_MODE_PEN_MASK || mode == PEN_MODE_PEN_MASK_RAW)
@@ -317,12 +319,12 @@ TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWideRows)
                                     trans = tsel ? 2 : 70000;
                                 else
                                     trans = tsel ? 0 : 300;
-                                Case c{16, mode, false, false, pri != 0, flips & 1, flips >> 1,
+                                Case c{depth, mode, false, false, pri != 0, flips & 1, flips >> 1,
                                        pl.sx, pl.sy, pl.has_clip, pl.clip, trans};
                                 TestSet ts(sz.w, sz.h, false, false, rng, remapped.data(),
                                            trans & 0xff, sz.pen_range);
                                 ts.set.color_granularity = sz.granularity;
-                                TestBitmap dst(DW, DH, 16);
+                                TestBitmap dst(DW, DH, depth);
                                 TestBitmap pb(DW, DH, 8);
                                 dst.fill_random(rng);
                                 // Priority bytes per pixel or per row, rarely shadowed.
@@ -342,21 +344,49 @@ TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWideRows)
                                 const UINT16 *pc = lookup.data() + COLOUR * sz.granularity;
                                 reference(c, ts, pens, pc, dst, dsnap, pri ? &pb : nullptr, psnap,
                                           mask);
-                                call(16, dst.bm, &ts.set, 1, COLOUR, c.flipx, c.flipy, c.sx,
-                                     c.sy, c.has_clip ? &c.clip : nullptr, mode, trans,
+                                body(dst.bm, &ts.set, 1, COLOUR, c.flipx, c.flipy, c.sx, c.sy,
+                                     c.has_clip ? &c.clip : nullptr, mode, trans,
                                      pri ? pb.bm : nullptr, mask);
                                 ASSERT_EQ(dst.snapshot(), dsnap)
-                                    << draw_path_name((DrawPath)path) << " mode " << mode
+                                    << draw_path_name((DrawPath)path) << " depth " << depth << " mode " << mode
                                     << " pri " << pri << " flips " << flips << " at " << pl.sx
                                     << "," << pl.sy << " size " << sz.w << "x" << sz.h
                                     << " trans " << trans;
                                 ASSERT_EQ(pb.snapshot(), psnap)
                                     << "priority: " << draw_path_name((DrawPath)path) << " mode "
                                     << mode << " flips " << flips << " size " << sz.w;
-                                runs++;
+                                (*runs)++;
                             }
     }
+    draw_path_set(draw_path_best());
+}
+
+// The vector paths draw 16-bit rows sixteen pixels at a time: wide
+// elements on every path, against the same reference.
+TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWideRows)
+{
+    alpha_source_weights = alpha_table[160];
+    alpha_dest_weights = alpha_table[112];
+    int runs = 0, paths = 0;
+    every_path_against_reference(rng, remapped, lookup, 16,
+                                 {{16, 16, 16, 16}, {32, 5, 17, 16}, {35, 3, 16, 16}, {19, 4, 5, 4}},
+                                 &runs, &paths);
     EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 4 * 2);
+}
+
+// Rows of eight to fifteen pixels go eight at a time (16-bit rows) and
+// 32-bit rows eight at a time as well: narrow elements on every path.
+TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnNarrowRows)
+{
+    alpha_source_weights = alpha_table[160];
+    alpha_dest_weights = alpha_table[112];
+    for (int depth : {16, 32}) {
+        int runs = 0, paths = 0;
+        every_path_against_reference(rng, remapped, lookup, depth,
+                                     {{8, 8, 16, 16}, {13, 6, 16, 16}, {24, 3, 17, 16}, {11, 4, 5, 4}},
+                                     &runs, &paths);
+        EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 4 * 2) << "depth " << depth;
+    }
 }
 
 TEST_F(DrawgfxTest, ShadowNomarkClearsTheMarkAndPixelsWithoutATableKeepTheirValue)
