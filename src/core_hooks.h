@@ -99,6 +99,7 @@ struct CoreServices {
     void (*state_save_rollback_tag)();
     void (*state_save_release)();
     void (*state_save_open_failed)(const char *game, const char *name);
+    void (*state_save_load_open_failed)(const char *game, const char *name);
     int (*state_save_write_failed)();             // 1 = the last write failed
     void (*state_save_on_machine_reset)();
     void (*state_save_add_u8)(const char *module, int instance, const char *name, UINT8 *data,

@@ -336,7 +336,9 @@ static void machine_serve_state_request()
         }
     } else if (cx.state_request == 2) {
         OsdFile *file = s.osd_fopen(game, name, FT_STATE, 0);
-        if (file) {
+        if (!file) {
+            s.state_save_load_open_failed(game, name);
+        } else {
             if (s.state_save_check_file(file) == 0) {
                 // Each CPU's registers as they are, for a load that is refused.
                 std::vector<std::vector<UINT8>> contexts((size_t)cpu_count);

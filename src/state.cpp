@@ -381,6 +381,11 @@ static void load_refused(const char *format, ...)
     fprintf(stderr, "%s\n", text);
 }
 
+void state_save_load_open_failed(const char *game, const char *name)
+{
+    load_refused("Error: Could not open save file %s-%s", game ? game : "", name ? name : "");
+}
+
 int state_save_check_file(OsdFile *file)
 {
     free_buffer();

@@ -116,3 +116,6 @@ void state_save_open_failed(const char *game, const char *name);
 // 1 when the last state_save_write_file could not write the whole file; the
 // partial file has then been removed and the user told.
 int state_save_write_failed();
+// The run loop calls this when the state file to load could not be opened
+// (no state in that position): told as a refused load is.
+void state_save_load_open_failed(const char *game, const char *name);

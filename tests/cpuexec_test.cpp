@@ -76,6 +76,9 @@ protected:
         s.state_save_open_failed = [](const char *game, const char *name) {
             note("open failed %s %s", game, name);
         };
+        s.state_save_load_open_failed = [](const char *game, const char *name) {
+            note("load open failed %s %s", game, name);
+        };
         s.state_save_write_failed = [] { return state_write_fails; };
         s.state_save_on_machine_reset = [] { note("state reset"); };
         frames_seen = 0;
@@ -301,7 +304,7 @@ TEST_F(CpuExecTest, APendingStateSaveIsServedAtTheTopOfTheInnerLoop)
                                               "store", "write file", "fclose" }));
 }
 
-TEST_F(CpuExecTest, AStateLoadRestoresEveryTagAndASaveThatCannotOpenIsDropped)
+TEST_F(CpuExecTest, AStateLoadRestoresEveryTagAndAFileThatCannotOpenIsTold)
 {
     LogCapture log;
     cpu(1, 100000, vblank0, 1);
@@ -318,13 +321,20 @@ TEST_F(CpuExecTest, AStateLoadRestoresEveryTagAndASaveThatCannotOpenIsDropped)
             state_write_fails = 1;
             machine_request_state_io(1, 'c');
         }
+        if (frame == 4) {
+            state_file = nullptr;
+            state_write_fails = 0;
+            machine_request_state_io(2, 'd');
+        }
     };
-    quit_after = 4;
+    quit_after = 5;
     cpu_run();
-    EXPECT_EQ(events({ "fopen", "open failed", "restore", "release", "write", "fclose" }),
+    EXPECT_EQ(events({ "fopen", "open failed", "load open failed", "restore", "release", "write",
+                       "fclose" }),
               (std::vector<std::string>{ "fopen testgame a 13 0", "restore", "restore", "release", "fclose",
                                          "fopen testgame b 13 1", "open failed testgame b",
-                                         "fopen testgame c 13 1", "write file", "fclose" }));
+                                         "fopen testgame c 13 1", "write file", "fclose",
+                                         "fopen testgame d 13 0", "load open failed testgame d" }));
     // The save-state module told the user; the run loop logs the failure.
     EXPECT_TRUE(log.has("state save testgame-c failed\n"));
     EXPECT_FALSE(log.has("testgame-b failed"));

@@ -482,6 +482,8 @@ TEST_F(SaveStates, FailedSavesAreReportedAndKeepTheSlotsOldState)
     state_save_add_u8("big", 0, "ram", big.data(), (unsigned)big.size());
     state_save_open_failed("gradius2", "3");
     EXPECT_STREQ(ui_message_text(), "Error: Could not create save file gradius2-3");
+    state_save_load_open_failed("gradius2", "5");
+    EXPECT_STREQ(ui_message_text(), "Error: Could not open save file gradius2-5");
 
     save("4");
     const Bytes old = read_file("4");

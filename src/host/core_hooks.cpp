@@ -106,6 +106,7 @@ const CoreServices core_services_default = {
     .state_save_rollback_tag = state_save_rollback_tag,
     .state_save_release = state_save_release,
     .state_save_open_failed = state_save_open_failed,
+    .state_save_load_open_failed = state_save_load_open_failed,
     .state_save_write_failed = state_save_write_failed,
     .state_save_on_machine_reset = state_save_on_machine_reset,
     .state_save_add_u8 = state_save_add_u8,

@@ -159,6 +159,10 @@ TEST_F(OutsideFiles, ARefusedStateLoadIsToldWithItsReason)
                              " expected)\n";
     EXPECT_EQ(loaded.err, told);
     EXPECT_NE(read_file(path("error.log")).find(told), std::string::npos);
+    // a position that holds no state is told too
+    ProgramResult empty = zyla(run, "xOKx\033[18~2");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.err, "Error: Could not open save file gradius2-2\n");
 }
 
 // The ROM path takes ':' between folders as well as ';'; a set found in
