@@ -856,16 +856,53 @@ const PlatAudioBackend plat_audio_sdl = {
     .set_volume = sdl_audio_set_volume,
 };
 
+namespace {
+
+bool env_set(const char *name)
+{
+    const char *v = getenv(name);
+    return v && *v;
+}
+
+// ZYLA_HEADLESS=0 or a video driver named in SDL_VIDEODRIVER: the person
+// asked for SDL, so SDL's own choice stands.
+bool sdl_asked_for()
+{
+    const char *h = getenv("ZYLA_HEADLESS");
+    return (h && !strcmp(h, "0")) || env_set("SDL_VIDEODRIVER");
+}
+
+// Headless without asking SDL: ZYLA_HEADLESS (other than 0), or no display
+// to show a window on, unless SDL was asked for. SDL is then never
+// started, so its audio and display probes print nothing.
+bool headless_wanted()
+{
+    const char *h = getenv("ZYLA_HEADLESS");
+    if (h && strcmp(h, "0"))
+        return true;
+    return !sdl_asked_for() && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int plat_sdl_video_available()
 {
-    if (getenv("ZYLA_HEADLESS"))
+    if (headless_wanted())
         return 0;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO))
+        return 0;
+    // SDL falls back to drivers that show nothing; that is no display.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!sdl_asked_for() && driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    return 1;
 }
 
 int plat_sdl_audio_available()
 {
-    if (getenv("ZYLA_HEADLESS"))
+    if (headless_wanted())
         return 0;
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
