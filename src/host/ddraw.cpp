@@ -173,8 +173,9 @@ void choose_mode()
         fprintf(stderr, "Error getting display mode: %08x\n", e);
         return;
     }
-    if (now.height > 0 && video_options.monitor_aspect > 0.0f)
-        dd.pixel_correction = ((double)now.width / now.height) / video_options.monitor_aspect;
+    const double monitor = ddraw_monitor_aspect();
+    if (now.height > 0 && monitor > 0.0)
+        dd.pixel_correction = ((double)now.width / now.height) / monitor;
     window_state()->pixel_correction = dd.pixel_correction;
 }
 
@@ -487,6 +488,13 @@ void ddraw_reset()
 }
 MODULE_RESET(ddraw_reset);
 
+double ddraw_monitor_aspect()
+{
+    if (video_options.screen_aspect_given || dd.desktop_aspect <= 0.0)
+        return video_options.monitor_aspect;
+    return dd.desktop_aspect;
+}
+
 ModeScoreParams ddraw_score_params()
 {
     ModeScoreParams p = {};
@@ -520,6 +528,12 @@ int ddraw_init(int width, int height, int depth, UINT32 attributes, int effect_r
         dd.wanted_y = effect_table[effect_row].min_y;
     }
     dd.full = !window_state()->windowed;
+    // The desktop's shape, read before any mode of our own is set.
+    if (!video_options.screen_aspect_given) {
+        PlatMode desktop;
+        if (be()->mode_current(&desktop) == PLAT_OK && desktop.width > 0 && desktop.height > 0)
+            dd.desktop_aspect = (double)desktop.width / desktop.height;
+    }
     int caps = 0;
     if (UINT32 e = be()->output_open(dd.full, &caps)) {
         fprintf(stderr, "Error creating DirectDraw: %08x\n", e);

@@ -56,6 +56,9 @@ int screen_aspect_option_set(OptionDef *entry, const char *arg, int priority)
         return -1;
     }
     video_options.monitor_aspect = (float)ratio[0] / (float)ratio[1];
+    // Not given (the default's own value): the monitor has the desktop's
+    // shape, its pixels square.
+    video_options.screen_aspect_given = priority > 0;
     entry->priority = priority;
     return 0;
 }
@@ -124,5 +127,6 @@ void hostopts_reset()
     video_options.requested_depth = 0;
     video_options.effect_row = 0;
     video_options.monitor_aspect = 4.0f / 3.0f;
+    video_options.screen_aspect_given = 0;
 }
 MODULE_RESET(hostopts_reset);
