@@ -224,11 +224,14 @@ void sdl_place(int x, int y, int width, int height, int full)
         sd.window_full = 1;
         return;
     }
-    if (sd.window_full || (SDL_GetWindowFlags(sd.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    // Back to a framed window whatever took the full screen away (leaving
+    // an exclusive mode ends SDL's full screen but not the missing frame).
+    const Uint32 flags = SDL_GetWindowFlags(sd.window);
+    if (flags & SDL_WINDOW_FULLSCREEN_DESKTOP)
         SDL_SetWindowFullscreen(sd.window, 0);
+    if (flags & SDL_WINDOW_BORDERLESS)
         SDL_SetWindowBordered(sd.window, SDL_TRUE);
-        sd.window_full = 0;
-    }
+    sd.window_full = 0;
     SDL_SetWindowSize(sd.window, width, height);
     SDL_SetWindowPosition(sd.window, x, y);
 }
@@ -238,6 +241,13 @@ void sdl_client_size(int *width, int *height)
     *width = *height = 0;
     if (sd.renderer)
         SDL_GetRendererOutputSize(sd.renderer, width, height);
+}
+
+void sdl_client_position(int *x, int *y)
+{
+    *x = *y = 0;
+    if (sd.window)
+        SDL_GetWindowPosition(sd.window, x, y);
 }
 
 void sdl_work_area(PlatRect *area)
@@ -466,7 +476,6 @@ void sdl_mode_restore()
     // Leaving exclusive full screen puts the desktop's mode back; the
     // window's next placement decides what it becomes.
     SDL_SetWindowFullscreen(sd.window, 0);
-    sd.window_full = 0;
 }
 
 // The screen in full screen (the window may not have followed yet), else the
@@ -650,11 +659,17 @@ int sdl_pump()
                 events |= PLAT_EVENT_QUIT;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 events = (events & ~PLAT_EVENT_QUIT) | PLAT_EVENT_CLOSED;
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                     e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            } else if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !sd.window_full) {
+                // The program maximizes at whole scales itself: the window
+                // manager's maximize is undone and reported.
+                SDL_RestoreWindow(sd.window);
+                events |= PLAT_EVENT_MAXIMIZE;
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 events |= PLAT_EVENT_EXPOSE;
+            }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -819,6 +834,7 @@ const PlatDisplayBackend plat_display_sdl = {
     .close = sdl_close,
     .place = sdl_place,
     .client_size = sdl_client_size,
+    .client_position = sdl_client_position,
     .screen_size = sdl_screen_size,
     .work_area = sdl_work_area,
     .frame_sizes = sdl_frame_sizes,
