@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/guardalloc.h"
 #include "host/hostinput.h"
 #include "platform/plat_input.h"
 #include "platform/sdl/plat_leds.h"
@@ -123,6 +124,7 @@ struct SdlSurface {
     SDL_Texture *texture;     // primary: the target; blit: the stretched source
     SDL_Texture *upload;      // primary: the direct path's upload texture
     UINT8 *shadow;
+    UINT8 *shown;             // the shadow as last uploaded (guarded block)
     int width, height, pitch;
     UINT32 format;
 };
@@ -145,8 +147,67 @@ struct SdlDisplayState {
     int vblank_armed = 0;         // the next show waits for the vertical blank
     int gamma_changed = 0;
     Uint16 saved_gamma[3][256] = {};
+
+    // A picture the same as the one on the screen is not shown again: the
+    // window shows it still (pause, waiting screens). `changed` = the next
+    // show has something new; the blit surface's last stretch is kept.
+    int changed = 1;
+    int blit_changed = 1;
+    SDL_Rect stretch_src = {}, stretch_dst = {};
+    // The last present of the window's own picture and a copy of its pixels.
+    UINT8 *presented = nullptr;
+    size_t presented_size = 0;
+    int presented_args[6] = {};
 };
 SdlDisplayState sd;
+
+// Copies src into the kept copy `shown` when they differ; true if they did.
+bool keep_if_new(UINT8 *shown, const UINT8 *src, size_t bytes)
+{
+    if (!shown)
+        return true;
+    if (!memcmp(shown, src, bytes))
+        return false;
+    memcpy(shown, src, bytes);
+    return true;
+}
+
+// Mesa's software rasterisers (no GPU: VMs, remote X, CI) draw through
+// OpenGL at a far greater cost than SDL's own software path.
+bool renderer_is_software_gl()
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sd.renderer, &info) || !info.name || strncmp(info.name, "opengl", 6))
+        return false;
+    void *proc = SDL_GL_GetProcAddress("glGetString");
+    if (!proc)
+        return false;
+    using GetString = const unsigned char *(*)(unsigned);
+    GetString get;
+    memcpy(&get, &proc, sizeof get);
+    const char *name = (const char *)get(0x1F01);   // GL_RENDERER
+    return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "swrast"));
+}
+
+// The renderer for the window: SDL's choice, unless that is OpenGL on a
+// software rasteriser or none, then SDL's software renderer straight onto
+// the window (no texture framebuffer). A renderer or framebuffer the person
+// named in SDL's variables stays.
+SDL_Renderer *renderer_open()
+{
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!sd.renderer)
+        sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
+    if (getenv(SDL_HINT_RENDER_DRIVER) || getenv(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+        return sd.renderer;
+    if (sd.renderer && !renderer_is_software_gl())
+        return sd.renderer;
+    if (sd.renderer)
+        SDL_DestroyRenderer(sd.renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
+    return sd.renderer;
+}
 
 int sdl_open(const char *title, int width, int height)
 {
@@ -156,15 +217,13 @@ int sdl_open(const char *title, int width, int height)
                               height, SDL_WINDOW_RESIZABLE);
     if (!sd.window)
         return -1;
-    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!sd.renderer)
-        sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
-    if (!sd.renderer) {
+    if (!renderer_open()) {
         SDL_DestroyWindow(sd.window);
         sd.window = nullptr;
         return -1;
     }
     sd.window_full = sd.mode_is_set = 0;
+    sd.changed = sd.blit_changed = 1;
     joysticks_open();
     return 0;
 }
@@ -185,6 +244,9 @@ void sdl_close()
     sd.window = nullptr;
     sd.texture_w = sd.texture_h = sd.texture_depth = 0;
     sd.window_full = sd.mode_is_set = 0;
+    guarded_free(sd.presented);
+    sd.presented = nullptr;
+    sd.presented_size = 0;
 }
 
 void sdl_screen_size(int *width, int *height)
@@ -285,6 +347,23 @@ void sdl_present(const void *pixels, int pitch, int width, int height, int depth
 {
     if (!sd.renderer)
         return;
+    // The same picture at the same place, nothing else changed: it is on
+    // the screen already.
+    const int args[6] = {pitch, width, height, depth, x, y};
+    const size_t bytes = width > 0 && height > 0 ? (size_t)pitch * (size_t)height : 0;
+    bool same = !sd.changed && !memcmp(args, sd.presented_args, sizeof args);
+    if (bytes != sd.presented_size) {
+        guarded_free(sd.presented);
+        sd.presented = bytes ? (UINT8 *)guarded_calloc(bytes, 1) : nullptr;
+        sd.presented_size = sd.presented ? bytes : 0;
+        same = false;
+    }
+    if (sd.presented && keep_if_new(sd.presented, (const UINT8 *)pixels, bytes))
+        same = false;
+    if (same && sd.presented)
+        return;
+    memcpy(sd.presented_args, args, sizeof args);
+    sd.changed = 0;
     SDL_SetRenderTarget(sd.renderer, nullptr);
     SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sd.renderer);
@@ -346,6 +425,7 @@ void surface_free(int s)
     if (f.upload)
         SDL_DestroyTexture(f.upload);
     free(f.shadow);
+    guarded_free(f.shown);
     f = {};
 }
 
@@ -366,6 +446,8 @@ UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
     f.pitch = (width * SDL_BYTESPERPIXEL(format) + 15) & ~15;
     f.texture = SDL_CreateTexture(sd.renderer, format, access, width, height);
     f.shadow = (UINT8 *)calloc((size_t)f.pitch * (size_t)height, 1);
+    f.shown = (UINT8 *)guarded_calloc((size_t)f.pitch * (size_t)height, 1);
+    sd.changed = sd.blit_changed = 1;
     if (s == PLAT_SURFACE_PRIMARY)
         f.upload = SDL_CreateTexture(sd.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!f.texture || !f.shadow || (s == PLAT_SURFACE_PRIMARY && !f.upload)) {
@@ -547,13 +629,18 @@ UINT32 sdl_surface_lock(int s, int, UINT8 **pixels, int *pitch)
 void sdl_surface_unlock(int s)
 {
     SdlSurface &f = sd.surfaces[s];
+    // Only what changed is uploaded.
+    if (!keep_if_new(f.shown, f.shadow, (size_t)f.pitch * (size_t)f.height))
+        return;
     if (s == PLAT_SURFACE_BLIT) {
         if (f.texture)
             SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch);
+        sd.blit_changed = 1;
         return;
     }
     if (!f.texture || !f.upload)
         return;
+    sd.changed = 1;
     SDL_UpdateTexture(f.upload, nullptr, f.shadow, f.pitch);
     SDL_SetRenderTarget(sd.renderer, f.texture);
     SDL_RenderCopy(sd.renderer, f.upload, nullptr, nullptr);
@@ -566,6 +653,14 @@ UINT32 sdl_stretch(const PlatRect *src, const PlatRect *dst)
         return PLAT_ERR_LOST;
     SDL_Rect s = {src->left, src->top, src->right - src->left, src->bottom - src->top};
     SDL_Rect d = {dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top};
+    // The target holds this stretch already.
+    if (!sd.blit_changed && !memcmp(&s, &sd.stretch_src, sizeof s) &&
+        !memcmp(&d, &sd.stretch_dst, sizeof d))
+        return PLAT_OK;
+    sd.stretch_src = s;
+    sd.stretch_dst = d;
+    sd.blit_changed = 0;
+    sd.changed = 1;
     if (SDL_SetRenderTarget(sd.renderer, sd.surfaces[PLAT_SURFACE_PRIMARY].texture))
         return PLAT_ERR_FAILED;
     int e = SDL_RenderCopy(sd.renderer, sd.surfaces[PLAT_SURFACE_BLIT].texture, &s, &d);
@@ -587,9 +682,17 @@ UINT32 sdl_fill(int s, const PlatRect *rect)
     for (int y = y0; y < y1; y++)
         memset(f.shadow + (size_t)y * (size_t)f.pitch + (size_t)(x0 * bytes), 0,
                (size_t)((x1 - x0) * bytes));
-    if (s == PLAT_SURFACE_BLIT)
+    if (s == PLAT_SURFACE_BLIT) {
+        sd.blit_changed = 1;
+        if (f.shown)
+            memcpy(f.shown, f.shadow, (size_t)f.pitch * (size_t)f.height);
         return SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch) ? PLAT_ERR_FAILED
                                                                          : PLAT_OK;
+    }
+    // The target loses what was stretched or uploaded there.
+    sd.changed = sd.blit_changed = 1;
+    if (f.shown)
+        memset(f.shown, 0xff, (size_t)f.pitch * (size_t)f.height);
     SDL_Rect r = {x0, y0, x1 - x0, y1 - y0};
     SDL_SetRenderTarget(sd.renderer, f.texture);
     SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
@@ -603,6 +706,11 @@ UINT32 sdl_flip(int)
     const SdlSurface &p = sd.surfaces[PLAT_SURFACE_PRIMARY];
     if (!p.texture)
         return PLAT_ERR_LOST;
+    if (!sd.changed) {
+        sd.vblank_armed = 0;
+        return PLAT_OK;
+    }
+    sd.changed = 0;
     if (sd.vblank_armed && !sd.chain)
         SDL_RenderSetVSync(sd.renderer, 1);
     SDL_SetRenderTarget(sd.renderer, nullptr);
@@ -669,11 +777,13 @@ int sdl_pump()
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 events |= PLAT_EVENT_EXPOSE;
+                sd.changed = 1;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             sd.output_lost = 1;
+            sd.changed = sd.blit_changed = 1;
             events |= PLAT_EVENT_EXPOSE;
             break;
         case SDL_KEYDOWN:
