@@ -57,6 +57,7 @@ struct DdrawState {
     PlatPixelFormat format;
     int blit_width, blit_height;
     PlatRect source, target;     // of the last stretch or direct draw
+    int effect;                  // the effect id of the last stretched blit
 };
 const DdrawState *ddraw_state();
 // The parameters ddraw_mode_score uses for the game now set up.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common.h"
+#include "host/blit.h"
 #include "graphics/gfx.h"
 #include "host/config.h"
 #include "host/ddraw.h"
@@ -283,6 +284,44 @@ TEST_F(Ddraw, StretchedGeometryAndTargetInFullScreen)
     EXPECT_EQ(first, 0xffff);   // pen 1, white in 5:6:5
     EXPECT_EQ(before, 0);       // the black border
     EXPECT_EQ((uintptr_t)(blit + pitch + x_offset * 2) % 16, 0u);
+}
+
+// scan50 darkens every second row of the blit surface (2 rows per source
+// row); stretched onto fewer screen rows than that (a 1x window) the rows
+// would band, so the effect is left out there, and comes back on a screen
+// tall enough.
+TEST_F(Ddraw, ScanlinesOnlyWhereTheScreenHasTheRows)
+{
+    const int x_offset = 6;
+    auto rows_of = [&](UINT16 *lit, UINT16 *dark) {
+        int pitch = 0;
+        const UINT8 *blit = plat_display_headless_pixels(PLAT_SURFACE_BLIT, &pitch);
+        ASSERT_NE(blit, nullptr);
+        memcpy(lit, blit + pitch + x_offset * 2, 2);        // source row 0, first copy
+        memcpy(dark, blit + 2 * pitch + x_offset * 2, 2);   // its last copy
+    };
+    script_modes({{800, 600, 16, 60}});
+    video_options.effect_row = effect_lookup("scan50");
+    video_options.window = 1;
+    start();
+    ASSERT_TRUE(ddraw_active());
+    ASSERT_EQ(screen.blit_height, 224 * 2 + 2);
+    ASSERT_EQ(ddraw_draw(bitmap, 0), 1);
+    ASSERT_LT(dd.target.bottom - dd.target.top, 448);
+    UINT16 lit = 0, dark = 0;
+    rows_of(&lit, &dark);
+    EXPECT_EQ(lit, 0xffff);
+    EXPECT_EQ(dark, 0xffff) << "a 1x window shows no darkened rows";
+
+    start_over();
+    script_modes({{800, 600, 16, 60}});
+    video_options.effect_row = effect_lookup("scan50");
+    start();
+    ASSERT_EQ(ddraw_draw(bitmap, 0), 1);
+    EXPECT_EQ(dd.target.bottom - dd.target.top, 600);
+    rows_of(&lit, &dark);
+    EXPECT_EQ(lit, 0xffff);
+    EXPECT_EQ(dark, (15 << 11) | (31 << 5) | 15) << "half level on a tall enough screen";
 }
 
 TEST_F(Ddraw, WideScreenGetsBlackBarsInAFullDraw)
