@@ -514,8 +514,17 @@ void window_user_sized(const WindowRect &now, int ctrl)
         window_constrain_aspect(&r, window_sizing_edge(ws.rect, now));
         move_to(r);
     } else {
-        // Taken as it is; the minimum size is the window system's.
-        ws.rect = now;
+        // Taken as it is, but never below the visible area plus 2 (the
+        // window's minimum tracking size).
+        WindowRect r = now;
+        if (rect_width(r) < ws.vis_width + 2 + ws.frame_x)
+            r.right = r.left + ws.vis_width + 2 + ws.frame_x;
+        if (rect_height(r) < ws.vis_height + 2 + ws.frame_y)
+            r.bottom = r.top + ws.vis_height + 2 + ws.frame_y;
+        if (memcmp(&r, &now, sizeof r))
+            move_to(r);
+        else
+            ws.rect = now;
     }
 }
 

@@ -39,7 +39,8 @@ void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale);
 int window_sizing_edge(const WindowRect &before, const WindowRect &after);
 // The user made the framed window `now` (frame included): with option
 // keepaspect on and Ctrl (ctrl nonzero) not held it is constrained to the
-// aspect for the dragged edge, else taken as it is.
+// aspect for the dragged edge, else taken as it is but never below the
+// visible area plus 2.
 void window_user_sized(const WindowRect &now, int ctrl);
 void window_toggle_maximize();
 void window_toggle_fullscreen();

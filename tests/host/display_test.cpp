@@ -376,6 +376,10 @@ TEST_F(Geometry, UserSizingKeepsTheAspectUnlessCtrlIsHeld)
     ws.rect = {100, 100, 422, 342};
     window_user_sized(free_size, 0);
     EXPECT_EQ(memcmp(&ws.rect, &free_size, sizeof free_size), 0) << "keepaspect off";
+    // Free sizing still keeps the visible area plus 2.
+    window_user_sized({100, 100, 200, 150}, 1);
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 322);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 242);
     ws.exists = 0;
 }
 
