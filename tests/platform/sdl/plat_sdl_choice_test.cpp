@@ -29,7 +29,7 @@ const Case cases[] = {
     {"empty_display", nullptr, "", "", nullptr, 0, false},
     {"headless_0_without_display", "0", nullptr, nullptr, "dummy", 1, true},
     {"driver_named_without_display", nullptr, nullptr, nullptr, "dummy", 1, true},
-    {"dummy_named_with_headless_0", "0", ":0", nullptr, "dummy", 1, true},
+    {"dummy_named_with_headless_0", "0", ":987654", nullptr, "dummy", 1, true},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -42,11 +42,16 @@ void put(const char *name, const char *value)
         unsetenv(name);
 }
 
+// SDL's D-Bus use would start a session bus through the named X display and
+// keep its blocks past the end: a bus that is not there.
+void no_session_bus() { setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1); }
+
 class SdlChoice : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SdlChoice, VideoAndSoundFollowTheDisplay)
 {
     const Case &c = GetParam();
+    no_session_bus();
     put("ZYLA_HEADLESS", c.headless);
     put("DISPLAY", c.display);
     put("WAYLAND_DISPLAY", c.wayland);
@@ -69,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Env, SdlChoice, ::testing::ValuesIn(cases),
 // program is headless.
 TEST(SdlChoiceFallback, AnUnreachableDisplayIsNoDisplay)
 {
+    no_session_bus();
     unsetenv("ZYLA_HEADLESS");
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
