@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # CPU use of the program in a real window on a virtual X screen of
 # 1920 x 1080 (Xvfb, no GPU: Mesa's software rasteriser where SDL takes
-# OpenGL): the board test set running in a 1x window and in a maximized one,
-# then the maximized one paused, and the legal notice waiting in a maximized
+# OpenGL): the board test set running in a 1x window and in a maximized one
+# (its picture stands still once its scrolling ended), both again with the
+# profiler shown (a picture that changes every frame), the maximized one
+# paused, and the legal notice waiting in a maximized
 # window. Each figure is the process's CPU time over a stretch as a share of
 # one core, and the X server's beside it.
 #   bash bench/window_cpu.sh ZYLA ROMPATH [SECONDS]
@@ -39,5 +41,8 @@ measure() {
 start="x o k x"
 measure "1x window" "$start" -window -nomaximize
 measure "maximized window" "$start" -window
+# The profiler's figures change the picture every frame.
+measure "1x window, profiler" "$start shift+F11" -window -nomaximize
+measure "maximized, profiler" "$start shift+F11" -window
 measure "maximized window, paused" "$start p" -window
 measure "maximized, legal notice" "x" -window
