@@ -53,7 +53,14 @@ state() {
   read -r x y gw gh <<<"$geo"
   echo "$ext $gw $gh $x $y"
 }
-maximized_state() { xprop -id "$(xvfb_window)" _NET_WM_STATE | grep -c MAXIMIZED; }
+# on_screen STATE SLACK: the framed window lies on the 1280 x 1024 screen,
+# SLACK = 1 allowing one frame border past the right and bottom.
+on_screen() {
+  local l r t b w h x y
+  read -r l r t b w h x y <<<"$1"
+  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le $((1280 + $2 * l)) ] &&
+    [ $((y + h + b)) -le $((1024 + $2 * t)) ]
+}
 alt_enter() { xvfb_press alt+Return; sleep 1.5; }
 near() { [ $(( $1 - $2 )) -le $3 ] && [ $(( $2 - $1 )) -le $3 ]; }
 # The box of the non-black part of the window's client area: "W H X Y".
@@ -91,8 +98,7 @@ maximized)
   read -r l r t b w h x y <<<"$after"
   [ "$t" -gt 0 ] || fail "no frame after the round trip"
   [ "$after" = "$before" ] || fail "frame, size or place not restored"
-  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le 1280 ] &&
-    [ $((y + h + b)) -le 1024 ] || fail "outside the work area"
+  on_screen "$after" 0 || fail "outside the work area"
   ;;
 fullstart)
   # A full-screen start; Alt+Enter gives a normal framed window on the screen.
@@ -106,8 +112,7 @@ fullstart)
   [ "$w" -lt 1280 ] && [ "$h" -lt 1024 ] || fail "still covers the screen"
   # SDL 2.26 under openbox puts the client area one frame border (left,
   # top) lower right than asked; that much is allowed.
-  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le $((1280 + l)) ] &&
-    [ $((y + h + b)) -le $((1024 + t)) ] || fail "outside the screen"
+  on_screen "$after" 1 || fail "outside the screen"
   ;;
 wmmax)
   # The window manager's maximize: whole scales, the picture centred in the
