@@ -6,10 +6,11 @@ set -euo pipefail
 # runtime libraries (libFuzzer, sanitizers) for the fuzz targets.
 # Independent references the tests check against: Info-ZIP, libpng and
 # pngcheck, sox, python3; the virtual X screen, key presses and screenshots
-# of the display tests: Xvfb, xdotool, ImageMagick.
+# of the display tests: Xvfb, xdotool, ImageMagick; the window manager of the
+# window tests and its tools: openbox, xprop, wmctrl.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libx11-dev binutils-m68k-linux-gnu z80asm zip unzip libpng-dev pngcheck sox python3
-          xvfb xauth xdotool imagemagick)
+          xvfb xauth xdotool imagemagick openbox x11-utils wmctrl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Builds the program and runs it with the given arguments. Without
-# arguments it builds the board test set too (our own Twin 16 program, laid
-# out as the gradius2 ROM set in the build folder) and runs it: in a window
-# where there is a display, otherwise headless with the start keys typed
-# for it, taking a snapshot after a few seconds.
+# Builds the program in the repository and runs it with the given arguments
+# in the folder it was called from (so relative paths such as -rompath, and
+# the cfg/, snap/ and hi/ folders the program writes, are the caller's). The
+# build's own output goes to the standard error stream only.
+#
+# Without arguments it builds the board test set too (our own Twin 16
+# program, laid out as the gradius2 ROM set in the build folder) and runs it
+# in build/release/testset-run: in a window where there is a display,
+# otherwise headless with the start keys typed for it, taking a snapshot
+# after a few seconds.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
-cmake --preset release >/dev/null
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$repo/build/release
+targets=(zyla)
+[ $# -gt 0 ] || targets+=(testset)
+(
+  cd "$repo"
+  bash tools/install-deps.sh
+  cmake --preset release
+  cmake --build --preset release -j "$(nproc)" --target "${targets[@]}"
+) >&2
 if [ $# -gt 0 ]; then
-  cmake --build --preset release -j "$(nproc)" --target zyla
-  exec build/release/zyla "$@"
+  exec "$build/zyla" "$@"
 fi
 
-cmake --build --preset release -j "$(nproc)" --target zyla testset
-build=$PWD/build/release
 run=$build/testset-run
 mkdir -p "$run"
 cd "$run"
@@ -29,6 +38,6 @@ echo "No display: headless, the keys typed for it; 600 frames (10 seconds)."
 rm -rf snap
 status=0
 (printf 'xOKx'; sleep 5; printf '\033[24~') |
-  ZYLA_HEADLESS=1 "$build/zyla" gradius2 -rompath "$build" -frames_to_run 600 || status=$?
+  "$build/zyla" gradius2 -rompath "$build" -frames_to_run 600 || status=$?
 [ -f snap/gradius2.png ] && echo "Snapshot of the running board: $run/snap/gradius2.png"
 exit $status

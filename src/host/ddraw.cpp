@@ -173,8 +173,9 @@ void choose_mode()
         fprintf(stderr, "Error getting display mode: %08x\n", e);
         return;
     }
-    if (now.height > 0 && video_options.monitor_aspect > 0.0f)
-        dd.pixel_correction = ((double)now.width / now.height) / video_options.monitor_aspect;
+    const double monitor = ddraw_monitor_aspect();
+    if (now.height > 0 && monitor > 0.0)
+        dd.pixel_correction = ((double)now.width / now.height) / monitor;
     window_state()->pixel_correction = dd.pixel_correction;
 }
 
@@ -320,9 +321,25 @@ bool can_blit(Bitmap *bitmap, const BlitParams &p)
            (p.dst_depth == 16 || p.dst_depth == 24 || p.dst_depth == 32);
 }
 
+// The stretch target and the screen around it.
+void stretch_target(PlatRect *target, PlatRect *screen)
+{
+    if (dd.full) {
+        *target = full_screen_target();
+        *screen = {0, 0, dd.primary_width, dd.primary_height};
+    } else {
+        int cw = 0, ch = 0;
+        be()->client_size(&cw, &ch);
+        *target = {0, 0, cw, ch};
+        *screen = *target;
+    }
+}
+
 int draw_stretched(Bitmap *bitmap, int full)
 {
     for (;;) {
+        PlatRect target, screen;
+        stretch_target(&target, &screen);
         UINT8 *pixels = nullptr;
         int pitch = 0;
         UINT32 e = be()->surface_lock(PLAT_SURFACE_BLIT,
@@ -344,6 +361,14 @@ int draw_stretched(Bitmap *bitmap, int full)
         const uintptr_t start = (uintptr_t)pixels;
         const int x_offset = (int)((((start + 16) & ~(uintptr_t)15) - start) / (uintptr_t)bytes);
         BlitParams p = blit_params(bitmap, pixels, pitch, x_offset, 1, dd.wanted_x, dd.wanted_y, 0);
+        // Darkened rows shrunk onto fewer screen rows would show as bands
+        // (a 1x window dims the top half): no scanline effect there.
+        if (p.effect >= 1 && p.effect <= 3 && rect_h(target) < dd.game_height * dd.wanted_y)
+            p.effect = 0;
+        if (p.effect != dd.effect) {
+            dd.effect = p.effect;
+            full = 1;   // the rows blitted before were drawn the other way
+        }
         // A visible area larger than the game's frame stays inside the surface.
         if (p.width * dd.wanted_x > dd.blit_width - x_offset - 1)
             p.width = (dd.blit_width - x_offset - 1) / dd.wanted_x;
@@ -355,16 +380,7 @@ int draw_stretched(Bitmap *bitmap, int full)
 
         dd.source = {x_offset - 1, 0, dd.game_width * dd.wanted_x + x_offset + 1,
                      dd.game_height * dd.wanted_y + 2};
-        PlatRect screen;
-        if (dd.full) {
-            dd.target = full_screen_target();
-            screen = {0, 0, dd.primary_width, dd.primary_height};
-        } else {
-            int cw = 0, ch = 0;
-            be()->client_size(&cw, &ch);
-            dd.target = {0, 0, cw, ch};
-            screen = dd.target;
-        }
+        dd.target = target;
         if ((video_options.waitvsync || video_options.syncrefresh) && video_options.throttle &&
             throttle_state()->speed_percent > 95)
             ddraw_wait_vblank();
@@ -487,6 +503,13 @@ void ddraw_reset()
 }
 MODULE_RESET(ddraw_reset);
 
+double ddraw_monitor_aspect()
+{
+    if (video_options.screen_aspect_given || dd.desktop_aspect <= 0.0)
+        return video_options.monitor_aspect;
+    return dd.desktop_aspect;
+}
+
 ModeScoreParams ddraw_score_params()
 {
     ModeScoreParams p = {};
@@ -520,6 +543,12 @@ int ddraw_init(int width, int height, int depth, UINT32 attributes, int effect_r
         dd.wanted_y = effect_table[effect_row].min_y;
     }
     dd.full = !window_state()->windowed;
+    // The desktop's shape, read before any mode of our own is set.
+    if (!video_options.screen_aspect_given) {
+        PlatMode desktop;
+        if (be()->mode_current(&desktop) == PLAT_OK && desktop.width > 0 && desktop.height > 0)
+            dd.desktop_aspect = (double)desktop.width / desktop.height;
+    }
     int caps = 0;
     if (UINT32 e = be()->output_open(dd.full, &caps)) {
         fprintf(stderr, "Error creating DirectDraw: %08x\n", e);

@@ -23,6 +23,9 @@ void ddraw_shutdown();
 void ddraw_wait_vblank();
 // The output is set up.
 int ddraw_active();
+// The monitor's width / height: option screen_aspect when given, else the
+// desktop's shape (square pixels).
+double ddraw_monitor_aspect();
 
 // Scoring of a full-screen mode for a game of the given size.
 struct ModeScoreParams {
@@ -48,11 +51,13 @@ struct DdrawState {
     PlatMode best;               // the best mode found; width 0 = none
     double best_score;
     double pixel_correction;     // (mode width / height) / monitor aspect
+    double desktop_aspect;       // the desktop's width / height before any mode change; 0 unknown
     int primary, back_buffer, blit_surface, gamma;
     int primary_width, primary_height;
     PlatPixelFormat format;
     int blit_width, blit_height;
     PlatRect source, target;     // of the last stretch or direct draw
+    int effect;                  // the effect id of the last stretched blit
 };
 const DdrawState *ddraw_state();
 // The parameters ddraw_mode_score uses for the game now set up.

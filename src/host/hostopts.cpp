@@ -50,12 +50,20 @@ int effect_option_set(OptionDef *entry, const char *arg, int priority)
 
 int screen_aspect_option_set(OptionDef *entry, const char *arg, int priority)
 {
+    // "auto" (the default): the monitor has the desktop's shape, its pixels
+    // square. A settings file written by -createconfig keeps that.
+    if (!strcmp(arg, "auto")) {
+        video_options.screen_aspect_given = 0;
+        entry->priority = priority;
+        return 0;
+    }
     int ratio[2];
     if (rc_scan_ints(arg, ':', ratio, 2) != 2 || !ratio[0] || !ratio[1]) {
         fprintf(stderr, "error: invalid value for aspect ratio: %s%s\n", arg, rc_where());
         return -1;
     }
     video_options.monitor_aspect = (float)ratio[0] / (float)ratio[1];
+    video_options.screen_aspect_given = 1;
     entry->priority = priority;
     return 0;
 }
@@ -100,7 +108,7 @@ OptionDef hostopts_video[] = {
     {.name = "effect", .type = OPTION_TYPE_STRING, .dest = &video_options.effect,
      .default_text = "none", .callback = effect_option_set, .help = "specify the blitting effect"},
     {.name = "screen_aspect", .type = OPTION_TYPE_STRING, .dest = &video_options.screen_aspect,
-     .default_text = "4:3", .callback = screen_aspect_option_set,
+     .default_text = "auto", .callback = screen_aspect_option_set,
      .help = "specify an alternate monitor aspect ratio"},
     OPTION_BOOL("sleep", nullptr, &video_options.sleep, "1",
          "allow ZYLA to give back time to the system when it's not needed"),
@@ -124,5 +132,6 @@ void hostopts_reset()
     video_options.requested_depth = 0;
     video_options.effect_row = 0;
     video_options.monitor_aspect = 4.0f / 3.0f;
+    video_options.screen_aspect_given = 0;
 }
 MODULE_RESET(hostopts_reset);

@@ -35,6 +35,7 @@ struct VideoOptions {
     int requested_depth;
     int effect_row;           // row of the blitter's effect table
     float monitor_aspect = 4.0f / 3.0f;  // width / height
+    int screen_aspect_given;  // 0 ("auto"): the monitor has the desktop's shape
 };
 
 struct InputOptions {

@@ -21,6 +21,7 @@
 #include "host/hostopts.h"
 #include "host/throttle.h"
 #include "platform/plat_display.h"
+#include "platform/plat_input.h"
 #include "platform/plat_quit.h"
 #include "zyla.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 enum { CONVERSION_BYTES = 7680000 };
 enum { PIXEL_TALL = 0x20, PIXEL_WIDE = 0x40, ATTR_7 = 0x80 };
+enum { PC_LCTRL = 29, PC_RCTRL = 157 };   // PC scan codes of the Ctrl keys
 
 WindowState ws;
 
@@ -93,13 +95,41 @@ void frame_query()
     ws.frame_top = top;
 }
 
+// The left edge a window is placed at: aligned (which moves right), but a
+// window that would leave the work area by it is aligned one step to the
+// left instead, or stays where it is when that leaves the work area too.
+int place_left(const WindowRect &r)
+{
+    const int aligned = window_align_x(r.left), width = rect_width(r);
+    if (!ws.windowed || aligned == r.left)
+        return aligned;
+    WindowRect area;
+    window_work_area(&area);
+    if (aligned + width <= area.right || r.left + width > area.right)
+        return aligned;
+    const int step = 16 / ((ws.screen_bpp + 7) / 8);
+    return aligned - step >= area.left ? aligned - step : r.left;
+}
+
 void move_to(const WindowRect &r)
 {
     int width = rect_width(r);
     ws.rect = r;
-    ws.rect.left = window_align_x(r.left);
+    ws.rect.left = place_left(r);
     ws.rect.right = ws.rect.left + width;
     apply_rect();
+}
+
+bool ctrl_held() { return plat_keycode_raw(PC_LCTRL) || plat_keycode_raw(PC_RCTRL); }
+
+// The window as the window system has it now, frame included.
+WindowRect window_now()
+{
+    int cw = 0, ch = 0, cx = 0, cy = 0;
+    plat_display()->client_size(&cw, &ch);
+    plat_display()->client_position(&cx, &cy);
+    const int left = cx - ws.border, top = cy - ws.frame_top;
+    return {left, top, left + cw + ws.frame_x, top + ch + ws.frame_y};
 }
 
 void centre_in(WindowRect *r, const WindowRect &area)
@@ -245,7 +275,7 @@ void window_draw_video(Bitmap *bitmap, int full)
         return;
     }
     ws.last_frame = bitmap;
-    if (ws.windowed && !full && window_align_x(ws.rect.left) != ws.rect.left)
+    if (ws.windowed && !full && place_left(ws.rect) != ws.rect.left)
         move_to(ws.rect);
     if (video_options.ddraw && ddraw_active() && ddraw_draw(bitmap, full))
         return;
@@ -323,16 +353,14 @@ void message_pump()
         shut_window();
         throttle_state()->exit_flag = 1;
     }
-    if ((events & PLAT_EVENT_EXPOSE) && ws.exists) {
-        // A framed window the user resized keeps the aspect rule.
-        int cw = 0, ch = 0;
-        plat_display()->client_size(&cw, &ch);
-        WindowRect r = {ws.rect.left, ws.rect.top, ws.rect.left + cw + ws.frame_x,
-                        ws.rect.top + ch + ws.frame_y};
-        if (ws.windowed && ws.vis_width > 1 && memcmp(&r, &ws.rect, sizeof r)) {
-            window_constrain_aspect(&r, 8);
-            move_to(r);
-        }
+    if ((events & PLAT_EVENT_MAXIMIZE) && ws.exists && ws.windowed && ws.vis_width > 1) {
+        // The window manager's maximize button: whole scales, or back. The
+        // sizes reported with it are the window manager's, not the user's.
+        window_toggle_maximize();
+        window_draw_video(nullptr, 1);
+    } else if ((events & PLAT_EVENT_EXPOSE) && ws.exists) {
+        if (ws.windowed && ws.vis_width > 1)
+            window_user_sized(window_now(), ctrl_held());
         window_draw_video(nullptr, 1);
     }
 }
@@ -414,7 +442,7 @@ void window_place()
         target = {0, 0, ws.screen_width, ws.screen_height};
     }
     // The back end is told also when only the full-screen state changed.
-    if (memcmp(&target, &ws.rect, sizeof target) || window_align_x(target.left) != target.left ||
+    if (memcmp(&target, &ws.rect, sizeof target) || place_left(target) != target.left ||
         ws.placed_full != !ws.windowed)
         move_to(target);
     window_update_cursor();
@@ -471,6 +499,44 @@ void window_constrain_aspect(WindowRect *r, int edge)
         r->top = r->bottom - h;
     else
         r->bottom = r->top + h;
+}
+
+int window_sizing_edge(const WindowRect &before, const WindowRect &after)
+{
+    // Across: 0 unchanged, 1 the left edge moved, 2 the right one; down: 0,
+    // 1 the top, 2 the bottom.
+    int across = 0, down = 0;
+    if (rect_width(after) != rect_width(before))
+        across = after.left != before.left && after.right == before.right ? 1 : 2;
+    if (rect_height(after) != rect_height(before))
+        down = after.top != before.top && after.bottom == before.bottom ? 1 : 2;
+    static const int edges[3][3] = {{8, 3, 6}, {1, 4, 7}, {2, 5, 8}};
+    return edges[across][down];
+}
+
+void window_user_sized(const WindowRect &now, int ctrl)
+{
+    if (rect_width(now) == rect_width(ws.rect) && rect_height(now) == rect_height(ws.rect)) {
+        ws.rect = now;   // moved, or nothing changed
+        return;
+    }
+    if (video_options.keepaspect && !ctrl) {
+        WindowRect r = now;
+        window_constrain_aspect(&r, window_sizing_edge(ws.rect, now));
+        move_to(r);
+    } else {
+        // Taken as it is, but never below the visible area plus 2 (the
+        // window's minimum tracking size).
+        WindowRect r = now;
+        if (rect_width(r) < ws.vis_width + 2 + ws.frame_x)
+            r.right = r.left + ws.vis_width + 2 + ws.frame_x;
+        if (rect_height(r) < ws.vis_height + 2 + ws.frame_y)
+            r.bottom = r.top + ws.vis_height + 2 + ws.frame_y;
+        if (memcmp(&r, &now, sizeof r))
+            move_to(r);
+        else
+            ws.rect = now;
+    }
 }
 
 void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale)

@@ -33,6 +33,15 @@ void window_place();
 // 7 bottom-left, 8 bottom-right.
 void window_constrain_aspect(WindowRect *rect, int edge);
 void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale);
+// The sizing edge (as above) a resize from `before` to `after` dragged: the
+// side whose edge moved while the opposite one stayed; both or neither
+// moved counts as the bottom-right.
+int window_sizing_edge(const WindowRect &before, const WindowRect &after);
+// The user made the framed window `now` (frame included): with option
+// keepaspect on and Ctrl (ctrl nonzero) not held it is constrained to the
+// aspect for the dragged edge, else taken as it is but never below the
+// visible area plus 2.
+void window_user_sized(const WindowRect &now, int ctrl);
 void window_toggle_maximize();
 void window_toggle_fullscreen();
 // The 16-byte aligned position for a window's left edge.

@@ -34,7 +34,10 @@ const PlatAudioBackend *plat_audio()
 {
     if (!chosen.audio) {
 #if ZYLA_HAVE_SDL2
-        chosen.audio = plat_sdl_audio_available() ? &plat_audio_sdl : &plat_audio_headless;
+        // Sound goes with the window: a run without one is headless whole.
+        chosen.audio = plat_display() != &plat_display_headless && plat_sdl_audio_available()
+                           ? &plat_audio_sdl
+                           : &plat_audio_headless;
 #else
         chosen.audio = &plat_audio_headless;
 #endif

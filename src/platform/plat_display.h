@@ -11,6 +11,9 @@ enum {
     PLAT_EVENT_QUIT = 1,     // the system asks the program to end
     PLAT_EVENT_CLOSED = 2,   // the window was closed by the user
     PLAT_EVENT_EXPOSE = 4,   // the window needs its picture again
+    // The window manager was asked to maximize the window (its button); the
+    // back end has undone that, the program maximizes it its own way.
+    PLAT_EVENT_MAXIMIZE = 8,
 };
 
 // Result codes of the output operations: 0 succeeded, anything else failed.
@@ -59,6 +62,8 @@ struct PlatDisplayBackend {
     // screen coordinates; full = a frameless window covering the screen.
     void (*place)(int x, int y, int width, int height, int full);
     void (*client_size)(int *width, int *height);
+    // The client area's top-left corner in screen coordinates.
+    void (*client_position)(int *x, int *y);
     // The screen size (the display mode's when one was set).
     void (*screen_size)(int *width, int *height);
     // The part of the screen that windows may use (without panels).

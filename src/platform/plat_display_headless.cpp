@@ -124,6 +124,12 @@ void headless_place(int x, int y, int width, int height, int full)
     hd.frame.client_height = full ? hd.screen.current.height : height;
 }
 
+void headless_client_position(int *x, int *y)
+{
+    *x = hd.frame.client_x;
+    *y = hd.frame.client_y;
+}
+
 void headless_client_size(int *width, int *height)
 {
     *width = hd.frame.client_width;
@@ -401,6 +407,7 @@ const PlatDisplayBackend plat_display_headless = {
     .close = headless_close,
     .place = headless_place,
     .client_size = headless_client_size,
+    .client_position = headless_client_position,
     .screen_size = headless_screen_size,
     .work_area = headless_work_area,
     .frame_sizes = headless_frame_sizes,

@@ -116,8 +116,23 @@ void draw_char(Bitmap *bitmap, UINT8 code, int color, int x, int y)
             y + Machine->uiymin, nullptr, PEN_MODE_OPAQUE, 0);
 }
 
+// The font's blank column is on the right of each glyph: an inverse line
+// gets one column of its background before its first glyph, so that the
+// glyph's first column does not run into a black box around it.
+void inverse_margin(Bitmap *bitmap, int color, int x, int y)
+{
+    if (color != UI_COLOR_INVERSE || !bitmap->plot_box)
+        return;
+    const int column = cw() / 6 > 0 ? cw() / 6 : 1;
+    if (x - column >= 0)
+        bitmap->plot_box(bitmap, x - column + Machine->uixmin, y + Machine->uiymin, column, ch(),
+                         ud.font_pens[2 * UI_COLOR_INVERSE]);
+}
+
 void draw_chars(Bitmap *bitmap, const char *s, int n, int color, int x, int y)
 {
+    if (n > 0)
+        inverse_margin(bitmap, color, x, y);
     for (int i = 0; i < n; i++)
         draw_char(bitmap, (UINT8)s[i], color, x + i * cw(), y);
 }
@@ -323,6 +338,8 @@ void ui_draw_text_list(Bitmap *bitmap, const UiTextItem *items)
                     continue;
                 }
             }
+            if (x == items->x)
+                inverse_margin(bitmap, items->color, x, y);
             draw_char(bitmap, (UINT8)*s, items->color, x, y);
             x += cw();
         }

@@ -61,7 +61,8 @@ TEST_F(ConfigTest, DefaultsRunTheCallbacks)
     EXPECT_STREQ(path_options.zylainfo_file, "zylainfo.dat");
     EXPECT_EQ(playback_name, nullptr);
     EXPECT_EQ(video_options.autoframeskip, 1);
-    EXPECT_STREQ(video_options.screen_aspect, "4:3");
+    EXPECT_STREQ(video_options.screen_aspect, "auto");
+    EXPECT_EQ(video_options.screen_aspect_given, 0);
     EXPECT_FLOAT_EQ(video_options.monitor_aspect, 4.0f / 3.0f);
     EXPECT_EQ(input_options.steadykey, 0);
     EXPECT_NE(rc_find(rc, "steady"), nullptr);
@@ -127,8 +128,12 @@ TEST_F(ConfigTest, HostVideoCallbacks)
 
     EXPECT_EQ(set("screen_aspect", "16:9"), 0);
     EXPECT_NEAR(video_options.monitor_aspect, 16.0 / 9.0, 1e-6);
+    EXPECT_EQ(video_options.screen_aspect_given, 1);
     EXPECT_EQ(set("screen_aspect", "4:0", &err), -1);
     EXPECT_EQ(err, "error: invalid value for aspect ratio: 4:0\n");
+    EXPECT_EQ(video_options.screen_aspect_given, 1);
+    EXPECT_EQ(set("screen_aspect", "auto"), 0);   // the desktop's shape again
+    EXPECT_EQ(video_options.screen_aspect_given, 0);
 
     EXPECT_EQ(set("effect", "scan50"), 0);
     EXPECT_EQ(video_options.effect_row, 2);

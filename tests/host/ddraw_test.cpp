@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common.h"
+#include "host/blit.h"
 #include "graphics/gfx.h"
 #include "host/config.h"
 #include "host/ddraw.h"
@@ -285,12 +286,51 @@ TEST_F(Ddraw, StretchedGeometryAndTargetInFullScreen)
     EXPECT_EQ((uintptr_t)(blit + pitch + x_offset * 2) % 16, 0u);
 }
 
+// scan50 darkens every second row of the blit surface (2 rows per source
+// row); stretched onto fewer screen rows than that (a 1x window) the rows
+// would band, so the effect is left out there, and comes back on a screen
+// tall enough.
+TEST_F(Ddraw, ScanlinesOnlyWhereTheScreenHasTheRows)
+{
+    const int x_offset = 6;
+    auto rows_of = [&](UINT16 *lit, UINT16 *dark) {
+        int pitch = 0;
+        const UINT8 *blit = plat_display_headless_pixels(PLAT_SURFACE_BLIT, &pitch);
+        ASSERT_NE(blit, nullptr);
+        memcpy(lit, blit + pitch + x_offset * 2, 2);        // source row 0, first copy
+        memcpy(dark, blit + 2 * pitch + x_offset * 2, 2);   // its last copy
+    };
+    script_modes({{800, 600, 16, 60}});
+    video_options.effect_row = effect_lookup("scan50");
+    video_options.window = 1;
+    start();
+    ASSERT_TRUE(ddraw_active());
+    ASSERT_EQ(screen.blit_height, 224 * 2 + 2);
+    ASSERT_EQ(ddraw_draw(bitmap, 0), 1);
+    ASSERT_LT(dd.target.bottom - dd.target.top, 448);
+    UINT16 lit = 0, dark = 0;
+    rows_of(&lit, &dark);
+    EXPECT_EQ(lit, 0xffff);
+    EXPECT_EQ(dark, 0xffff) << "a 1x window shows no darkened rows";
+
+    start_over();
+    script_modes({{800, 600, 16, 60}});
+    video_options.effect_row = effect_lookup("scan50");
+    start();
+    ASSERT_EQ(ddraw_draw(bitmap, 0), 1);
+    EXPECT_EQ(dd.target.bottom - dd.target.top, 600);
+    rows_of(&lit, &dark);
+    EXPECT_EQ(lit, 0xffff);
+    EXPECT_EQ(dark, (15 << 11) | (31 << 5) | 15) << "half level on a tall enough screen";
+}
+
 TEST_F(Ddraw, WideScreenGetsBlackBarsInAFullDraw)
 {
     script_modes({{1280, 800, 32, 60}});
     video_options.requested_width = 1280;
     video_options.requested_height = 800;
     video_options.monitor_aspect = 16.0f / 10.0f;
+    video_options.screen_aspect_given = 1;
     start();
     ASSERT_TRUE(ddraw_active());
     int fills = screen.fill_count;
@@ -316,6 +356,41 @@ TEST_F(Ddraw, WideScreenGetsBlackBarsInAFullDraw)
     fills = screen.fill_count;
     ddraw_draw(bitmap, 0);
     EXPECT_EQ(screen.fill_count, fills);
+}
+
+// Without screen_aspect the monitor has the desktop's shape: on any desktop
+// the 320 x 224 game shows 4:3, in a maximized window (the client area is
+// the stretched picture) and in full screen at the desktop's mode; a given
+// screen_aspect still holds.
+TEST_F(Ddraw, PictureKeepsFourToThreeOnEveryDesktopShape)
+{
+    const PlatMode desktops[] = {{1280, 1024, 32, 60}, {1920, 1080, 32, 60}, {1024, 768, 32, 60}};
+    for (const PlatMode &desk : desktops) {
+        for (int windowed = 0; windowed < 2; windowed++) {
+            SCOPED_TRACE(testing::Message() << desk.width << "x" << desk.height
+                                            << (windowed ? " window" : " full screen"));
+            start_over();
+            screen.desktop = screen.current = desk;
+            script_modes({desk});
+            video_options.window = windowed;
+            video_options.maximize = windowed;
+            start();
+            ASSERT_TRUE(ddraw_active());
+            ASSERT_EQ(ddraw_draw(bitmap, 1), 1);
+            const int w = dd.target.right - dd.target.left, h = dd.target.bottom - dd.target.top;
+            ASSERT_GT(h, 224);
+            // Within one pixel of 4:3 across.
+            EXPECT_NEAR(w, h * 4.0 / 3.0, 1.0) << w << "x" << h;
+            EXPECT_DOUBLE_EQ(ddraw_monitor_aspect(), (double)desk.width / desk.height);
+        }
+    }
+
+    // A given value holds: a 16:9 monitor at 1024 x 768 pixels.
+    start_over();
+    ASSERT_EQ(rc_apply_by_name(hostopts_video, "screen_aspect", "16:9", 2), 0);
+    start();
+    ASSERT_EQ(ddraw_draw(bitmap, 1), 1);
+    EXPECT_NEAR(dd.pixel_correction, (1024.0 / 768.0) / (16.0 / 9.0), 1e-6);
 }
 
 TEST_F(Ddraw, GammaRampFollowsTheBrightness)

@@ -365,6 +365,118 @@ TEST_F(Geometry, AlignmentPutsTheClientOnSixteenBytes)
     ws.border = 0;
 }
 
+// The edge a resize dragged, told from the window before and after it: the
+// side that moved while its opposite stayed.
+TEST_F(Geometry, DraggedEdgeIsTheSideThatMoved)
+{
+    const WindowRect before = {100, 100, 400, 300};
+    struct Case { WindowRect after; int edge; } cases[] = {
+        {{50, 100, 400, 300}, 1},  {{100, 100, 450, 300}, 2}, {{100, 50, 400, 300}, 3},
+        {{50, 50, 400, 300}, 4},   {{100, 50, 450, 300}, 5},  {{100, 100, 400, 350}, 6},
+        {{50, 100, 400, 350}, 7},  {{100, 100, 450, 350}, 8}, {{0, 0, 400, 300}, 4},
+        // Both sides moved (a move and a resize at once) or nothing changed.
+        {{90, 100, 450, 300}, 2},  {{100, 100, 400, 300}, 8},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(window_sizing_edge(before, c.after), c.edge)
+            << c.after.left << "," << c.after.top << "-" << c.after.right << "," << c.after.bottom;
+}
+
+// A resize by the user keeps the aspect for the dragged edge, the opposite
+// side fixed; with Ctrl held or keepaspect off the size is taken as it is.
+TEST_F(Geometry, UserSizingKeepsTheAspectUnlessCtrlIsHeld)
+{
+    ws.screen_bpp = 4;   // below 8 bits nothing is aligned
+    ws.exists = 1;
+    // The left edge dragged to 640 wide: 480 rows, the bottom-right corner
+    // stays.
+    ws.rect = {400, 300, 722, 542};
+    window_user_sized({82, 300, 722, 542}, 0);
+    EXPECT_EQ(ws.rect.left, 82);
+    EXPECT_EQ(ws.rect.right, 722);
+    EXPECT_EQ(ws.rect.bottom, 542);
+    EXPECT_EQ(ws.rect.top, 542 - 480);
+    // The right edge: the top-left stays.
+    ws.rect = {100, 100, 422, 342};
+    window_user_sized({100, 100, 740, 342}, 0);
+    EXPECT_EQ(ws.rect.left, 100);
+    EXPECT_EQ(ws.rect.top, 100);
+    EXPECT_EQ(ws.rect.right, 740);
+    EXPECT_EQ(ws.rect.bottom, 580);
+    // The top edge up by 50: 292 rows give 389 columns, the bottom-right
+    // stays.
+    ws.rect = {100, 100, 422, 342};
+    window_user_sized({100, 50, 422, 342}, 0);
+    EXPECT_EQ(ws.rect.bottom, 342);
+    EXPECT_EQ(ws.rect.right, 422);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 292);
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 389);
+
+    const WindowRect free_size = {100, 100, 740, 400};
+    ws.rect = {100, 100, 422, 342};
+    window_user_sized(free_size, 1);
+    EXPECT_EQ(memcmp(&ws.rect, &free_size, sizeof free_size), 0) << "Ctrl held";
+    video_options.keepaspect = 0;
+    ws.rect = {100, 100, 422, 342};
+    window_user_sized(free_size, 0);
+    EXPECT_EQ(memcmp(&ws.rect, &free_size, sizeof free_size), 0) << "keepaspect off";
+    // Free sizing still keeps the visible area plus 2.
+    window_user_sized({100, 100, 200, 150}, 1);
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 322);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 242);
+    ws.exists = 0;
+}
+
+// The 16-byte alignment moves a window right; one as wide as the work area
+// stays inside it instead.
+TEST_F(Geometry, AligningNeverPushesAWindowOutOfTheWorkArea)
+{
+    video_options.hwstretch = video_options.ddraw = 1;
+    video_options.keepaspect = 0;
+    ws.pixel_correction = 1.0;
+    ws.screen_bpp = 32;
+    ws.border = 1;
+    ws.rect = {20, 20, 342, 262};
+    window_toggle_maximize();
+    EXPECT_EQ(ws.rect.left, 0);
+    EXPECT_EQ(ws.rect.right, 1024);
+    // A narrower one is aligned one step to the left when right would not fit.
+    ws.maximized = 0;
+    ws.rect = {20, 20, 342, 262};
+    video_options.keepaspect = 1;
+    WindowRect r = {5, 0, 1023, 700};
+    window_user_sized(r, 1);
+    window_place();
+    EXPECT_LE(ws.rect.right, 1024);
+    EXPECT_EQ((ws.rect.left + 1) % 4, 0);
+    ws.border = 0;
+}
+
+// The window manager's maximize (its button) is the program's own: whole
+// scales, and the next one restores the window.
+TEST_F(Geometry, WindowManagersMaximizeTakesWholeScales)
+{
+    video_options.window = 1;
+    ASSERT_EQ(window_create(), 0);
+    ws.vis_width = 320;
+    ws.vis_height = 240;
+    ws.rect = {20, 20, 342, 262};
+    plat_display_headless.place(20, 20, 322, 242, 0);
+    plat_display_headless_post(PLAT_EVENT_MAXIMIZE | PLAT_EVENT_EXPOSE);
+    message_pump();
+    EXPECT_EQ(ws.maximized, 1);
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 320 * 3 + 2);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 240 * 3 + 2);
+    int cw = 0, ch = 0;
+    plat_display_headless.client_size(&cw, &ch);
+    EXPECT_EQ(cw, 962);
+    plat_display_headless_post(PLAT_EVENT_MAXIMIZE);
+    message_pump();
+    EXPECT_EQ(ws.maximized, 0);
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 322);
+    window_display_close();
+}
+
 TEST_F(Geometry, DisplayAspectRules)
 {
     video_options.hwstretch = video_options.ddraw = 1;

@@ -64,6 +64,42 @@ TEST_F(UiDrawTest, GlyphsDrawnOpaqueAtUiOrigin)
         EXPECT_NE(ui_font_data[code * 8 + 3], 0) << code;
 }
 
+// An inverse item (black on white) keeps one white column before its first
+// glyph, so that the D of "Down Enter" does not merge into the black inside
+// of the box around it: in a text list, wrapped lines included, and as a
+// menu's highlighted sub-item.
+TEST_F(UiDrawTest, InverseTextKeepsAMarginBeforeItsFirstGlyph)
+{
+    ui_draw_box(screen, 10, 10, 100, 40);
+    UiTextItem list[] = {{"Down Enter", UI_COLOR_INVERSE, 20, 16}, {nullptr, 0, 0, 0}};
+    ui_draw_text_list(screen, list);
+    for (int row = 0; row < 7; row++) {
+        EXPECT_EQ(pixel(20, 16 + row), 0u) << "the D's first column, row " << row;
+        EXPECT_EQ(pixel(19, 16 + row), 1u) << "the margin, row " << row;
+        EXPECT_EQ(pixel(18, 16 + row), 0u) << "the box inside, row " << row;
+    }
+    EXPECT_EQ(pixel(19, 23), 1u) << "the margin spans the glyph's height";
+    EXPECT_EQ(pixel(19, 24), 0u);
+    // Normal text gets none.
+    UiTextItem normal[] = {{"Down", UI_COLOR_NORMAL, 20, 30}, {nullptr, 0, 0, 0}};
+    ui_draw_text_list(screen, normal);
+    EXPECT_EQ(pixel(19, 30), 0u);
+    EXPECT_EQ(pixel(20, 30), 1u);
+
+    // A highlighted sub-item: "Up" with "Down Enter" gives a 17-column box
+    // at x (320 - 102) / 2 = 109, the sub-item at 109 + 6 * 6 - 3 = 142, the
+    // row at y (224 - 16) / 2 + 4 = 108.
+    const char *items[] = {"Up", nullptr};
+    const char *subs[] = {"Down Enter", nullptr};
+    const UINT8 highlights[] = {1};
+    ui_draw_menu(screen, items, subs, highlights, 0, 0);
+    for (int row = 0; row < 7; row++) {
+        EXPECT_EQ(pixel(142, 108 + row), 0u) << row;
+        EXPECT_EQ(pixel(141, 108 + row), 1u) << row;
+        EXPECT_EQ(pixel(140, 108 + row), 0u) << row;
+    }
+}
+
 TEST_F(UiDrawTest, OrientationNesting)
 {
     machine.orientation = ORIENT_MIRROR_X;

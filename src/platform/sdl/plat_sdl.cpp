@@ -31,6 +31,7 @@ struct SdlSurface {
     SDL_Texture *texture;     // primary: the target; blit: the stretched source
     SDL_Texture *upload;      // primary: the direct path's upload texture
     UINT8 *shadow;
+    UINT8 *shown;             // the shadow as last uploaded (guarded block)
     int width, height, pitch;
     UINT32 format;
 };
@@ -53,8 +54,67 @@ struct SdlDisplayState {
     int vblank_armed = 0;         // the next show waits for the vertical blank
     int gamma_changed = 0;
     Uint16 saved_gamma[3][256] = {};
+
+    // A picture the same as the one on the screen is not shown again: the
+    // window shows it still (pause, waiting screens). `changed` = the next
+    // show has something new; the blit surface's last stretch is kept.
+    int changed = 1;
+    int blit_changed = 1;
+    SDL_Rect stretch_src = {}, stretch_dst = {};
+    // The last present of the window's own picture and a copy of its pixels.
+    UINT8 *presented = nullptr;
+    size_t presented_size = 0;
+    int presented_args[6] = {};
 };
 SdlDisplayState sd;
+
+// Copies src into the kept copy `shown` when they differ; true if they did.
+bool keep_if_new(UINT8 *shown, const UINT8 *src, size_t bytes)
+{
+    if (!shown)
+        return true;
+    if (!memcmp(shown, src, bytes))
+        return false;
+    memcpy(shown, src, bytes);
+    return true;
+}
+
+// Mesa's software rasterisers (no GPU: VMs, remote X, CI) draw through
+// OpenGL at a far greater cost than SDL's own software path.
+bool renderer_is_software_gl()
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sd.renderer, &info) || !info.name || strncmp(info.name, "opengl", 6))
+        return false;
+    void *proc = SDL_GL_GetProcAddress("glGetString");
+    if (!proc)
+        return false;
+    using GetString = const unsigned char *(*)(unsigned);
+    GetString get;
+    memcpy(&get, &proc, sizeof get);
+    const char *name = (const char *)get(0x1F01);   // GL_RENDERER
+    return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "swrast"));
+}
+
+// The renderer for the window: SDL's choice, unless that is OpenGL on a
+// software rasteriser or none, then SDL's software renderer straight onto
+// the window (no texture framebuffer). A renderer or framebuffer the person
+// named in SDL's variables stays.
+SDL_Renderer *renderer_open()
+{
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!sd.renderer)
+        sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
+    if (getenv(SDL_HINT_RENDER_DRIVER) || getenv(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+        return sd.renderer;
+    if (sd.renderer && !renderer_is_software_gl())
+        return sd.renderer;
+    if (sd.renderer)
+        SDL_DestroyRenderer(sd.renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
+    return sd.renderer;
+}
 
 int sdl_open(const char *title, int width, int height)
 {
@@ -64,15 +124,13 @@ int sdl_open(const char *title, int width, int height)
                               height, SDL_WINDOW_RESIZABLE);
     if (!sd.window)
         return -1;
-    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!sd.renderer)
-        sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
-    if (!sd.renderer) {
+    if (!renderer_open()) {
         SDL_DestroyWindow(sd.window);
         sd.window = nullptr;
         return -1;
     }
     sd.window_full = sd.mode_is_set = 0;
+    sd.changed = sd.blit_changed = 1;
     return 0;
 }
 
@@ -92,6 +150,9 @@ void sdl_close()
     sd.window = nullptr;
     sd.texture_w = sd.texture_h = sd.texture_depth = 0;
     sd.window_full = sd.mode_is_set = 0;
+    guarded_free(sd.presented);
+    sd.presented = nullptr;
+    sd.presented_size = 0;
 }
 
 void sdl_screen_size(int *width, int *height)
@@ -131,11 +192,14 @@ void sdl_place(int x, int y, int width, int height, int full)
         sd.window_full = 1;
         return;
     }
-    if (sd.window_full || (SDL_GetWindowFlags(sd.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    // Back to a framed window whatever took the full screen away (leaving
+    // an exclusive mode ends SDL's full screen but not the missing frame).
+    const Uint32 flags = SDL_GetWindowFlags(sd.window);
+    if (flags & SDL_WINDOW_FULLSCREEN_DESKTOP)
         SDL_SetWindowFullscreen(sd.window, 0);
+    if (flags & SDL_WINDOW_BORDERLESS)
         SDL_SetWindowBordered(sd.window, SDL_TRUE);
-        sd.window_full = 0;
-    }
+    sd.window_full = 0;
     SDL_SetWindowSize(sd.window, width, height);
     SDL_SetWindowPosition(sd.window, x, y);
 }
@@ -145,6 +209,13 @@ void sdl_client_size(int *width, int *height)
     *width = *height = 0;
     if (sd.renderer)
         SDL_GetRendererOutputSize(sd.renderer, width, height);
+}
+
+void sdl_client_position(int *x, int *y)
+{
+    *x = *y = 0;
+    if (sd.window)
+        SDL_GetWindowPosition(sd.window, x, y);
 }
 
 void sdl_work_area(PlatRect *area)
@@ -182,6 +253,23 @@ void sdl_present(const void *pixels, int pitch, int width, int height, int depth
 {
     if (!sd.renderer)
         return;
+    // The same picture at the same place, nothing else changed: it is on
+    // the screen already.
+    const int args[6] = {pitch, width, height, depth, x, y};
+    const size_t bytes = width > 0 && height > 0 ? (size_t)pitch * (size_t)height : 0;
+    bool same = !sd.changed && !memcmp(args, sd.presented_args, sizeof args);
+    if (bytes != sd.presented_size) {
+        guarded_free(sd.presented);
+        sd.presented = bytes ? (UINT8 *)guarded_calloc(bytes, 1) : nullptr;
+        sd.presented_size = sd.presented ? bytes : 0;
+        same = false;
+    }
+    if (sd.presented && keep_if_new(sd.presented, (const UINT8 *)pixels, bytes))
+        same = false;
+    if (same && sd.presented)
+        return;
+    memcpy(sd.presented_args, args, sizeof args);
+    sd.changed = 0;
     SDL_SetRenderTarget(sd.renderer, nullptr);
     SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sd.renderer);
@@ -243,6 +331,7 @@ void surface_free(int s)
     if (f.upload)
         SDL_DestroyTexture(f.upload);
     guarded_free(f.shadow);
+    guarded_free(f.shown);
     f = {};
 }
 
@@ -263,6 +352,8 @@ UINT32 surface_make(int s, int width, int height, Uint32 format, int access)
     f.pitch = (width * SDL_BYTESPERPIXEL(format) + 15) & ~15;
     f.texture = SDL_CreateTexture(sd.renderer, format, access, width, height);
     f.shadow = (UINT8 *)guarded_calloc((size_t)f.pitch * (size_t)height, 1);
+    f.shown = (UINT8 *)guarded_calloc((size_t)f.pitch * (size_t)height, 1);
+    sd.changed = sd.blit_changed = 1;
     if (s == PLAT_SURFACE_PRIMARY)
         f.upload = SDL_CreateTexture(sd.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!f.texture || !f.shadow || (s == PLAT_SURFACE_PRIMARY && !f.upload)) {
@@ -373,7 +464,6 @@ void sdl_mode_restore()
     // Leaving exclusive full screen puts the desktop's mode back; the
     // window's next placement decides what it becomes.
     SDL_SetWindowFullscreen(sd.window, 0);
-    sd.window_full = 0;
 }
 
 // The screen in full screen (the window may not have followed yet), else the
@@ -445,13 +535,18 @@ UINT32 sdl_surface_lock(int s, int, UINT8 **pixels, int *pitch)
 void sdl_surface_unlock(int s)
 {
     SdlSurface &f = sd.surfaces[s];
+    // Only what changed is uploaded.
+    if (!keep_if_new(f.shown, f.shadow, (size_t)f.pitch * (size_t)f.height))
+        return;
     if (s == PLAT_SURFACE_BLIT) {
         if (f.texture)
             SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch);
+        sd.blit_changed = 1;
         return;
     }
     if (!f.texture || !f.upload)
         return;
+    sd.changed = 1;
     SDL_UpdateTexture(f.upload, nullptr, f.shadow, f.pitch);
     SDL_SetRenderTarget(sd.renderer, f.texture);
     SDL_RenderCopy(sd.renderer, f.upload, nullptr, nullptr);
@@ -464,6 +559,14 @@ UINT32 sdl_stretch(const PlatRect *src, const PlatRect *dst)
         return PLAT_ERR_LOST;
     SDL_Rect s = {src->left, src->top, src->right - src->left, src->bottom - src->top};
     SDL_Rect d = {dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top};
+    // The target holds this stretch already.
+    if (!sd.blit_changed && !memcmp(&s, &sd.stretch_src, sizeof s) &&
+        !memcmp(&d, &sd.stretch_dst, sizeof d))
+        return PLAT_OK;
+    sd.stretch_src = s;
+    sd.stretch_dst = d;
+    sd.blit_changed = 0;
+    sd.changed = 1;
     if (SDL_SetRenderTarget(sd.renderer, sd.surfaces[PLAT_SURFACE_PRIMARY].texture))
         return PLAT_ERR_FAILED;
     int e = SDL_RenderCopy(sd.renderer, sd.surfaces[PLAT_SURFACE_BLIT].texture, &s, &d);
@@ -485,9 +588,17 @@ UINT32 sdl_fill(int s, const PlatRect *rect)
     for (int y = y0; y < y1; y++)
         memset(f.shadow + (size_t)y * (size_t)f.pitch + (size_t)(x0 * bytes), 0,
                (size_t)((x1 - x0) * bytes));
-    if (s == PLAT_SURFACE_BLIT)
+    if (s == PLAT_SURFACE_BLIT) {
+        sd.blit_changed = 1;
+        if (f.shown)
+            memcpy(f.shown, f.shadow, (size_t)f.pitch * (size_t)f.height);
         return SDL_UpdateTexture(f.texture, nullptr, f.shadow, f.pitch) ? PLAT_ERR_FAILED
                                                                          : PLAT_OK;
+    }
+    // The target loses what was stretched or uploaded there.
+    sd.changed = sd.blit_changed = 1;
+    if (f.shown)
+        memset(f.shown, 0xff, (size_t)f.pitch * (size_t)f.height);
     SDL_Rect r = {x0, y0, x1 - x0, y1 - y0};
     SDL_SetRenderTarget(sd.renderer, f.texture);
     SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
@@ -501,6 +612,11 @@ UINT32 sdl_flip(int)
     const SdlSurface &p = sd.surfaces[PLAT_SURFACE_PRIMARY];
     if (!p.texture)
         return PLAT_ERR_LOST;
+    if (!sd.changed) {
+        sd.vblank_armed = 0;
+        return PLAT_OK;
+    }
+    sd.changed = 0;
     if (sd.vblank_armed && !sd.chain)
         SDL_RenderSetVSync(sd.renderer, 1);
     SDL_SetRenderTarget(sd.renderer, nullptr);
@@ -557,15 +673,23 @@ int sdl_pump()
                 events |= PLAT_EVENT_QUIT;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 events = (events & ~PLAT_EVENT_QUIT) | PLAT_EVENT_CLOSED;
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                     e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            } else if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !sd.window_full) {
+                // The program maximizes at whole scales itself: the window
+                // manager's maximize is undone and reported.
+                SDL_RestoreWindow(sd.window);
+                events |= PLAT_EVENT_MAXIMIZE;
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 events |= PLAT_EVENT_EXPOSE;
+                sd.changed = 1;
+            }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             sd.output_lost = 1;
+            sd.changed = sd.blit_changed = 1;
             events |= PLAT_EVENT_EXPOSE;
             break;
         default:
@@ -698,6 +822,7 @@ const PlatDisplayBackend plat_display_sdl = {
     .close = sdl_close,
     .place = sdl_place,
     .client_size = sdl_client_size,
+    .client_position = sdl_client_position,
     .screen_size = sdl_screen_size,
     .work_area = sdl_work_area,
     .frame_sizes = sdl_frame_sizes,
@@ -735,16 +860,53 @@ const PlatAudioBackend plat_audio_sdl = {
     .set_volume = sdl_audio_set_volume,
 };
 
+namespace {
+
+bool env_set(const char *name)
+{
+    const char *v = getenv(name);
+    return v && *v;
+}
+
+// ZYLA_HEADLESS=0 or a video driver named in SDL_VIDEODRIVER: the person
+// asked for SDL, so SDL's own choice stands.
+bool sdl_asked_for()
+{
+    const char *h = getenv("ZYLA_HEADLESS");
+    return (h && !strcmp(h, "0")) || env_set("SDL_VIDEODRIVER");
+}
+
+// Headless without asking SDL: ZYLA_HEADLESS (other than 0), or no display
+// to show a window on, unless SDL was asked for. SDL is then never
+// started, so its audio and display probes print nothing.
+bool headless_wanted()
+{
+    const char *h = getenv("ZYLA_HEADLESS");
+    if (h && strcmp(h, "0"))
+        return true;
+    return !sdl_asked_for() && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int plat_sdl_video_available()
 {
-    if (getenv("ZYLA_HEADLESS"))
+    if (headless_wanted())
         return 0;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO))
+        return 0;
+    // SDL falls back to drivers that show nothing; that is no display.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!sdl_asked_for() && driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    return 1;
 }
 
 int plat_sdl_audio_available()
 {
-    if (getenv("ZYLA_HEADLESS"))
+    if (headless_wanted())
         return 0;
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }

@@ -8,7 +8,9 @@
 extern const PlatDisplayBackend plat_display_sdl;
 extern const PlatAudioBackend plat_audio_sdl;
 
-// Nonzero when SDL can open a window (ZYLA_HEADLESS unset and a video
-// driver started) / play sound.
+// Nonzero when SDL can open a window / play sound. Without a display
+// (neither DISPLAY nor WAYLAND_DISPLAY, or only SDL's offscreen or dummy
+// driver) and with ZYLA_HEADLESS (other than 0) both are 0; ZYLA_HEADLESS=0
+// or SDL_VIDEODRIVER leaves the choice to SDL.
 int plat_sdl_video_available();
 int plat_sdl_audio_available();
