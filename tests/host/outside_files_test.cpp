@@ -46,18 +46,25 @@ off_t size_of(const std::string &p)
 // one read of its tail refuses it, told once, in little time and memory.
 TEST_F(OutsideFiles, AHugeFileThatIsNoZipIsRefusedAtOnce)
 {
-    int fd = open(path("gradius2.zip").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (off_t)1 << 30), 0);
-    close(fd);
-    ProgramResult r = zyla({"gradius2", "-rompath", ".", "-nosound", "-frames_to_run", "1"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(count_of(r.out, "Error in zipfile ./gradius2.zip\n"), 1u) << r.out;
+    auto refused = [&](off_t size) {
+        int fd = open(path("gradius2.zip").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+        ProgramResult r = zyla({"gradius2", "-rompath", ".", "-nosound", "-frames_to_run", "1"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(count_of(r.out, "Error in zipfile ./gradius2.zip\n"), 1u) << r.out;
+        return r;
+    };
+    // the same refusal of a 1 KiB file: the program's own resident size
+    // (larger under the sanitizers) that the huge file may not add to
+    ProgramResult small = refused(1024);
+    ProgramResult r = refused((off_t)1 << 30);
     // the old reader took 92 s and 1.07 GB; the wall-time bound is generous
     // for a loaded machine
     EXPECT_LT(r.cpu_seconds, 1.0);
     EXPECT_LT(r.seconds, 10.0);
-    EXPECT_LT(r.max_rss_kb, 64 * 1024);
+    EXPECT_LT(r.max_rss_kb, small.max_rss_kb + 16 * 1024);
 }
 
 // An ini file that is a FIFO nobody writes, a link to an endless device, or
