@@ -142,8 +142,9 @@ static const char *info_text(const CpuTypeRecord *intf, int which)
 
 // Makes `cpu` active: the family's live registers are saved when they belong
 // to another CPU, the memory system follows, and the CPU's own registers are
-// loaded unless they are still live.
-static void cpu_switch_to(int cpu)
+// loaded unless they are still live. Inlined into every push and pop: the
+// scheduler switches twice per slice.
+static inline __attribute__((always_inline)) void cpu_switch_to(int cpu)
 {
     if (cpu == activecpu)
         return;
@@ -152,22 +153,23 @@ static void cpu_switch_to(int cpu)
         return;
     }
     CpuInstance *inst = &ci.instances[cpu];
-    int live = ci.family_live[inst->family];
-    if (live >= 0 && live != cpu) {
-        CpuInstance *other = &ci.instances[live];
+    int &live = ci.family_live[inst->family];
+    int was_live = live;
+    if (was_live >= 0 && was_live != cpu) {
+        CpuInstance *other = &ci.instances[was_live];
         other->intf.get_context(other->context);
     }
     activecpu = cpu;
     core_services.memory_set_context(cpu);
-    if (live != cpu) {
+    if (was_live != cpu) {
         inst->intf.set_context(inst->context);
-        ci.family_live[inst->family] = cpu;
+        live = cpu;
     }
 }
 
-void cpu_push_context(int cpu)
+static inline __attribute__((always_inline)) void context_push(int cpu)
 {
-    if (ci.stack_depth >= CPU_STACK_DEPTH) {
+    if (ci.stack_depth >= CPU_STACK_DEPTH) [[unlikely]] {
         errorlog_printf("cpu_push_context(%d): context stack full (%d deep), push refused\n", cpu,
                         CPU_STACK_DEPTH);
         ci.stack_refused++;
@@ -177,19 +179,22 @@ void cpu_push_context(int cpu)
     cpu_switch_to(cpu);
 }
 
-void cpu_pop_context()
+static inline __attribute__((always_inline)) void context_pop()
 {
     // The pop that pairs with a refused push has nothing to undo.
-    if (ci.stack_refused > 0) {
+    if (ci.stack_refused > 0) [[unlikely]] {
         ci.stack_refused--;
         return;
     }
-    if (ci.stack_depth == 0) {
+    if (ci.stack_depth == 0) [[unlikely]] {
         errorlog_printf("cpu_pop_context(): context stack empty\n");
         return;
     }
     cpu_switch_to(ci.stack[--ci.stack_depth]);
 }
+
+void cpu_push_context(int cpu) { context_push(cpu); }
+void cpu_pop_context() { context_pop(); }
 
 // ---- Set-up and teardown -----------------------------------------------------
 
@@ -348,7 +353,7 @@ static inline UINT32 pc_to_byte(const CpuTypeRecord &intf, UINT32 pc)
 int cpunum_execute(int cpu, int cycles)
 {
     CPUNUM_OR(cpu, 0);
-    cpu_push_context(cpu);
+    context_push(cpu);
     if (intf.set_op_base)
         intf.set_op_base(pc_to_byte(intf, intf.get_reg(REG_PC)));
     if (cpu < 8)
@@ -356,7 +361,7 @@ int cpunum_execute(int cpu, int cycles)
     int ran = intf.execute(cycles);
     if (cpu < 8)
         profiler_mark(PROFILER_END);
-    cpu_pop_context();
+    context_pop();
     (void)inst;
     return ran;
 }
