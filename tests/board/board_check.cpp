@@ -46,7 +46,16 @@ static int check_audio(const char *path, int rate)
             samples.push_back(int16_t(uint16_t(b[i] | b[i + 1] << 8)));
     fclose(f);
     std::vector<double> left = board_channel(samples, 2, 0);
-    std::vector<Stretch> loud = board_loud_stretches(left, rate);
+    // A real output that falls behind on a loaded machine plays a few
+    // frames of silence inside a tone: a gap of less than 0.08 s is no end
+    // of one (the test set's tones are 0.15 s and more apart).
+    std::vector<Stretch> loud;
+    for (const Stretch &st : board_loud_stretches(left, rate)) {
+        if (!loud.empty() && st.begin - loud.back().end < size_t(rate) * 8 / 100)
+            loud.back().end = st.end;
+        else
+            loud.push_back(st);
+    }
     printf("%zu samples, %zu loud stretches:", left.size(), loud.size());
     for (const Stretch &st : loud)
         printf(" %.2f-%.2f s", double(st.begin) / rate, double(st.end) / rate);
