@@ -171,6 +171,7 @@ struct VecTables {
     __m128i sw_lo, sw_hi, dw_lo, dw_hi;  // weights of channel values 0-15, 16-31
     __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
     __m256i pen32_lo, pen32_hi;  // pens 0-7 and 8-15 whole, for 32-bit rows
+    __m256i sv32_lo, sv32_hi;    // the same through the source weights
     UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi (pen32_lo, pen32_hi)
 };
 #else
@@ -322,10 +323,12 @@ struct V {
         return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR || r == R_ALPHAONE ||
                r == R_ALPHA;
     }
-    // 32-bit rows: the rules without a blend.
-    static constexpr bool handles32(int r, bool)
+    // 32-bit rows: every rule but the colour and pen-table ones; the blends
+    // only with looked-up colours (the only ones their pen modes take).
+    static constexpr bool handles32(int r, bool raw)
     {
-        return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR;
+        return r == R_OPAQUE || r == R_PEN || r == R_MASK || r == R_OR ||
+               (!raw && (r == R_ALPHA || r == R_ALPHAONE));
     }
     template <int R, bool RAW, bool PRI>
     static void prepare32(VecTables &t, const RuleState &c, int pen_count)
@@ -340,6 +343,18 @@ struct V {
             }
             t.pen32_lo = _mm256_loadu_si256((const __m256i *)from);
             t.pen32_hi = _mm256_loadu_si256((const __m256i *)(from + 8));
+            if constexpr (R == R_ALPHA || R == R_ALPHAONE) {
+                // The source part of a blend depends on the pen alone.
+                alignas(32) UINT32 sv[16] = {};
+                const UINT8 *S = c.src_weights;
+                for (UINT32 k = 0; k < t.pen_limit; k++) {
+                    UINT32 v = c.pens[k];
+                    sv[k] = S[v & 255] | (UINT32)S[(v >> 8) & 255] << 8 |
+                            (UINT32)S[(v >> 16) & 255] << 16;
+                }
+                t.sv32_lo = _mm256_load_si256((const __m256i *)sv);
+                t.sv32_hi = _mm256_load_si256((const __m256i *)(sv + 8));
+            }
         }
         if constexpr (PRI) {
             t.pm0 = bit_bytes(c.pri_mask);
