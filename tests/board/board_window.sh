@@ -12,6 +12,7 @@ set -uo pipefail
 zyla=$1
 check=$2
 rompath=$3
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 . "$(dirname "$0")/../support/xvfb.sh"
 xvfb_enter 1280x1024x24 import -- "$@"
@@ -37,10 +38,15 @@ sleep 0.5
 xvfb_press x
 # The scrolling ends 64 frames into the game, the last sound about 2.2 s
 # into it. A screenshot holds the X server up, and with it the program's
-# frames and so its sound: the screenshots wait until the sounds are over,
-# then go on until one shows the picture (a loaded machine may run behind),
-# while the run lasts.
-sleep 3
+# frames and so its sound (a tone held up plays on a lap of the ring late):
+# the screenshots wait until the sound played so far is past the last tone
+# (4.75 s from the start; the disk driver writes as it plays, 4 bytes a
+# sample), then go on until one shows the picture (a loaded machine may run
+# behind), while the run lasts.
+for _ in $(seq 200); do
+  [ "$(stat -c %s audio.raw 2>/dev/null || echo 0)" -ge $((44100 * 4 * 52 / 10)) ] && break
+  sleep 0.1
+done
 shown=0
 for _ in $(seq 20); do
   kill -0 $pid 2>/dev/null || break
@@ -62,5 +68,16 @@ done
 [ "$status" = 0 ] || fail "exit status $status"
 
 [ $shown = 1 ] || fail "the window does not show the test set's picture"
-"$check" audio audio.raw 44100 || fail "the sound is not each chip's tone"
+if ! "$check" audio audio.raw 44100; then
+  # SDL's disk driver keeps its time by sleeps, not by the machine's clock:
+  # now and then the program's writer gets a lap of the ring ahead of it
+  # (counted as overflows) and a tone is overwritten before it is played.
+  # Such a run is tried once more; a second failure is the program's.
+  if [ -z "${BOARD_WINDOW_AGAIN:-}" ]; then
+    echo "the sound is not each chip's tone; once more"
+    cd / && rm -rf "$dir"
+    BOARD_WINDOW_AGAIN=1 exec "$self" "$@"
+  fi
+  fail "the sound is not each chip's tone"
+fi
 echo PASS
