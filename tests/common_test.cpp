@@ -50,6 +50,17 @@ protected:
         machine.color_depth = 16;
     }
 
+    // A 32 x 16 screen of 16 colours as the machine's screen bitmap, its
+    // whole area visible: what the snapshot tests take pictures of.
+    Bitmap *snapshot_screen()
+    {
+        Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+        machine.scrbitmap = screen;
+        desc.total_colors = 16;
+        visible_area_set(0, 31, 0, 15);
+        return screen;
+    }
+
     void TearDown() override
     {
         common_reset();
@@ -343,11 +354,8 @@ TEST_F(CommonTest, GenericNvramSavesLoadsAndFills)
 TEST_F(CommonTest, SnapshotNamesCountUp)
 {
     fileio_set_option("snapshot_directory", dir.c_str());
-    Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+    Bitmap *screen = snapshot_screen();
     ASSERT_NE(screen, nullptr);
-    machine.scrbitmap = screen;
-    desc.total_colors = 16;
-    visible_area_set(0, 31, 0, 15);
     for (int i = 0; i < 3; i++)
         snapshot_to_next_file(screen);
     for (const char *name : { "gradius2.png", "grad0000.png", "grad0001.png" }) {
@@ -365,11 +373,8 @@ TEST_F(CommonTest, SnapshotNamesCountUp)
 TEST_F(CommonTest, ASnapshotNameTakenMeanwhileIsLeftAndTheNextOneUsed)
 {
     fileio_set_option("snapshot_directory", dir.c_str());
-    Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+    Bitmap *screen = snapshot_screen();
     ASSERT_NE(screen, nullptr);
-    machine.scrbitmap = screen;
-    desc.total_colors = 16;
-    visible_area_set(0, 31, 0, 15);
     // the look: remembered as free by the lookup cache
     EXPECT_EQ(osd_file_exists("gradius2", FT_SNAPSHOT), 0);
     const Bytes theirs = { 't', 'h', 'e', 'i', 'r', 's' };
@@ -386,11 +391,8 @@ TEST_F(CommonTest, SnapshotIntoAFreshFolderMakesIt)
 {
     std::string snaps = dir + "/new/snap";
     fileio_set_option("snapshot_directory", snaps.c_str());
-    Bitmap *screen = osd_alloc_bitmap(32, 16, 16, 0);
+    Bitmap *screen = snapshot_screen();
     ASSERT_NE(screen, nullptr);
-    machine.scrbitmap = screen;
-    desc.total_colors = 16;
-    visible_area_set(0, 31, 0, 15);
     snapshot_to_next_file(screen);
     FILE *f = fopen((snaps + "/gradius2.png").c_str(), "rb");
     ASSERT_NE(f, nullptr);
