@@ -7,6 +7,7 @@
 
 #include "formats/zip.h"
 #include "base/errorlog.h"
+#include "base/guardalloc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -44,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UINT8 *buffer = nullptr;
     UINT32 length = 0;
     if (load_zipped_file(path.c_str(), "x", &buffer, &length) == 0)
-        free(buffer);
+        guarded_free(buffer);
     UINT32 crc = 0x12345678;
     zip_crc_and_length(path.c_str(), "12345678", &length, &crc);
     zip_cache_clear();
+    remove(path.c_str());
     return 0;
 }
