@@ -798,7 +798,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     template <> void mem_access_write<abits, dbits, be, T>(UINT32 a, UINT32 code, T data) \
     { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write_code<T>(a, code, data); }
 #define MEM_DEFINE_D8(sfx, ...) MEM_ACCESS_UNIT(UINT8, __VA_ARGS__) \
-    void mem_set_opcode_base_##sfx(UINT32 pc) \
+    CPU_SLICE_PATH void mem_set_opcode_base_##sfx(UINT32 pc) \
     { Bus<__VA_ARGS__, MEM_SPACE_MEMORY>::set_opcode_base(pc); }
 #define MEM_DEFINE_D16(sfx, ...) MEM_DEFINE_D8(sfx, __VA_ARGS__) MEM_ACCESS_UNIT(UINT16, __VA_ARGS__)
 #define MEM_DEFINE_D32(sfx, ...) MEM_DEFINE_D16(sfx, __VA_ARGS__) MEM_ACCESS_UNIT(UINT32, __VA_ARGS__)
@@ -1180,7 +1180,7 @@ void memory_shutdown()
 }
 MODULE_RESET(memory_shutdown);
 
-void memory_set_context(int cpu)
+CPU_SLICE_PATH void memory_set_context(int cpu)
 {
     // The active copies are the loaded CPU's own: loading it again would
     // change nothing.
