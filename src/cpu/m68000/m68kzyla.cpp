@@ -158,8 +158,9 @@ CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // The memory system may have moved its opcode base with the context.
-    m68k_opview_sync(m68k_regs().pc);
+    // The opcode view is left as it is: every fetch through it follows a
+    // sync with the memory system's opcode base of the CPU then loaded (a
+    // slice's start, a change of PC).
 }
 
 void m68000_cpu_set_irq_line(int line, int state)
