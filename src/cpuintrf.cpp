@@ -695,9 +695,11 @@ void *cpunum_get_context_ptr(int cpu)
     return ci.family_live[inst->family] == cpu ? nullptr : inst->context;
 }
 
+// Asked by a core's set_context at every switch: read from the line the
+// switch has just read.
 CPU_SLICE_PATH void *cpunum_context_buffer(int cpu)
 {
-    return cpu >= 0 && cpu < cpu_count ? ci.instances[cpu].context : nullptr;
+    return cpu >= 0 && cpu < cpu_count ? ci.switching[cpu].context : nullptr;
 }
 
 int cpunum_get_type(int cpu)
