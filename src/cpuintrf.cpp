@@ -24,9 +24,6 @@
 int activecpu = -1;
 int cpu_count = 0;
 
-// The module's state, back to its start by cpuintrf_reset_state (with
-// activecpu and cpu_count). The replaced type rows are kept: a test program
-// puts its own rows in once, for all the machines it builds.
 // What a switch and a slice read of a CPU, taken from its instance at
 // cpunum_init and packed into one cache line: the scheduler switches twice
 // per slice, and the instances' records spread these over four.
@@ -42,6 +39,9 @@ struct alignas(64) CpuSwitchRecord {
     int family;
 };
 
+// The module's state, back to its start by cpuintrf_reset_state (with
+// activecpu and cpu_count). The replaced type rows are kept: a test program
+// puts its own rows in once, for all the machines it builds.
 struct CpuIntrfState {
     CpuSwitchRecord switching[MAX_CPU];
     // The switch's own state, from here in one cache line.

@@ -177,6 +177,10 @@ TEST_F(CpuIntrfTest, QueriesWithoutActiveCpuOrWithInvalidNumbersLogAndAnswerDefa
     EXPECT_EQ(cpunum_get_reg(-1, REG_PC), 0u);
     EXPECT_STREQ(cpunum_name(7), "");
     EXPECT_EQ(cpunum_dasm(3, buffer, 0), 1);
+    EXPECT_EQ(cpunum_execute(3, 10), 0);
+    EXPECT_EQ(cpunum_execute(-1, 10), 0);
+    EXPECT_EQ(activecpu, -1);
+    EXPECT_TRUE(log.has("cpunum_execute() called for invalid cpu num!\n"));
     EXPECT_TRUE(log.has("cpunum_get_reg() called for invalid cpu num!\n"));
     EXPECT_TRUE(log.has("cpunum_dasm() called for invalid cpu num!\n"));
 
