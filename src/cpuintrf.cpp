@@ -271,24 +271,8 @@ int cpunum_init(int cpu, int type)
         }
     }
 
-    int size = inst->intf.get_context ? inst->intf.get_context(nullptr) : 0;
-    if (size <= 0) {
-        errorlog_printf("CPU #%d claims to need no context buffer!\n", cpu);
-        return 1;
-    }
-    inst->context = guarded_malloc((size_t)size);
-    if (!inst->context) {
-        errorlog_printf("CPU #%d failed to allocate context buffer (%d bytes)!\n", cpu, size);
-        return 1;
-    }
-    memset(inst->context, 0, (size_t)size);
-
-    activecpu = cpu;
-    if (inst->intf.init)
-        inst->intf.init();
-    inst->intf.get_context(inst->context);
-    activecpu = -1;
-    ci.family_live[inst->family] = -1;
+    // The switch record follows the instance from here on, a failed start
+    // included (a switch to it then calls what the instance holds).
     ci.switching[cpu] = CpuSwitchRecord{
         .execute = inst->intf.execute,
         .get_context = inst->intf.get_context,
@@ -300,6 +284,26 @@ int cpunum_init(int cpu, int type)
         .address_shift = inst->intf.address_shift,
         .family = inst->family,
     };
+
+    int size = inst->intf.get_context ? inst->intf.get_context(nullptr) : 0;
+    if (size <= 0) {
+        errorlog_printf("CPU #%d claims to need no context buffer!\n", cpu);
+        return 1;
+    }
+    inst->context = guarded_malloc((size_t)size);
+    if (!inst->context) {
+        errorlog_printf("CPU #%d failed to allocate context buffer (%d bytes)!\n", cpu, size);
+        return 1;
+    }
+    memset(inst->context, 0, (size_t)size);
+    ci.switching[cpu].context = inst->context;
+
+    activecpu = cpu;
+    if (inst->intf.init)
+        inst->intf.init();
+    inst->intf.get_context(inst->context);
+    activecpu = -1;
+    ci.family_live[inst->family] = -1;
     cpu_count = cpu + 1;
     return 0;
 }
