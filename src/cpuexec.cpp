@@ -377,7 +377,7 @@ static void machine_serve_state_request()
     cx.state_request = 0;
 }
 
-void cpu_run()
+CPU_SLICE_PATH void cpu_run()
 {
     cx.quit_requested = 0;
     do {

@@ -24,15 +24,32 @@
 int activecpu = -1;
 int cpu_count = 0;
 
+// What a switch and a slice read of a CPU, taken from its instance at
+// cpunum_init and packed into one cache line: the scheduler switches twice
+// per slice, and the instances' records spread these over four.
+struct alignas(64) CpuSwitchRecord {
+    int (*execute)(int cycles);
+    int (*get_context)(void *buffer);
+    void (*set_context)(void *buffer);
+    UINT32 (*get_reg)(int id);
+    void (*set_op_base)(UINT32 byte_address);
+    void *context;
+    UINT32 pc_byte_offset;
+    int address_shift;
+    int family;
+};
+
 // The module's state, back to its start by cpuintrf_reset_state (with
 // activecpu and cpu_count). The replaced type rows are kept: a test program
 // puts its own rows in once, for all the machines it builds.
 struct CpuIntrfState {
-    CpuInstance instances[MAX_CPU];
-    int family_live[CPU_TYPE_COUNT];   // CPU whose registers are live
+    CpuSwitchRecord switching[MAX_CPU];
+    // The switch's own state, from here in one cache line.
+    alignas(64) int family_live[CPU_TYPE_COUNT];   // CPU whose registers are live
     int stack[CPU_STACK_DEPTH];
     int stack_depth;
     int stack_refused;                 // pushes refused for depth
+    CpuInstance instances[MAX_CPU];
     const CpuTypeRecord *type_replaced[CPU_TYPE_COUNT];
     char dump_buffer[2][1024];         // [0] the active CPU's dump, [1] a numbered one's
     int nocpu_icount;                  // the no-CPU type's cycle counter
@@ -152,27 +169,41 @@ static inline __attribute__((always_inline)) void cpu_switch_to(int cpu)
         activecpu = -1;
         return;
     }
-    CpuInstance *inst = &ci.instances[cpu];
-    int &live = ci.family_live[inst->family];
+    const CpuSwitchRecord &to = ci.switching[cpu];
+    int &live = ci.family_live[to.family];
     int was_live = live;
     if (was_live >= 0 && was_live != cpu) {
-        CpuInstance *other = &ci.instances[was_live];
-        other->intf.get_context(other->context);
+        const CpuSwitchRecord &other = ci.switching[was_live];
+        other.get_context(other.context);
     }
     activecpu = cpu;
     core_services.memory_set_context(cpu);
     if (was_live != cpu) {
-        inst->intf.set_context(inst->context);
+        to.set_context(to.context);
         live = cpu;
     }
+}
+
+static void __attribute__((noinline, cold)) context_push_refused(int cpu)
+{
+    errorlog_printf("cpu_push_context(%d): context stack full (%d deep), push refused\n", cpu,
+                    CPU_STACK_DEPTH);
+    ci.stack_refused++;
+}
+
+// The pop that pairs with a refused push has nothing to undo.
+static void __attribute__((noinline, cold)) context_pop_unpaired()
+{
+    if (ci.stack_refused > 0)
+        ci.stack_refused--;
+    else
+        errorlog_printf("cpu_pop_context(): context stack empty\n");
 }
 
 static inline __attribute__((always_inline)) void context_push(int cpu)
 {
     if (ci.stack_depth >= CPU_STACK_DEPTH) [[unlikely]] {
-        errorlog_printf("cpu_push_context(%d): context stack full (%d deep), push refused\n", cpu,
-                        CPU_STACK_DEPTH);
-        ci.stack_refused++;
+        context_push_refused(cpu);
         return;
     }
     ci.stack[ci.stack_depth++] = activecpu;
@@ -181,13 +212,8 @@ static inline __attribute__((always_inline)) void context_push(int cpu)
 
 static inline __attribute__((always_inline)) void context_pop()
 {
-    // The pop that pairs with a refused push has nothing to undo.
-    if (ci.stack_refused > 0) [[unlikely]] {
-        ci.stack_refused--;
-        return;
-    }
-    if (ci.stack_depth == 0) [[unlikely]] {
-        errorlog_printf("cpu_pop_context(): context stack empty\n");
+    if (ci.stack_refused > 0 || ci.stack_depth == 0) [[unlikely]] {
+        context_pop_unpaired();
         return;
     }
     cpu_switch_to(ci.stack[--ci.stack_depth]);
@@ -245,6 +271,20 @@ int cpunum_init(int cpu, int type)
         }
     }
 
+    // The switch record follows the instance from here on, a failed start
+    // included (a switch to it then calls what the instance holds).
+    ci.switching[cpu] = CpuSwitchRecord{
+        .execute = inst->intf.execute,
+        .get_context = inst->intf.get_context,
+        .set_context = inst->intf.set_context,
+        .get_reg = inst->intf.get_reg,
+        .set_op_base = inst->intf.set_op_base,
+        .context = inst->context,
+        .pc_byte_offset = inst->intf.pc_byte_offset,
+        .address_shift = inst->intf.address_shift,
+        .family = inst->family,
+    };
+
     int size = inst->intf.get_context ? inst->intf.get_context(nullptr) : 0;
     if (size <= 0) {
         errorlog_printf("CPU #%d claims to need no context buffer!\n", cpu);
@@ -256,6 +296,7 @@ int cpunum_init(int cpu, int type)
         return 1;
     }
     memset(inst->context, 0, (size_t)size);
+    ci.switching[cpu].context = inst->context;
 
     activecpu = cpu;
     if (inst->intf.init)
@@ -276,6 +317,7 @@ void cpunum_exit(int cpu)
         inst->intf.exit();
     guarded_free(inst->context);
     inst->context = nullptr;
+    ci.switching[cpu].context = nullptr;
 }
 
 // ---- Validity checks ---------------------------------------------------------
@@ -350,19 +392,28 @@ static inline UINT32 pc_to_byte(const CpuTypeRecord &intf, UINT32 pc)
     return intf.pc_byte_offset + byte;
 }
 
-int cpunum_execute(int cpu, int cycles)
+static void __attribute__((noinline, cold)) cpunum_execute_refused()
 {
-    CPUNUM_OR(cpu, 0);
+    errorlog_printf("cpunum_execute() called for invalid cpu num!\n");
+}
+
+CPU_SLICE_PATH int cpunum_execute(int cpu, int cycles)
+{
+    if (cpu < 0 || cpu >= cpu_count) [[unlikely]] {
+        cpunum_execute_refused();
+        return 0;
+    }
+    const CpuSwitchRecord &s = ci.switching[cpu];
     context_push(cpu);
-    if (intf.set_op_base)
-        intf.set_op_base(pc_to_byte(intf, intf.get_reg(REG_PC)));
-    if (cpu < 8)
-        profiler_mark(PROFILER_CPU1 + cpu);
-    int ran = intf.execute(cycles);
-    if (cpu < 8)
-        profiler_mark(PROFILER_END);
+    if (s.set_op_base) {
+        UINT32 pc = s.get_reg(REG_PC);
+        int shift = s.address_shift;
+        s.set_op_base(s.pc_byte_offset + (shift >= 0 ? pc >> shift : pc << -shift));
+    }
+    profiler_mark(PROFILER_CPU1 + cpu);   // cpu < MAX_CPU = 8: a CPU's own category
+    int ran = s.execute(cycles);
+    profiler_mark(PROFILER_END);
     context_pop();
-    (void)inst;
     return ran;
 }
 
@@ -648,9 +699,11 @@ void *cpunum_get_context_ptr(int cpu)
     return ci.family_live[inst->family] == cpu ? nullptr : inst->context;
 }
 
-void *cpunum_context_buffer(int cpu)
+// Asked by a core's set_context at every switch: read from the line the
+// switch has just read.
+CPU_SLICE_PATH void *cpunum_context_buffer(int cpu)
 {
-    return cpu >= 0 && cpu < cpu_count ? ci.instances[cpu].context : nullptr;
+    return cpu >= 0 && cpu < cpu_count ? ci.switching[cpu].context : nullptr;
 }
 
 int cpunum_get_type(int cpu)

@@ -6,6 +6,12 @@
 
 #include "zytypes.h"
 
+// What every time slice runs through outside the cores' own loops (the
+// scheduler, the switch, the slice's start) is placed together: between two
+// slices the cores push it out of the caches, and held in adjacent lines of
+// one page it comes back in few fetches.
+#define CPU_SLICE_PATH __attribute__((hot))
+
 // CPU type numbers: the index of a core's row in the type table.
 enum {
     CPU_TYPE_NONE = 0,

@@ -141,16 +141,31 @@ Geometry space_geometry(const AddressSpace *space)
     return { l1, space->effective_bits - l1, mem_bus_shift(space->data_bits) };
 }
 
-// Points the active copies at a table that moved.
+// Brings a context's view of its address spaces in step with them.
+void context_view_refresh(MemoryContext &c)
+{
+    c.memory_read_table = c.memory.read.table;
+    c.memory_write_table = c.memory.write.table;
+    c.port_read_table = c.ports.read.table;
+    c.port_write_table = c.ports.write.table;
+    c.memory_read_page = c.memory.read.page;
+    c.memory_write_page = c.memory.write.page;
+    c.memory_address_mask = c.memory.address_mask;
+    c.port_address_mask = c.ports.address_mask;
+}
+
+// Points the CPU's view, and the active copies when it is loaded, at a
+// table that moved.
 void refresh_active_tables(const AddressSpace *space)
 {
+    MemoryContext &c = contexts[space->cpu];
+    context_view_refresh(c);
     if (space->cpu != active_memory.context_cpu)
         return;
-    const MemoryContext &c = contexts[space->cpu];
-    active_memory.memory_read_table = c.memory.read.table;
-    active_memory.memory_write_table = c.memory.write.table;
-    active_memory.port_read_table = c.ports.read.table;
-    active_memory.port_write_table = c.ports.write.table;
+    active_memory.memory_read_table = c.memory_read_table;
+    active_memory.memory_write_table = c.memory_write_table;
+    active_memory.port_read_table = c.port_read_table;
+    active_memory.port_write_table = c.port_write_table;
 }
 
 // The subtable behind level-1 entry l1 (made when the entry holds a code);
@@ -746,9 +761,15 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         }
         pc &= active_memory.memory_address_mask;
         UINT8 code = lookup(active_memory.memory_read_table, pc);
+        bool ram = code == MH_RAM || code == MH_ROM || code == MH_RAMROM;
+        // The bases are already those of the CPU's RAM (whose codes keep
+        // handler offset 0): the update would store what is there.
+        if (ram && code == active_memory.last_opcode_entry &&
+            active_memory.opcode_arg_base == active_memory.bank_base[MH_RAM])
+            return;
         active_memory.last_opcode_entry = code;
         UINT8 *base;
-        if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM)
+        if (ram)
             base = active_memory.bank_base[MH_RAM];
         else if (is_bank(code))
             base = active_memory.bank_base[code];
@@ -777,7 +798,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     template <> void mem_access_write<abits, dbits, be, T>(UINT32 a, UINT32 code, T data) \
     { Bus<abits, dbits, be, MEM_SPACE_MEMORY>::write_code<T>(a, code, data); }
 #define MEM_DEFINE_D8(sfx, ...) MEM_ACCESS_UNIT(UINT8, __VA_ARGS__) \
-    void mem_set_opcode_base_##sfx(UINT32 pc) \
+    CPU_SLICE_PATH void mem_set_opcode_base_##sfx(UINT32 pc) \
     { Bus<__VA_ARGS__, MEM_SPACE_MEMORY>::set_opcode_base(pc); }
 #define MEM_DEFINE_D16(sfx, ...) MEM_DEFINE_D8(sfx, __VA_ARGS__) MEM_ACCESS_UNIT(UINT16, __VA_ARGS__)
 #define MEM_DEFINE_D32(sfx, ...) MEM_DEFINE_D16(sfx, __VA_ARGS__) MEM_ACCESS_UNIT(UINT32, __VA_ARGS__)
@@ -1134,6 +1155,8 @@ int memory_init_config(const MemoryMachineConfig *config)
     if (!memory_contexts_init() || !memory_maps_verify() || !port_maps_verify() ||
         !ram_blocks_allocate() || !memory_tables_populate() || !port_tables_populate())
         return 0;
+    for (int i = 0; i < machine.cpu_count; i++)
+        context_view_refresh(contexts[i]);
     memory_state_register();
     return 1;
 }
@@ -1157,9 +1180,11 @@ void memory_shutdown()
 }
 MODULE_RESET(memory_shutdown);
 
-void memory_set_context(int cpu)
+CPU_SLICE_PATH void memory_set_context(int cpu)
 {
-    if (cpu < 0 || cpu >= machine.cpu_count)
+    // The active copies are the loaded CPU's own: loading it again would
+    // change nothing.
+    if (cpu == active_memory.context_cpu || cpu < 0 || cpu >= machine.cpu_count)
         return;
     if (active_memory.context_cpu >= 0) {
         MemoryContext &old = contexts[active_memory.context_cpu];
@@ -1168,23 +1193,9 @@ void memory_set_context(int cpu)
         old.last_opcode_entry = active_memory.last_opcode_entry;
     }
     const MemoryContext &c = contexts[cpu];
-    active_memory.context_cpu = cpu;
+    static_cast<MemoryCpuView &>(active_memory) = c;
     active_memory.bank_base[MH_RAM] = c.ram_base;
-    active_memory.ram_length = c.ram_length;
-    active_memory.opcode_arg_base = c.opcode_arg_base;
-    active_memory.opcode_base = c.opcode_base;
-    active_memory.last_opcode_entry = c.last_opcode_entry;
-    active_memory.memory_read_table = c.memory.read.table;
-    active_memory.memory_write_table = c.memory.write.table;
-    active_memory.port_read_table = c.ports.read.table;
-    active_memory.port_write_table = c.ports.write.table;
-    active_memory.memory_address_mask = c.memory.address_mask;
-    active_memory.port_address_mask = c.ports.address_mask;
-    active_memory.opbase_handler = c.opbase_handler;
-    // The pages hold only the CPU's own RAM and the machine-wide banks: a
-    // switch just points at them.
-    active_memory.memory_read_page = c.memory.read.page;
-    active_memory.memory_write_page = c.memory.write.page;
+    active_memory.context_cpu = cpu;
 }
 
 void memory_refresh_host_bases()

@@ -208,13 +208,31 @@ struct RamBlock {
     UINT8 *data;          // end - start + 1 zeroed bytes
 };
 
-struct MemoryContext {
-    UINT8 *ram_base;              // the CPU's region 0x81 + cpu, null when absent
-    UINT32 ram_length;            // its length in bytes
-    opbase_handler_fn opbase_handler;
+// A CPU's share of the active copies below: what a context switch loads.
+// Every context keeps its own, current while its CPU is not loaded; the
+// table, page and mask fields repeat those of its address spaces (the
+// memory system brings them in step whenever those change). Packed into
+// two cache lines, the switch moves it as one block.
+struct alignas(64) MemoryCpuView {
     UINT8 *opcode_arg_base;
     UINT8 *opcode_base;
+    UINT32 memory_address_mask;
+    UINT32 port_address_mask;
+    UINT32 ram_length;            // length of the CPU's RAM region in bytes
     UINT8 last_opcode_entry;
+    UINT8 *memory_read_table;
+    UINT8 *memory_write_table;
+    // The page arrays of the memory read and write tables
+    // (LookupTable::page): what the inline accessors look up first.
+    const uintptr_t *memory_read_page;
+    const uintptr_t *memory_write_page;
+    UINT8 *port_read_table;
+    UINT8 *port_write_table;
+    opbase_handler_fn opbase_handler;
+};
+
+struct MemoryContext : MemoryCpuView {
+    UINT8 *ram_base;              // the CPU's region 0x81 + cpu, null when absent
     AddressSpace memory;
     AddressSpace ports;
 };
@@ -223,25 +241,10 @@ struct MemoryContext {
 // loaded. CPU cores read opcode_base, opcode_arg_base, memory_address_mask,
 // memory_read_table (its level-1 part) and last_opcode_entry directly: the
 // op-code byte at address a is opcode_base[a & memory_address_mask].
-struct ActiveMemoryState {
+struct ActiveMemoryState : MemoryCpuView {
     int context_cpu = -1;         // -1 = none
-    UINT8 *opcode_arg_base;
-    UINT8 *opcode_base;
-    UINT8 last_opcode_entry;
-    UINT8 *memory_read_table;
-    UINT8 *memory_write_table;
-    UINT8 *port_read_table;
-    UINT8 *port_write_table;
-    UINT32 memory_address_mask;
-    UINT32 port_address_mask;
-    opbase_handler_fn opbase_handler;
     // Entries 1-24 the banks (machine-wide), entry 25 the loaded CPU's RAM.
     UINT8 *bank_base[26];
-    UINT32 ram_length;            // length of the loaded CPU's RAM region
-    // The page arrays of the loaded CPU's memory read and write tables
-    // (LookupTable::page): what the inline accessors look up first.
-    const uintptr_t *memory_read_page;
-    const uintptr_t *memory_write_page;
 };
 
 // What memory_init needs of one CPU of the machine.

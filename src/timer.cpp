@@ -293,7 +293,7 @@ double timer_expire_time(Timer *timer) { return timer ? timer->expire + tm.globa
 // Picks the next CPU to run up to `target`, walking the CPUs once in a circle
 // after the last one chosen. A CPU with less than one cycle to go ends the search.
 // When none runs, CPUs that are suspended but not held let the time pass.
-static int timer_pick_cpu(int *cpunum, int *cycles, double target)
+CPU_SLICE_PATH static int timer_pick_cpu(int *cpunum, int *cycles, double target)
 {
     if (!tm.last_in_use)
         return 0;
@@ -326,7 +326,7 @@ static int timer_pick_cpu(int *cpunum, int *cycles, double target)
 
 static inline double timer_head_due() { return tm.head ? timer_key(tm.head) : TIME_NEVER; }
 
-int timer_schedule_cpu(int *cpu, int *cycles)
+CPU_SLICE_PATH int timer_schedule_cpu(int *cpu, int *cycles)
 {
     if (timer_pick_cpu(cpu, cycles, timer_head_due()))
         return 1;
@@ -363,7 +363,7 @@ int timer_schedule_cpu(int *cpu, int *cycles)
     return timer_pick_cpu(cpu, cycles, timer_head_due());
 }
 
-void timer_update_cpu(int cpunum, int ran)
+CPU_SLICE_PATH void timer_update_cpu(int cpunum, int ran)
 {
     CpuTimeRecord *cpu = &tm.cpu_time[cpunum];
     if (!cpu->suspended)

@@ -177,6 +177,10 @@ TEST_F(CpuIntrfTest, QueriesWithoutActiveCpuOrWithInvalidNumbersLogAndAnswerDefa
     EXPECT_EQ(cpunum_get_reg(-1, REG_PC), 0u);
     EXPECT_STREQ(cpunum_name(7), "");
     EXPECT_EQ(cpunum_dasm(3, buffer, 0), 1);
+    EXPECT_EQ(cpunum_execute(3, 10), 0);
+    EXPECT_EQ(cpunum_execute(-1, 10), 0);
+    EXPECT_EQ(activecpu, -1);
+    EXPECT_TRUE(log.has("cpunum_execute() called for invalid cpu num!\n"));
     EXPECT_TRUE(log.has("cpunum_get_reg() called for invalid cpu num!\n"));
     EXPECT_TRUE(log.has("cpunum_dasm() called for invalid cpu num!\n"));
 
@@ -277,6 +281,11 @@ TEST_F(CpuIntrfTest, TheNoCpuCoreRunsAndCannotBeInitialised)
     EXPECT_EQ(cputype_address_mask(0), 0xffffu);
     EXPECT_EQ(cpunum_init(0, 0), 1);
     EXPECT_TRUE(log.has("CPU #0 claims to need no context buffer!\n"));
+    // A switch to the slot that failed runs the no-CPU core's slots.
+    cpu_push_context(0);
+    EXPECT_EQ(activecpu, 0);
+    cpu_pop_context();
+    EXPECT_EQ(activecpu, -1);
 }
 
 // A module reset forgets the CPUs but keeps the type rows a program put in.

@@ -914,6 +914,81 @@ TEST_F(MemoryOpcodeBase, ContextSwitchKeepsEachCpusBases)
     EXPECT_EQ(bank_base[MH_RAM], region);
 }
 
+// An update finding the bases already on the CPU's RAM changes nothing, but
+// the hook still sees every update; a bank whose memory moved is followed
+// although its code is the one recorded.
+TEST_F(MemoryOpcodeBase, AnUpdateWithinTheRecordedEntryStillRunsTheHookAndFollowsABank)
+{
+    static const MemReadEntry mr[] = { MEMORY_READ_MAP8, { 0x0000, 0x7fff, MH_ROM },
+                                       { 0x8000, 0xbfff, MH_BANK(2) }, MAP_END };
+    ASSERT_EQ(init_cpus({ { .mr = mr, .region = region, .region_length = 0x10000 } }), 1);
+    memory_set_context(0);
+    static int hook_calls;
+    hook_calls = 0;
+    memory_set_opbase_handler(0, [](UINT32 pc) -> UINT32 { hook_calls++; return pc; });
+    mem_set_opcode_base_a16d8(0x0010);
+    mem_set_opcode_base_a16d8(0x0020);
+    EXPECT_EQ(hook_calls, 2);
+    EXPECT_EQ(mem_opcode_entry, MH_RAM);
+    EXPECT_EQ(mem_opcode_arg_base, region);
+    EXPECT_EQ(mem_opcode_base, region);
+    memory_set_opbase_handler(0, nullptr);
+
+    static UINT8 first[0x4000], second[0x4000];
+    bank_base[2] = first;
+    mem_set_opcode_base_a16d8(0x8100);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(mem_opcode_arg_base),
+              reinterpret_cast<intptr_t>(first) - 0x8000);
+    bank_base[2] = second;
+    memory_refresh_host_bases();
+    mem_set_opcode_base_a16d8(0x8200);
+    EXPECT_EQ(mem_opcode_entry, MH_BANK(2));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(mem_opcode_arg_base),
+              reinterpret_cast<intptr_t>(second) - 0x8000);
+    EXPECT_EQ(mem_opcode_base, mem_opcode_arg_base);
+}
+
+// A switch to the CPU already loaded keeps its live copies; what changed for
+// a CPU while another was loaded (a table that grew and moved, its hook, its
+// op-code base) is what the switch to it loads.
+TEST_F(MemoryOpcodeBase, ASwitchLoadsWhatChangedForTheCpuMeanwhile)
+{
+    static UINT8 r2[0x10000];
+    static const MemReadEntry mr[] = { MEMORY_READ_MAP8, { 0x0000, 0xffff, MH_RAM }, MAP_END };
+    ASSERT_EQ(init_cpus({ { .mr = mr, .region = region, .region_length = 0x10000 },
+                          { .mr = mr, .region = r2, .region_length = 0x10000 } }), 1);
+    memory_set_context(0);
+    static UINT8 copy0[0x10000], copy1[0x10000];
+    memory_set_opcode_base(0, copy0);
+    memory_set_context(0);
+    EXPECT_EQ(mem_opcode_base, copy0);
+
+    opbase_handler_fn hook = [](UINT32 pc) { return pc; };
+    const UINT8 *table_before = memory_get_context(1)->memory.read.table;
+    for (UINT32 i = 0; i < 20; i++)   // subtables, room made 8 at a time
+        install_mem_read_handler(1, 0x100 * i + 3, 0x100 * i + 3, MH_NOP);
+    memory_set_opbase_handler(1, hook);
+    memory_set_opcode_base(1, copy1);
+    const MemoryContext *c1 = memory_get_context(1);
+    ASSERT_NE(c1->memory.read.table, table_before);
+    EXPECT_EQ(active_memory.memory_read_table, memory_get_context(0)->memory.read.table);
+    EXPECT_EQ(active_memory.opbase_handler, nullptr);
+    region[0x1303] = r2[0x1303] = 0x22;
+    EXPECT_EQ(mem_read_byte_a16d8(0x1303), 0x22);
+
+    memory_set_context(1);
+    EXPECT_EQ(active_memory.memory_read_table, c1->memory.read.table);
+    EXPECT_EQ(active_memory.opbase_handler, hook);
+    EXPECT_EQ(mem_opcode_base, copy1);
+    EXPECT_EQ(bank_base[MH_RAM], r2);
+    EXPECT_EQ(mem_read_byte_a16d8(0x1303), 0);
+
+    memory_set_context(0);
+    EXPECT_EQ(mem_opcode_base, copy0);
+    EXPECT_EQ(bank_base[MH_RAM], region);
+    EXPECT_EQ(mem_read_byte_a16d8(0x1303), 0x22);
+}
+
 // ---------------------------------------------------------------------------
 // Run-time installation and built-in handlers.
 

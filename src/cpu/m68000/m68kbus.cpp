@@ -3,6 +3,7 @@
 #include "cpu/m68000/m68kbus.h"
 
 #include "cpu/m68000/m68kops.h"
+#include "cpuintrf.h"
 #include "memory.h"
 
 #include <cstdint>
@@ -58,12 +59,17 @@ void m68k_prefetch_hold()
 // address unchanged (the address and view masks keep a run of low bits that
 // covers them, the xor is 0) and that lie wholly inside the view. It opens
 // shut: the prefetch it finds may hold what memory no longer does.
-static void m68k_fetch_window_place()
+CPU_SLICE_PATH static void m68k_fetch_window_place()
 {
-    m68k_prefetch_hold();
+    if (m68k_fetch_window.span) m68k_prefetch_hold();
     M68kFetchWindow w = {m68k_opview.base, 0, 0, 0, 0};
+    // Shut outside a slice (a switch moves the view there).
+    if (!m68k_fetch_window_is_open) {
+        m68k_fetch_window = w;
+        return;
+    }
     UINT32 cover = m68k_regs().address_mask & m68k_opview.mask;
-    if (m68k_fetch_window_is_open && m68k_opview.base &&
+    if (m68k_opview.base &&
         m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
         m68k_live_adapter.opcode_address_xor == 0 && (cover & (cover + 1)) == 0) {
         UINT64 top = m68k_opview.hi;
@@ -77,6 +83,8 @@ static void m68k_fetch_window_place()
     m68k_fetch_window = w;
 }
 
+static bool m68k_opview_update(UINT32 pc, int level1_shift);
+
 static const uintptr_t m68k_no_page[1] = {0};
 M68kInPlace m68k_in_place = {0, m68k_no_page, m68k_no_page};
 M68kEncryptedRange m68k_encrypted_range;
@@ -89,7 +97,7 @@ static M68kEncryptedRange m68k_encrypted_range_of_active_cpu()
     return end > start ? M68kEncryptedRange{start, end - start} : M68kEncryptedRange{0, 0};
 }
 
-void m68k_slice_open()
+CPU_SLICE_PATH void m68k_slice_open()
 {
     const M68kBusAdapter &a = m68k_live_adapter;
     bool in_place = a.read_byte == mem_read_byte_a24d16be && a.read_word == mem_read_word_a24d16be &&
@@ -103,10 +111,14 @@ void m68k_slice_open()
                              : M68kInPlace{0, m68k_no_page, m68k_no_page};
     m68k_encrypted_range = m68k_encrypted_range_of_active_cpu();
     m68k_fetch_window_is_open = true;
+    // The op-code base update that starts every slice may have moved the
+    // memory system's base after the switch synced the view: the view
+    // follows it before the first fetch.
+    if (a.change_pc == m68k_change_pc_a24d16be) m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
     m68k_fetch_window_place();
 }
 
-void m68k_slice_close()
+CPU_SLICE_PATH void m68k_slice_close()
 {
     m68k_prefetch_hold();
     m68k_in_place = {0, m68k_no_page, m68k_no_page};
@@ -162,13 +174,15 @@ void m68k_branch_outside_window(UINT32 target)
         m68k_live_adapter.change_pc(target & m68k_regs().address_mask);
 }
 
-static void m68k_opview_sync_shift(UINT32 pc, int level1_shift)
+// Brings the view in step with the memory system's opcode base; true when
+// it moved (the fetch window is then to be placed again).
+CPU_SLICE_PATH static bool m68k_opview_update(UINT32 pc, int level1_shift)
 {
     const ActiveMemoryState &m = active_memory;
     if (m.opcode_base == m68k_synced_base && m.opcode_arg_base == m68k_synced_arg_base &&
         m.last_opcode_entry == m68k_synced_entry && m.memory_address_mask == m68k_synced_mask &&
-        m68k_opview.base == m.opcode_base)
-        return;
+        m68k_opview.base == m.opcode_base) [[likely]]
+        return false;
     m68k_synced_base = m.opcode_base;
     m68k_synced_arg_base = m.opcode_arg_base;
     m68k_synced_entry = m.last_opcode_entry;
@@ -179,10 +193,15 @@ static void m68k_opview_sync_shift(UINT32 pc, int level1_shift)
     m68k_opview.mask = m.memory_address_mask;
     m68k_opview.lo = lo;
     m68k_opview.hi = hi;
-    m68k_fetch_window_place();
+    return true;
 }
 
-void m68k_opview_sync(UINT32 pc)
+static void m68k_opview_sync_shift(UINT32 pc, int level1_shift)
+{
+    if (m68k_opview_update(pc, level1_shift)) m68k_fetch_window_place();
+}
+
+CPU_SLICE_PATH void m68k_opview_sync(UINT32 pc)
 {
     m68k_opview_sync_shift(pc, mem_level1_shift(24, 16));
 }

@@ -143,17 +143,24 @@ void m68000_cpu_reset(void *) { m68k_reset_core(); }
 // interface frees it after this slot.
 void m68000_cpu_exit() { m68k_release_registers(); }
 int m68000_cpu_execute(int cycles) { return m68k_run_cycles(cycles); }
-int m68000_cpu_get_context(void *buffer) { return (int)m68k_copy_registers_out(buffer); }
+// A switch saves the live CPU into its own buffer, which is the live file:
+// nothing to copy then.
+CPU_SLICE_PATH int m68000_cpu_get_context(void *buffer)
+{
+    if (buffer == m68k_live_regs) return (int)sizeof(M68kRegisterFile);
+    return (int)m68k_copy_registers_out(buffer);
+}
 
-void m68000_cpu_set_context(void *buffer)
+CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
 {
     if (m68k_live_adapter.read_byte != mem_read_byte_a24d16be) m68k_live_adapter = m68k_bus_a24d16be;
     // The CPU's own context buffer (kept by the CPU interface until the CPU
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // The memory system may have moved its opcode base with the context.
-    m68k_opview_sync(m68k_regs().pc);
+    // The opcode view is left as it is: every fetch through it follows a
+    // sync with the memory system's opcode base of the CPU then loaded (a
+    // slice's start, a change of PC).
 }
 
 void m68000_cpu_set_irq_line(int line, int state)
@@ -181,9 +188,11 @@ static bool m68k_stack_entry(int id, UINT32 *address)
     return true;
 }
 
-UINT32 m68000_cpu_get_reg(int id)
+CPU_SLICE_PATH UINT32 m68000_cpu_get_reg(int id)
 {
     const M68kRegisterFile &r = m68k_regs();
+    // Asked at the start of every slice.
+    if (id == REG_PC) return r.pc & 0xFFFFFF;
     if (id >= M68K_D0 && id < M68K_D0 + 8) return r.dar[id - M68K_D0];
     if (id >= M68K_A0 && id < M68K_A0 + 8) return r.dar[8 + id - M68K_A0];
     switch (id) {
@@ -195,7 +204,6 @@ UINT32 m68000_cpu_get_reg(int id)
     case M68K_PREF_ADDR: return r.pref_addr;
     case M68K_PREF_DATA: return r.pref_data;
     case REG_PREVIOUSPC: return r.ppc;
-    case REG_PC: return r.pc & 0xFFFFFF;
     default: break;
     }
     UINT32 a;

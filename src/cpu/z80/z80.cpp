@@ -1464,7 +1464,7 @@ void z80_cpu_set_cycle_tbl(int which, const void *table)
         cycle_tables[which] = static_cast<const UINT8 *>(table);
 }
 
-UINT32 z80_cpu_get_reg(int id)
+CPU_SLICE_PATH UINT32 z80_cpu_get_reg(int id)
 {
     switch (id) {
     case Z80_PC: case REG_PC: return ZPC;

@@ -1,0 +1,148 @@
+// The CPU interface switching real cores on the real memory system: two
+// 68000s and a Z80 take turns as the scheduler runs them, while the memory
+// behind one CPU's code changes during another's turn.
+#include <cstring>
+#include <vector>
+
+#include "core_hooks.h"
+#include "cpu/m68000/m68k.h"
+#include "cpu/m68000/m68kzyla.h"
+#include "cpu/z80/z80.h"
+#include "cpuintrf.h"
+#include "memory.h"
+#include "state.h"
+#include "support/fake_memory.h"
+#include "support/zyla_test.h"
+
+namespace {
+
+void discard_registration(const char *, int, const char *, void *, int, UINT32) {}
+const MemoryStateSink discard_sink = { discard_registration };
+
+// ADDQ.L #q,D1, NOP, BRA.S back: 8 + 4 + 10 cycles a round. The loop spans
+// two longs, so that each round fetches from memory again (a loop inside the
+// prefetched long would run on what the prefetch holds).
+void put_add_loop(UINT8 *at, int q)
+{
+    const UINT16 words[] = { UINT16(0x5081 | (q & 7) << 9), 0x4E71, 0x60FA };
+    std::memcpy(at, words, sizeof words);   // host-order words
+}
+
+void put_word(std::vector<UINT8> &mem, UINT32 a, UINT16 w) { std::memcpy(&mem[a], &w, 2); }
+
+class CpuIntrfMachine : public ZylaTest {
+protected:
+    // The 68000s' regions (vectors and CPU 1's loop) and the Z80's program.
+    std::vector<UINT8> rom0 = std::vector<UINT8>(0x10000);
+    std::vector<UINT8> rom1 = std::vector<UINT8>(0x10000);
+    std::vector<UINT8> decrypted1 = std::vector<UINT8>(0x10000);
+    std::vector<UINT8> rom2 = std::vector<UINT8>(0x10000);
+    // Two memories for the bank CPU 0 runs its loop from.
+    std::vector<UINT8> bank_a = std::vector<UINT8>(0x10000);
+    std::vector<UINT8> bank_b = std::vector<UINT8>(0x10000);
+
+    void SetUp() override
+    {
+        ZylaTest::SetUp();
+        memory_state_set_sink(&discard_sink);
+        core_services = core_services_default;
+        static const MemReadEntry reads68[] = {
+            MEMORY_READ_MAP16, { 0x000000, 0x00FFFF, MemHandler(MH_ROM) },
+            { 0x100000, 0x10FFFF, MemHandler(MH_RAM) },
+            { 0x200000, 0x20FFFF, MemHandler(MH_BANK(1)) }, MAP_END,
+        };
+        static const MemWriteEntry writes68[] = {
+            MEMORY_WRITE_MAP16, { 0x100000, 0x10FFFF, MemHandler(MH_RAM) }, MAP_END,
+        };
+        static const MemReadEntry reads80[] = { MEMORY_READ_MAP8, { 0x0000, 0xFFFF, MH_ROM },
+                                                MAP_END };
+        static const MemWriteEntry writes80[] = { MEMORY_WRITE_MAP8, MAP_END };
+        // CPU 0 starts in the bank, CPU 1 in its region; both stacks in RAM.
+        put_word(rom0, 0, 0x0010), put_word(rom0, 4, 0x0020);
+        put_word(rom1, 0, 0x0010), put_word(rom1, 6, 0x0400);
+        put_add_loop(&bank_a[0], 4);
+        put_add_loop(&bank_b[0], 5);
+        put_add_loop(&rom1[0x400], 2);
+        decrypted1 = rom1;
+        put_add_loop(&decrypted1[0x400], 3);
+        rom2[0] = 0x3C;   // INC A
+        rom2[1] = 0x18;   // JR back to it: 4 + 12 cycles a round
+        rom2[2] = 0xFD;
+        ASSERT_EQ(fake_memory_build({ fake_memory_cpu_a24d16be(CPU_TYPE_M68000, reads68, writes68,
+                                                               rom0.data(), 0x10000),
+                                      fake_memory_cpu_a24d16be(CPU_TYPE_M68000, reads68, writes68,
+                                                               rom1.data(), 0x10000),
+                                      fake_memory_cpu_a16d8(CPU_TYPE_Z80, reads80, writes80,
+                                                            rom2.data(), 0x10000) }),
+                  1);
+        bank_base[1] = bank_a.data();
+        memory_refresh_host_bases();
+        state_save_clear_registry();
+        ASSERT_EQ(cpuintrf_init(), 0);
+        for (int cpu = 0; cpu < 3; cpu++) {
+            state_save_select_tag(cpu + 1);
+            ASSERT_EQ(cpunum_init(cpu, cpu < 2 ? CPU_TYPE_M68000 : CPU_TYPE_Z80), 0);
+        }
+        state_save_select_tag(0);
+        for (int cpu = 0; cpu < 3; cpu++)
+            cpunum_reset(cpu, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        for (int cpu = 0; cpu < 3; cpu++)
+            cpunum_exit(cpu);
+        state_save_clear_registry();
+        memory_shutdown();
+        memory_state_set_sink(nullptr);
+    }
+
+    // Ten rounds of each loop, the CPUs in the scheduler's order.
+    void run_round()
+    {
+        EXPECT_EQ(cpunum_execute(0, 220), 220);
+        EXPECT_EQ(cpunum_execute(1, 220), 220);
+        EXPECT_EQ(cpunum_execute(2, 160), 160);
+    }
+};
+
+// While the Z80 is active, CPU 0's bank gets other memory and CPU 1's op-code
+// fetches move to a decrypted copy: each 68000 runs the new code from its next
+// slice on (but for what its prefetch already held), the Z80 runs on, and
+// what a debugger reads of the CPU whose registers are not live is current.
+TEST_F(CpuIntrfMachine, EachCpuRunsWhatItsMemoryHoldsAcrossSwitches)
+{
+    auto d1 = [](int cpu) { return cpunum_get_reg(cpu, M68K_D0 + 1); };
+    for (int i = 0; i < 2; i++)
+        run_round();
+    EXPECT_EQ(d1(0), 2 * 10 * 4u);
+    EXPECT_EQ(d1(1), 2 * 10 * 2u);
+
+    cpu_push_context(2);
+    bank_base[1] = bank_b.data();
+    memory_refresh_host_bases();
+    memory_set_opcode_base(1, decrypted1.data());
+    cpu_pop_context();
+    for (int i = 0; i < 2; i++) {
+        UINT32 before[2] = { d1(0), d1(1) };
+        run_round();
+        EXPECT_EQ(d1(0) - before[0], 10 * 5u) << "round " << i;
+        EXPECT_EQ(d1(1) - before[1], 10 * 3u) << "round " << i;
+    }
+    EXPECT_EQ(cpunum_get_reg(2, Z80_AF) >> 8, 4 * 10u);
+
+    // CPU 1 ran last of the 68000s: CPU 0's registers are in its buffer.
+    cpu_push_context(2);
+    EXPECT_EQ(cpunum_get_context_ptr(1), nullptr);
+    const auto *regs0 = static_cast<const M68kRegisterFile *>(cpunum_get_context_ptr(0));
+    ASSERT_NE(regs0, nullptr);
+    EXPECT_EQ(regs0->dar[1], 80 + 2 * 10 * 5u);
+    // The memory contexts of the CPUs not loaded hold their op-code bases.
+    EXPECT_EQ(memory_get_context(1)->opcode_base, decrypted1.data());
+    EXPECT_EQ(memory_get_context(1)->opcode_arg_base, rom1.data());
+    EXPECT_EQ(reinterpret_cast<intptr_t>(memory_get_context(0)->opcode_arg_base),
+              reinterpret_cast<intptr_t>(bank_b.data()) - 0x200000);
+    EXPECT_EQ(mem_opcode_base, rom2.data());
+    cpu_pop_context();
+}
+
+} // namespace
