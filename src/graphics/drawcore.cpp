@@ -51,6 +51,9 @@ struct MoverArgs {
     int pen_count;  // lookup colours: the entries known to exist (0: unknown)
 };
 
+// The mover table's row: 16 general movers, then 4 for whole 8x8 elements.
+constexpr size_t MOVER_WHOLE8 = 16, MOVER_ROW = 20;
+
 // What the pixel rule reads, settled once per call.
 struct RuleState {
     const UINT32 *pens;
@@ -216,6 +219,9 @@ struct V {
         p = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xb1), 0xb1);
         return _mm_or_si128(_mm_slli_epi16(p, 8), _mm_srli_epi16(p, 8));
     }
+    // Bytes 0-7 reversed into bytes 0-7, the rest zero.
+    static __m128i reverse8(__m128i p) { return _mm_srli_si128(reverse(p), 8); }
+    static bool fits64(const VecTables &, const UINT8 *) { return false; }
     // Whether every drawn pen (draw: 0xff bytes) lies below the table's limit.
     static bool fits(const VecTables &t, __m128i p, __m128i draw)
     {
@@ -335,14 +341,15 @@ struct V {
     {
         if constexpr (!RAW) {
             t.pen_limit = (UINT32)std::min(pen_count, 16);
-            alignas(32) UINT32 pens[16] = {};
-            const UINT32 *from = c.pens;
-            if (t.pen_limit < 16) {
+            if (t.pen_limit == 16) {
+                t.pen32_lo = _mm256_loadu_si256((const __m256i *)c.pens);
+                t.pen32_hi = _mm256_loadu_si256((const __m256i *)(c.pens + 8));
+            } else {
+                alignas(32) UINT32 pens[16] = {};
                 std::copy(c.pens, c.pens + t.pen_limit, pens);
-                from = pens;
+                t.pen32_lo = _mm256_load_si256((const __m256i *)pens);
+                t.pen32_hi = _mm256_load_si256((const __m256i *)(pens + 8));
             }
-            t.pen32_lo = _mm256_loadu_si256((const __m256i *)from);
-            t.pen32_hi = _mm256_loadu_si256((const __m256i *)(from + 8));
             if constexpr (R == R_ALPHA || R == R_ALPHAONE) {
                 // The source part of a blend depends on the pen alone.
                 alignas(32) UINT32 sv[16] = {};
@@ -423,9 +430,22 @@ struct V {
         return _mm_shuffle_epi8(
             p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     }
+    static __m128i reverse8(__m128i p)
+    {
+        return _mm_shuffle_epi8(
+            p, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1));
+    }
     static bool fits(const VecTables &t, __m128i p, __m128i draw)
     {
         return _mm_testz_si128(_mm_subs_epu8(p, _mm_set1_epi8((char)(t.pen_limit - 1))), draw);
+    }
+    // Whether all 64 pens from s lie below the table's limit.
+    static bool fits64(const VecTables &t, const UINT8 *s)
+    {
+        const __m256i *S = (const __m256i *)s;
+        __m256i top = _mm256_max_epu8(_mm256_loadu_si256(S), _mm256_loadu_si256(S + 1));
+        __m256i over = _mm256_subs_epu8(top, _mm256_set1_epi8((char)(t.pen_limit - 1)));
+        return _mm256_testz_si256(over, over);
     }
     static void put16(UINT16 *d, __m128i draw, bool all, __m128i v0, __m128i v1)
     {
@@ -512,7 +532,7 @@ inline bool clip_span(int pos, int size, int limit, const ClipRect *clip, bool h
 template <class Px>
 inline ptrdiff_t pitch_of(const Bitmap *b)
 {
-    return ((const UINT8 *)b->line[1] - (const UINT8 *)b->line[0]) / (ptrdiff_t)sizeof(Px);
+    return (const Px *)b->line[1] - (const Px *)b->line[0];
 }
 
 template <class Px>
@@ -601,8 +621,13 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         a.trans = trans & 0xff;
         a.alpha_pen = (trans >> 8) & 0xff;
     }
-    int index = mr.raw << 3 | ((gfx->flags & GFXSET_PACKED) ? 4 : 0) | (a.pri ? 2 : 0) |
-                ((gfx->flags & GFXSET_AXES_SWAPPED) ? 1 : 0);
+    size_t index = (size_t)(mr.raw << 3 | ((gfx->flags & GFXSET_PACKED) ? 4 : 0) |
+                            (a.pri ? 2 : 0) | ((gfx->flags & GFXSET_AXES_SWAPPED) ? 1 : 0));
+    // Tested on the locals: a test of the stored pair would be read as one
+    // wide load that cannot take its value from the two narrow stores.
+    if (!(index & 5) && gfx->width == 8 && gfx->height == 8 && x0 == sx && y0 == sy &&
+        x1 - x0 == 7 && y1 - y0 == 7)
+        index = MOVER_WHOLE8 + (index >> 2 | (index >> 1 & 1));
     table[mr.rule][index](a);
 }
 
