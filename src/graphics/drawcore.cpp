@@ -175,6 +175,8 @@ struct VecTables {
     __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
     __m256i pen32_lo, pen32_hi;  // pens 0-7 and 8-15 whole, for 32-bit rows
     __m256i sv32_lo, sv32_hi;    // the same through the source weights
+    __m256i dw32;            // 32-bit rows: the destination weights' row as 16-bit lanes
+    bool dw32_row;           // whether the destination weights are a row (dw32 valid)
     UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi (pen32_lo, pen32_hi)
 };
 #else
@@ -222,6 +224,8 @@ struct V {
     // Bytes 0-7 reversed into bytes 0-7, the rest zero.
     static __m128i reverse8(__m128i p) { return _mm_srli_si128(reverse(p), 8); }
     static bool fits64(const VecTables &, const UINT8 *) { return false; }
+    // This path draws no 32-bit rows: named for the shared row code only.
+    static __m256i weigh_row32(__m256i v, __m256i mul);
     // Whether every drawn pen (draw: 0xff bytes) lies below the table's limit.
     static bool fits(const VecTables &t, __m128i p, __m128i draw)
     {
@@ -323,6 +327,41 @@ inline __m128i table32(__m128i lo, __m128i hi, __m128i idx)
     return _mm_blendv_epi8(_mm_shuffle_epi8(lo, idx), _mm_shuffle_epi8(hi, idx),
                            _mm_cmpgt_epi8(idx, _mm_set1_epi8(15)));
 }
+// The row i of alpha_table a weight table is, while it holds that row's
+// weights (v * i) >> 8 (nothing else writes the rows, but a table may point
+// elsewhere or be written): i, else -1. The weights then go by multiplying.
+int weight_row(const UINT8 *w)
+{
+    uintptr_t at = (uintptr_t)w, first = (uintptr_t)alpha_table[0];
+    if (at < first || at - first > 256 * 256 || (at - first) % 256)
+        return -1;
+    const int i = (int)((at - first) / 256);
+    const __m256i mul = _mm256_set1_epi16((short)i), step = _mm256_set1_epi16(32);
+    // Entries 0-7, 16-23 and 8-15, 24-31 of each 32, so that the in-lane
+    // packing puts them in order.
+    __m256i lo = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    __m256i hi = _mm256_add_epi16(lo, _mm256_set1_epi16(8));
+    __m256i same = _mm256_set1_epi8(-1);
+    for (int k = 0; k < 256; k += 32) {
+        __m256i want = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(lo, mul), 8),
+                                           _mm256_srli_epi16(_mm256_mullo_epi16(hi, mul), 8));
+        same = _mm256_and_si256(
+            same, _mm256_cmpeq_epi8(want, _mm256_loadu_si256((const __m256i *)(w + k))));
+        lo = _mm256_add_epi16(lo, step);
+        hi = _mm256_add_epi16(hi, step);
+    }
+    return _mm256_movemask_epi8(same) == -1 ? i : -1;
+}
+// Channels 0-2 of eight 32-bit values through the weights of a row whose
+// multiplier stands in every 16-bit lane of mul; the top byte cleared.
+inline __m256i weigh_row32(__m256i v, __m256i mul)
+{
+    __m256i rb = _mm256_and_si256(v, _mm256_set1_epi32(0x00ff00ff));
+    __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xff));
+    rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, mul), 8);
+    g = _mm256_srli_epi16(_mm256_mullo_epi16(g, mul), 8);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+}
 struct V {
     static constexpr bool handles(int r, bool)
     {
@@ -352,15 +391,25 @@ struct V {
             }
             if constexpr (R == R_ALPHA || R == R_ALPHAONE) {
                 // The source part of a blend depends on the pen alone.
-                alignas(32) UINT32 sv[16] = {};
-                const UINT8 *S = c.src_weights;
-                for (UINT32 k = 0; k < t.pen_limit; k++) {
-                    UINT32 v = c.pens[k];
-                    sv[k] = S[v & 255] | (UINT32)S[(v >> 8) & 255] << 8 |
-                            (UINT32)S[(v >> 16) & 255] << 16;
+                int row = weight_row(c.src_weights);
+                if (row >= 0) {
+                    const __m256i mul = _mm256_set1_epi16((short)row);
+                    t.sv32_lo = weigh_row32(t.pen32_lo, mul);
+                    t.sv32_hi = weigh_row32(t.pen32_hi, mul);
+                } else {
+                    alignas(32) UINT32 sv[16] = {};
+                    const UINT8 *S = c.src_weights;
+                    for (UINT32 k = 0; k < t.pen_limit; k++) {
+                        UINT32 v = c.pens[k];
+                        sv[k] = S[v & 255] | (UINT32)S[(v >> 8) & 255] << 8 |
+                                (UINT32)S[(v >> 16) & 255] << 16;
+                    }
+                    t.sv32_lo = _mm256_load_si256((const __m256i *)sv);
+                    t.sv32_hi = _mm256_load_si256((const __m256i *)(sv + 8));
                 }
-                t.sv32_lo = _mm256_load_si256((const __m256i *)sv);
-                t.sv32_hi = _mm256_load_si256((const __m256i *)(sv + 8));
+                row = weight_row(c.dst_weights);
+                t.dw32_row = row >= 0;
+                t.dw32 = _mm256_set1_epi16((short)row);
             }
         }
         if constexpr (PRI) {
@@ -430,6 +479,7 @@ struct V {
         return _mm_shuffle_epi8(
             p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     }
+    static __m256i weigh_row32(__m256i v, __m256i mul) { return dc_avx2::weigh_row32(v, mul); }
     static __m128i reverse8(__m128i p)
     {
         return _mm_shuffle_epi8(

@@ -3,6 +3,8 @@
 // priority protocol; plus the worked examples and the refused requests.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "graphics/drawcore.h"
 #include "graphics/drawcore_blocks.h"
 #include "graphics/drawpath.h"
@@ -405,6 +407,39 @@ TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWholeEightByEightEleme
             {{8, 8, 16, 16, 0}, {8, 8, 18, 16, 0}, {8, 8, 5, 4, 0}, {8, 8, 16, 16, 1}}, &runs,
             &paths);
         EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 4 * 2) << "depth " << depth;
+    }
+}
+
+// The blends read whatever weight tables are installed: tables of their
+// own, a row of the alpha table with one weight changed, and the first and
+// last rows, on every path against the reference.
+TEST_F(DrawgfxTest, EveryPathBlendsThroughAnyWeightTables)
+{
+    std::array<UINT8, 256> own_s, own_d;
+    for (size_t i = 0; i < 256; i++) {
+        own_s[i] = (UINT8)rng();
+        own_d[i] = (UINT8)rng();
+    }
+    const UINT8 kept = alpha_table[200][77];
+    const struct {
+        const UINT8 *s, *d;
+        bool change;
+    } tables[] = {
+        {own_s.data(), own_d.data(), false},
+        {alpha_table[200], alpha_table[200], true},
+        {alpha_table[0], alpha_table[256], false},
+        {alpha_table[256], alpha_table[0], false},
+    };
+    for (const auto &tb : tables) {
+        alpha_source_weights = tb.s;
+        alpha_dest_weights = tb.d;
+        if (tb.change)
+            alpha_table[200][77] = (UINT8)(kept ^ 0x5a);
+        int runs = 0, paths = 0;
+        every_path_against_reference(rng, remapped, lookup, 32,
+                                     {{8, 8, 16, 16, 0}, {13, 6, 16, 16}}, &runs, &paths);
+        alpha_table[200][77] = kept;
+        EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 2 * 2);
     }
 }
 
