@@ -209,7 +209,7 @@ struct V {
     }
     static constexpr bool handles32(int, bool) { return false; }
     template <int R, bool RAW, bool PRI>
-    static void prepare(VecTables &t, const RuleState &, int pen_count)
+    __attribute__((always_inline)) static void prepare(VecTables &t, const RuleState &, int pen_count)
     {
         t.pen_limit = (UINT32)std::min(pen_count, 16);
     }
@@ -376,7 +376,7 @@ struct V {
                (!raw && (r == R_ALPHA || r == R_ALPHAONE));
     }
     template <int R, bool RAW, bool PRI>
-    static void prepare32(VecTables &t, const RuleState &c, int pen_count)
+    __attribute__((always_inline)) static void prepare32(VecTables &t, const RuleState &c, int pen_count)
     {
         if constexpr (!RAW) {
             t.pen_limit = (UINT32)std::min(pen_count, 16);
@@ -422,7 +422,7 @@ struct V {
         }
     }
     template <int R, bool RAW, bool PRI>
-    static void prepare(VecTables &t, const RuleState &c, int pen_count)
+    __attribute__((always_inline)) static void prepare(VecTables &t, const RuleState &c, int pen_count)
     {
         if constexpr (!RAW) {
             t.pen_limit = (UINT32)std::min(pen_count, 16);
