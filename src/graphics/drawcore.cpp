@@ -585,6 +585,13 @@ inline ptrdiff_t pitch_of(const Bitmap *b)
     return (const Px *)b->line[1] - (const Px *)b->line[0];
 }
 
+// Kept out of the drawing bodies: the message of a refused pen mode.
+[[gnu::noinline, gnu::cold]] void refuse_mode(const Bitmap *pri_bitmap)
+{
+    message_show("%s", pri_bitmap ? "pdrawgfx pen mode not supported"
+                                  : "drawgfx pen mode not supported");
+}
+
 template <class Px>
 void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, int flipx,
                   int flipy, int sx, int sy, const ClipRect *clip, PenMode mode, INT32 trans,
@@ -609,11 +616,9 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     if (machine_tracks_dirty())
         osd_dirty_rect(x0, y0, x1, y1);
 
-    const char *refusal = pri_bitmap ? "pdrawgfx pen mode not supported"
-                                     : "drawgfx pen mode not supported";
     UINT32 m = (UINT32)mode;
     if (m >= (UINT32)PEN_MODE_COUNT || mode_rules[m].rule < 0) {
-        message_show("%s", refusal);
+        refuse_mode(pri_bitmap);
         return;
     }
     if (sizeof(Px) == 1 && (m == PEN_MODE_ALPHA_ONE || m == PEN_MODE_ALPHA))
@@ -628,9 +633,10 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     a.top_skip = y0 - sy;
     a.flipx = flipx;
     a.flipy = flipy;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     a.dst = (Px *)dest->line[y0] + x0;
-    a.dst_width = x1 - x0 + 1;
-    a.dst_height = y1 - y0 + 1;
+    a.dst_width = w;
+    a.dst_height = h;
     a.dst_modulo = (int)pitch_of<Px>(dest);
     a.pens = gfx->colortable ? gfx->colortable + (size_t)color * gfx->color_granularity : nullptr;
     a.colour_base = color;
@@ -653,7 +659,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         a.colour_base = (UINT32)(a.pens - remapped);
     }
     if (!mr.raw && !a.pens) {
-        message_show("%s", refusal);
+        refuse_mode(pri_bitmap);
         return;
     }
     if (m == PEN_MODE_COLOR) {
@@ -662,7 +668,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         if (!Machine->game_colortable || len == 0 ||
             !pointer_in(a.pens, remapped, len * 4) ||
             (size_t)(a.pens - remapped) + (size_t)gfx->color_granularity > len) {
-            message_show("%s", refusal);
+            refuse_mode(pri_bitmap);
             return;
         }
         a.pen_colours = Machine->game_colortable + (a.pens - remapped);
@@ -671,13 +677,15 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         a.trans = trans & 0xff;
         a.alpha_pen = (trans >> 8) & 0xff;
     }
-    size_t index = (size_t)(mr.raw << 3 | ((gfx->flags & GFXSET_PACKED) ? 4 : 0) |
-                            (a.pri ? 2 : 0) | ((gfx->flags & GFXSET_AXES_SWAPPED) ? 1 : 0));
-    // Tested on the locals: a test of the stored pair would be read as one
-    // wide load that cannot take its value from the two narrow stores.
-    if (!(index & 5) && gfx->width == 8 && gfx->height == 8 && x0 == sx && y0 == sy &&
-        x1 - x0 == 7 && y1 - y0 == 7)
-        index = MOVER_WHOLE8 + (index >> 2 | (index >> 1 & 1));
+    const bool packed = gfx->flags & GFXSET_PACKED, swapped = gfx->flags & GFXSET_AXES_SWAPPED;
+    // A whole 8x8 element: all of it visible. Tested on the locals: a test
+    // of the stored pair would be read as one wide load that cannot take
+    // its value from the two narrow stores.
+    size_t index;
+    if (!packed && !swapped && w == 8 && h == 8 && gfx->width == 8 && gfx->height == 8)
+        index = MOVER_WHOLE8 + (size_t)(mr.raw << 1 | (a.pri ? 1 : 0));
+    else
+        index = (size_t)(mr.raw << 3 | (packed ? 4 : 0) | (a.pri ? 2 : 0) | (swapped ? 1 : 0));
     table[mr.rule][index](a);
 }
 
