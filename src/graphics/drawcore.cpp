@@ -610,9 +610,20 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     const auto &table = scalar_table;
 #endif
     int x0, x1, y0, y1;
-    if (!clip_span(sx, gfx->width, dest->width, clip, true, &x0, &x1) ||
-        !clip_span(sy, gfx->height, dest->height, clip, false, &y0, &y1))
+    const int gw = gfx->width, gh = gfx->height;
+    if (sx >= 0 && sy >= 0 && gw > 0 && gh > 0 && sx <= dest->width - gw &&
+        sy <= dest->height - gh &&
+        (!clip || (sx >= clip->min_x && sy >= clip->min_y && sx + gw - 1 <= clip->max_x &&
+                   sy + gh - 1 <= clip->max_y))) {
+        // Wholly inside the bitmap and the clip, the usual case, at one test.
+        x0 = sx;
+        x1 = sx + gw - 1;
+        y0 = sy;
+        y1 = sy + gh - 1;
+    } else if (!clip_span(sx, gw, dest->width, clip, true, &x0, &x1) ||
+               !clip_span(sy, gh, dest->height, clip, false, &y0, &y1)) {
         return;
+    }
     if (machine_tracks_dirty())
         osd_dirty_rect(x0, y0, x1, y1);
 
