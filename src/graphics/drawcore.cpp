@@ -51,6 +51,9 @@ struct MoverArgs {
     int pen_count;  // lookup colours: the entries known to exist (0: unknown)
 };
 
+// The mover table's row: 16 general movers, then 4 for whole 8x8 elements.
+constexpr size_t MOVER_WHOLE8 = 16, MOVER_ROW = 20;
+
 // What the pixel rule reads, settled once per call.
 struct RuleState {
     const UINT32 *pens;
@@ -172,6 +175,8 @@ struct VecTables {
     __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
     __m256i pen32_lo, pen32_hi;  // pens 0-7 and 8-15 whole, for 32-bit rows
     __m256i sv32_lo, sv32_hi;    // the same through the source weights
+    __m256i dw32;            // 32-bit rows: the destination weights' row as 16-bit lanes
+    bool dw32_row;           // whether the destination weights are a row (dw32 valid)
     UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi (pen32_lo, pen32_hi)
 };
 #else
@@ -204,7 +209,7 @@ struct V {
     }
     static constexpr bool handles32(int, bool) { return false; }
     template <int R, bool RAW, bool PRI>
-    static void prepare(VecTables &t, const RuleState &, int pen_count)
+    __attribute__((always_inline)) static void prepare(VecTables &t, const RuleState &, int pen_count)
     {
         t.pen_limit = (UINT32)std::min(pen_count, 16);
     }
@@ -216,6 +221,11 @@ struct V {
         p = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xb1), 0xb1);
         return _mm_or_si128(_mm_slli_epi16(p, 8), _mm_srli_epi16(p, 8));
     }
+    // Bytes 0-7 reversed into bytes 0-7, the rest zero.
+    static __m128i reverse8(__m128i p) { return _mm_srli_si128(reverse(p), 8); }
+    static bool fits64(const VecTables &, const UINT8 *) { return false; }
+    // This path draws no 32-bit rows: named for the shared row code only.
+    static __m256i weigh_row32(__m256i v, __m256i mul);
     // Whether every drawn pen (draw: 0xff bytes) lies below the table's limit.
     static bool fits(const VecTables &t, __m128i p, __m128i draw)
     {
@@ -317,6 +327,41 @@ inline __m128i table32(__m128i lo, __m128i hi, __m128i idx)
     return _mm_blendv_epi8(_mm_shuffle_epi8(lo, idx), _mm_shuffle_epi8(hi, idx),
                            _mm_cmpgt_epi8(idx, _mm_set1_epi8(15)));
 }
+// The row i of alpha_table a weight table is, while it holds that row's
+// weights (v * i) >> 8 (nothing else writes the rows, but a table may point
+// elsewhere or be written): i, else -1. The weights then go by multiplying.
+int weight_row(const UINT8 *w)
+{
+    uintptr_t at = (uintptr_t)w, first = (uintptr_t)alpha_table[0];
+    if (at < first || at - first > 256 * 256 || (at - first) % 256)
+        return -1;
+    const int i = (int)((at - first) / 256);
+    const __m256i mul = _mm256_set1_epi16((short)i), step = _mm256_set1_epi16(32);
+    // Entries 0-7, 16-23 and 8-15, 24-31 of each 32, so that the in-lane
+    // packing puts them in order.
+    __m256i lo = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    __m256i hi = _mm256_add_epi16(lo, _mm256_set1_epi16(8));
+    __m256i same = _mm256_set1_epi8(-1);
+    for (int k = 0; k < 256; k += 32) {
+        __m256i want = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(lo, mul), 8),
+                                           _mm256_srli_epi16(_mm256_mullo_epi16(hi, mul), 8));
+        same = _mm256_and_si256(
+            same, _mm256_cmpeq_epi8(want, _mm256_loadu_si256((const __m256i *)(w + k))));
+        lo = _mm256_add_epi16(lo, step);
+        hi = _mm256_add_epi16(hi, step);
+    }
+    return _mm256_movemask_epi8(same) == -1 ? i : -1;
+}
+// Channels 0-2 of eight 32-bit values through the weights of a row whose
+// multiplier stands in every 16-bit lane of mul; the top byte cleared.
+inline __m256i weigh_row32(__m256i v, __m256i mul)
+{
+    __m256i rb = _mm256_and_si256(v, _mm256_set1_epi32(0x00ff00ff));
+    __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xff));
+    rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, mul), 8);
+    g = _mm256_srli_epi16(_mm256_mullo_epi16(g, mul), 8);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+}
 struct V {
     static constexpr bool handles(int r, bool)
     {
@@ -331,29 +376,40 @@ struct V {
                (!raw && (r == R_ALPHA || r == R_ALPHAONE));
     }
     template <int R, bool RAW, bool PRI>
-    static void prepare32(VecTables &t, const RuleState &c, int pen_count)
+    __attribute__((always_inline)) static void prepare32(VecTables &t, const RuleState &c, int pen_count)
     {
         if constexpr (!RAW) {
             t.pen_limit = (UINT32)std::min(pen_count, 16);
-            alignas(32) UINT32 pens[16] = {};
-            const UINT32 *from = c.pens;
-            if (t.pen_limit < 16) {
+            if (t.pen_limit == 16) {
+                t.pen32_lo = _mm256_loadu_si256((const __m256i *)c.pens);
+                t.pen32_hi = _mm256_loadu_si256((const __m256i *)(c.pens + 8));
+            } else {
+                alignas(32) UINT32 pens[16] = {};
                 std::copy(c.pens, c.pens + t.pen_limit, pens);
-                from = pens;
+                t.pen32_lo = _mm256_load_si256((const __m256i *)pens);
+                t.pen32_hi = _mm256_load_si256((const __m256i *)(pens + 8));
             }
-            t.pen32_lo = _mm256_loadu_si256((const __m256i *)from);
-            t.pen32_hi = _mm256_loadu_si256((const __m256i *)(from + 8));
             if constexpr (R == R_ALPHA || R == R_ALPHAONE) {
                 // The source part of a blend depends on the pen alone.
-                alignas(32) UINT32 sv[16] = {};
-                const UINT8 *S = c.src_weights;
-                for (UINT32 k = 0; k < t.pen_limit; k++) {
-                    UINT32 v = c.pens[k];
-                    sv[k] = S[v & 255] | (UINT32)S[(v >> 8) & 255] << 8 |
-                            (UINT32)S[(v >> 16) & 255] << 16;
+                int row = weight_row(c.src_weights);
+                if (row >= 0) {
+                    const __m256i mul = _mm256_set1_epi16((short)row);
+                    t.sv32_lo = weigh_row32(t.pen32_lo, mul);
+                    t.sv32_hi = weigh_row32(t.pen32_hi, mul);
+                } else {
+                    alignas(32) UINT32 sv[16] = {};
+                    const UINT8 *S = c.src_weights;
+                    for (UINT32 k = 0; k < t.pen_limit; k++) {
+                        UINT32 v = c.pens[k];
+                        sv[k] = S[v & 255] | (UINT32)S[(v >> 8) & 255] << 8 |
+                                (UINT32)S[(v >> 16) & 255] << 16;
+                    }
+                    t.sv32_lo = _mm256_load_si256((const __m256i *)sv);
+                    t.sv32_hi = _mm256_load_si256((const __m256i *)(sv + 8));
                 }
-                t.sv32_lo = _mm256_load_si256((const __m256i *)sv);
-                t.sv32_hi = _mm256_load_si256((const __m256i *)(sv + 8));
+                row = weight_row(c.dst_weights);
+                t.dw32_row = row >= 0;
+                t.dw32 = _mm256_set1_epi16((short)row);
             }
         }
         if constexpr (PRI) {
@@ -366,7 +422,7 @@ struct V {
         }
     }
     template <int R, bool RAW, bool PRI>
-    static void prepare(VecTables &t, const RuleState &c, int pen_count)
+    __attribute__((always_inline)) static void prepare(VecTables &t, const RuleState &c, int pen_count)
     {
         if constexpr (!RAW) {
             t.pen_limit = (UINT32)std::min(pen_count, 16);
@@ -423,9 +479,23 @@ struct V {
         return _mm_shuffle_epi8(
             p, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     }
+    static __m256i weigh_row32(__m256i v, __m256i mul) { return dc_avx2::weigh_row32(v, mul); }
+    static __m128i reverse8(__m128i p)
+    {
+        return _mm_shuffle_epi8(
+            p, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1));
+    }
     static bool fits(const VecTables &t, __m128i p, __m128i draw)
     {
         return _mm_testz_si128(_mm_subs_epu8(p, _mm_set1_epi8((char)(t.pen_limit - 1))), draw);
+    }
+    // Whether all 64 pens from s lie below the table's limit.
+    static bool fits64(const VecTables &t, const UINT8 *s)
+    {
+        const __m256i *S = (const __m256i *)s;
+        __m256i top = _mm256_max_epu8(_mm256_loadu_si256(S), _mm256_loadu_si256(S + 1));
+        __m256i over = _mm256_subs_epu8(top, _mm256_set1_epi8((char)(t.pen_limit - 1)));
+        return _mm256_testz_si256(over, over);
     }
     static void put16(UINT16 *d, __m128i draw, bool all, __m128i v0, __m128i v1)
     {
@@ -512,7 +582,14 @@ inline bool clip_span(int pos, int size, int limit, const ClipRect *clip, bool h
 template <class Px>
 inline ptrdiff_t pitch_of(const Bitmap *b)
 {
-    return ((const UINT8 *)b->line[1] - (const UINT8 *)b->line[0]) / (ptrdiff_t)sizeof(Px);
+    return (const Px *)b->line[1] - (const Px *)b->line[0];
+}
+
+// Kept out of the drawing bodies: the message of a refused pen mode.
+[[gnu::noinline, gnu::cold]] void refuse_mode(const Bitmap *pri_bitmap)
+{
+    message_show("%s", pri_bitmap ? "pdrawgfx pen mode not supported"
+                                  : "drawgfx pen mode not supported");
 }
 
 template <class Px>
@@ -533,17 +610,26 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     const auto &table = scalar_table;
 #endif
     int x0, x1, y0, y1;
-    if (!clip_span(sx, gfx->width, dest->width, clip, true, &x0, &x1) ||
-        !clip_span(sy, gfx->height, dest->height, clip, false, &y0, &y1))
+    const int gw = gfx->width, gh = gfx->height;
+    if (sx >= 0 && sy >= 0 && gw > 0 && gh > 0 && sx <= dest->width - gw &&
+        sy <= dest->height - gh &&
+        (!clip || (sx >= clip->min_x && sy >= clip->min_y && sx + gw - 1 <= clip->max_x &&
+                   sy + gh - 1 <= clip->max_y))) {
+        // Wholly inside the bitmap and the clip, the usual case, at one test.
+        x0 = sx;
+        x1 = sx + gw - 1;
+        y0 = sy;
+        y1 = sy + gh - 1;
+    } else if (!clip_span(sx, gw, dest->width, clip, true, &x0, &x1) ||
+               !clip_span(sy, gh, dest->height, clip, false, &y0, &y1)) {
         return;
+    }
     if (machine_tracks_dirty())
         osd_dirty_rect(x0, y0, x1, y1);
 
-    const char *refusal = pri_bitmap ? "pdrawgfx pen mode not supported"
-                                     : "drawgfx pen mode not supported";
     UINT32 m = (UINT32)mode;
     if (m >= (UINT32)PEN_MODE_COUNT || mode_rules[m].rule < 0) {
-        message_show("%s", refusal);
+        refuse_mode(pri_bitmap);
         return;
     }
     if (sizeof(Px) == 1 && (m == PEN_MODE_ALPHA_ONE || m == PEN_MODE_ALPHA))
@@ -558,9 +644,10 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
     a.top_skip = y0 - sy;
     a.flipx = flipx;
     a.flipy = flipy;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     a.dst = (Px *)dest->line[y0] + x0;
-    a.dst_width = x1 - x0 + 1;
-    a.dst_height = y1 - y0 + 1;
+    a.dst_width = w;
+    a.dst_height = h;
     a.dst_modulo = (int)pitch_of<Px>(dest);
     a.pens = gfx->colortable ? gfx->colortable + (size_t)color * gfx->color_granularity : nullptr;
     a.colour_base = color;
@@ -583,7 +670,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         a.colour_base = (UINT32)(a.pens - remapped);
     }
     if (!mr.raw && !a.pens) {
-        message_show("%s", refusal);
+        refuse_mode(pri_bitmap);
         return;
     }
     if (m == PEN_MODE_COLOR) {
@@ -592,7 +679,7 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         if (!Machine->game_colortable || len == 0 ||
             !pointer_in(a.pens, remapped, len * 4) ||
             (size_t)(a.pens - remapped) + (size_t)gfx->color_granularity > len) {
-            message_show("%s", refusal);
+            refuse_mode(pri_bitmap);
             return;
         }
         a.pen_colours = Machine->game_colortable + (a.pens - remapped);
@@ -601,8 +688,15 @@ void drawgfx_body(Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 color, in
         a.trans = trans & 0xff;
         a.alpha_pen = (trans >> 8) & 0xff;
     }
-    int index = mr.raw << 3 | ((gfx->flags & GFXSET_PACKED) ? 4 : 0) | (a.pri ? 2 : 0) |
-                ((gfx->flags & GFXSET_AXES_SWAPPED) ? 1 : 0);
+    const bool packed = gfx->flags & GFXSET_PACKED, swapped = gfx->flags & GFXSET_AXES_SWAPPED;
+    // A whole 8x8 element: all of it visible. Tested on the locals: a test
+    // of the stored pair would be read as one wide load that cannot take
+    // its value from the two narrow stores.
+    size_t index;
+    if (!packed && !swapped && w == 8 && h == 8 && gfx->width == 8 && gfx->height == 8)
+        index = MOVER_WHOLE8 + (size_t)(mr.raw << 1 | (a.pri ? 1 : 0));
+    else
+        index = (size_t)(mr.raw << 3 | (packed ? 4 : 0) | (a.pri ? 2 : 0) | (swapped ? 1 : 0));
     table[mr.rule][index](a);
 }
 

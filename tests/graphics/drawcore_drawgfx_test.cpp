@@ -3,6 +3,8 @@
 // priority protocol; plus the worked examples and the refused requests.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "graphics/drawcore.h"
 #include "graphics/drawcore_blocks.h"
 #include "graphics/drawpath.h"
@@ -17,8 +19,9 @@ struct TestSet {
     std::vector<UINT8> logical;  // E(x, y) at y * w + x
     std::vector<UINT8> data;
     int w, h;
+    // spare: bytes beyond each stored row (-1: 0 to 4 at random).
     TestSet(int w_, int h_, bool packed, bool swapped, std::mt19937 &rng, UINT32 *colortable,
-            int trans_pen, int pen_range = 256)
+            int trans_pen, int pen_range = 256, int spare = -1)
         : w(w_), h(h_)
     {
         logical.resize((size_t)w * h);
@@ -32,7 +35,7 @@ struct TestSet {
             }
         }
         int rows = swapped ? w : h, per = swapped ? h : w;
-        int modulo = (packed ? (per + 1) / 2 : per) + (int)(rng() % 5);
+        int modulo = (packed ? (per + 1) / 2 : per) + (spare < 0 ? (int)(rng() % 5) : spare);
         int element = modulo * rows + 3;  // odd: elements start unaligned
         data.assign((size_t)element * 2 + 8, 0xee);
         UINT8 *e = data.data() + element;
@@ -288,6 +291,7 @@ TEST_F(DrawgfxTest, EveryModeShapeAndFlipMatchesThePerPixelReference)
 // and the paths run.
 struct PathSize {
     int w, h, pen_range, granularity;
+    int spare = -1;  // as TestSet's
 };
 void every_path_against_reference(std::mt19937 &rng, std::vector<UINT32> &remapped,
                                   const std::vector<UINT16> &lookup, int depth,
@@ -322,7 +326,7 @@ void every_path_against_reference(std::mt19937 &rng, std::vector<UINT32> &remapp
                                 Case c{depth, mode, false, false, pri != 0, flips & 1, flips >> 1,
                                        pl.sx, pl.sy, pl.has_clip, pl.clip, trans};
                                 TestSet ts(sz.w, sz.h, false, false, rng, remapped.data(),
-                                           trans & 0xff, sz.pen_range);
+                                           trans & 0xff, sz.pen_range, sz.spare);
                                 ts.set.color_granularity = sz.granularity;
                                 TestBitmap dst(DW, DH, depth);
                                 TestBitmap pb(DW, DH, 8);
@@ -386,6 +390,56 @@ TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnNarrowRows)
                                      {{8, 8, 16, 16}, {13, 6, 16, 16}, {24, 3, 17, 16}, {11, 4, 5, 4}},
                                      &runs, &paths);
         EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 4 * 2) << "depth " << depth;
+    }
+}
+
+// Whole 8x8 elements whose 64 pens are stored together take the pen range
+// test once per element: pens all in range, some beyond the colour's
+// entries (the whole element then goes row by row), and few entries.
+TEST_F(DrawgfxTest, EveryPathMatchesThePerPixelReferenceOnWholeEightByEightElements)
+{
+    alpha_source_weights = alpha_table[160];
+    alpha_dest_weights = alpha_table[112];
+    for (int depth : {16, 32}) {
+        int runs = 0, paths = 0;
+        every_path_against_reference(
+            rng, remapped, lookup, depth,
+            {{8, 8, 16, 16, 0}, {8, 8, 18, 16, 0}, {8, 8, 5, 4, 0}, {8, 8, 16, 16, 1}}, &runs,
+            &paths);
+        EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 4 * 2) << "depth " << depth;
+    }
+}
+
+// The blends read whatever weight tables are installed: tables of their
+// own, a row of the alpha table with one weight changed, and the first and
+// last rows, on every path against the reference.
+TEST_F(DrawgfxTest, EveryPathBlendsThroughAnyWeightTables)
+{
+    std::array<UINT8, 256> own_s, own_d;
+    for (size_t i = 0; i < 256; i++) {
+        own_s[i] = (UINT8)rng();
+        own_d[i] = (UINT8)rng();
+    }
+    const UINT8 kept = alpha_table[200][77];
+    const struct {
+        const UINT8 *s, *d;
+        bool change;
+    } tables[] = {
+        {own_s.data(), own_d.data(), false},
+        {alpha_table[200], alpha_table[200], true},
+        {alpha_table[0], alpha_table[256], false},
+        {alpha_table[256], alpha_table[0], false},
+    };
+    for (const auto &tb : tables) {
+        alpha_source_weights = tb.s;
+        alpha_dest_weights = tb.d;
+        if (tb.change)
+            alpha_table[200][77] = (UINT8)(kept ^ 0x5a);
+        int runs = 0, paths = 0;
+        every_path_against_reference(rng, remapped, lookup, 32,
+                                     {{8, 8, 16, 16, 0}, {13, 6, 16, 16}}, &runs, &paths);
+        alpha_table[200][77] = kept;
+        EXPECT_EQ(runs, paths * 12 * 2 * 4 * 5 * 2 * 2);
     }
 }
 
