@@ -201,7 +201,8 @@ struct M68kOpcodeEntry {
     UINT32 match;
     UINT8 cycles[3];     // 68000, 68010, 68020
     UINT8 pad;
-    m68k_body body;      // handler's body, run inline by the execute loop; null: none
+    m68k_body body;      // handler's body, run inline by the execute loop
+    bool has_body;       // body is set (a test the compiler can make at compile time)
 };
 
 // One family's rows, ending with an all-zero row.

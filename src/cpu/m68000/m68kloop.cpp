@@ -2,8 +2,8 @@
 // unit (m68k_ops_<family>.h), so that the loop runs them inline: PC, the
 // flag words, IR and the cycle count stay in locals for the whole slice
 // (M68kHot, m68kops.h), written back only around what runs outside the
-// bodies. The loop dispatches through a dense switch on a case number per
-// opcode, taken from the same rows as the jump table; an opcode whose
+// bodies. The loop dispatches through a table of case addresses on a case
+// number per opcode, taken from the same rows as the jump table; an opcode whose
 // handler has no body in the rows (or that was set in the table by hand)
 // is the table's call.
 #include "cpu/m68000/m68k_ops_abcd_addx.h"
@@ -49,12 +49,38 @@ namespace {
 
 // The rows with a body, in the order of the families above (the loop's
 // cases are 1 + their index here).
+// Whether the loop runs a row's body inline: every row with a body. Each
+// inline body costs the loop's unit compile time and memory; the sanitizer
+// builds, whose compile of the unit would take many times as long and far
+// more memory, inline only the rows whose operands are registers (the
+// others take the table's call).
+#if defined(__SANITIZE_ADDRESS__)
+#define M68K_LOOP_ALL_BODIES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define M68K_LOOP_ALL_BODIES 0
+#endif
+#endif
+#ifndef M68K_LOOP_ALL_BODIES
+#define M68K_LOOP_ALL_BODIES 1
+#endif
+
+constexpr bool m68k_row_inline(const M68kOpcodeEntry &row)
+{
+    if (!row.has_body) return false;
+    if (M68K_LOOP_ALL_BODIES) return true;
+    if ((row.mask & 0x38) == 0x38 && ((row.match >> 3) & 7) >= 2) return false;
+    if ((row.mask & 0x3F) == 0x3F) return false;
+    bool move = (row.match & 0xC000) == 0 && (row.match & 0x3000) != 0;
+    if (move && ((row.match >> 6) & 7) >= 2) return false;
+    return true;
+}
 template <class... Sets> constexpr std::size_t m68k_body_row_count(const Sets *...sets)
 {
     std::size_t n = 0;
     auto count = [&n](const M68kOpcodeEntry *row) {
-        for (; row->handler; row++)
-            if (row->body) n++;
+        for (; row->mask; row++)   // the closing row is all zero
+            if (m68k_row_inline(*row)) n++;
     };
     (count(sets), ...);
     return n;
@@ -65,8 +91,8 @@ template <std::size_t N, class... Sets> constexpr std::array<M68kOpcodeEntry, N>
     std::array<M68kOpcodeEntry, N> out{};
     std::size_t i = 0;
     auto put = [&](const M68kOpcodeEntry *row) {
-        for (; row->handler; row++)
-            if (row->body) out[i++] = *row;
+        for (; row->mask; row++)
+            if (m68k_row_inline(*row)) out[i++] = *row;
     };
     (put(sets), ...);
     return out;
@@ -112,8 +138,8 @@ template <std::size_t N, class... Sets> constexpr std::array<M68kOpcodeEntry, N>
 constexpr std::size_t m68k_loop_body_count = m68k_body_row_count(M68K_FAMILY_SETS);
 constexpr auto m68k_loop_rows = m68k_body_rows<m68k_loop_body_count>(M68K_FAMILY_SETS);
 
-constexpr int M68K_LOOP_CASES = 2048;
-static_assert(m68k_loop_body_count <= M68K_LOOP_CASES, "more bodies than loop cases");
+constexpr int M68K_LOOP_CASES = M68K_LOOP_ALL_BODIES ? 2048 : 512;
+static_assert(m68k_loop_body_count < M68K_LOOP_CASES, "more bodies than loop cases");
 
 // The loop's case of each opcode: 0 the jump table's call.
 UINT16 m68k_loop_case_of[0x10000];
@@ -141,14 +167,53 @@ void m68k_build_loop_cases()
     }
 }
 
-#define M68K_CASE(n) case n: m68k_loop_case<n>(h); break;
-#define M68K_CASES4(n) M68K_CASE(n) M68K_CASE(n + 1) M68K_CASE(n + 2) M68K_CASE(n + 3)
-#define M68K_CASES16(n) M68K_CASES4(n) M68K_CASES4(n + 4) M68K_CASES4(n + 8) M68K_CASES4(n + 12)
-#define M68K_CASES64(n) M68K_CASES16(n) M68K_CASES16(n + 16) M68K_CASES16(n + 32) M68K_CASES16(n + 48)
-#define M68K_CASES256(n) M68K_CASES64(n) M68K_CASES64(n + 64) M68K_CASES64(n + 128) M68K_CASES64(n + 192)
-#define M68K_CASES1024(n) M68K_CASES256(n) M68K_CASES256(n + 256) M68K_CASES256(n + 512) M68K_CASES256(n + 768)
+// The loop's cases by binary number (0b...: the labels' names are pasted
+// from its digits): M68K_CASES11(0b, X) is X of every case from 0 to 2047,
+// M68K_CASES9(0b, X) from 0 to 511.
+#define M68K_CASES1(p, X) X(p##0) X(p##1)
+#define M68K_CASES2(p, X) M68K_CASES1(p##0, X) M68K_CASES1(p##1, X)
+#define M68K_CASES3(p, X) M68K_CASES2(p##0, X) M68K_CASES2(p##1, X)
+#define M68K_CASES4(p, X) M68K_CASES3(p##0, X) M68K_CASES3(p##1, X)
+#define M68K_CASES5(p, X) M68K_CASES4(p##0, X) M68K_CASES4(p##1, X)
+#define M68K_CASES6(p, X) M68K_CASES5(p##0, X) M68K_CASES5(p##1, X)
+#define M68K_CASES7(p, X) M68K_CASES6(p##0, X) M68K_CASES6(p##1, X)
+#define M68K_CASES8(p, X) M68K_CASES7(p##0, X) M68K_CASES7(p##1, X)
+#define M68K_CASES9(p, X) M68K_CASES8(p##0, X) M68K_CASES8(p##1, X)
+#define M68K_CASES10(p, X) M68K_CASES9(p##0, X) M68K_CASES9(p##1, X)
+#define M68K_CASES11(p, X) M68K_CASES10(p##0, X) M68K_CASES10(p##1, X)
+#if M68K_LOOP_ALL_BODIES
+#define M68K_LOOP_ALL_CASES(X) M68K_CASES11(0b, X)
+#else
+#define M68K_LOOP_ALL_CASES(X) M68K_CASES9(0b, X)
+#endif
 
-int m68k_run_cycles(int budget)
+#define M68K_CASE_ADDRESS(n) &&m68k_case_##n,
+
+// The end of every case: the charge, and the next opcode's fetch and
+// dispatch, from a jump of the case's own (the processor predicts each
+// case's successor apart).
+#define M68K_NEXT                                      \
+    h.cycles -= (INT32)cycles;                         \
+    if (h.cycles <= 0) [[unlikely]]                    \
+        goto slice_end;                                \
+    ir = m68k_fetch_opcode(h);                         \
+    cycles = cycle_table[ir];                          \
+    goto *m68k_case_address[m68k_loop_case_of[ir]];
+
+#define M68K_CASE(n)                                   \
+    m68k_case_##n:                                     \
+    if constexpr (n == 0) {                            \
+        m68k_hot_spill(h);                             \
+        m68k_jump_table[ir]();                         \
+        m68k_hot_fill(h);                              \
+    } else {                                           \
+        m68k_loop_case<n>(h);                          \
+    }                                                  \
+    M68K_NEXT
+
+// (Global common-subexpression elimination only slows a loop of computed
+// jumps down, and its unit's compile.)
+__attribute__((optimize("no-gcse"))) int m68k_run_cycles(int budget)
 {
     M68kRegisterFile &r = m68k_regs();
     if (r.stop_bits) {
@@ -165,21 +230,12 @@ int m68k_run_cycles(int budget)
     const UINT8 *cycle_table = r.cycle_table;
     M68kHot h;
     m68k_hot_fill(h);
-    do {
-        UINT32 ir = m68k_fetch_opcode(h);
-        UINT32 cycles = cycle_table[ir];
-        switch (m68k_loop_case_of[ir]) {
-        case 0:
-            m68k_hot_spill(h);
-            m68k_jump_table[ir]();
-            m68k_hot_fill(h);
-            break;
-        M68K_CASES1024(1) M68K_CASES1024(1025)
-        default:
-            __builtin_unreachable();
-        }
-        h.cycles -= (INT32)cycles;
-    } while (h.cycles > 0);
+    static void *const m68k_case_address[M68K_LOOP_CASES] = {M68K_LOOP_ALL_CASES(M68K_CASE_ADDRESS)};
+    UINT32 ir = m68k_fetch_opcode(h);
+    UINT32 cycles = cycle_table[ir];
+    goto *m68k_case_address[m68k_loop_case_of[ir]];
+    M68K_LOOP_ALL_CASES(M68K_CASE)
+slice_end:
     m68k_hot_spill(h);
     m68k_slice_close();
     r.ppc = r.pc;

@@ -757,13 +757,13 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 template <auto F> constexpr M68kOpcodeEntry m68k_row(UINT32 mask, UINT32 match, UINT8 c000, UINT8 c010, UINT8 c020)
 {
     if constexpr (std::is_same_v<decltype(F), m68k_body>)
-        return {m68k_handler_of<F>, mask, match, {c000, c010, c020}, 0, F};
+        return {m68k_handler_of<F>, mask, match, {c000, c010, c020}, 0, F, true};
     else
-        return {F, mask, match, {c000, c010, c020}, 0, nullptr};
+        return {F, mask, match, {c000, c010, c020}, 0, nullptr, false};
 }
 
 #define M68K_ROW(handler, mask, match, c000, c010, c020) m68k_row<handler>(mask, match, c000, c010, c020)
-#define M68K_ROWS_END { nullptr, 0, 0, { 0, 0, 0 }, 0, nullptr }
+#define M68K_ROWS_END { nullptr, 0, 0, { 0, 0, 0 }, 0, nullptr, false }
 
 // ---------------------------------------------------------------------------
 // Two-operand instruction shapes, shared by the families whose operation is
