@@ -155,6 +155,7 @@ void BM_m68000_dispatch(benchmark::State &state)
         m68k_jump_table[ops[i]] = handlers[i];
         m68k_cycle_tables[0][ops[i]] = 4;
     }
+    m68k_build_loop_cases();   // the two opcodes take the table's call
     m68k_reset_core();
     INT64 cycles = 0;
     for (auto _ : state) cycles += m68k_run_cycles(400000);
@@ -162,6 +163,7 @@ void BM_m68000_dispatch(benchmark::State &state)
         m68k_jump_table[ops[i]] = saved[i];
         m68k_cycle_tables[0][ops[i]] = saved_cycles[i];
     }
+    m68k_build_loop_cases();
     state.counters["instructions"] = benchmark::Counter((double)cycles / 4, benchmark::Counter::kIsRate);
     state.counters["cycles"] = benchmark::Counter((double)cycles, benchmark::Counter::kIsRate);
     memory_shutdown();

@@ -13,6 +13,10 @@
 // ---------------------------------------------------------------------------
 
 using m68k_handler = void (*)();
+// The body of an opcode handler: the instruction on the hot state of the
+// execute loop (m68kops.h).
+struct M68kHot;
+using m68k_body = void (*)(M68kHot &);
 using m68k_int_ack_fn = int (*)(int level);
 using m68k_arg_fn = void (*)(UINT32 arg);
 using m68k_void_fn = void (*)();
@@ -197,6 +201,8 @@ struct M68kOpcodeEntry {
     UINT32 match;
     UINT8 cycles[3];     // 68000, 68010, 68020
     UINT8 pad;
+    m68k_body body;      // handler's body, run inline by the execute loop
+    bool has_body;       // body is set (a test the compiler can make at compile time)
 };
 
 // One family's rows, ending with an all-zero row.
@@ -217,3 +223,6 @@ void m68k_build_jump_table();
 // The same from other row sets (the table's tests build small ones).
 void m68k_build_jump_table_from(const M68kRowSet *sets);
 void m68k_core_init();
+// Brings the execute loop's opcode cases in step with the jump table (after
+// the table is built or changed by hand).
+void m68k_build_loop_cases();

@@ -91,7 +91,7 @@ UINT32 m68k_get_sr_of(const M68kRegisterFile *r)
 
 UINT32 m68k_get_sr() { return m68k_get_sr_of(&m68k_regs()); }
 
-void m68k_set_ccr(UINT32 value) { m68k_put_ccr(value); }
+void m68k_set_ccr(UINT32 value) { m68k_on_registers<m68k_put_ccr>(value); }
 
 static inline UINT32 m68k_bank_slot(UINT32 s, UINT32 m) { return s | ((s >> 1) & m); }
 
@@ -286,50 +286,7 @@ void m68k_core_init()
 // Execute loop
 // ---------------------------------------------------------------------------
 
-// One instruction as the loop runs it; false when the slice is over.
-M68K_ALWAYS_INLINE bool m68k_run_step(const UINT8 *cycle_table)
-{
-    UINT32 ir = m68k_fetch_opcode();
-    UINT32 cycles = cycle_table[ir];
-    m68k_jump_table[ir]();
-    return (m68k_remaining_cycles -= (INT32)cycles) > 0;
-}
-
-// N instructions, each from a call site of its own: the processor predicts
-// each site's target from what ran before it, and several sites tell it
-// more than one (4 and 8 sites ran the opcode test program 1.1x faster
-// than one; 16 no faster than 8).
-constexpr int M68K_DISPATCH_SITES = 8;
-
-template <int N> M68K_ALWAYS_INLINE bool m68k_run_steps(const UINT8 *cycle_table)
-{
-    if constexpr (N == 0) return true;
-    else return m68k_run_step(cycle_table) && m68k_run_steps<N - 1>(cycle_table);
-}
-
-int m68k_run_cycles(int budget)
-{
-    M68kRegisterFile &r = m68k_regs();
-    if (r.stop_bits) {
-        m68k_remaining_cycles = 0;
-        r.int_cycles = 0;
-        return budget;
-    }
-    m68k_slice_budget = budget;
-    m68k_remaining_cycles = budget - (INT32)r.int_cycles;
-    r.int_cycles = 0;
-    m68k_slice_open();
-    // m68k_execute_one, with the opcode's table cycles looked up as the
-    // handler is called: no handler changes IR or the model's cycle table.
-    const UINT8 *cycle_table = r.cycle_table;
-    while (m68k_run_steps<M68K_DISPATCH_SITES>(cycle_table))
-        continue;
-    m68k_slice_close();
-    r.ppc = r.pc;
-    m68k_remaining_cycles -= (INT32)r.int_cycles;
-    r.int_cycles = 0;
-    return m68k_slice_budget - m68k_remaining_cycles;
-}
+// The execute loop, m68k_run_cycles, is in m68kloop.cpp.
 
 int m68k_slice_cycles_used() { return m68k_slice_budget - m68k_remaining_cycles; }
 int m68k_slice_cycles_left() { return m68k_remaining_cycles; }

@@ -4,12 +4,21 @@
 //
 // Adding an instruction family
 // ----------------------------
-// 1. Write the handlers in the family's own unit, m68k_ops_<family>.cpp.
-//    A handler takes nothing and returns nothing; it is a template over
-//    size (1, 2, 4), effective-address mode (M68kEa) and, where it has one,
-//    the condition, and it reads its register fields from IR
-//    (m68k_ir_ry() = bits 0-2, m68k_ir_rx() = bits 9-11).
-// 2. In the same unit, describe the family's forms and let the generator
+// 1. Write the handler bodies in the family's own header, m68k_ops_<family>.h,
+//    and include it in m68kloop.cpp (with its row set in the loop's list,
+//    M68K_FAMILY_SETS). A body takes the hot state, M68kHot &h, and returns
+//    nothing; it is a template over size (1, 2, 4), effective-address mode
+//    (M68kEa) and, where it has one, the condition, and it reads its
+//    register fields from IR (m68k_ir_ry(h) = bits 0-2, m68k_ir_rx(h) =
+//    bits 9-11). PC, IR, the flag words and the cycle count are h's
+//    (h.pc, h.flag_N, h.cycles, ...), everything else is the register
+//    file's. Every function that takes h is M68K_ALWAYS_INLINE, so that
+//    the loop keeps h in registers; what runs outside the bodies (a
+//    function of the register file: exceptions, jumps, SR, callbacks) is
+//    called through m68k_outside<f>(h, ...), a rarely taken rest of a body
+//    through m68k_held<f>(h, ...). The jump table's handler of a body,
+//    m68k_handler_of<body>, runs it on the register file.
+// 2. In the same header, describe the family's forms and let the generator
 //    of m68krows.h make its row set (already declared and listed in
 //    m68ktable.cpp): per form the variants (sizes, conditions, ...) with
 //    their opcode bits, the addressing modes with a row, the base cycles and
@@ -28,16 +37,16 @@
 //    non-empty set, that no two families claim one opcode within a mask
 //    group, and the whole table's shape once all 1962 rows are in.
 // 4. Rows of forms the core rejects (68020-only forms of any family,
-//    BKPT, coprocessor) are all in m68k_ops_rejected.cpp: do not repeat
-//    them. Line A, line F and ILLEGAL are in m68k_ops_control.cpp.
+//    BKPT, coprocessor) are all in m68k_ops_rejected.h: do not repeat
+//    them. Line A, line F and ILLEGAL are in m68k_ops_control.h.
 // 5. Run the single-step suite on the family's files:
 //        m68000_suite ../shared/testdata/m68000 -f ADD -v
 //    Opcodes no row claims yet are counted "without handler", not failed.
 //    Excuse a case only in the harness's one table (suite_excuses in
 //    tests/cpu/m68000/m68000_suite.cpp), with the rule that makes it differ.
 //
-// Cycles: the loop charges the row's cycles after the handler; a handler
-// subtracts run-time extras from m68k_remaining_cycles. An exception that
+// Cycles: the loop charges the row's cycles after the handler; a body
+// subtracts run-time extras from h.cycles (m68k_remaining_cycles outside). An exception that
 // replaces the instruction is charged by its raise function.
 #pragma once
 
@@ -45,6 +54,99 @@
 #include "cpu/m68000/m68kbus.h"
 
 #include <cstring>
+#include <type_traits>
+
+// ---------------------------------------------------------------------------
+// The hot state: what nearly every instruction reads or writes, held by the
+// execute loop in locals for a whole slice and handed to the handler bodies
+// by reference (every function that takes it is inlined, so that it stays
+// in registers). The register file holds it only while something outside
+// the bodies runs: m68k_outside writes it back before such a call and takes
+// it again after it.
+// ---------------------------------------------------------------------------
+
+struct M68kHot {
+    UINT32 pc;
+    UINT32 ppc;
+    UINT32 ir;
+    UINT32 flag_X, flag_N, flag_not_Z, flag_V, flag_C;
+    INT32 cycles;   // m68k_remaining_cycles
+};
+
+M68K_ALWAYS_INLINE void m68k_hot_spill(const M68kHot &h)
+{
+    M68kRegisterFile &r = m68k_regs();
+    r.pc = h.pc;
+    r.ppc = h.ppc;
+    r.ir = h.ir;
+    r.flag_X = h.flag_X;
+    r.flag_N = h.flag_N;
+    r.flag_not_Z = h.flag_not_Z;
+    r.flag_V = h.flag_V;
+    r.flag_C = h.flag_C;
+    m68k_remaining_cycles = h.cycles;
+}
+
+M68K_ALWAYS_INLINE void m68k_hot_fill(M68kHot &h)
+{
+    const M68kRegisterFile &r = m68k_regs();
+    h.pc = r.pc;
+    h.ppc = r.ppc;
+    h.ir = r.ir;
+    h.flag_X = r.flag_X;
+    h.flag_N = r.flag_N;
+    h.flag_not_Z = r.flag_not_Z;
+    h.flag_V = r.flag_V;
+    h.flag_C = r.flag_C;
+    h.cycles = m68k_remaining_cycles;
+}
+
+// A call of F, a function of the register file (exceptions, jumps, slots
+// of the bus, the cold halves of fetches), from a body.
+template <auto F, class... A> M68K_ALWAYS_INLINE auto m68k_outside(M68kHot &h, A... a)
+{
+    m68k_hot_spill(h);
+    if constexpr (std::is_void_v<decltype(F(a...))>) {
+        F(a...);
+        m68k_hot_fill(h);
+    } else {
+        auto v = F(a...);
+        m68k_hot_fill(h);
+        return v;
+    }
+}
+
+// F(h, a...), a body or a part of one, run on the register file: the
+// handler of the jump table, the rests of bodies kept out of line
+// (m68k_held) and the forms callable from outside a body.
+template <auto F, class... A> M68K_ALWAYS_INLINE auto m68k_on_registers(A... a)
+{
+    M68kHot h;
+    m68k_hot_fill(h);
+    if constexpr (std::is_void_v<decltype(F(h, a...))>) {
+        F(h, a...);
+        m68k_hot_spill(h);
+    } else {
+        auto v = F(h, a...);
+        m68k_hot_spill(h);
+        return v;
+    }
+}
+
+template <auto F, class... A> __attribute__((noinline, cold)) auto m68k_cold_rest(A... a)
+{
+    return m68k_on_registers<F, A...>(a...);
+}
+
+// A rarely taken rest of a body, F(h, a...), out of line: the loop's hot
+// state is written back around it and stays in registers everywhere else.
+template <auto F, class... A> M68K_ALWAYS_INLINE auto m68k_held(M68kHot &h, A... a)
+{
+    return m68k_outside<m68k_cold_rest<F, A...>>(h, a...);
+}
+
+// The jump table's handler of a body.
+template <m68k_body B> void m68k_handler_of() { m68k_on_registers<B>(); }
 
 // ---------------------------------------------------------------------------
 // Registers and opcode fields
@@ -52,8 +154,8 @@
 
 inline UINT32 &m68k_dreg(int n) { return m68k_regs().dar[n]; }
 inline UINT32 &m68k_areg(int n) { return m68k_regs().dar[8 + n]; }
-inline int m68k_ir_ry() { return (int)(m68k_regs().ir & 7); }
-inline int m68k_ir_rx() { return (int)((m68k_regs().ir >> 9) & 7); }
+M68K_ALWAYS_INLINE int m68k_ir_ry(M68kHot &h) { return (int)(h.ir & 7); }
+M68K_ALWAYS_INLINE int m68k_ir_rx(M68kHot &h) { return (int)((h.ir >> 9) & 7); }
 
 // ---------------------------------------------------------------------------
 // Opcode view, prefetch and instruction-stream fetches
@@ -101,7 +203,7 @@ UINT32 m68k_prefetch_data_held(UINT32 pc) __attribute__((noinline, cold));
 // while the prefetch is kept lazily (m68kbus.h), that is the word in memory:
 // one host load (the window holds each word in host order at base + its
 // address), and PREF_ADDR follows.
-M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(UINT32 pc)
+M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(M68kHot &h, UINT32 pc)
 {
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 l = pc & ~3u;
@@ -111,7 +213,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(UINT32 pc)
         std::memcpy(&v, w.base + pc, 2);
         return v;
     }
-    return m68k_prefetch_word(pc, m68k_prefetch_data_held(pc));
+    return m68k_prefetch_word(pc, m68k_outside<m68k_prefetch_data_held>(h, pc));
 }
 
 // m68k_fetch_imm16 outside the window's fast case, PC step included, so
@@ -120,56 +222,56 @@ UINT32 m68k_fetch_imm16_held() __attribute__((noinline, cold));
 
 // An extension word: the instruction's opcode passed the window's test
 // while span is non-zero (m68kbus.h).
-M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16()
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16(M68kHot &h)
 {
     const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 pc = m68k_regs().pc;
+    UINT32 pc = h.pc;
     if (w.span) [[likely]] {
         m68k_regs().pref_addr = pc & ~3u;
         UINT16 v;
         std::memcpy(&v, w.base + pc, 2);
-        m68k_regs().pc = pc + 2;
+        h.pc = pc + 2;
         return v;
     }
-    return m68k_fetch_imm16_held();
+    return m68k_outside<m68k_fetch_imm16_held>(h);
 }
 
 // Two word fetches: the second refills the prefetch when the long starts
 // at an odd word.
 UINT32 m68k_fetch_imm32_held() __attribute__((noinline, cold));
 
-M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32()
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32(M68kHot &h)
 {
     // Both words in the window's fast case: the two fetches at once.
     const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 pc = m68k_regs().pc;
+    UINT32 pc = h.pc;
     if (w.span) [[likely]] {
         m68k_regs().pref_addr = (pc + 2) & ~3u;
-        m68k_regs().pc = pc + 4;
+        h.pc = pc + 4;
         return m68k_long_of_host(w.base + pc);
     }
-    return m68k_fetch_imm32_held();
+    return m68k_outside<m68k_fetch_imm32_held>(h);
 }
 
 // The opcode fetch of the execute loop: PPC, the word at PC into IR (as
 // m68k_fetch_imm16 takes it), PC += 2; the opcode is also the result.
-M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode()
+M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode(M68kHot &h)
 {
-    M68kRegisterFile &r = m68k_regs();
-    UINT32 pc = r.pc;
-    r.ppc = pc;
-    UINT32 ir = m68k_prefetch_fetch_word(pc);
-    r.ir = ir;
-    r.pc = pc + 2;
+    UINT32 pc = h.pc;
+    h.ppc = pc;
+    UINT32 ir = m68k_prefetch_fetch_word(h, pc);
+    h.ir = ir;
+    h.pc = pc + 2;
     return ir;
 }
 
-// One instruction as the execute loop runs it: the opcode fetch, the
-// handler, then the opcode's table cycles for the current model.
-M68K_ALWAYS_INLINE void m68k_execute_one()
+// One instruction through the jump table: the opcode fetch, the handler,
+// then the opcode's table cycles for the current model.
+inline void m68k_execute_one()
 {
-    m68k_jump_table[m68k_fetch_opcode()]();
-    m68k_remaining_cycles -= m68k_regs().cycle_table[m68k_regs().ir];
+    UINT32 ir = m68k_on_registers<m68k_fetch_opcode>();
+    m68k_jump_table[ir]();
+    m68k_remaining_cycles -= m68k_regs().cycle_table[ir];
 }
 
 // ---------------------------------------------------------------------------
@@ -184,29 +286,67 @@ M68K_ALWAYS_INLINE void m68k_bus_write8(UINT32 a, UINT32 v) { m68k_adapter_write
 M68K_ALWAYS_INLINE void m68k_bus_write16(UINT32 a, UINT32 v) { m68k_adapter_write16(a, (UINT16)v); }
 M68K_ALWAYS_INLINE void m68k_bus_write32(UINT32 a, UINT32 v) { m68k_adapter_write32(a, v); }
 
-// Names the handler descriptions also use.
-M68K_ALWAYS_INLINE UINT32 m68k_read8(UINT32 a) { return m68k_bus_read8(a); }
-M68K_ALWAYS_INLINE UINT32 m68k_read16(UINT32 a) { return m68k_bus_read16(a); }
-M68K_ALWAYS_INLINE UINT32 m68k_read32(UINT32 a) { return m68k_bus_read32(a); }
-M68K_ALWAYS_INLINE void m68k_write8(UINT32 a, UINT32 v) { m68k_bus_write8(a, v); }
-M68K_ALWAYS_INLINE void m68k_write16(UINT32 a, UINT32 v) { m68k_bus_write16(a, v); }
-M68K_ALWAYS_INLINE void m68k_write32(UINT32 a, UINT32 v) { m68k_bus_write32(a, v); }
-inline UINT32 m68k_ea_indexed(UINT32 base) { return m68k_index_ea(base); }
-inline void m68k_service_interrupts() { m68k_service_pending_interrupt(); }
-
-// Read and write by operand size (1, 2 or 4 bytes).
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read(UINT32 a)
+// The same from a body: in place as above, else the slot's call outside.
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_bus_read_hot(M68kHot &h, UINT32 a)
 {
-    if constexpr (S == 1) return m68k_bus_read8(a);
-    else if constexpr (S == 2) return m68k_bus_read16(a);
-    else return m68k_bus_read32(a);
+    if (UINT8 *p; m68k_adapter_read_place<S>(a, &p)) [[likely]]
+        return m68k_host_load<S>(p);
+    UINT32 m = a & m68k_regs().address_mask;
+    if constexpr (S == 1) return m68k_outside<m68k_slot_read8>(h, m);
+    else if constexpr (S == 2) return m68k_outside<m68k_slot_read16>(h, m);
+    else return m68k_outside<m68k_slot_read32>(h, m);
 }
 
-template <int S> M68K_ALWAYS_INLINE void m68k_write(UINT32 a, UINT32 v)
+template <int S> M68K_ALWAYS_INLINE void m68k_bus_write_hot(M68kHot &h, UINT32 a, UINT32 v)
 {
-    if constexpr (S == 1) m68k_bus_write8(a, v);
-    else if constexpr (S == 2) m68k_bus_write16(a, v);
-    else m68k_bus_write32(a, v);
+    bool placed;
+    UINT8 *p;
+    if constexpr (S == 1) placed = m68k_place<UINT8, MEM_DIR_WRITE>(a, &p);
+    else if constexpr (S == 2) placed = m68k_place<UINT16, MEM_DIR_WRITE>(a, &p);
+    else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, &p);
+    if (placed) [[likely]] {
+        uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs().pref_addr;
+        if (reinterpret_cast<uintptr_t>(p) + (S - 1) - q < 3 + S) [[unlikely]]
+            m68k_outside<m68k_prefetch_hold>(h);
+        m68k_host_store<S>(p, v);
+        return;
+    }
+    UINT32 m = a & m68k_regs().address_mask;
+    if constexpr (S == 1) m68k_outside<m68k_slot_write8>(h, m, v);
+    else if constexpr (S == 2) m68k_outside<m68k_slot_write16>(h, m, v);
+    else m68k_outside<m68k_slot_write32>(h, m, v);
+}
+
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read8(M68kHot &h, UINT32 a) { return m68k_bus_read_hot<1>(h, a); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read16(M68kHot &h, UINT32 a) { return m68k_bus_read_hot<2>(h, a); }
+M68K_ALWAYS_INLINE UINT32 m68k_bus_read32(M68kHot &h, UINT32 a) { return m68k_bus_read_hot<4>(h, a); }
+M68K_ALWAYS_INLINE void m68k_bus_write8(M68kHot &h, UINT32 a, UINT32 v) { m68k_bus_write_hot<1>(h, a, v & 0xFF); }
+M68K_ALWAYS_INLINE void m68k_bus_write16(M68kHot &h, UINT32 a, UINT32 v) { m68k_bus_write_hot<2>(h, a, v & 0xFFFF); }
+M68K_ALWAYS_INLINE void m68k_bus_write32(M68kHot &h, UINT32 a, UINT32 v) { m68k_bus_write_hot<4>(h, a, v); }
+
+// Names the handler descriptions also use.
+M68K_ALWAYS_INLINE UINT32 m68k_read8(M68kHot &h, UINT32 a) { return m68k_bus_read8(h, a); }
+M68K_ALWAYS_INLINE UINT32 m68k_read16(M68kHot &h, UINT32 a) { return m68k_bus_read16(h, a); }
+M68K_ALWAYS_INLINE UINT32 m68k_read32(M68kHot &h, UINT32 a) { return m68k_bus_read32(h, a); }
+M68K_ALWAYS_INLINE void m68k_write8(M68kHot &h, UINT32 a, UINT32 v) { m68k_bus_write8(h, a, v); }
+M68K_ALWAYS_INLINE void m68k_write16(M68kHot &h, UINT32 a, UINT32 v) { m68k_bus_write16(h, a, v); }
+M68K_ALWAYS_INLINE void m68k_write32(M68kHot &h, UINT32 a, UINT32 v) { m68k_bus_write32(h, a, v); }
+M68K_ALWAYS_INLINE UINT32 m68k_ea_indexed(M68kHot &h, UINT32 base) { return m68k_outside<m68k_index_ea>(h, base); }
+M68K_ALWAYS_INLINE void m68k_service_interrupts(M68kHot &h) { m68k_outside<m68k_service_pending_interrupt>(h); }
+
+// Read and write by operand size (1, 2 or 4 bytes).
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read(M68kHot &h, UINT32 a)
+{
+    if constexpr (S == 1) return m68k_bus_read8(h, a);
+    else if constexpr (S == 2) return m68k_bus_read16(h, a);
+    else return m68k_bus_read32(h, a);
+}
+
+template <int S> M68K_ALWAYS_INLINE void m68k_write(M68kHot &h, UINT32 a, UINT32 v)
+{
+    if constexpr (S == 1) m68k_bus_write8(h, a, v);
+    else if constexpr (S == 2) m68k_bus_write16(h, a, v);
+    else m68k_bus_write32(h, a, v);
 }
 
 // PC-relative source operands ((d16,PC), (d8,PC,Xn)) read through the
@@ -224,18 +364,23 @@ template <int S> M68K_ALWAYS_INLINE bool m68k_in_encrypted_range(UINT32 a)
     else return (a & m) - e.lo < e.span;
 }
 
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(UINT32 a)
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel(M68kHot &h, UINT32 a)
 {
     if (m68k_in_encrypted_range<S>(a)) [[unlikely]]
-        return m68k_read_encrypted<S>(a);
-    return m68k_read<S>(a);
+        return m68k_outside<m68k_read_encrypted<S>>(h, a);
+    return m68k_read<S>(h, a);
+}
+
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_read_pcrel_pair(M68kHot &h, UINT32 a)
+{
+    UINT32 high = m68k_read_pcrel<2>(h, a);
+    return (high << 16) | m68k_read_pcrel<2>(h, a + 2);
 }
 
 template <int S> UINT32 m68k_read_encrypted(UINT32 a)
 {
     if constexpr (S == 4) {
-        UINT32 high = m68k_read_pcrel<2>(a);
-        return (high << 16) | m68k_read_pcrel<2>(a + 2);
+        return m68k_on_registers<m68k_read_pcrel_pair<S>>(a);
     } else {
         UINT32 w = m68k_opview_word(a & ~1u);
         if constexpr (S == 1) return (a & 1) ? (w & 0xFF) : (w >> 8);
@@ -247,8 +392,10 @@ template <int S> UINT32 m68k_read_encrypted(UINT32 a)
 // Stack: A7 moves before the access.
 M68K_ALWAYS_INLINE void m68k_push16(UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(m68k_areg(7), v); }
 M68K_ALWAYS_INLINE void m68k_push32(UINT32 v) { m68k_areg(7) -= 4; m68k_bus_write32(m68k_areg(7), v); }
-M68K_ALWAYS_INLINE UINT32 m68k_pull16() { m68k_areg(7) += 2; return m68k_bus_read16(m68k_areg(7) - 2); }
-M68K_ALWAYS_INLINE UINT32 m68k_pull32() { m68k_areg(7) += 4; return m68k_bus_read32(m68k_areg(7) - 4); }
+M68K_ALWAYS_INLINE void m68k_push16(M68kHot &h, UINT32 v) { m68k_areg(7) -= 2; m68k_bus_write16(h, m68k_areg(7), v); }
+M68K_ALWAYS_INLINE void m68k_push32(M68kHot &h, UINT32 v) { m68k_areg(7) -= 4; m68k_bus_write32(h, m68k_areg(7), v); }
+M68K_ALWAYS_INLINE UINT32 m68k_pull16(M68kHot &h) { m68k_areg(7) += 2; return m68k_bus_read16(h, m68k_areg(7) - 2); }
+M68K_ALWAYS_INLINE UINT32 m68k_pull32(M68kHot &h) { m68k_areg(7) += 4; return m68k_bus_read32(h, m68k_areg(7) - 4); }
 
 // ---------------------------------------------------------------------------
 // Operand sizes
@@ -293,106 +440,104 @@ template <int S> inline void m68k_dreg_store(int n, UINT32 v)
 // ---------------------------------------------------------------------------
 
 // N and Z of a result; V and C cleared (MOVE, logic, TST, CLR ...).
-template <int S> inline void m68k_flags_logic(UINT32 res)
+template <int S> M68K_ALWAYS_INLINE void m68k_flags_logic(M68kHot &h, UINT32 res)
 {
-    m68k_regs().flag_N = m68k_high8<S>(res);
-    m68k_regs().flag_not_Z = m68k_mask<S>(res);
-    m68k_regs().flag_V = 0;
-    m68k_regs().flag_C = 0;
+    h.flag_N = m68k_high8<S>(res);
+    h.flag_not_Z = m68k_mask<S>(res);
+    h.flag_V = 0;
+    h.flag_C = 0;
 }
 
 // N, Z, V, C of res = dst + src (operands masked, res not); X = C.
-template <int S> inline void m68k_flags_add(UINT32 src, UINT32 dst, UINT32 res)
+template <int S> M68K_ALWAYS_INLINE void m68k_flags_add(M68kHot &h, UINT32 src, UINT32 dst, UINT32 res)
 {
-    m68k_regs().flag_N = m68k_high8<S>(res);
-    m68k_regs().flag_V = m68k_high8<S>((src ^ res) & (dst ^ res));
+    h.flag_N = m68k_high8<S>(res);
+    h.flag_V = m68k_high8<S>((src ^ res) & (dst ^ res));
     if constexpr (S == 4)
-        m68k_regs().flag_C = ((src & dst) | (~res & (src | dst))) >> 23;
+        h.flag_C = ((src & dst) | (~res & (src | dst))) >> 23;
     else
-        m68k_regs().flag_C = S == 1 ? res : res >> 8;
-    m68k_regs().flag_X = m68k_regs().flag_C;
-    m68k_regs().flag_not_Z = m68k_mask<S>(res);
+        h.flag_C = S == 1 ? res : res >> 8;
+    h.flag_X = h.flag_C;
+    h.flag_not_Z = m68k_mask<S>(res);
 }
 
 // N, Z, V, C of res = dst - src (operands masked, res not); no X (CMP).
-template <int S> inline void m68k_flags_cmp(UINT32 src, UINT32 dst, UINT32 res)
+template <int S> M68K_ALWAYS_INLINE void m68k_flags_cmp(M68kHot &h, UINT32 src, UINT32 dst, UINT32 res)
 {
-    m68k_regs().flag_N = m68k_high8<S>(res);
-    m68k_regs().flag_V = m68k_high8<S>((src ^ dst) & (res ^ dst));
+    h.flag_N = m68k_high8<S>(res);
+    h.flag_V = m68k_high8<S>((src ^ dst) & (res ^ dst));
     if constexpr (S == 4)
-        m68k_regs().flag_C = ((src & res) | (~dst & (src | res))) >> 23;
+        h.flag_C = ((src & res) | (~dst & (src | res))) >> 23;
     else
-        m68k_regs().flag_C = S == 1 ? res : res >> 8;
-    m68k_regs().flag_not_Z = m68k_mask<S>(res);
+        h.flag_C = S == 1 ? res : res >> 8;
+    h.flag_not_Z = m68k_mask<S>(res);
 }
 
 // As m68k_flags_cmp, and X = C (SUB, NEG).
-template <int S> inline void m68k_flags_sub(UINT32 src, UINT32 dst, UINT32 res)
+template <int S> M68K_ALWAYS_INLINE void m68k_flags_sub(M68kHot &h, UINT32 src, UINT32 dst, UINT32 res)
 {
-    m68k_flags_cmp<S>(src, dst, res);
-    m68k_regs().flag_X = m68k_regs().flag_C;
+    m68k_flags_cmp<S>(h, src, dst, res);
+    h.flag_X = h.flag_C;
 }
 
 // ADDX / SUBX / NEGX: as add / sub, but Z is only ever cleared.
-template <int S> inline void m68k_flags_addx(UINT32 src, UINT32 dst, UINT32 res)
+template <int S> M68K_ALWAYS_INLINE void m68k_flags_addx(M68kHot &h, UINT32 src, UINT32 dst, UINT32 res)
 {
-    UINT32 z = m68k_regs().flag_not_Z;
-    m68k_flags_add<S>(src, dst, res);
-    m68k_regs().flag_not_Z |= z;
+    UINT32 z = h.flag_not_Z;
+    m68k_flags_add<S>(h, src, dst, res);
+    h.flag_not_Z |= z;
 }
 
-template <int S> inline void m68k_flags_subx(UINT32 src, UINT32 dst, UINT32 res)
+template <int S> M68K_ALWAYS_INLINE void m68k_flags_subx(M68kHot &h, UINT32 src, UINT32 dst, UINT32 res)
 {
-    UINT32 z = m68k_regs().flag_not_Z;
-    m68k_flags_sub<S>(src, dst, res);
-    m68k_regs().flag_not_Z |= z;
+    UINT32 z = h.flag_not_Z;
+    m68k_flags_sub<S>(h, src, dst, res);
+    h.flag_not_Z |= z;
 }
 
-inline UINT32 m68k_x_bit() { return (m68k_regs().flag_X >> 8) & 1; }
+M68K_ALWAYS_INLINE UINT32 m68k_x_bit(M68kHot &h) { return (h.flag_X >> 8) & 1; }
 
 // dst + src and dst - src with the flags of ADD, CMP (X not written) and
 // SUB. A long's carry or borrow is bit 32 of the sum or difference taken
 // in 64 bits: one shift instead of the rule on the operands' top bits.
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_add_flagged(UINT32 src, UINT32 dst)
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_add_flagged(M68kHot &h, UINT32 src, UINT32 dst)
 {
     if constexpr (S == 4) {
-        M68kRegisterFile &r = m68k_regs();
         UINT64 wide = (UINT64)dst + src;
         UINT32 res = (UINT32)wide;
-        r.flag_N = res >> 24;
-        r.flag_V = ((src ^ res) & (dst ^ res)) >> 24;
-        r.flag_C = r.flag_X = (UINT32)(wide >> 24);
-        r.flag_not_Z = res;
+        h.flag_N = res >> 24;
+        h.flag_V = ((src ^ res) & (dst ^ res)) >> 24;
+        h.flag_C = h.flag_X = (UINT32)(wide >> 24);
+        h.flag_not_Z = res;
         return res;
     } else {
         UINT32 res = src + dst;
-        m68k_flags_add<S>(src, dst, res);
+        m68k_flags_add<S>(h, src, dst, res);
         return res;
     }
 }
 
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_compare_flagged(UINT32 src, UINT32 dst)
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_compare_flagged(M68kHot &h, UINT32 src, UINT32 dst)
 {
     if constexpr (S == 4) {
-        M68kRegisterFile &r = m68k_regs();
         UINT64 wide = (UINT64)dst - src;
         UINT32 res = (UINT32)wide;
-        r.flag_N = res >> 24;
-        r.flag_V = ((src ^ dst) & (res ^ dst)) >> 24;
-        r.flag_C = (UINT32)(wide >> 24);
-        r.flag_not_Z = res;
+        h.flag_N = res >> 24;
+        h.flag_V = ((src ^ dst) & (res ^ dst)) >> 24;
+        h.flag_C = (UINT32)(wide >> 24);
+        h.flag_not_Z = res;
         return res;
     } else {
         UINT32 res = dst - src;
-        m68k_flags_cmp<S>(src, dst, res);
+        m68k_flags_cmp<S>(h, src, dst, res);
         return res;
     }
 }
 
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_subtract_flagged(UINT32 src, UINT32 dst)
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_subtract_flagged(M68kHot &h, UINT32 src, UINT32 dst)
 {
-    UINT32 res = m68k_compare_flagged<S>(src, dst);
-    m68k_regs().flag_X = m68k_regs().flag_C;
+    UINT32 res = m68k_compare_flagged<S>(h, src, dst);
+    h.flag_X = h.flag_C;
     return res;
 }
 
@@ -401,46 +546,45 @@ template <int S> M68K_ALWAYS_INLINE UINT32 m68k_subtract_flagged(UINT32 src, UIN
 // for handlers written for one condition.
 // ---------------------------------------------------------------------------
 
-template <int CC> inline bool m68k_cond()
+template <int CC> M68K_ALWAYS_INLINE bool m68k_cond(M68kHot &h)
 {
-    const M68kRegisterFile &r = m68k_regs();
     if constexpr (CC == 0) return true;
     else if constexpr (CC == 1) return false;
-    else if constexpr (CC == 2) return !(r.flag_C & 0x100) && r.flag_not_Z;
-    else if constexpr (CC == 3) return (r.flag_C & 0x100) || !r.flag_not_Z;
-    else if constexpr (CC == 4) return !(r.flag_C & 0x100);
-    else if constexpr (CC == 5) return (r.flag_C & 0x100) != 0;
-    else if constexpr (CC == 6) return r.flag_not_Z != 0;
-    else if constexpr (CC == 7) return r.flag_not_Z == 0;
-    else if constexpr (CC == 8) return !(r.flag_V & 0x80);
-    else if constexpr (CC == 9) return (r.flag_V & 0x80) != 0;
-    else if constexpr (CC == 10) return !(r.flag_N & 0x80);
-    else if constexpr (CC == 11) return (r.flag_N & 0x80) != 0;
-    else if constexpr (CC == 12) return !((r.flag_N ^ r.flag_V) & 0x80);
-    else if constexpr (CC == 13) return ((r.flag_N ^ r.flag_V) & 0x80) != 0;
-    else if constexpr (CC == 14) return !((r.flag_N ^ r.flag_V) & 0x80) && r.flag_not_Z;
-    else return ((r.flag_N ^ r.flag_V) & 0x80) || !r.flag_not_Z;
+    else if constexpr (CC == 2) return !(h.flag_C & 0x100) && h.flag_not_Z;
+    else if constexpr (CC == 3) return (h.flag_C & 0x100) || !h.flag_not_Z;
+    else if constexpr (CC == 4) return !(h.flag_C & 0x100);
+    else if constexpr (CC == 5) return (h.flag_C & 0x100) != 0;
+    else if constexpr (CC == 6) return h.flag_not_Z != 0;
+    else if constexpr (CC == 7) return h.flag_not_Z == 0;
+    else if constexpr (CC == 8) return !(h.flag_V & 0x80);
+    else if constexpr (CC == 9) return (h.flag_V & 0x80) != 0;
+    else if constexpr (CC == 10) return !(h.flag_N & 0x80);
+    else if constexpr (CC == 11) return (h.flag_N & 0x80) != 0;
+    else if constexpr (CC == 12) return !((h.flag_N ^ h.flag_V) & 0x80);
+    else if constexpr (CC == 13) return ((h.flag_N ^ h.flag_V) & 0x80) != 0;
+    else if constexpr (CC == 14) return !((h.flag_N ^ h.flag_V) & 0x80) && h.flag_not_Z;
+    else return ((h.flag_N ^ h.flag_V) & 0x80) || !h.flag_not_Z;
 }
 
-inline bool m68k_test_condition(int cc) { return m68k_condition_true(cc); }
+M68K_ALWAYS_INLINE bool m68k_test_condition(M68kHot &h, int cc) { return m68k_outside<m68k_condition_true>(h, cc); }
 
 // ---------------------------------------------------------------------------
 // Privilege and model tests (run before any extension word is fetched)
 // ---------------------------------------------------------------------------
 
 // False (and the privilege violation taken) in user mode.
-inline bool m68k_check_supervisor()
+M68K_ALWAYS_INLINE bool m68k_check_supervisor(M68kHot &h)
 {
     if (m68k_regs().flag_S) return true;
-    m68k_raise_privilege_violation();
+    m68k_outside<m68k_raise_privilege_violation>(h);
     return false;
 }
 
 // False (and the illegal-instruction exception taken) on the 68000.
-inline bool m68k_check_68010()
+M68K_ALWAYS_INLINE bool m68k_check_68010(M68kHot &h)
 {
     if (m68k_regs().cpu_model & (M68K_MODEL_68010 | M68K_MODEL_68EC020 | M68K_MODEL_68020)) return true;
-    m68k_raise_illegal_instruction();
+    m68k_outside<m68k_raise_illegal_instruction>(h);
     return false;
 }
 
@@ -470,16 +614,16 @@ template <int M> constexpr bool m68k_ea_is_pcrel = M == M68K_EA_PCDI || M == M68
 
 // A memory operand of mode M read at its address: the PC-relative modes by
 // the rule of m68k_read_pcrel.
-template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read_at(UINT32 a)
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read_at(M68kHot &h, UINT32 a)
 {
-    if constexpr (m68k_ea_is_pcrel<M>) return m68k_read_pcrel<S>(a);
-    else return m68k_read<S>(a);
+    if constexpr (m68k_ea_is_pcrel<M>) return m68k_read_pcrel<S>(h, a);
+    else return m68k_read<S>(h, a);
 }
 
 // The address of a memory operand, formed once: register steps and
 // extension words included. reg is the register field (ignored by the
 // A7 and register-less modes).
-template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(int reg)
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(M68kHot &h, int reg)
 {
     static_assert(m68k_ea_is_memory<M>, "mode has no address");
     if constexpr (M == M68K_EA_AI) return m68k_areg(reg);
@@ -487,36 +631,36 @@ template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(int reg)
     else if constexpr (M == M68K_EA_PI7) { UINT32 a = m68k_areg(7); m68k_areg(7) = a + (S == 1 ? 2 : S); return a; }
     else if constexpr (M == M68K_EA_PD) return m68k_areg(reg) -= S;
     else if constexpr (M == M68K_EA_PD7) return m68k_areg(7) -= (S == 1 ? 2 : S);
-    else if constexpr (M == M68K_EA_DI) { UINT32 d = m68k_sext16(m68k_fetch_imm16()); return m68k_areg(reg) + d; }
-    else if constexpr (M == M68K_EA_IX) return m68k_index_ea(m68k_areg(reg));
-    else if constexpr (M == M68K_EA_AW) return m68k_sext16(m68k_fetch_imm16());
-    else if constexpr (M == M68K_EA_AL) return m68k_fetch_imm32();
-    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = m68k_regs().pc; return p + m68k_sext16(m68k_fetch_imm16()); }
-    else { UINT32 p = m68k_regs().pc; return m68k_index_ea(p); }
+    else if constexpr (M == M68K_EA_DI) { UINT32 d = m68k_sext16(m68k_fetch_imm16(h)); return m68k_areg(reg) + d; }
+    else if constexpr (M == M68K_EA_IX) return m68k_outside<m68k_index_ea>(h, m68k_areg(reg));
+    else if constexpr (M == M68K_EA_AW) return m68k_sext16(m68k_fetch_imm16(h));
+    else if constexpr (M == M68K_EA_AL) return m68k_fetch_imm32(h);
+    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = h.pc; return p + m68k_sext16(m68k_fetch_imm16(h)); }
+    else { UINT32 p = h.pc; return m68k_outside<m68k_index_ea>(h, p); }
 }
 
 // An immediate operand of size S (a byte is the low byte of one word).
-template <int S> M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm()
+template <int S> M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm(M68kHot &h)
 {
-    if constexpr (S == 4) return m68k_fetch_imm32();
-    else return m68k_fetch_imm16() & m68k_size_mask<S>;
+    if constexpr (S == 4) return m68k_fetch_imm32(h);
+    else return m68k_fetch_imm16(h) & m68k_size_mask<S>;
 }
 
 // A source operand of size S, masked to the size (An whole for S = 4).
-template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read(int reg)
+template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_read(M68kHot &h, int reg)
 {
     if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
     else if constexpr (M == M68K_EA_AN) return m68k_mask<S>(m68k_areg(reg));
-    else if constexpr (M == M68K_EA_IMM) return m68k_fetch_imm<S>();
-    else return m68k_ea_read_at<M, S>(m68k_ea_address<M, S>(reg));
+    else if constexpr (M == M68K_EA_IMM) return m68k_fetch_imm<S>(h);
+    else return m68k_ea_read_at<M, S>(h, m68k_ea_address<M, S>(h, reg));
 }
 
 // A destination written once: Dn by size, memory at the formed address.
-template <int M, int S> M68K_ALWAYS_INLINE void m68k_ea_write(int reg, UINT32 v)
+template <int M, int S> M68K_ALWAYS_INLINE void m68k_ea_write(M68kHot &h, int reg, UINT32 v)
 {
     if constexpr (M == M68K_EA_DN) m68k_dreg_store<S>(reg, v);
     else if constexpr (M == M68K_EA_AN) m68k_areg(reg) = v;
-    else m68k_write<S>(m68k_ea_address<M, S>(reg), v);
+    else m68k_write<S>(h, m68k_ea_address<M, S>(h, reg), v);
 }
 
 // A read-modify-write operand: addressed once, read once, written once.
@@ -524,43 +668,102 @@ template <int M, int S> struct M68kOperand {
     UINT32 address;
     int reg;
 
-    M68K_ALWAYS_INLINE UINT32 read() const
+    M68K_ALWAYS_INLINE UINT32 read(M68kHot &h) const
     {
         if constexpr (M == M68K_EA_DN) return m68k_mask<S>(m68k_dreg(reg));
         else if constexpr (M == M68K_EA_AN) return m68k_areg(reg);
-        else return m68k_ea_read_at<M, S>(address);
+        else return m68k_ea_read_at<M, S>(h, address);
     }
 
-    M68K_ALWAYS_INLINE void write(UINT32 v) const
+    M68K_ALWAYS_INLINE void write(M68kHot &h, UINT32 v) const
     {
         if constexpr (M == M68K_EA_DN) m68k_dreg_store<S>(reg, v);
         else if constexpr (M == M68K_EA_AN) m68k_areg(reg) = v;
-        else m68k_write<S>(address, v);
+        else m68k_write<S>(h, address, v);
+    }
+
+    // The same on the register file, outside a body.
+    UINT32 read() const
+    {
+        M68kHot h;
+        m68k_hot_fill(h);
+        UINT32 v = read(h);
+        m68k_hot_spill(h);
+        return v;
+    }
+
+    void write(UINT32 v) const
+    {
+        M68kHot h;
+        m68k_hot_fill(h);
+        write(h, v);
+        m68k_hot_spill(h);
     }
 };
 
-template <int M, int S> M68K_ALWAYS_INLINE M68kOperand<M, S> m68k_ea_operand(int reg)
+template <int M, int S> M68K_ALWAYS_INLINE M68kOperand<M, S> m68k_ea_operand(M68kHot &h, int reg)
 {
     if constexpr (M == M68K_EA_DN || M == M68K_EA_AN) return {0, reg};
-    else return {m68k_ea_address<M, S>(reg), reg};
+    else return {m68k_ea_address<M, S>(h, reg), reg};
+}
+
+// The fetches, conditions and operands above on the register file, for
+// code outside a body (the core's own functions and tests).
+// (The casts pick the body forms among the overloads.)
+using m68k_hot_u32_fn = UINT32 (*)(M68kHot &);
+inline UINT32 m68k_fetch_imm16() { return m68k_on_registers<static_cast<m68k_hot_u32_fn>(m68k_fetch_imm16)>(); }
+inline UINT32 m68k_fetch_imm32() { return m68k_on_registers<static_cast<m68k_hot_u32_fn>(m68k_fetch_imm32)>(); }
+template <int CC> inline bool m68k_cond()
+{
+    return m68k_on_registers<static_cast<bool (*)(M68kHot &)>(m68k_cond<CC>)>();
+}
+inline bool m68k_check_supervisor()
+{
+    return m68k_on_registers<static_cast<bool (*)(M68kHot &)>(m68k_check_supervisor)>();
+}
+template <int M, int S> inline UINT32 m68k_ea_address(int reg)
+{
+    return m68k_on_registers<static_cast<UINT32 (*)(M68kHot &, int)>(m68k_ea_address<M, S>)>(reg);
+}
+template <int M, int S> inline UINT32 m68k_ea_read(int reg)
+{
+    return m68k_on_registers<static_cast<UINT32 (*)(M68kHot &, int)>(m68k_ea_read<M, S>)>(reg);
+}
+template <int M, int S> inline void m68k_ea_write(int reg, UINT32 v)
+{
+    m68k_on_registers<static_cast<void (*)(M68kHot &, int, UINT32)>(m68k_ea_write<M, S>)>(reg, v);
+}
+template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
+{
+    return m68k_on_registers<static_cast<M68kOperand<M, S> (*)(M68kHot &, int)>(m68k_ea_operand<M, S>)>(reg);
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 // ---------------------------------------------------------------------------
 
-// Defines the row set of a family: M68K_ROW_SET(add) = { rows..., M68K_ROWS_END };
+// Defines the row set of a family: M68K_ROW_SET(add, rows..., M68K_ROWS_END);
 // (generated sets: M68K_GENERATED_ROW_SET in m68krows.h). The set is
 // reached through the pointer m68k_rows_<family>.
-#define M68K_ROW_SET(family)                                                  \
-    extern const M68kOpcodeEntry m68k_rows_##family##_written[];           \
+#define M68K_ROW_SET(family, ...)                                            \
+    namespace {                                                              \
+    constexpr M68kOpcodeEntry m68k_generated_##family[] = {__VA_ARGS__};     \
+    }                                                                        \
     extern const M68kOpcodeEntry *const m68k_rows_##family;                \
-    const M68kOpcodeEntry *const m68k_rows_##family = m68k_rows_##family##_written; \
-    const M68kOpcodeEntry m68k_rows_##family##_written[]
+    const M68kOpcodeEntry *const m68k_rows_##family = m68k_generated_##family
 
-#define M68K_ROW(handler, mask, match, c000, c010, c020) \
-    { handler, mask, match, { c000, c010, c020 }, 0 }
-#define M68K_ROWS_END { nullptr, 0, 0, { 0, 0, 0 }, 0 }
+// A row of a handler (m68k_handler) or of a body (m68k_body: its handler
+// is made from it, and the execute loop runs the body inline).
+template <auto F> constexpr M68kOpcodeEntry m68k_row(UINT32 mask, UINT32 match, UINT8 c000, UINT8 c010, UINT8 c020)
+{
+    if constexpr (std::is_same_v<decltype(F), m68k_body>)
+        return {m68k_handler_of<F>, mask, match, {c000, c010, c020}, 0, F, true};
+    else
+        return {F, mask, match, {c000, c010, c020}, 0, nullptr, false};
+}
+
+#define M68K_ROW(handler, mask, match, c000, c010, c020) m68k_row<handler>(mask, match, c000, c010, c020)
+#define M68K_ROWS_END { nullptr, 0, 0, { 0, 0, 0 }, 0, nullptr, false }
 
 // ---------------------------------------------------------------------------
 // Two-operand instruction shapes, shared by the families whose operation is
@@ -571,53 +774,53 @@ template <int M, int S> M68K_ALWAYS_INLINE M68kOperand<M, S> m68k_ea_operand(int
 
 // <ea>,Dn: source from the effective address, destination the low S bits
 // of Dn (bits 9-11).
-template <class Op, int S> M68K_ALWAYS_INLINE void m68k_op_src_dn(UINT32 src)
+template <class Op, int S> M68K_ALWAYS_INLINE void m68k_op_src_dn(M68kHot &h, UINT32 src)
 {
-    int dn = m68k_ir_rx();
-    UINT32 res = Op::template run<S>(src, m68k_mask<S>(m68k_dreg(dn)));
+    int dn = m68k_ir_rx(h);
+    UINT32 res = Op::template run<S>(h, src, m68k_mask<S>(m68k_dreg(dn)));
     if constexpr (Op::stores) m68k_dreg_store<S>(dn, res);
 }
 
 // The rest of m68k_op_ea_dn when the source cannot be loaded in place.
-template <class Op, int S, int M> __attribute__((noinline, cold)) void m68k_op_ea_dn_held(UINT32 a)
+template <class Op, int S, int M> M68K_ALWAYS_INLINE void m68k_op_ea_dn_held(M68kHot &h, UINT32 a)
 {
-    m68k_op_src_dn<Op, S>(m68k_ea_read_at<M, S>(a));
+    m68k_op_src_dn<Op, S>(h, m68k_ea_read_at<M, S>(h, a));
 }
 
-template <class Op, int S, int M> inline void m68k_op_ea_dn()
+template <class Op, int S, int M> M68K_ALWAYS_INLINE void m68k_op_ea_dn(M68kHot &h)
 {
     if constexpr (m68k_ea_is_memory<M>) {
         // One cold call ends the handler when the source is not in place
         // (or is PC-relative in the encrypted range), so that nothing is
         // kept across it.
-        UINT32 a = m68k_ea_address<M, S>(m68k_ir_ry());
+        UINT32 a = m68k_ea_address<M, S>(h, m68k_ir_ry(h));
         UINT8 *p;
         if ((!m68k_ea_is_pcrel<M> || !m68k_in_encrypted_range<S>(a)) && m68k_adapter_read_place<S>(a, &p))
             [[likely]]
-            m68k_op_src_dn<Op, S>(m68k_host_load<S>(p));
+            m68k_op_src_dn<Op, S>(h, m68k_host_load<S>(p));
         else
-            m68k_op_ea_dn_held<Op, S, M>(a);
+            m68k_held<m68k_op_ea_dn_held<Op, S, M>>(h, a);
     } else {
-        m68k_op_src_dn<Op, S>(m68k_ea_read<M, S>(m68k_ir_ry()));
+        m68k_op_src_dn<Op, S>(h, m68k_ea_read<M, S>(h, m68k_ir_ry(h)));
     }
 }
 
 // Dn,<ea>: source Dn (bits 9-11), destination read once and written once.
-template <class Op, int S, int M> inline void m68k_op_dn_ea()
+template <class Op, int S, int M> M68K_ALWAYS_INLINE void m68k_op_dn_ea(M68kHot &h)
 {
-    UINT32 src = m68k_mask<S>(m68k_dreg(m68k_ir_rx()));
-    M68kOperand<M, S> dst = m68k_ea_operand<M, S>(m68k_ir_ry());
-    UINT32 res = Op::template run<S>(src, dst.read());
-    if constexpr (Op::stores) dst.write(res);
+    UINT32 src = m68k_mask<S>(m68k_dreg(m68k_ir_rx(h)));
+    M68kOperand<M, S> dst = m68k_ea_operand<M, S>(h, m68k_ir_ry(h));
+    UINT32 res = Op::template run<S>(h, src, dst.read(h));
+    if constexpr (Op::stores) dst.write(h, res);
 }
 
 // #imm,<ea>: the immediate first, then the destination's extension words.
-template <class Op, int S, int M> inline void m68k_op_imm_ea()
+template <class Op, int S, int M> M68K_ALWAYS_INLINE void m68k_op_imm_ea(M68kHot &h)
 {
-    UINT32 src = m68k_fetch_imm<S>();
-    M68kOperand<M, S> dst = m68k_ea_operand<M, S>(m68k_ir_ry());
-    UINT32 res = Op::template run<S>(src, dst.read());
-    if constexpr (Op::stores) dst.write(res);
+    UINT32 src = m68k_fetch_imm<S>(h);
+    M68kOperand<M, S> dst = m68k_ea_operand<M, S>(h, m68k_ir_ry(h));
+    UINT32 res = Op::template run<S>(h, src, dst.read(h));
+    if constexpr (Op::stores) dst.write(h, res);
 }
 
 // Memory to memory (-(Ay),-(Ax) or (Ay)+,(Ax)+): the source is addressed
@@ -625,64 +828,62 @@ template <class Op, int S, int M> inline void m68k_op_imm_ea()
 // Its rest from the source read, from the destination read, and the
 // write, when that access cannot be made in place: each ends the handler
 // on one cold call, so that nothing is kept across it.
-template <class Op, int S, int MX> __attribute__((noinline, cold)) void m68k_op_mem_mem_dst_held(UINT32 src, UINT32 a)
+template <class Op, int S, int MX> M68K_ALWAYS_INLINE void m68k_op_mem_mem_dst_held(M68kHot &h, UINT32 src, UINT32 a)
 {
-    UINT32 res = Op::template run<S>(src, m68k_read<S>(a));
-    if constexpr (Op::stores) m68k_write<S>(a, res);
+    UINT32 res = Op::template run<S>(h, src, m68k_read<S>(h, a));
+    if constexpr (Op::stores) m68k_write<S>(h, a, res);
 }
 
-template <class Op, int S, int MX> __attribute__((noinline, cold)) void m68k_op_mem_mem_src_held(UINT32 as)
+template <class Op, int S, int MX> M68K_ALWAYS_INLINE void m68k_op_mem_mem_src_held(M68kHot &h, UINT32 as)
 {
-    UINT32 src = m68k_read<S>(as);
-    m68k_op_mem_mem_dst_held<Op, S, MX>(src, m68k_ea_address<MX, S>(m68k_ir_rx()));
+    UINT32 src = m68k_read<S>(h, as);
+    m68k_op_mem_mem_dst_held<Op, S, MX>(h, src, m68k_ea_address<MX, S>(h, m68k_ir_rx(h)));
 }
 
-template <int S> __attribute__((noinline, cold)) void m68k_write_held(UINT32 a, UINT32 v) { m68k_write<S>(a, v); }
+template <int S> M68K_ALWAYS_INLINE void m68k_write_held(M68kHot &h, UINT32 a, UINT32 v) { m68k_write<S>(h, a, v); }
 
-template <class Op, int S, int MY, int MX> inline void m68k_op_mem_mem()
+template <class Op, int S, int MY, int MX> M68K_ALWAYS_INLINE void m68k_op_mem_mem(M68kHot &h)
 {
     UINT8 *p;
-    UINT32 as = m68k_ea_address<MY, S>(m68k_ir_ry());
+    UINT32 as = m68k_ea_address<MY, S>(h, m68k_ir_ry(h));
     if (!m68k_adapter_read_place<S>(as, &p)) [[unlikely]]
-        return m68k_op_mem_mem_src_held<Op, S, MX>(as);
+        return m68k_held<m68k_op_mem_mem_src_held<Op, S, MX>>(h, as);
     UINT32 src = m68k_host_load<S>(p);
-    UINT32 a = m68k_ea_address<MX, S>(m68k_ir_rx());
+    UINT32 a = m68k_ea_address<MX, S>(h, m68k_ir_rx(h));
     if (!m68k_adapter_read_place<S>(a, &p)) [[unlikely]]
-        return m68k_op_mem_mem_dst_held<Op, S, MX>(src, a);
-    UINT32 res = Op::template run<S>(src, m68k_host_load<S>(p));
+        return m68k_held<m68k_op_mem_mem_dst_held<Op, S, MX>>(h, src, a);
+    UINT32 res = Op::template run<S>(h, src, m68k_host_load<S>(p));
     if constexpr (Op::stores) {
         if (m68k_adapter_write_place<S>(a, &p)) [[likely]]
             m68k_host_store<S>(p, res);
         else
-            m68k_write_held<S>(a, res);
+            m68k_held<m68k_write_held<S>>(h, a, res);
     }
 }
 
 // The split flags from bits 4-0 of value (m68k_set_ccr, inline for the
 // handlers).
-M68K_ALWAYS_INLINE void m68k_put_ccr(UINT32 value)
+M68K_ALWAYS_INLINE void m68k_put_ccr(M68kHot &h, UINT32 value)
 {
-    M68kRegisterFile &r = m68k_regs();
-    r.flag_X = (value & 0x10) << 4;
-    r.flag_N = (value & 8) << 4;
-    r.flag_not_Z = (value & 4) ? 0 : 1;
-    r.flag_V = (value & 2) << 6;
-    r.flag_C = (value & 1) << 8;
+    h.flag_X = (value & 0x10) << 4;
+    h.flag_N = (value & 8) << 4;
+    h.flag_not_Z = (value & 4) ? 0 : 1;
+    h.flag_V = (value & 2) << 6;
+    h.flag_C = (value & 1) << 8;
 }
 
 // CCR of the split flags (bits 4-0 of SR).
-inline UINT32 m68k_get_ccr()
+M68K_ALWAYS_INLINE UINT32 m68k_get_ccr(M68kHot &h)
 {
-    const M68kRegisterFile &r = m68k_regs();
-    return ((r.flag_X & 0x100) >> 4) | ((r.flag_N & 0x80) >> 4) | (r.flag_not_Z ? 0 : 4) |
-           ((r.flag_V & 0x80) >> 6) | ((r.flag_C & 0x100) >> 8);
+    return ((h.flag_X & 0x100) >> 4) | ((h.flag_N & 0x80) >> 4) | (h.flag_not_Z ? 0 : 4) |
+           ((h.flag_V & 0x80) >> 6) | ((h.flag_C & 0x100) >> 8);
 }
 
 // SR of the split flags (m68k_get_sr, inline for the handlers).
-M68K_ALWAYS_INLINE UINT32 m68k_sr_inline()
+M68K_ALWAYS_INLINE UINT32 m68k_sr_inline(M68kHot &h)
 {
     const M68kRegisterFile &r = m68k_regs();
-    return r.flag_T1 | r.flag_T0 | (r.flag_S << 11) | (r.flag_M << 11) | r.int_mask | m68k_get_ccr();
+    return r.flag_T1 | r.flag_T0 | (r.flag_S << 11) | (r.flag_M << 11) | r.int_mask | m68k_get_ccr(h);
 }
 
 // The re-selection test of a branch target outside the fetch window.
@@ -691,10 +892,10 @@ void m68k_branch_outside_window(UINT32 target);
 // A relative branch: PC takes the target unmasked. The opcode view is
 // re-selected only when the target lies outside the memory it covers, so
 // that fetches there still come from the memory behind the address.
-M68K_ALWAYS_INLINE void m68k_branch(UINT32 target)
+M68K_ALWAYS_INLINE void m68k_branch(M68kHot &h, UINT32 target)
 {
-    m68k_regs().pc = target;
+    h.pc = target;
     if (target - m68k_fetch_window.lo < m68k_fetch_window.open_span) [[likely]]
         return;
-    m68k_branch_outside_window(target);
+    m68k_outside<m68k_branch_outside_window>(h, target);
 }

@@ -4,7 +4,7 @@
 // generator produces the rows at compile time:
 //
 //     struct M68kAdda {
-//         template <int P, int M> static constexpr m68k_handler handler()
+//         template <int P, int M> static constexpr auto handler()
 //         { return m68k_op_adda<P, M>; }
 //         static constexpr UINT32 modes = M68K_MODES_ALL;
 //         static constexpr M68kVariant variants[] = {
@@ -119,11 +119,9 @@ template <class F, std::size_t V, int M> constexpr M68kOpcodeEntry m68k_form_row
 {
     constexpr const M68kVariant &var = F::variants[V];
     constexpr M68kCost c = m68k_form_cost<F>(var, M);
-    return {F::template handler<var.param, M>(),
-            (UINT32)(var.mask | (m68k_mode_fixed(M) ? 0x3F : 0x38)),
-            (UINT32)(var.match | m68k_mode_bits[M]),
-            {c.c000, c.c010, c.c020},
-            0};
+    return m68k_row<F::template handler<var.param, M>()>((UINT32)(var.mask | (m68k_mode_fixed(M) ? 0x3F : 0x38)),
+                                                        (UINT32)(var.match | m68k_mode_bits[M]), c.c000,
+                                                        c.c010, c.c020);
 }
 
 template <class F> constexpr std::size_t m68k_form_row_count()
@@ -232,13 +230,13 @@ constexpr M68kRowException m68k_ea_an_imm_exceptions[] = {{2, M68K_EA_IMM, {14, 
 
 // The handler providers of the two-operand shapes of m68kops.h.
 template <class Op> struct M68kEaDn {
-    template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_ea_dn<Op, S, M>; }
+    template <int S, int M> static constexpr auto handler() { return m68k_op_ea_dn<Op, S, M>; }
 };
 template <class Op> struct M68kDnEa {
-    template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_dn_ea<Op, S, M>; }
+    template <int S, int M> static constexpr auto handler() { return m68k_op_dn_ea<Op, S, M>; }
 };
 template <class Op> struct M68kImmEa {
-    template <int S, int M> static constexpr m68k_handler handler() { return m68k_op_imm_ea<Op, S, M>; }
+    template <int S, int M> static constexpr auto handler() { return m68k_op_imm_ea<Op, S, M>; }
 };
 
 // ADD, SUB, AND and OR <ea>,Dn with an immediate source cost 2 more on the
@@ -252,7 +250,7 @@ constexpr M68kRowException m68k_imm_source_exceptions[] = {
 // byte form has its A7 rows on either side (mode M7).
 template <class Op, UINT16 Base, int M, int M7, const M68kSizeShape &Shape, class Reg = void>
 struct M68kPairForm {
-    template <int S, int MY, int MX> static constexpr m68k_handler mem()
+    template <int S, int MY, int MX> static constexpr auto mem()
     {
         if constexpr (std::is_void_v<Op>) return m68k_raise_illegal_instruction;
         else return m68k_op_mem_mem<Op, S, MY, MX>;
@@ -266,12 +264,12 @@ struct M68kPairForm {
             constexpr UINT32 op = Base | Shape.bits[I];
             constexpr M68kCost r = Shape.reg[I], m = Shape.mem[I];
             if constexpr (!std::is_void_v<Reg>)
-                out[n++] = {Reg::template handler<S, M68K_EA_DN>(), 0xF1F8, op, {r.c000, r.c010, r.c020}, 0};
-            out[n++] = {mem<S, M, M>(), 0xF1F8, op | 0x08, {m.c000, m.c010, m.c020}, 0};
+                out[n++] = m68k_row<Reg::template handler<S, M68K_EA_DN>()>(0xF1F8, op, r.c000, r.c010, r.c020);
+            out[n++] = m68k_row<mem<S, M, M>()>(0xF1F8, op | 0x08, m.c000, m.c010, m.c020);
             if constexpr (S == 1) {
-                out[n++] = {mem<1, M7, M>(), 0xF1FF, op | 0x0F, {m.c000, m.c010, m.c020}, 0};
-                out[n++] = {mem<1, M, M7>(), 0xFFF8, op | 0x0E08, {m.c000, m.c010, m.c020}, 0};
-                out[n++] = {mem<1, M7, M7>(), 0xFFFF, op | 0x0E0F, {m.c000, m.c010, m.c020}, 0};
+                out[n++] = m68k_row<mem<1, M7, M>()>(0xF1FF, op | 0x0F, m.c000, m.c010, m.c020);
+                out[n++] = m68k_row<mem<1, M, M7>()>(0xFFF8, op | 0x0E08, m.c000, m.c010, m.c020);
+                out[n++] = m68k_row<mem<1, M7, M7>()>(0xFFFF, op | 0x0E0F, m.c000, m.c010, m.c020);
             }
         }
     }
@@ -298,7 +296,7 @@ constexpr M68kSizeShape m68k_shape_decimal = {
 // A handler template over the mode alone.
 #define M68K_MODE_HANDLER(name, handler_template)                                     \
     struct name {                                                                     \
-        template <int P, int M> static constexpr m68k_handler handler() { return handler_template<M>; } \
+        template <int P, int M> static constexpr auto handler() { return handler_template<M>; } \
     }
 
 // A form of one variant: the opcode bits, the operand size, the modes and
@@ -315,12 +313,12 @@ struct M68kSingleForm : H {
 // 68020's for each count form. A memory word by one, H::handler<P, M>.
 template <class H, UINT16 Base, UINT8 Imm020, UINT8 Reg020> struct M68kShiftRegForm {
     static constexpr M68kOpcodeEntry rows[] = {
-        {H::template reg_handler<1, false>(), 0xF1F8, Base | 0x00u, {6, 6, Imm020}, 0},
-        {H::template reg_handler<1, true>(), 0xF1F8, Base | 0x20u, {6, 6, Reg020}, 0},
-        {H::template reg_handler<2, false>(), 0xF1F8, Base | 0x40u, {6, 6, Imm020}, 0},
-        {H::template reg_handler<2, true>(), 0xF1F8, Base | 0x60u, {6, 6, Reg020}, 0},
-        {H::template reg_handler<4, false>(), 0xF1F8, Base | 0x80u, {8, 8, Imm020}, 0},
-        {H::template reg_handler<4, true>(), 0xF1F8, Base | 0xA0u, {8, 8, Reg020}, 0},
+        m68k_row<H::template reg_handler<1, false>()>(0xF1F8, Base | 0x00u, 6, 6, Imm020),
+        m68k_row<H::template reg_handler<1, true>()>(0xF1F8, Base | 0x20u, 6, 6, Reg020),
+        m68k_row<H::template reg_handler<2, false>()>(0xF1F8, Base | 0x40u, 6, 6, Imm020),
+        m68k_row<H::template reg_handler<2, true>()>(0xF1F8, Base | 0x60u, 6, 6, Reg020),
+        m68k_row<H::template reg_handler<4, false>()>(0xF1F8, Base | 0x80u, 8, 8, Imm020),
+        m68k_row<H::template reg_handler<4, true>()>(0xF1F8, Base | 0xA0u, 8, 8, Reg020),
     };
 };
 template <class H, UINT16 Base, UINT8 Base020>
@@ -328,12 +326,12 @@ using M68kShiftMemForm = M68kSingleForm<H, Base, 0xFFC0, 2, M68K_MODES_MEMORY_AL
                                         M68kCost{8, 8, Base020}>;
 
 template <class Op> struct M68kShiftOf {
-    template <int S, bool RegisterCount> static constexpr m68k_handler reg_handler()
+    template <int S, bool RegisterCount> static constexpr auto reg_handler()
     {
         if constexpr (RegisterCount) return m68k_op_shift_reg<Op, S>;
         else return m68k_op_shift_imm<Op, S>;
     }
-    template <int P, int M> static constexpr m68k_handler handler() { return m68k_op_shift_mem<Op, M>; }
+    template <int P, int M> static constexpr auto handler() { return m68k_op_shift_mem<Op, M>; }
 };
 
 // One row per condition (bits 8-11) by H::handler<CC>(); an exception's
@@ -345,7 +343,7 @@ struct M68kConditionForm {
         M68kCost c = Cost;
         for (const M68kRowException &e : Exceptions)
             if (e.param == CC) c = e.cost;
-        return {H::template handler<CC>(), Mask, (UINT32)(Base | CC << 8), {c.c000, c.c010, c.c020}, 0};
+        return m68k_row<H::template handler<CC>()>(Mask, (UINT32)(Base | CC << 8), c.c000, c.c010, c.c020);
     }
     template <int... CC> static constexpr std::array<M68kOpcodeEntry, 16> make(std::integer_sequence<int, CC...>)
     {
@@ -357,7 +355,7 @@ struct M68kConditionForm {
 // A handler template over the condition alone.
 #define M68K_CONDITION_HANDLER(name, handler_template)                                \
     struct name {                                                                     \
-        template <int CC> static constexpr m68k_handler handler() { return handler_template<CC>; } \
+        template <int CC> static constexpr auto handler() { return handler_template<CC>; } \
     }
 
 // The forms the arithmetic and logic families share: <ea>,Dn from line
@@ -378,36 +376,35 @@ using M68kImmForm =
 // ANDI and ORI to CCR store only the flags that an immediate bit clears or
 // sets and read none: the flag words were stored a moment before, often
 // packed into one wide store that a narrow load cannot take its value from.
-template <class Bits> void m68k_op_imm_ccr()
+template <class Bits> M68K_ALWAYS_INLINE void m68k_op_imm_ccr(M68kHot &h)
 {
-    UINT32 imm = m68k_fetch_imm16();
-    M68kRegisterFile &r = m68k_regs();
+    UINT32 imm = m68k_fetch_imm16(h);
     if constexpr (std::is_same_v<Bits, std::bit_and<UINT32>>) {
-        if (!(imm & 0x10)) r.flag_X = 0;
-        if (!(imm & 8)) r.flag_N = 0;
-        if (!(imm & 4)) r.flag_not_Z = 1;
-        if (!(imm & 2)) r.flag_V = 0;
-        if (!(imm & 1)) r.flag_C = 0;
+        if (!(imm & 0x10)) h.flag_X = 0;
+        if (!(imm & 8)) h.flag_N = 0;
+        if (!(imm & 4)) h.flag_not_Z = 1;
+        if (!(imm & 2)) h.flag_V = 0;
+        if (!(imm & 1)) h.flag_C = 0;
     } else if constexpr (std::is_same_v<Bits, std::bit_or<UINT32>>) {
-        if (imm & 0x10) r.flag_X = 0x100;
-        if (imm & 8) r.flag_N = 0x80;
-        if (imm & 4) r.flag_not_Z = 0;
-        if (imm & 2) r.flag_V = 0x80;
-        if (imm & 1) r.flag_C = 0x100;
+        if (imm & 0x10) h.flag_X = 0x100;
+        if (imm & 8) h.flag_N = 0x80;
+        if (imm & 4) h.flag_not_Z = 0;
+        if (imm & 2) h.flag_V = 0x80;
+        if (imm & 1) h.flag_C = 0x100;
     } else {
-        m68k_put_ccr(Bits{}(m68k_get_ccr(), imm));
+        m68k_put_ccr(h, Bits{}(m68k_get_ccr(h), imm));
     }
 }
-template <class Bits> void m68k_op_imm_sr()
+template <class Bits> M68K_ALWAYS_INLINE void m68k_op_imm_sr(M68kHot &h)
 {
-    if (!m68k_check_supervisor()) return;
-    UINT32 imm = m68k_fetch_imm16();
-    m68k_set_sr(Bits{}(m68k_get_sr(), imm));
+    if (!m68k_check_supervisor(h)) return;
+    UINT32 imm = m68k_fetch_imm16(h);
+    m68k_outside<m68k_set_sr>(h, Bits{}(m68k_outside<m68k_get_sr>(h), imm));
 }
 template <class Bits, UINT16 Imm> struct M68kStatusImmForm {
     static constexpr M68kOpcodeEntry rows[] = {
-        {m68k_op_imm_ccr<Bits>, 0xFFFF, Imm | 0x3Cu, {20, 16, 12}, 0},
-        {m68k_op_imm_sr<Bits>, 0xFFFF, Imm | 0x7Cu, {20, 16, 12}, 0},
+        m68k_row<m68k_op_imm_ccr<Bits>>(0xFFFF, Imm | 0x3Cu, 20, 16, 12),
+        m68k_row<m68k_op_imm_sr<Bits>>(0xFFFF, Imm | 0x7Cu, 20, 16, 12),
     };
 };
 

@@ -408,6 +408,81 @@ TEST_F(M68kMemoryBus, SliceFetchesKeepThePrefetchedLongAcrossACallback)
     m68k_set_interrupt_ack_callback(nullptr);
 }
 
+// A memory handler called in the middle of a slice sees the registers as
+// they are at that instruction (PC past it, SR, the cycles used), and what
+// it changes holds: an interrupt it raises is taken at once, a cut of the
+// slice ends it after the instruction.
+struct SliceObserved {
+    UINT32 pc, sr;
+    int used;
+};
+static SliceObserved slice_observed;
+
+static void write_raising_level_3(UINT32, UINT16, UINT16)
+{
+    slice_observed = {m68k_regs().pc, m68k_get_sr(), m68k_slice_cycles_used()};
+    m68k_set_interrupt_level(3);
+}
+
+static UINT16 read_cutting_the_slice(UINT32, UINT16)
+{
+    m68k_cut_slice();
+    return 0x1234;
+}
+
+TEST_F(M68kAdapter, HandlersInASliceSeeTheLiveStateAndWhatTheyChangeHolds)
+{
+    std::vector<UINT8> rom(0x110000);
+    static const MemReadEntry reads[] = {
+        MEMORY_READ_MAP16,
+        {0x000000, 0x00FFFF, MemHandler(MH_ROM)},
+        {0x100000, 0x10FFFF, MemHandler(MH_RAM)},
+        {0x200000, 0x2000FF, MemHandler(read_cutting_the_slice)},
+        MAP_END,
+    };
+    static const MemWriteEntry writes[] = {
+        MEMORY_WRITE_MAP16,
+        {0x100000, 0x10FFFF, MemHandler(MH_RAM)},
+        {0x200000, 0x2000FF, MemHandler(write_raising_level_3)},
+        MAP_END,
+    };
+    ASSERT_EQ(fake_memory_build({fake_memory_cpu_a24d16be(CPU_TYPE_M68000, reads, writes, rom.data(),
+                                                          (UINT32)rom.size())}),
+              1);
+    memory_set_context(0);
+    m68k_live_adapter = m68k_bus_a24d16be;
+    m68k_opview_forget();
+    m68k_opview_sync(0);
+    auto word = [&](UINT32 a, UINT16 w) { std::memcpy(&rom[a], &w, 2); };
+    const UINT16 vectors[] = {0x0010, 0x8000, 0x0010, 0x0400};
+    for (int i = 0; i < 4; i++) word(2 * i, vectors[i]);
+    word(27 * 4, 0x0010);        // level 3 autovector: 0x100500
+    word(27 * 4 + 2, 0x0500);
+    const UINT16 program[] = {0x46FC, 0x2000,   // MOVE #$2000,SR
+                              0x70FF,           // MOVEQ #-1,D0
+                              0x3080,           // MOVE.W D0,(A0): the write handler
+                              0x7401};          // MOVEQ #1,D2: not reached
+    for (UINT32 i = 0; i < std::size(program); i++) word(0x100400 + 2 * i, program[i]);
+    word(0x100500, 0x3210);      // MOVE.W (A0),D1: the read handler
+    word(0x100502, 0x7603);      // MOVEQ #3,D3: after the cut, not reached
+    m68k_reset_core();
+    for (int i = 0; i < 4; i++) m68k_regs().dar[i] = 0;
+    m68k_regs().dar[8] = 0x200000;
+    slice_observed = {};
+    m68k_run_cycles(1000);
+    m68k_set_interrupt_level(0);
+    memory_shutdown();
+    EXPECT_EQ(slice_observed.pc, 0x100408u);
+    EXPECT_EQ(slice_observed.sr, 0x2008u);   // N of MOVEQ #-1
+    EXPECT_EQ(slice_observed.used, m68k_cycle_tables[0][0x46FC] + m68k_cycle_tables[0][0x70FF]);
+    EXPECT_EQ(m68k_regs().dar[1], 0x1234u);
+    EXPECT_EQ(m68k_regs().dar[2], 0u);
+    EXPECT_EQ(m68k_regs().dar[3], 0u);
+    EXPECT_EQ(m68k_regs().pc, 0x100502u);
+    EXPECT_EQ(m68k_regs().int_mask, 0x300u);
+    EXPECT_EQ(m68k_regs().dar[15], 0x108000u - 6);   // SR and PC stacked
+}
+
 // A machine whose op-code copy differs from its data (an encrypted ROM):
 // PC-relative reads inside the CPU's encrypted range take the op-code
 // copy's bytes, every other read the data's. The program runs from the

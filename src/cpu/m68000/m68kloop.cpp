@@ -1,0 +1,245 @@
+// 68000 core: the execute loop. Every family's handler bodies are in this
+// unit (m68k_ops_<family>.h), so that the loop runs them inline: PC, the
+// flag words, IR and the cycle count stay in locals for the whole slice
+// (M68kHot, m68kops.h), written back only around what runs outside the
+// bodies. The loop dispatches through a table of case addresses on a case
+// number per opcode, taken from the same rows as the jump table; an opcode whose
+// handler has no body in the rows (or that was set in the table by hand)
+// is the table's call.
+#include "cpu/m68000/m68k_ops_abcd_addx.h"
+#include "cpu/m68000/m68k_ops_add.h"
+#include "cpu/m68000/m68k_ops_and.h"
+#include "cpu/m68000/m68k_ops_asl_asr.h"
+#include "cpu/m68000/m68k_ops_bcc.h"
+#include "cpu/m68000/m68k_ops_bit.h"
+#include "cpu/m68000/m68k_ops_chk.h"
+#include "cpu/m68000/m68k_ops_clr.h"
+#include "cpu/m68000/m68k_ops_cmp.h"
+#include "cpu/m68000/m68k_ops_control.h"
+#include "cpu/m68000/m68k_ops_dbcc.h"
+#include "cpu/m68000/m68k_ops_div.h"
+#include "cpu/m68000/m68k_ops_eor.h"
+#include "cpu/m68000/m68k_ops_exg_ext.h"
+#include "cpu/m68000/m68k_ops_jmp_lea.h"
+#include "cpu/m68000/m68k_ops_link.h"
+#include "cpu/m68000/m68k_ops_lsl_lsr.h"
+#include "cpu/m68000/m68k_ops_move.h"
+#include "cpu/m68000/m68k_ops_move_sr.h"
+#include "cpu/m68000/m68k_ops_movea.h"
+#include "cpu/m68000/m68k_ops_movec_moves.h"
+#include "cpu/m68000/m68k_ops_movem.h"
+#include "cpu/m68000/m68k_ops_movep.h"
+#include "cpu/m68000/m68k_ops_mul.h"
+#include "cpu/m68000/m68k_ops_nbcd_sbcd.h"
+#include "cpu/m68000/m68k_ops_neg_not.h"
+#include "cpu/m68000/m68k_ops_or.h"
+#include "cpu/m68000/m68k_ops_pea_swap_unlk_nop.h"
+#include "cpu/m68000/m68k_ops_rejected.h"
+#include "cpu/m68000/m68k_ops_returns_traps.h"
+#include "cpu/m68000/m68k_ops_rotate.h"
+#include "cpu/m68000/m68k_ops_scc.h"
+#include "cpu/m68000/m68k_ops_sub.h"
+#include "cpu/m68000/m68k_ops_suba_subx.h"
+#include "cpu/m68000/m68k_ops_tst_tas.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace {
+
+// The rows with a body, in the order of the families above (the loop's
+// cases are 1 + their index here).
+// Whether the loop runs a row's body inline: every row with a body. Each
+// inline body costs the loop's unit compile time and memory; the sanitizer
+// builds, whose compile of the unit would take many times as long and far
+// more memory, inline only the rows whose operands are registers (the
+// others take the table's call).
+#if defined(__SANITIZE_ADDRESS__)
+#define M68K_LOOP_ALL_BODIES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define M68K_LOOP_ALL_BODIES 0
+#endif
+#endif
+#ifndef M68K_LOOP_ALL_BODIES
+#define M68K_LOOP_ALL_BODIES 1
+#endif
+
+constexpr bool m68k_row_inline(const M68kOpcodeEntry &row)
+{
+    if (!row.has_body) return false;
+    if (M68K_LOOP_ALL_BODIES) return true;
+    if ((row.mask & 0x38) == 0x38 && ((row.match >> 3) & 7) >= 2) return false;
+    if ((row.mask & 0x3F) == 0x3F) return false;
+    bool move = (row.match & 0xC000) == 0 && (row.match & 0x3000) != 0;
+    if (move && ((row.match >> 6) & 7) >= 2) return false;
+    return true;
+}
+template <class... Sets> constexpr std::size_t m68k_body_row_count(const Sets *...sets)
+{
+    std::size_t n = 0;
+    auto count = [&n](const M68kOpcodeEntry *row) {
+        for (; row->mask; row++)   // the closing row is all zero
+            if (m68k_row_inline(*row)) n++;
+    };
+    (count(sets), ...);
+    return n;
+}
+
+template <std::size_t N, class... Sets> constexpr std::array<M68kOpcodeEntry, N> m68k_body_rows(const Sets *...sets)
+{
+    std::array<M68kOpcodeEntry, N> out{};
+    std::size_t i = 0;
+    auto put = [&](const M68kOpcodeEntry *row) {
+        for (; row->mask; row++)
+            if (m68k_row_inline(*row)) out[i++] = *row;
+    };
+    (put(sets), ...);
+    return out;
+}
+
+#define M68K_FAMILY_SETS \
+    &m68k_generated_control[0], \
+    &m68k_generated_abcd_addx[0], \
+    &m68k_generated_add[0], \
+    &m68k_generated_and[0], \
+    &m68k_generated_asl_asr[0], \
+    &m68k_generated_clr[0], \
+    &m68k_generated_bcc[0], \
+    &m68k_generated_bit[0], \
+    &m68k_generated_chk[0], \
+    &m68k_generated_cmp[0], \
+    &m68k_generated_dbcc[0], \
+    &m68k_generated_div[0], \
+    &m68k_generated_eor[0], \
+    &m68k_generated_jmp_lea[0], \
+    &m68k_generated_link[0], \
+    &m68k_generated_lsl_lsr[0], \
+    &m68k_generated_move[0], \
+    &m68k_generated_movea[0], \
+    &m68k_generated_move_sr[0], \
+    &m68k_generated_movec_moves[0], \
+    &m68k_generated_movem[0], \
+    &m68k_generated_movep[0], \
+    &m68k_generated_mul[0], \
+    &m68k_generated_exg_ext[0], \
+    &m68k_generated_sub[0], \
+    &m68k_generated_suba_subx[0], \
+    &m68k_generated_or[0], \
+    &m68k_generated_neg_not[0], \
+    &m68k_generated_scc[0], \
+    &m68k_generated_rotate[0], \
+    &m68k_generated_tst_tas[0], \
+    &m68k_generated_nbcd_sbcd[0], \
+    &m68k_generated_returns_traps[0], \
+    &m68k_generated_pea_swap_unlk_nop[0], \
+    &m68k_generated_rejected[0]
+
+constexpr std::size_t m68k_loop_body_count = m68k_body_row_count(M68K_FAMILY_SETS);
+constexpr auto m68k_loop_rows = m68k_body_rows<m68k_loop_body_count>(M68K_FAMILY_SETS);
+
+constexpr int M68K_LOOP_CASES = M68K_LOOP_ALL_BODIES ? 2048 : 512;
+static_assert(m68k_loop_body_count < M68K_LOOP_CASES, "more bodies than loop cases");
+
+// The loop's case of each opcode: 0 the jump table's call.
+UINT16 m68k_loop_case_of[0x10000];
+
+template <m68k_body B> M68K_ALWAYS_INLINE void m68k_run_body(M68kHot &h) { B(h); }
+
+template <int N> M68K_ALWAYS_INLINE void m68k_loop_case(M68kHot &h)
+{
+    if constexpr (N >= 1 && N <= (int)m68k_loop_body_count)
+        m68k_run_body<m68k_loop_rows[N - 1].body>(h);
+    else
+        __builtin_unreachable();
+}
+
+} // namespace
+
+void m68k_build_loop_cases()
+{
+    std::unordered_map<m68k_handler, UINT16> case_of;
+    for (std::size_t i = m68k_loop_rows.size(); i-- > 0;)
+        case_of[m68k_loop_rows[i].handler] = (UINT16)(i + 1);
+    for (UINT32 op = 0; op < 0x10000; op++) {
+        auto c = case_of.find(m68k_jump_table[op]);
+        m68k_loop_case_of[op] = c == case_of.end() ? 0 : c->second;
+    }
+}
+
+// The loop's cases by binary number (0b...: the labels' names are pasted
+// from its digits): M68K_CASES11(0b, X) is X of every case from 0 to 2047,
+// M68K_CASES9(0b, X) from 0 to 511.
+#define M68K_CASES1(p, X) X(p##0) X(p##1)
+#define M68K_CASES2(p, X) M68K_CASES1(p##0, X) M68K_CASES1(p##1, X)
+#define M68K_CASES3(p, X) M68K_CASES2(p##0, X) M68K_CASES2(p##1, X)
+#define M68K_CASES4(p, X) M68K_CASES3(p##0, X) M68K_CASES3(p##1, X)
+#define M68K_CASES5(p, X) M68K_CASES4(p##0, X) M68K_CASES4(p##1, X)
+#define M68K_CASES6(p, X) M68K_CASES5(p##0, X) M68K_CASES5(p##1, X)
+#define M68K_CASES7(p, X) M68K_CASES6(p##0, X) M68K_CASES6(p##1, X)
+#define M68K_CASES8(p, X) M68K_CASES7(p##0, X) M68K_CASES7(p##1, X)
+#define M68K_CASES9(p, X) M68K_CASES8(p##0, X) M68K_CASES8(p##1, X)
+#define M68K_CASES10(p, X) M68K_CASES9(p##0, X) M68K_CASES9(p##1, X)
+#define M68K_CASES11(p, X) M68K_CASES10(p##0, X) M68K_CASES10(p##1, X)
+#if M68K_LOOP_ALL_BODIES
+#define M68K_LOOP_ALL_CASES(X) M68K_CASES11(0b, X)
+#else
+#define M68K_LOOP_ALL_CASES(X) M68K_CASES9(0b, X)
+#endif
+
+#define M68K_CASE_ADDRESS(n) &&m68k_case_##n,
+
+// The end of every case: the charge, and the next opcode's fetch and
+// dispatch, from a jump of the case's own (the processor predicts each
+// case's successor apart).
+#define M68K_NEXT                                      \
+    h.cycles -= (INT32)cycles;                         \
+    if (h.cycles <= 0) [[unlikely]]                    \
+        goto slice_end;                                \
+    ir = m68k_fetch_opcode(h);                         \
+    cycles = cycle_table[ir];                          \
+    goto *m68k_case_address[m68k_loop_case_of[ir]];
+
+#define M68K_CASE(n)                                   \
+    m68k_case_##n:                                     \
+    if constexpr (n == 0) {                            \
+        m68k_hot_spill(h);                             \
+        m68k_jump_table[ir]();                         \
+        m68k_hot_fill(h);                              \
+    } else {                                           \
+        m68k_loop_case<n>(h);                          \
+    }                                                  \
+    M68K_NEXT
+
+// (Global common-subexpression elimination only slows a loop of computed
+// jumps down, and its unit's compile.)
+__attribute__((optimize("no-gcse"))) int m68k_run_cycles(int budget)
+{
+    M68kRegisterFile &r = m68k_regs();
+    if (r.stop_bits) {
+        m68k_remaining_cycles = 0;
+        r.int_cycles = 0;
+        return budget;
+    }
+    m68k_slice_budget = budget;
+    m68k_remaining_cycles = budget - (INT32)r.int_cycles;
+    r.int_cycles = 0;
+    m68k_slice_open();
+    // The opcode's table cycles are looked up as it is fetched and charged
+    // after it: no handler changes IR or the model's cycle table.
+    const UINT8 *cycle_table = r.cycle_table;
+    M68kHot h;
+    m68k_hot_fill(h);
+    static void *const m68k_case_address[M68K_LOOP_CASES] = {M68K_LOOP_ALL_CASES(M68K_CASE_ADDRESS)};
+    UINT32 ir = m68k_fetch_opcode(h);
+    UINT32 cycles = cycle_table[ir];
+    goto *m68k_case_address[m68k_loop_case_of[ir]];
+    M68K_LOOP_ALL_CASES(M68K_CASE)
+slice_end:
+    m68k_hot_spill(h);
+    m68k_slice_close();
+    r.ppc = r.pc;
+    m68k_remaining_cycles -= (INT32)r.int_cycles;
+    r.int_cycles = 0;
+    return m68k_slice_budget - m68k_remaining_cycles;
+}
