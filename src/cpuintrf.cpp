@@ -33,11 +33,13 @@ struct alignas(64) CpuSwitchRecord {
     void (*set_context)(void *buffer);
     UINT32 (*get_reg)(int id);
     void (*set_op_base)(UINT32 byte_address);
+    int (*idle_slice)(int cpu, void *context, int live, int cycles);
     void *context;
     UINT32 pc_byte_offset;
-    int address_shift;
-    int family;
+    INT16 address_shift;
+    INT16 family;
 };
+static_assert(sizeof(CpuSwitchRecord) == 64);
 
 // The module's state, back to its start by cpuintrf_reset_state (with
 // activecpu and cpu_count). The replaced type rows are kept: a test program
@@ -279,10 +281,11 @@ int cpunum_init(int cpu, int type)
         .set_context = inst->intf.set_context,
         .get_reg = inst->intf.get_reg,
         .set_op_base = inst->intf.set_op_base,
+        .idle_slice = inst->intf.idle_slice,
         .context = inst->context,
         .pc_byte_offset = inst->intf.pc_byte_offset,
-        .address_shift = inst->intf.address_shift,
-        .family = inst->family,
+        .address_shift = (INT16)inst->intf.address_shift,
+        .family = (INT16)inst->family,
     };
 
     int size = inst->intf.get_context ? inst->intf.get_context(nullptr) : 0;
@@ -397,12 +400,9 @@ static void __attribute__((noinline, cold)) cpunum_execute_refused()
     errorlog_printf("cpunum_execute() called for invalid cpu num!\n");
 }
 
-CPU_SLICE_PATH int cpunum_execute(int cpu, int cycles)
+// The slice of a CPU made active for it.
+static CPU_SLICE_PATH __attribute__((noinline)) int cpunum_execute_active(int cpu, int cycles)
 {
-    if (cpu < 0 || cpu >= cpu_count) [[unlikely]] {
-        cpunum_execute_refused();
-        return 0;
-    }
     const CpuSwitchRecord &s = ci.switching[cpu];
     context_push(cpu);
     if (s.set_op_base) {
@@ -415,6 +415,22 @@ CPU_SLICE_PATH int cpunum_execute(int cpu, int cycles)
     profiler_mark(PROFILER_END);
     context_pop();
     return ran;
+}
+
+CPU_SLICE_PATH int cpunum_execute(int cpu, int cycles)
+{
+    if (cpu < 0 || cpu >= cpu_count) [[unlikely]] {
+        cpunum_execute_refused();
+        return 0;
+    }
+    // A CPU that can only wait the slice out is not switched to.
+    const CpuSwitchRecord &s = ci.switching[cpu];
+    if (s.idle_slice) {
+        int ran = s.idle_slice(cpu, s.context, ci.family_live[s.family] == cpu, cycles);
+        if (ran >= 0)
+            return ran;
+    }
+    return cpunum_execute_active(cpu, cycles);
 }
 
 void cpunum_reset(int cpu, void *param, irq_ack_callback ack)

@@ -94,6 +94,12 @@ struct CpuTypeRecord {
     UINT32 endianess;    // 0 little-endian, 1 big-endian
     UINT32 align_unit;
     UINT32 max_inst_len;
+    // Optional: the slice of a CPU that can only wait it out (stopped or
+    // halted, say), run without making the CPU active: `live` says its
+    // registers are the core's live ones, else its context buffer holds them.
+    // Returns the cycles run, exactly as execute would, or -1 when the slice
+    // needs the CPU active after all.
+    int (*idle_slice)(int cpu, void *context, int live, int cycles);
 };
 
 // The rows the cores define (src/cpu/...). The Konami core is optional: a

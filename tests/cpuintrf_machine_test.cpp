@@ -32,6 +32,10 @@ void put_word(std::vector<UINT8> &mem, UINT32 a, UINT16 w) { std::memcpy(&mem[a]
 
 class CpuIntrfMachine : public ZylaTest {
 protected:
+    // Built with a 68000 row that has no idle slice: every slice switches.
+    bool switch_every_slice = false;
+    CpuTypeRecord m68000_switching = m68000_cpu_type;
+
     // The 68000s' regions (vectors and CPU 1's loop) and the Z80's program.
     std::vector<UINT8> rom0 = std::vector<UINT8>(0x10000);
     std::vector<UINT8> rom1 = std::vector<UINT8>(0x10000);
@@ -78,6 +82,8 @@ protected:
         bank_base[1] = bank_a.data();
         memory_refresh_host_bases();
         state_save_clear_registry();
+        m68000_switching.idle_slice = nullptr;
+        cpuintrf_set_type_record(CPU_TYPE_M68000, switch_every_slice ? &m68000_switching : nullptr);
         ASSERT_EQ(cpuintrf_init(), 0);
         for (int cpu = 0; cpu < 3; cpu++) {
             state_save_select_tag(cpu + 1);
@@ -86,6 +92,9 @@ protected:
         state_save_select_tag(0);
         for (int cpu = 0; cpu < 3; cpu++)
             cpunum_reset(cpu, nullptr, nullptr);
+        // A reset leaves the data registers as an earlier machine left them.
+        for (int cpu = 0; cpu < 2; cpu++)
+            cpunum_set_reg(cpu, M68K_D0 + 1, 0);
     }
     void TearDown() override
     {
@@ -94,6 +103,7 @@ protected:
         state_save_clear_registry();
         memory_shutdown();
         memory_state_set_sink(nullptr);
+        cpuintrf_set_type_record(CPU_TYPE_M68000, nullptr);
     }
 
     // Ten rounds of each loop, the CPUs in the scheduler's order.
@@ -143,6 +153,58 @@ TEST_F(CpuIntrfMachine, EachCpuRunsWhatItsMemoryHoldsAcrossSwitches)
               reinterpret_cast<intptr_t>(bank_b.data()) - 0x200000);
     EXPECT_EQ(mem_opcode_base, rom2.data());
     cpu_pop_context();
+}
+
+// CPU 1 stops (STOP #$2000) until a level-2 interrupt, whose handler
+// returns to the add loop behind the STOP. Its slices while it waits do not
+// switch to it (the Z80's memory stays loaded, no CPU is active) and run as
+// the execute loop runs them: every slice's cycles, the interrupt's charge
+// and the registers come out as with a switch for every slice.
+TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
+{
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        const UINT16 program[] = { 0x4E72, 0x2000 };   // STOP #$2000, then the loop
+        std::memcpy(&rom1[0x600], program, sizeof program);
+        put_add_loop(&rom1[0x604], 2);
+        put_word(rom1, 0x6A, 0x0500);                  // level 2 autovector
+        put_word(rom1, 0x500, 0x4E73);                 // RTE
+        cpunum_set_reg(1, M68K_PC, 0x600);
+        cpunum_set_reg(1, M68K_SP, 0x108000);
+        for (int round = 0; round < 6; round++) {
+            if (round == 3) {
+                cpu_push_context(1);
+                activecpu_set_irq_line(2, INTERNAL_ASSERT_LINE);
+                activecpu_set_irq_line(2, INTERNAL_CLEAR_LINE);
+                cpu_pop_context();
+            }
+            seen->push_back((UINT32)cpunum_execute(0, 220));
+            seen->push_back((UINT32)cpunum_execute(2, 160));
+            bool waiting = round > 0 && round < 3;   // stopped as the slice begins
+            seen->push_back((UINT32)cpunum_execute(1, 215 + round));
+            if (waiting && !switch_every_slice) {
+                EXPECT_EQ(activecpu, -1) << "round " << round;
+                EXPECT_EQ(active_memory.context_cpu, 2) << "round " << round;
+                EXPECT_EQ(mem_opcode_base, rom2.data()) << "round " << round;
+            }
+        }
+        for (int id : { (int)M68K_PC, (int)M68K_SR, M68K_D0 + 1 })
+            seen->push_back(cpunum_get_reg(1, id));
+        seen->push_back((UINT32)m68k_remaining_cycles);
+    };
+    std::vector<UINT32> idle, switched;
+    scenario(&idle);
+    TearDown();
+    switch_every_slice = true;
+    SetUp();
+    scenario(&switched);
+    EXPECT_EQ(idle, switched);
+    // A waiting slice runs its whole budget; the handler returned to the
+    // loop after the STOP, which counted.
+    for (int round = 1; round < 3; round++)   // (round 3 takes the interrupt)
+        EXPECT_EQ(idle[(size_t)round * 3 + 2], 215u + (UINT32)round) << "round " << round;
+    EXPECT_GT(cpunum_get_reg(1, M68K_D0 + 1), 0u);
+    EXPECT_GE(cpunum_get_reg(1, M68K_PC), 0x604u);
+    EXPECT_LT(cpunum_get_reg(1, M68K_PC), 0x60Au);
 }
 
 } // namespace

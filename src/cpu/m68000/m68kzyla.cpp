@@ -163,6 +163,20 @@ CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
     // slice's start, a change of PC).
 }
 
+// A stopped or halted 68000 waits the slice out as the execute loop would,
+// on its registers where they are. Not when an op-code base hook watches the
+// CPU: the slice's op-code base update would call it.
+CPU_SLICE_PATH int m68000_cpu_idle_slice(int cpu, void *context, int live, int cycles)
+{
+    M68kRegisterFile *r = live ? &m68k_regs() : static_cast<M68kRegisterFile *>(context);
+    if (!r || !r->stop_bits) return -1;
+    const MemoryContext *memory = memory_get_context(cpu);
+    if (memory && memory->opbase_handler) return -1;
+    r->int_cycles = 0;
+    m68k_remaining_cycles = 0;
+    return cycles;
+}
+
 void m68000_cpu_set_irq_line(int line, int state)
 {
     if (line == IRQ_LINE_NMI) line = 7;
@@ -325,4 +339,5 @@ const CpuTypeRecord m68000_cpu_type = {
     1,
     2,
     10,
+    m68000_cpu_idle_slice,
 };

@@ -12,6 +12,7 @@ void m68000_cpu_exit();
 int m68000_cpu_execute(int cycles);
 int m68000_cpu_get_context(void *buffer);
 void m68000_cpu_set_context(void *buffer);
+int m68000_cpu_idle_slice(int cpu, void *context, int live, int cycles);
 UINT32 m68000_cpu_get_reg(int id);
 void m68000_cpu_set_reg(int id, UINT32 value);
 void m68000_cpu_set_irq_line(int line, int state);
