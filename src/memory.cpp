@@ -774,8 +774,10 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
-            errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n",
-                            activecpu, active_pc());
+            // (The loaded CPU's: a slice that waits runs this with no CPU active.)
+            int cpu = active_memory.context_cpu;
+            errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", cpu,
+                            cpunum_get_reg(cpu, REG_PC));
             return;
         }
         // Pointer arithmetic through integers: the bases may point before

@@ -30,11 +30,20 @@ void put_add_loop(UINT8 *at, int q)
 
 void put_word(std::vector<UINT8> &mem, UINT32 a, UINT16 w) { std::memcpy(&mem[a], &w, 2); }
 
+// Memory context loads, counted on their way to the memory system.
+int memory_loads;
+void counted_memory_set_context(int cpu)
+{
+    memory_loads++;
+    memory_set_context(cpu);
+}
+
 class CpuIntrfMachine : public ZylaTest {
 protected:
     // Built with a 68000 row that has no idle slice: every slice switches.
     bool switch_every_slice = false;
     CpuTypeRecord m68000_switching = m68000_cpu_type;
+    CpuTypeRecord z80_switching = z80_cpu_type;
 
     // The 68000s' regions (vectors and CPU 1's loop) and the Z80's program.
     std::vector<UINT8> rom0 = std::vector<UINT8>(0x10000);
@@ -50,6 +59,7 @@ protected:
         ZylaTest::SetUp();
         memory_state_set_sink(&discard_sink);
         core_services = core_services_default;
+        core_services.memory_set_context = counted_memory_set_context;
         static const MemReadEntry reads68[] = {
             MEMORY_READ_MAP16, { 0x000000, 0x00FFFF, MemHandler(MH_ROM) },
             { 0x100000, 0x10FFFF, MemHandler(MH_RAM) },
@@ -82,8 +92,9 @@ protected:
         bank_base[1] = bank_a.data();
         memory_refresh_host_bases();
         state_save_clear_registry();
-        m68000_switching.idle_slice = nullptr;
+        m68000_switching.idle_slice = z80_switching.idle_slice = nullptr;
         cpuintrf_set_type_record(CPU_TYPE_M68000, switch_every_slice ? &m68000_switching : nullptr);
+        cpuintrf_set_type_record(CPU_TYPE_Z80, switch_every_slice ? &z80_switching : nullptr);
         ASSERT_EQ(cpuintrf_init(), 0);
         for (int cpu = 0; cpu < 3; cpu++) {
             state_save_select_tag(cpu + 1);
@@ -104,6 +115,7 @@ protected:
         memory_shutdown();
         memory_state_set_sink(nullptr);
         cpuintrf_set_type_record(CPU_TYPE_M68000, nullptr);
+        cpuintrf_set_type_record(CPU_TYPE_Z80, nullptr);
     }
 
     // Ten rounds of each loop, the CPUs in the scheduler's order.
@@ -156,10 +168,10 @@ TEST_F(CpuIntrfMachine, EachCpuRunsWhatItsMemoryHoldsAcrossSwitches)
 }
 
 // CPU 1 stops (STOP #$2000) until a level-2 interrupt, whose handler
-// returns to the add loop behind the STOP. Its slices while it waits do not
-// switch to it (the Z80's memory stays loaded, no CPU is active) and run as
-// the execute loop runs them: every slice's cycles, the interrupt's charge
-// and the registers come out as with a switch for every slice.
+// returns to the add loop behind the STOP. Its slices while it waits load
+// nothing (no CPU made active, no memory context loaded) and run as the
+// execute loop runs them: every slice's cycles, the interrupt's charge and
+// the registers come out as with a switch for every slice.
 TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
 {
     auto scenario = [&](std::vector<UINT32> *seen) {
@@ -179,12 +191,12 @@ TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
             }
             seen->push_back((UINT32)cpunum_execute(0, 220));
             seen->push_back((UINT32)cpunum_execute(2, 160));
-            bool waiting = round > 0 && round < 3;   // stopped as the slice begins
+            int loads = memory_loads;
             seen->push_back((UINT32)cpunum_execute(1, 215 + round));
+            bool waiting = round > 0 && round < 3;   // stopped as the slice begins
             if (waiting && !switch_every_slice) {
-                EXPECT_EQ(activecpu, -1) << "round " << round;
+                EXPECT_EQ(memory_loads, loads) << "round " << round;
                 EXPECT_EQ(active_memory.context_cpu, 2) << "round " << round;
-                EXPECT_EQ(mem_opcode_base, rom2.data()) << "round " << round;
             }
         }
         for (int id : { (int)M68K_PC, (int)M68K_SR, M68K_D0 + 1 })
@@ -205,6 +217,54 @@ TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
     EXPECT_GT(cpunum_get_reg(1, M68K_D0 + 1), 0u);
     EXPECT_GE(cpunum_get_reg(1, M68K_PC), 0x604u);
     EXPECT_LT(cpunum_get_reg(1, M68K_PC), 0x60Au);
+}
+
+// The Z80 halts with interrupts on (EI, IM 1, HALT) until an interrupt
+// whose handler jumps to the loop behind the HALT; then it halts with them
+// off, and the HALT byte is overwritten while it waits (the fetch again
+// takes the new op-code). Halted slices with its memory loaded load nothing
+// and leave cycles, refresh counter, PC and A as slices that switch.
+TEST_F(CpuIntrfMachine, AHaltedZ80WaitsItsSlicesOutAsItWouldRunThem)
+{
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        const UINT8 first[] = { 0xFB, 0xED, 0x56, 0x76, 0x3C, 0x18, 0xFD };  // EI IM1 HALT; INC A, JR
+        const UINT8 second[] = { 0xF3, 0x76, 0x3C, 0x18, 0xFD };             // DI HALT; INC A, JR
+        const UINT8 handler[] = { 0xC3, 0x04, 0x01 };                        // JP 0x0104
+        std::memcpy(&rom2[0x100], first, sizeof first);
+        std::memcpy(&rom2[0x110], second, sizeof second);
+        std::memcpy(&rom2[0x38], handler, sizeof handler);
+        cpunum_set_reg(2, Z80_PC, 0x100);
+        cpunum_set_reg(2, Z80_AF, 0);
+        for (int round = 0; round < 10; round++) {
+            if (round == 3) {
+                cpu_push_context(2);
+                activecpu_set_irq_line(0, INTERNAL_ASSERT_LINE);
+                activecpu_set_irq_line(0, INTERNAL_CLEAR_LINE);
+                cpu_pop_context();
+            }
+            if (round == 5)
+                cpunum_set_reg(2, Z80_PC, 0x110);
+            if (round == 8)
+                rom2[0x111] = 0x3C;
+            int loads = memory_loads;
+            seen->push_back((UINT32)cpunum_execute(2, 157 + round));
+            bool waiting = round == 1 || round == 2 || round == 6 || round == 7;
+            if (waiting && !switch_every_slice) {
+                EXPECT_EQ(memory_loads, loads) << "round " << round;
+            }
+            for (int id : { (int)Z80_PC, (int)Z80_R, (int)Z80_AF, (int)Z80_HALT })
+                seen->push_back(cpunum_get_reg(2, id));
+        }
+    };
+    std::vector<UINT32> idle, switched;
+    scenario(&idle);
+    TearDown();
+    switch_every_slice = true;
+    SetUp();
+    scenario(&switched);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(idle[5 * 1 + 0], 158u + 2) << "a halted slice burns in steps of 4";
+    EXPECT_GT(cpunum_get_reg(2, Z80_AF) >> 8, 0u);
 }
 
 } // namespace

@@ -1441,6 +1441,24 @@ void z80_cpu_burn_cycles(int cycles)
     z80_cycles_left = (int)(z80_cycles_left - 4 * n);
 }
 
+// A halted Z80 fetches its HALT again every slice and burns the rest of it
+// (op_halt): the same slice, worked out at once, when its registers and
+// memory are the loaded ones and no op-code base hook watches it. The
+// slice's op-code base update comes first, as it would.
+CPU_SLICE_PATH int z80_cpu_idle_slice(int cpu, void *, int live, int cycles)
+{
+    if (!live || !Z.HALT || active_memory.context_cpu != cpu || active_memory.opbase_handler)
+        return -1;
+    mem_set_opcode_base_a16d8(ZPC);
+    if (opcode_at(ZPC) != 0x76) return -1;
+    z80_cycles_left = cycles - Z.extra_cycles - CC_OP[0x76];
+    Z.extra_cycles = 0;
+    Z.prev_pc = ZPC;
+    Z.R = (UINT8)(Z.R + 1);
+    z80_cpu_burn_cycles(z80_cycles_left);
+    return cycles - z80_cycles_left;
+}
+
 int z80_cpu_get_context(void *buffer)
 {
     if (buffer) std::memcpy(buffer, &Z, sizeof Z);
@@ -1615,4 +1633,5 @@ const CpuTypeRecord z80_cpu_type = {
     0,                       // little-endian
     1,                       // align_unit
     4,                       // max_inst_len
+    z80_cpu_idle_slice,
 };

@@ -70,6 +70,7 @@ void z80_cpu_reset(void *param);   // param: Z80DaisyDevice list or null
 void z80_cpu_exit();
 int z80_cpu_execute(int cycles);
 void z80_cpu_burn_cycles(int cycles);
+int z80_cpu_idle_slice(int cpu, void *context, int live, int cycles);
 int z80_cpu_get_context(void *buffer);
 void z80_cpu_set_context(void *buffer);
 const void *z80_cpu_get_cycle_table(int which);
