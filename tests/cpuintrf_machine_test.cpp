@@ -2,6 +2,7 @@
 // 68000s and a Z80 take turns as the scheduler runs them, while the memory
 // behind one CPU's code changes during another's turn.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core_hooks.h"
@@ -118,6 +119,28 @@ protected:
         cpuintrf_set_type_record(CPU_TYPE_Z80, nullptr);
     }
 
+    // Runs `scenario` (it records what it sees) on this machine, then on one
+    // built with rows that have no idle slice, and returns both records.
+    template <class Scenario>
+    std::pair<std::vector<UINT32>, std::vector<UINT32>> idle_and_switched(Scenario scenario)
+    {
+        std::vector<UINT32> idle, switched;
+        scenario(&idle);
+        TearDown();
+        switch_every_slice = true;
+        SetUp();
+        scenario(&switched);
+        return { idle, switched };
+    }
+    // An interrupt request line pulsed on one CPU, outside its slices.
+    static void pulse_irq_line(int cpu, int line)
+    {
+        cpu_push_context(cpu);
+        activecpu_set_irq_line(line, INTERNAL_ASSERT_LINE);
+        activecpu_set_irq_line(line, INTERNAL_CLEAR_LINE);
+        cpu_pop_context();
+    }
+
     // Ten rounds of each loop, the CPUs in the scheduler's order.
     void run_round()
     {
@@ -183,12 +206,8 @@ TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
         cpunum_set_reg(1, M68K_PC, 0x600);
         cpunum_set_reg(1, M68K_SP, 0x108000);
         for (int round = 0; round < 6; round++) {
-            if (round == 3) {
-                cpu_push_context(1);
-                activecpu_set_irq_line(2, INTERNAL_ASSERT_LINE);
-                activecpu_set_irq_line(2, INTERNAL_CLEAR_LINE);
-                cpu_pop_context();
-            }
+            if (round == 3)
+                pulse_irq_line(1, 2);
             seen->push_back((UINT32)cpunum_execute(0, 220));
             seen->push_back((UINT32)cpunum_execute(2, 160));
             int loads = memory_loads;
@@ -203,12 +222,7 @@ TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
             seen->push_back(cpunum_get_reg(1, id));
         seen->push_back((UINT32)m68k_remaining_cycles);
     };
-    std::vector<UINT32> idle, switched;
-    scenario(&idle);
-    TearDown();
-    switch_every_slice = true;
-    SetUp();
-    scenario(&switched);
+    auto [idle, switched] = idle_and_switched(scenario);
     EXPECT_EQ(idle, switched);
     // A waiting slice runs its whole budget; the handler returned to the
     // loop after the STOP, which counted.
@@ -236,12 +250,8 @@ TEST_F(CpuIntrfMachine, AHaltedZ80WaitsItsSlicesOutAsItWouldRunThem)
         cpunum_set_reg(2, Z80_PC, 0x100);
         cpunum_set_reg(2, Z80_AF, 0);
         for (int round = 0; round < 10; round++) {
-            if (round == 3) {
-                cpu_push_context(2);
-                activecpu_set_irq_line(0, INTERNAL_ASSERT_LINE);
-                activecpu_set_irq_line(0, INTERNAL_CLEAR_LINE);
-                cpu_pop_context();
-            }
+            if (round == 3)
+                pulse_irq_line(2, 0);
             if (round == 5)
                 cpunum_set_reg(2, Z80_PC, 0x110);
             if (round == 8)
@@ -256,12 +266,7 @@ TEST_F(CpuIntrfMachine, AHaltedZ80WaitsItsSlicesOutAsItWouldRunThem)
                 seen->push_back(cpunum_get_reg(2, id));
         }
     };
-    std::vector<UINT32> idle, switched;
-    scenario(&idle);
-    TearDown();
-    switch_every_slice = true;
-    SetUp();
-    scenario(&switched);
+    auto [idle, switched] = idle_and_switched(scenario);
     EXPECT_EQ(idle, switched);
     EXPECT_EQ(idle[5 * 1 + 0], 158u + 2) << "a halted slice burns in steps of 4";
     EXPECT_GT(cpunum_get_reg(2, Z80_AF) >> 8, 0u);
