@@ -6,7 +6,9 @@
 // registers of the one into its context buffer and loads the other's (a
 // core that keeps its live registers in the CPU's own context buffer, as the
 // 68000 does, moves a pointer instead). A switch to a CPU whose registers
-// are still live costs nothing.
+// are still live costs nothing, and a CPU that can only wait out its slice
+// (stopped, halted) is not switched to at all: its core works the slice out
+// where its registers are.
 #include "cpuintrf.h"
 
 #include <cstdarg>
