@@ -452,6 +452,13 @@ static int rc_apply_ini_line(rc_struct *rc, char *line, const char *description,
                 description);
         return -1;
     }
+    // An option without a value (set-int, callback) is a command-line word:
+    // an ini file that names one would run it at every start.
+    if (entry->type == OPTION_TYPE_SET_INT || entry->type == OPTION_TYPE_CALLBACK) {
+        fprintf(stderr, "%s, line %d: %s is a command, not a setting\n", description, line_no,
+                name);
+        return 0;
+    }
     if (rc_type_needs_argument(entry) && !value) {
         fprintf(stderr, "error: %s requires an argument, on line %d of file: %s\n", name,
                 line_no, description);

@@ -90,6 +90,8 @@ int rc_priority(OptionDef *table, const char *name);
 
 int rc_parse_commadline(rc_struct *rc, int argc, char **argv, int priority,
                         rc_arg_callback arg_callback);
+// Options that take no value (set-int and callback entries) are
+// command-line words: an ini line naming one is told and passed over.
 int rc_read_ini(rc_struct *rc, FILE *f, const char *description, int priority,
                 int continue_on_errors);
 int rc_load_ini(rc_struct *rc, const char *path, int priority, int continue_on_errors);

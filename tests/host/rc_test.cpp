@@ -263,6 +263,29 @@ TEST_F(RcTest, IniLines)
     EXPECT_STREQ(t_name, "");
 }
 
+// A command named in an ini file (by name or short name, with or without a
+// value) is told and passed over, whatever the continue flag; the lines
+// around it still apply.
+TEST_F(RcTest, CommandInIniIsPassedOver)
+{
+    for (int cont : {1, 0}) {
+        SCOPED_TRACE(cont);
+        t_usage = 0;
+        t_count = 0;
+        std::string err;
+        EXPECT_EQ(read_ini("count 4\nshowusage\n  su 1 # again\nsr 22050\n", 1, cont, &err), 0);
+        EXPECT_EQ(t_usage, 0);
+        EXPECT_EQ(t_count, 4);
+        EXPECT_EQ(t_rate, 22050);
+        EXPECT_EQ(err,
+                  "test.ini, line 2: showusage is a command, not a setting\n"
+                  "test.ini, line 3: su is a command, not a setting\n");
+    }
+    // On the command line it is still a command.
+    EXPECT_EQ(parse({"-su"}), 0);
+    EXPECT_EQ(t_usage, 1);
+}
+
 TEST_F(RcTest, OverlongIniLineIsSkippedWhole)
 {
     std::string err;
