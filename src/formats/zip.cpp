@@ -21,6 +21,8 @@ static const char TEXT_FS_CORRUPT[] = "Your filesystem seems to be corrupt, plea
 static const char TEXT_ZIP_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
 static const char TEXT_UNSUPPORTED[] = "The format of this zipfile is not supported, please recompress it";
 static const char TEXT_NOT_REGULAR[] = "It is not a regular file";
+static const char TEXT_ZIP64[] =
+    "It is a zip64 archive, which is not read; please recompress it without zip64";
 
 enum {
     ECD_SIZE = 22,
@@ -30,12 +32,17 @@ enum {
     // deflate cannot expand data by more than this factor
     DEFLATE_MAX_RATIO = 1032,
     // the end record with the longest comment it can hold
-    ECD_SEARCH = ECD_SIZE + 65535
+    ECD_SEARCH = ECD_SIZE + 65535,
+    // the first tail searched for it
+    ECD_FIRST_SEARCH = 1024
 };
 
 static const UINT8 SIG_ECD[4] = {'P', 'K', 0x05, 0x06};
 static const UINT8 SIG_CD[4] = {'P', 'K', 0x01, 0x02};
 static const UINT8 SIG_LOCAL[4] = {'P', 'K', 0x03, 0x04};
+// the zip64 end record's locator, which stands just before the end record
+static const UINT8 SIG_ZIP64_LOCATOR[4] = {'P', 'K', 0x06, 0x07};
+enum { ZIP64_LOCATOR_SIZE = 20, ZIP64_EXTRA_ID = 0x0001 };
 
 // The cached archives are owned (freed by zip_cache_clear). A damaged
 // archive is told once a run: the paths told on the console, and each
@@ -83,28 +90,38 @@ static int zip_read_at(FILE *file, UINT64 offset, void *buffer, size_t count)
     return fread(buffer, 1, count, file) == count ? 0 : -1;
 }
 
-// Finds the end of central directory record. It ends a file and holds at
-// most a 65535-byte comment, so only that tail is read, once; a copy from
-// its signature to the end is kept.
+// Finds the end of central directory record: the last 1024 bytes are
+// searched, then twice as many at each retry (logged), up to the tail that
+// can hold it, a record with a 65535-byte comment. A copy from its
+// signature to the end is kept.
 static int zip_find_end_record(ZipArchive *zip)
 {
-    UINT64 n = zip->length < ECD_SEARCH ? zip->length : (UINT64)ECD_SEARCH;
-    UINT8 *buffer = (UINT8 *)guarded_malloc(n ? n : 1);
+    UINT64 bound = zip->length < ECD_SEARCH ? zip->length : (UINT64)ECD_SEARCH;
+    UINT8 *buffer = (UINT8 *)guarded_malloc(bound ? bound : 1);
     if (!buffer)
         return -1;
-    if (zip_read_at(zip->file, zip->length - n, buffer, n) != 0) {
-        guarded_free(buffer);
-        return -1;
-    }
-    for (UINT64 i = n >= ECD_SIZE ? n - ECD_SIZE + 1 : 0; i-- > 0;) {
-        if (memcmp(buffer + i, SIG_ECD, 4) == 0) {
-            zip->ecd_length = (UINT32)(n - i);
-            zip->ecd = (UINT8 *)guarded_malloc(zip->ecd_length);
-            if (zip->ecd)
-                memcpy(zip->ecd, buffer + i, zip->ecd_length);
-            guarded_free(buffer);
-            return zip->ecd ? 0 : -1;
+    // the tail read so far ends the buffer, so each retry reads only what
+    // is new
+    UINT64 have = 0;
+    for (UINT64 n = std::min<UINT64>(ECD_FIRST_SEARCH, bound);;) {
+        if (zip_read_at(zip->file, zip->length - n, buffer + bound - n, n - have) != 0)
+            break;
+        const UINT8 *tail = buffer + bound - n;
+        for (UINT64 i = n >= ECD_SIZE ? n - ECD_SIZE + 1 : 0; i-- > 0;) {
+            if (memcmp(tail + i, SIG_ECD, 4) == 0) {
+                zip->ecd_length = (UINT32)(n - i);
+                zip->ecd = (UINT8 *)guarded_malloc(zip->ecd_length);
+                if (zip->ecd)
+                    memcpy(zip->ecd, tail + i, zip->ecd_length);
+                guarded_free(buffer);
+                return zip->ecd ? 0 : -1;
+            }
         }
+        if (n >= bound)
+            break;
+        have = n;
+        n = std::min<UINT64>(n * 2, bound);
+        errorlog_printf("Retry reading of zip ecd for %d bytes\n", (int)n);
     }
     guarded_free(buffer);
     return -1;
@@ -157,6 +174,14 @@ ZipArchive *zip_open(const char *path)
     const UINT8 *e = zip->ecd;
     if (zip->ecd_length < ECD_SIZE)
         return zip_open_failed(zip, path, "Reading ECD (end of central directory)", TEXT_ZIP_CORRUPT);
+    // A zip64 archive keeps its true directory place and counts in records
+    // this reader does not read: told as such, not as damage.
+    UINT8 locator[4];
+    UINT64 record_at = zip->length - zip->ecd_length;
+    if (record_at >= ZIP64_LOCATOR_SIZE &&
+        zip_read_at(zip->file, record_at - ZIP64_LOCATOR_SIZE, locator, 4) == 0 &&
+        memcmp(locator, SIG_ZIP64_LOCATOR, 4) == 0)
+        return zip_open_failed(zip, path, "Zip64 archive, not read", TEXT_ZIP64);
     zip->end_of_cent_dir_sig = read_le32(e + 0);
     zip->number_of_this_disk = read_le16(e + 4);
     zip->number_of_disk_start_cent_dir = read_le16(e + 6);
@@ -194,6 +219,21 @@ ZipArchive *zip_open(const char *path)
     }
     zip->cd_pos = 0;
     return zip;
+}
+
+// A member whose size or place stands in a zip64 extra block: its 32-bit
+// field holds 0xffffffff and the entry's extra field has that block.
+static bool zip_entry_is_zip64(const ZipEntry *e, const UINT8 *extra)
+{
+    if (e->compressed_size != 0xffffffffu && e->uncompressed_size != 0xffffffffu &&
+        e->offset_lcl_hdr_frm_frst_disk != 0xffffffffu)
+        return false;
+    for (UINT32 at = 0; at + 4 <= e->extra_field_length;) {
+        if (read_le16(extra + at) == ZIP64_EXTRA_ID)
+            return true;
+        at += 4 + (UINT32)read_le16(extra + at + 2);
+    }
+    return false;
 }
 
 ZipEntry *zip_read_next_entry(ZipArchive *zip)
@@ -236,6 +276,10 @@ ZipEntry *zip_read_next_entry(ZipArchive *zip)
     if (total > left) {
         zip_report_error("Invalid extra field or comment length in directory", TEXT_ZIP_CORRUPT,
                          zip->path);
+        return NULL;
+    }
+    if (zip_entry_is_zip64(e, p + CD_ENTRY_SIZE + e->filename_length)) {
+        zip_report_error("Zip64 member, not read", TEXT_ZIP64, zip->path);
         return NULL;
     }
     char *name = (char *)guarded_malloc((size_t)e->filename_length + 1);

@@ -247,18 +247,51 @@ TEST_F(ZipTest, MembersFoundByNameIgnoringCaseAndByLowerCaseCrc)
     EXPECT_EQ(zip_crc_and_length("t.zip", "renamed.bin", &length, &crc), -1);
 }
 
-// The end record is looked for in the file's last 65,557 bytes (the record
-// and the longest comment), read once: a comment of 3000 and of the full
-// 65535 bytes are found; one byte further from the end is not.
-TEST_F(ZipTest, EndRecordFoundInTheLastSixtyFourKilobytesOnly)
+// The end record is looked for in the file's last 1024 bytes, then in twice
+// as many at each retry, each retry logged, up to the last 65,557 bytes (the
+// record and the longest comment): a record one byte further from the end
+// is not found. A file shorter than a search is searched whole.
+TEST_F(ZipTest, EndRecordSearchDoublesFromOneKilobyteWithinTheBound)
 {
-    for (size_t comment : {(size_t)3000, (size_t)65535}) {
-        write_file(path("c.zip"), build_zip({{"x", pattern(2000, 1), 0}}, std::string(comment, 'c')).bytes);
+    auto retries = [](std::initializer_list<int> sizes) {
+        std::string text;
+        for (int n : sizes)
+            text += "Retry reading of zip ecd for " + std::to_string(n) + " bytes\n";
+        return text;
+    };
+    const std::string all = retries({2048, 4096, 8192, 16384, 32768, 65536, 65557});
+    struct Case {
+        size_t comment;
+        std::string log;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1002, ""},    // the record's start is the first byte searched
+        {1003, retries({2048})},
+        {3000, retries({2048, 4096})},
+        {65535, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.comment);
+        log_text();
+        write_file(path("c.zip"), build_zip({{"x", pattern(2000, 1), 0}}, std::string(c.comment, 'c')).bytes);
         ZipArchive *zip = zip_open("c.zip");
-        ASSERT_NE(zip, nullptr) << comment;
-        EXPECT_EQ(zip->zipfile_comment_length, comment);
+        ASSERT_NE(zip, nullptr);
+        EXPECT_EQ(zip->zipfile_comment_length, c.comment);
+        EXPECT_EQ(log_text(), c.log);
         zip_close(zip);
     }
+    // Info-ZIP's own archive with a 3000-byte comment, read back by unzip
+    if (system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") == 0) {
+        write_file(path("src/x.bin"), pattern(2000, 1));
+        write_file(path("comment.txt"), std::vector<unsigned char>(2999, 'z'));
+        ASSERT_EQ(run("cd src && zip -q ../iz.zip x.bin && cd .. && zip -q -z iz.zip < comment.txt"), 0);
+        ASSERT_EQ(run("unzip -tq iz.zip > /dev/null"), 0);
+        log_text();
+        EXPECT_EQ(load("iz.zip", "x.bin"), pattern(2000, 1));
+        EXPECT_EQ(log_text(), retries({2048, 4096}));
+    }
+
     // a record whose comment claims 65535 bytes with one more byte after it
     std::vector<unsigned char> bytes = build_zip({{"x", pattern(2000, 1), 0}}, std::string(65535, 'c')).bytes;
     bytes.push_back('c');
@@ -267,7 +300,50 @@ TEST_F(ZipTest, EndRecordFoundInTheLastSixtyFourKilobytesOnly)
     EXPECT_EQ(zip_open("far.zip"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error in zipfile far.zip\nThe zipfile seems to be corrupt, please check it\n");
-    EXPECT_EQ(log_text().find("Retry"), std::string::npos);
+    EXPECT_EQ(log_text(), all + "Error in zipfile far.zip: Reading ECD (end of central directory)\n");
+
+    // a 1500-byte file without a record: searched at 1024, then whole
+    write_file(path("short.zip"), std::vector<unsigned char>(1500, 'q'));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zip_open("short.zip"), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log_text(), retries({1500}) + "Error in zipfile short.zip: Reading ECD (end of central directory)\n");
+}
+
+// A zip64 archive (Info-ZIP's, which unzip reads) is told as zip64 and not
+// read, not called corrupt; so is a member whose size stands in a zip64
+// extra block of an archive without the zip64 end records.
+TEST_F(ZipTest, Zip64IsToldAsSuchAndNotRead)
+{
+    const std::string told = "It is a zip64 archive, which is not read; please recompress it without zip64\n";
+    if (system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") == 0) {
+        write_file(path("src/x.bin"), pattern(3000, 1));
+        ASSERT_EQ(run("cd src && zip -q -fz ../z64.zip x.bin"), 0);
+        ASSERT_EQ(run("unzip -tq z64.zip > /dev/null"), 0);
+        log_text();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(zip_open("z64.zip"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in zipfile z64.zip\n" + told);
+        EXPECT_EQ(log_text(), "Error in zipfile z64.zip: Zip64 archive, not read\n");
+    }
+
+    Built b = build_zip({{"x", pattern(100, 2), 0}, {"y", pattern(10, 3), 0}});
+    // the first entry's uncompressed size moved to a zip64 extra block
+    std::vector<unsigned char> extra = {1, 0, 8, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+    b.bytes.insert(b.bytes.begin() + (long)(b.cd + 46 + 1), extra.begin(), extra.end());
+    set32(b.bytes, b.cd + 24, 0xffffffffu);
+    set16(b.bytes, b.cd + 30, (unsigned)extra.size());
+    size_t ecd = b.ecd + extra.size();
+    set32(b.bytes, ecd + 12, (UINT32)(b.ecd - b.cd + extra.size()));
+    write_file(path("m64.zip"), b.bytes);
+    log_text();
+    testing::internal::CaptureStdout();
+    ZipArchive *zip = zip_open("m64.zip");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip_read_next_entry(zip), nullptr);
+    zip_close(zip);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in zipfile m64.zip\n" + told);
+    EXPECT_EQ(log_text(), "Error in zipfile m64.zip: Zip64 member, not read\n");
 }
 
 // A damaged archive is told once a run however often it is asked for,
