@@ -83,8 +83,8 @@ void osd_rom_folders(char *text, int size);
 OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype);
 // Opens a ROM (FT_ROM) of which only the first `use` bytes are needed: no
 // more than those are read (0: the whole file), while osd_file_size tells
-// the whole length. The CRC of a file read in part is its archive's claim
-// (zip) or that of the part read.
+// the whole length. The CRC is the whole file's: a plain file's rest is
+// run through a small block for it; a zip member's is its directory's.
 OsdFile *osd_fopen_rom(const char *game, const char *filename, UINT64 use);
 // 1 when name (with the type's extension) or name.zip is present directly in
 // a directory of the type's list.

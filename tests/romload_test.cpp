@@ -454,6 +454,36 @@ TEST_F(RomloadTest, FilesFoundThroughParentsAndByCrc)
     EXPECT_EQ(region(REGION_USER1), expect);
 }
 
+// An overdump whose first bytes are the good dump: the region holds the
+// good bytes, and the report gives both its length and the whole file's CRC
+// (a plain file's rest streamed for it, a zip member's from the directory),
+// so its WRONG CRC line is not lost.
+TEST_F(RomloadTest, AnOverdumpWithAGoodPrefixIsToldByTheWholeFilesCrc)
+{
+    Bytes good = pattern(0x4000, 5);
+    Bytes over = good;
+    over.insert(over.end(), 4096, 0);
+    write_rom("a.bin", over);
+    write_file("src/b.bin", over);
+    std::string cmd = "cd '" + dir + "/src' && zip -q '" + dir + "/gradius2.zip' b.bin";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    for (const char *name : {"a.bin", "b.bin"}) {
+        SCOPED_TRACE(name);
+        const RomModule list[] = {rom_region(0x4000, REGION_USER1), rom_load(name, 0, 0x4000, crc_of(good)),
+                                  rom_end()};
+        ASSERT_EQ(load(list), 0) << out;
+        char lines[256];
+        snprintf(lines, sizeof lines,
+                 "%-12s WRONG LENGTH (expected: 00004000 found: 00005000)\n"
+                 "%-12s WRONG CRC (expected: %08x found: %08x)\n"
+                 "WARNING: the game might not run correctly.\n",
+                 name, name, (unsigned)crc_of(good), (unsigned)crc_of(over));
+        EXPECT_EQ(report(), lines);
+        EXPECT_EQ(region(REGION_USER1), good);
+        region_free(REGION_USER1);
+    }
+}
+
 TEST_F(RomloadTest, ReportStaysWithinItsBuffer)
 {
     // 400 missing files give far more than 4096 bytes of lines: the report

@@ -415,11 +415,12 @@ static uLong fileio_crc(uLong c, const UINT8 *data, UINT64 size)
 }
 
 // Reads a plain file: with `data` its first min(size, limit) bytes are kept
-// (*kept of them) and the CRC is that of those bytes; without, the whole
-// file passes through a small block for its CRC. 0 or -1.
+// (*kept of them). The CRC is always the whole file's: what is not kept
+// passes through a small block. 0 or -1.
 static int fileio_load_part(const char *path, UINT64 limit, UINT8 **data, UINT64 *kept,
                             UINT64 *length, UINT32 *crc)
 {
+    enum { CRC_BLOCK = 16384 };
     FILE *f = fileio_open_regular(path);
     if (!f)
         return -1;
@@ -431,20 +432,22 @@ static int fileio_load_part(const char *path, UINT64 limit, UINT8 **data, UINT64
         return -1;
     }
     UINT64 keep = data ? std::min<UINT64>((UINT64)size, limit) : 0;
-    UINT8 *buffer = (UINT8 *)guarded_malloc(data ? (keep ? (size_t)keep : 1) : 65536);
+    UINT8 *buffer = data ? (UINT8 *)guarded_malloc(keep ? (size_t)keep : 1) : NULL;
+    UINT8 *block = keep < (UINT64)size ? (UINT8 *)guarded_malloc(CRC_BLOCK) : NULL;
     uLong c = crc32(0L, Z_NULL, 0);
-    int ok = buffer != NULL;
-    if (ok && data) {
+    int ok = (!data || buffer) && (keep == (UINT64)size || block);
+    if (ok && keep) {
         ok = fread(buffer, 1, (size_t)keep, f) == (size_t)keep;
         c = fileio_crc(c, buffer, keep);
     }
-    for (UINT64 done = 0; ok && !data && done < (UINT64)size;) {
-        size_t n = fread(buffer, 1, (size_t)std::min<UINT64>((UINT64)size - done, 65536), f);
+    for (UINT64 done = keep; ok && done < (UINT64)size;) {
+        size_t n = fread(block, 1, (size_t)std::min<UINT64>((UINT64)size - done, CRC_BLOCK), f);
         ok = n > 0;
-        c = fileio_crc(c, buffer, n);
+        c = fileio_crc(c, block, n);
         done += n;
     }
     fclose(f);
+    guarded_free(block);
     if (!ok) {
         guarded_free(buffer);
         return -1;
@@ -455,8 +458,6 @@ static int fileio_load_part(const char *path, UINT64 limit, UINT8 **data, UINT64
         *kept = keep;
     if (data)
         *data = buffer;
-    else
-        guarded_free(buffer);
     return 0;
 }
 

@@ -831,3 +831,38 @@ TEST_F(FileioTest, ARomIsReadOnlyAsFarAsItIsUsed)
     EXPECT_EQ(f->crc, (UINT32)crc32(0, (const Bytef *)data.data(), 100000));
     osd_file_close(f);
 }
+
+// A plain ROM read in part still has the whole file's CRC (the rest runs
+// through a small block), so an overdump with a good prefix is told; the
+// parts kept are the same.
+TEST_F(FileioTest, APlainRomReadInPartHasTheWholeFilesCrc)
+{
+    struct Case {
+        size_t size;
+        UINT64 use;
+    };
+    const Case cases[] = {
+        {8192, 4096},      // the case: 4 KiB appended to a 4 KiB ROM
+        {100000, 1},       // one byte used, many blocks of rest
+        {16385, 16384},    // one byte past a block
+        {65536 + 7, 3},    // a rest that is no multiple of the block
+        {5000, 5000},      // used whole
+        {0, 16},           // empty
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.use << " used");
+        std::string data(c.size, 0);
+        for (size_t i = 0; i < c.size; i++)
+            data[i] = (char)(i * 131 + (i >> 9));
+        write_text(path("roms/g/part.bin"), data);
+        stat_cache_flush();
+        OsdFile *f = osd_fopen_rom("g", "part.bin", c.use);
+        ASSERT_NE(f, nullptr);
+        size_t kept = std::min<size_t>(c.size, (size_t)c.use);
+        EXPECT_EQ(f->length, kept);
+        EXPECT_EQ(osd_file_size(f), c.size);
+        EXPECT_EQ(contents(f), data.substr(0, kept));
+        EXPECT_EQ(osd_file_crc(f), (UINT32)crc32(0, (const Bytef *)data.data(), (uInt)c.size));
+        osd_file_close(f);
+    }
+}
