@@ -38,6 +38,10 @@ struct HiscoreState {
     HiscoreRange *range_list;
     int table_loaded;
     char game_name[64];
+    // The game's file has another size than its ranges: read into them it
+    // would misplace bytes, so it is neither loaded nor written over this
+    // run (told once).
+    int file_kept;
 };
 HiscoreState hs;
 
@@ -108,6 +112,8 @@ const char *row_fault(bool parsed, const UINT32 v[5])
 void hiscore_parse_dat(const char *game)
 {
     list_free();
+    if (strcmp(hs.game_name, game ? game : ""))
+        hs.file_kept = 0;
     snprintf(hs.game_name, sizeof(hs.game_name), "%s", game ? game : "");
     if (!hs.game_name[0])
         return;
@@ -192,17 +198,46 @@ void hiscore_poll()
     hiscore_load();
 }
 
+// True when the open file's size is the sum of the ranges; told once a run
+// when it is not.
+static bool hiscore_file_fits(OsdFile *f)
+{
+    UINT64 expected = 0;
+    for (const HiscoreRange *r = hs.range_list; r; r = r->next)
+        expected += r->length;
+    UINT64 size = osd_file_size(f);
+    if (size == expected)
+        return true;
+    char path[1024];
+    if (osd_file_path(hs.game_name, nullptr, FT_HISCORE, path, sizeof path) != 0)
+        snprintf(path, sizeof path, "%s.hi", hs.game_name);
+    char told[1200];
+    snprintf(told, sizeof told,
+             "%s is %llu bytes where the high-score table is %llu: not loaded, and not written "
+             "over this run\n",
+             path, (unsigned long long)size, (unsigned long long)expected);
+    printf("%s", told);
+    errorlog_printf("%s", told);
+    return false;
+}
+
 void hiscore_load()
 {
-    OsdFile *f = osd_fopen(hs.game_name, nullptr, FT_HISCORE, 0);
     hs.table_loaded = 1;
+    if (hs.file_kept)
+        return;
+    OsdFile *f = osd_fopen(hs.game_name, nullptr, FT_HISCORE, 0);
     if (!f)
         return;
+    if (!hiscore_file_fits(f)) {
+        hs.file_kept = 1;
+        osd_file_close(f);
+        return;
+    }
     for (HiscoreRange *r = hs.range_list; r; r = r->next) {
         UINT8 *data = (UINT8 *)guarded_malloc(r->length);
         if (!data)
             continue;
-        // Bytes past a short file's end stay as the game wrote them.
         UINT32 got = osd_file_read(f, data, r->length);
         for (UINT32 i = 0; i < got; i++)
             hiscore_memory.write_byte(r->cpu, r->address + i, data[i]);
@@ -213,7 +248,7 @@ void hiscore_load()
 
 void hiscore_write_close()
 {
-    if (hs.table_loaded) {
+    if (hs.table_loaded && !hs.file_kept) {
         OsdFile *f = osd_fopen(hs.game_name, nullptr, FT_HISCORE, 1);
         if (f) {
             for (HiscoreRange *r = hs.range_list; r; r = r->next) {

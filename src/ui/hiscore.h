@@ -33,7 +33,9 @@ void hiscore_parse_dat(const char *game);
 void hiscore_arm();
 // Each frame until the table is loaded.
 void hiscore_poll();
-// Loads the game's high-score file into the ranges.
+// Loads the game's high-score file into the ranges. A file whose size is
+// not the sum of the ranges is told once and kept: neither loaded nor
+// written over for the rest of the run.
 void hiscore_load();
 // At the end of a run-loop pass: saves the table when it was loaded, then
 // frees the list.

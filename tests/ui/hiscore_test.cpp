@@ -146,6 +146,41 @@ TEST_F(HiscoreTest, AScoreFileCutShortKeepsTheOldOne)
                             std::filesystem::directory_iterator()), 1);
 }
 
+// A saved file whose size is not the table's (0x10 + 0x4 bytes) would put
+// bytes in the wrong places: it is told once, naming it and both sizes, and
+// is neither loaded nor written over in that run, over several passes.
+TEST_F(HiscoreTest, AFileOfAnotherSizeIsNeitherLoadedNorWrittenOver)
+{
+    for (size_t size : {(size_t)1000, (size_t)6, (size_t)19, (size_t)21, (size_t)0}) {
+        SCOPED_TRACE(size);
+        hiscore_reset();
+        hiscore_memory = {fake_read, fake_write, nullptr};
+        const std::string saved(size, 'S');
+        write("hi/gradius2.hi", saved);
+        std::string told;
+        for (int pass = 0; pass < 2; pass++) {
+            ram.clear();
+            testing::internal::CaptureStdout();
+            hiscore_parse_dat("gradius2");
+            hiscore_arm();
+            game_writes_markers();
+            hiscore_poll();
+            hiscore_poll();
+            EXPECT_TRUE(hiscore_loaded());   // polled no more
+            EXPECT_EQ(ram[0xc001], 0);       // nothing read in
+            ram[0xc005] = 0x42;
+            hiscore_write_close();
+            told += testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(told, "hi/gradius2.hi is " + std::to_string(size) +
+                            " bytes where the high-score table is 20: not loaded, and not written "
+                            "over this run\n");
+        std::ifstream in("hi/gradius2.hi", std::ios::binary);
+        std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, saved);
+    }
+}
+
 TEST_F(HiscoreTest, NeverMatchedNeverSaves)
 {
     hiscore_parse_dat("grdius2a");
