@@ -86,6 +86,15 @@ OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype);
 // the whole length. The CRC is the whole file's: a plain file's rest is
 // run through a small block for it; a zip member's is its directory's.
 OsdFile *osd_fopen_rom(const char *game, const char *filename, UINT64 use);
+// The plain file of (game, filename, type) in the type's first folder: its
+// spelling on disk when it is there, else where a write would put it. 0, or
+// -1 when it does not fit `size`.
+int osd_file_path(const char *game, const char *filename, int filetype, char *path, int size);
+// Keeps a file the program refused, out of the way of the one it writes:
+// the file at `path` is renamed to the first free name of "<path>.bad",
+// "<path>.bad1" ... "<path>.bad999", never over another file. 0 with the new
+// name in `moved`, or -1 with errno set (ENOENT: no file there).
+int osd_file_move_aside(const char *path, char *moved, int size);
 // 1 when name (with the type's extension) or name.zip is present directly in
 // a directory of the type's list.
 int osd_file_exists(const char *name, int filetype);

@@ -2,8 +2,12 @@
 // per-game file, in the current form and the older forms.
 #include "settings.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "base/errorlog.h"
+#include "base/reset.h"
 #include "common.h"
 #include "driver.h"
 #include "osd.h"
@@ -51,14 +55,25 @@ void write_u32(OsdFile *f, UINT32 v)
     osd_file_write(f, b, 4);
 }
 
+// Why a settings file is refused, for the message that tells it.
+struct Refusal {
+    char why[96];
+};
+
 // Reads the 8-byte header: the version when the signature matches and the
-// version lies in [low, high], else -1.
-int read_header(OsdFile *f, const char *signature, int low, int high)
+// version lies in [low, high], else -1 with the reason.
+int read_header(OsdFile *f, const char *signature, int low, int high, Refusal *refusal)
 {
     UINT8 h[8];
-    if (osd_file_read(f, h, 8) != 8 || memcmp(h, signature, 7) != 0 || h[7] < low || h[7] > high)
-        return -1;
-    return h[7];
+    if (osd_file_read(f, h, 8) != 8)
+        snprintf(refusal->why, sizeof refusal->why, "it is too short for its header");
+    else if (memcmp(h, signature, 7) != 0)
+        snprintf(refusal->why, sizeof refusal->why, "it does not begin with \"%.7s\"", signature);
+    else if (h[7] < low || h[7] > high)
+        snprintf(refusal->why, sizeof refusal->why, "unknown version %d", h[7]);
+    else
+        return h[7];
+    return -1;
 }
 
 void write_header(OsdFile *f, const char *signature, int version)
@@ -114,20 +129,29 @@ bool row_matches_definition(const InputPort *def, const InputPort *read, bool an
     return (read->default_value & ~def->mask) == (def->default_value & ~def->mask);
 }
 
+bool row_refused(Refusal *refusal, const char *fault, int row)
+{
+    snprintf(refusal->why, sizeof refusal->why, "record %d %s", row + 1, fault);
+    return false;
+}
+
+const char ROW_CUT[] = "is cut short or damaged";
+const char ROW_MISMATCH[] = "does not fit the game's input definition";
+
 // Reads the live rows into scratch and commits each whole, valid record.
-bool read_live_rows(OsdFile *f, int rows, int form)
+bool read_live_rows(OsdFile *f, int rows, int form, Refusal *refusal)
 {
     InputPort *live = Machine->input_ports;
     const InputPort *defs = Machine->input_ports_default;
     for (int i = 0; i < rows; i++) {
         InputPort scratch = live[i];
         if (settings_read_row(f, &scratch, form) != 0)
-            return false;
+            return row_refused(refusal, ROW_CUT, rows + i);
         bool second = i > 0 && (defs[i].type & IPT_TYPE_MASK) == IPT_KEY_OVERRIDE &&
                       (defs[i - 1].type & IPT_TYPE_MASK) >= IPT_PADDLE &&
                       (defs[i - 1].type & IPT_TYPE_MASK) <= IPT_PEDAL;
         if (!row_matches_definition(&defs[i], &scratch, second))
-            return false;
+            return row_refused(refusal, ROW_MISMATCH, rows + i);
         // A sensitivity of 0 would divide by zero.
         if (second && (scratch.type & 0xFF00) == 0)
             scratch.type |= 0x0100;
@@ -136,21 +160,21 @@ bool read_live_rows(OsdFile *f, int rows, int form)
     return true;
 }
 
-bool read_untouched_rows(OsdFile *f, int rows, int form)
+bool read_untouched_rows(OsdFile *f, int rows, int form, Refusal *refusal)
 {
     const InputPort *defs = Machine->input_ports_default;
     for (int i = 0; i < rows; i++) {
         InputPort scratch = defs[i];
         if (settings_read_row(f, &scratch, form) != 0)
-            return false;
+            return row_refused(refusal, ROW_CUT, i);
         if (scratch.mask != defs[i].mask || scratch.default_value != defs[i].default_value ||
             scratch.type != defs[i].type || seq_differs(&scratch.seq, &defs[i].seq))
-            return false;
+            return row_refused(refusal, ROW_MISMATCH, i);
     }
     return true;
 }
 
-void read_counters(OsdFile *f)
+bool read_counters(OsdFile *f, Refusal *refusal)
 {
     for (int i = 0; i < COIN_COUNTERS; i++)
         coin_count[i] = coin_lastcoin[i] = coin_lockedout[i] = 0;
@@ -158,18 +182,55 @@ void read_counters(OsdFile *f)
     UINT32 v;
     for (int i = 0; i < COIN_COUNTERS; i++) {
         if (!read_u32(f, &v))
-            return;
+            break;
         coin_count[i] = int(v);
     }
-    if (!read_u32(f, &v))
-        return;
+    if (!read_u32(f, &v)) {
+        snprintf(refusal->why, sizeof refusal->why, "it ends inside its coin counters");
+        return false;
+    }
     dispensed_tickets = int(v);
     mixer_load_levels(f);
+    return true;
 }
 
 const char *game_name() { return Machine->gamedrv->name; }
 
+// A refused file is kept: moved aside before a new one is written. One that
+// cannot be moved is not written over this run.
+struct SettingsState {
+    bool keep_default;   // the "default" file stays as it is
+    bool keep_game;      // the game's file stays as it is
+};
+SettingsState ss;
+
+// Tells on the console and in the error log which file was refused and
+// why, and moves it aside; false when it stays where it is.
+bool refuse_file(const char *name, const Refusal &refusal)
+{
+    char path[1024], moved[1100];
+    if (osd_file_path(name, nullptr, FT_CONFIG, path, sizeof path) != 0)
+        snprintf(path, sizeof path, "%s.cfg", name);
+    int result = osd_file_move_aside(path, moved, sizeof moved);
+    int error = errno;
+    char kept[1200];
+    if (result == 0)
+        snprintf(kept, sizeof kept, "kept as %s", moved);
+    else if (error == ENOENT)
+        snprintf(kept, sizeof kept, "left as it is");
+    else
+        snprintf(kept, sizeof kept, "it cannot be moved aside (%s), so it is not written over",
+                 strerror(error));
+    fprintf(stderr, "settings file %s refused: %s; %s\n", path, refusal.why, kept);
+    errorlog_printf("settings file %s refused: %s; %s\n", path, refusal.why, kept);
+    return result == 0 || error == ENOENT;
+}
+
+void settings_reset_state() { ss = {}; }
+
 } // namespace
+
+MODULE_RESET(settings_reset_state);
 
 // ---- Old codes and sequences -------------------------------------------------
 
@@ -294,16 +355,31 @@ void settings_load_defaults()
     plat_input_defaults_adjust(table);
     memcpy(pristine, table, sizeof(InputPortDefault) * size_t(rows));
 
+    ss.keep_default = false;
     OsdFile *f = osd_fopen("default", nullptr, FT_CONFIG, 0);
     if (!f)
         return;
-    int version = read_header(f, DEFAULT_SIGNATURE, 4, 7);
-    if (version >= 0) {
+    Refusal refusal = {};
+    int version = read_header(f, DEFAULT_SIGNATURE, 4, 7, &refusal);
+    bool refused = version < 0;
+    if (!refused) {
         int form = version + 1;
-        UINT32 type;
+        UINT8 type_bytes[4];
         CodeSequence builtin_seq, user_seq;
-        while (read_u32(f, &type) && seq_read_ver(f, &builtin_seq, form) == 0 &&
-               seq_read_ver(f, &user_seq, form) == 0) {
+        // the records run to the end of the file; one cut short is damage
+        for (int record = 1;; record++) {
+            UINT32 got = osd_file_read(f, type_bytes, 4);
+            if (got == 0)
+                break;
+            if (got != 4 || seq_read_ver(f, &builtin_seq, form) != 0 ||
+                seq_read_ver(f, &user_seq, form) != 0) {
+                snprintf(refusal.why, sizeof refusal.why, "record %d is cut short or damaged",
+                         record);
+                refused = true;
+                break;
+            }
+            UINT32 type = UINT32(type_bytes[0]) << 24 | UINT32(type_bytes[1]) << 16 |
+                          UINT32(type_bytes[2]) << 8 | type_bytes[3];
             // A change made against another built-in default is dropped.
             for (int i = 0; i < rows - 1; i++)
                 if (table[i].type == type && !seq_differs(&table[i].seq, &builtin_seq))
@@ -311,13 +387,15 @@ void settings_load_defaults()
         }
     }
     osd_file_close(f);
+    if (refused)
+        ss.keep_default = !refuse_file("default", refusal);
 }
 
 void settings_save_defaults()
 {
     InputPortDefault *table = input_port_default_table();
     int rows = input_port_default_count() + 1;
-    OsdFile *f = osd_fopen("default", nullptr, FT_CONFIG, 1);
+    OsdFile *f = ss.keep_default ? nullptr : osd_fopen("default", nullptr, FT_CONFIG, 1);
     if (f) {
         write_header(f, DEFAULT_SIGNATURE, DEFAULT_VERSION);
         for (int i = 0; i < rows - 1; i++) {
@@ -338,17 +416,26 @@ int settings_load_game()
 {
     settings_load_defaults();
     int opened = 0;
+    ss.keep_game = false;
     OsdFile *f = osd_fopen(game_name(), nullptr, FT_CONFIG, 0);
     if (f) {
         opened = 1;
         int rows = input_port_count(Machine->input_ports_default);
-        int version = read_header(f, GAME_SIGNATURE, 5, 8);
-        UINT32 n;
-        if (version >= 0 && read_u32(f, &n) && n == UINT32(rows) &&
-            rows == input_port_count(Machine->input_ports) && read_untouched_rows(f, rows, version) &&
-            read_live_rows(f, rows, version))
-            read_counters(f);
+        Refusal refusal = {};
+        int version = read_header(f, GAME_SIGNATURE, 5, 8, &refusal);
+        bool loaded = false;
+        UINT32 n = 0;
+        if (version >= 0 && !read_u32(f, &n))
+            snprintf(refusal.why, sizeof refusal.why, "it ends before its row count");
+        else if (version >= 0 && (n != UINT32(rows) || rows != input_port_count(Machine->input_ports)))
+            snprintf(refusal.why, sizeof refusal.why, "it holds %u input rows, the game has %d",
+                     (unsigned)n, rows);
+        else if (version >= 0)
+            loaded = read_untouched_rows(f, rows, version, &refusal) &&
+                     read_live_rows(f, rows, version, &refusal) && read_counters(f, &refusal);
         osd_file_close(f);
+        if (!loaded)
+            ss.keep_game = !refuse_file(game_name(), refusal);
     }
     input_port_analog_reset();
     input_port_frame_update();
@@ -358,7 +445,7 @@ int settings_load_game()
 void settings_save_game()
 {
     settings_save_defaults();
-    OsdFile *f = osd_fopen(game_name(), nullptr, FT_CONFIG, 1);
+    OsdFile *f = ss.keep_game ? nullptr : osd_fopen(game_name(), nullptr, FT_CONFIG, 1);
     if (!f)
         return;
     int rows = input_port_count(Machine->input_ports_default);

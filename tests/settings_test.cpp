@@ -535,6 +535,93 @@ TEST_F(Settings, TruncatedFileCommitsOnlyWholeRecords)
     EXPECT_EQ(coin_count[1], 9);
 }
 
+// A file the loader refuses is told on the console (and in the error log)
+// with the reason, and kept: moved aside to the next free ".bad" name
+// before the new one is written, so the user's own assignments survive.
+TEST_F(Settings, RefusedFilesAreToldAndMovedAside)
+{
+    const InputPort *defs = machine.input_ports_default;
+    std::vector<InputPort> rows(defs, defs + GAME_ROWS);
+    rows[1].seq = make_seq({ KEYCODE_B });
+    const Bytes good = game_file(defs, rows);
+    auto changed = [&](size_t at, UINT8 value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    Bytes huge_count = good;
+    huge_count[8] = 0x80;
+    huge_count[11] = 0;
+    Bytes cut_counters = good;
+    cut_counters.resize(good.size() - 13 * 4 + 10);
+    // cut inside the second live record, the file's 12th
+    size_t live_bytes = 0;
+    for (const InputPort &r : rows)
+        live_bytes += 10 + 4 * size_t(seq_length(&r.seq));
+    Bytes cut_live = good;
+    cut_live.resize(good.size() - 13 * 4 - live_bytes + 10 + 4 * size_t(seq_length(&rows[0].seq)) + 3);
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"unknown version", changed(7, 9), "unknown version 9"},
+        {"older version unknown", changed(7, 4), "unknown version 4"},
+        {"signature", changed(0, 'z'), "it does not begin with \"ZYLACFG\""},
+        {"header cut", Bytes(good.begin(), good.begin() + 5), "it is too short for its header"},
+        {"port count 2^31", huge_count, "it holds 2147483648 input rows, the game has 10"},
+        {"no row count", Bytes(good.begin(), good.begin() + 10), "it ends before its row count"},
+        {"flipped mask bit", changed(12 + 4 + 1, good[12 + 4 + 1] ^ 0x40),
+         "record 1 does not fit the game's input definition"},
+        {"live row cut", cut_live, "record 12 is cut short or damaged"},
+        {"counters cut", cut_counters, "it ends inside its coin counters"},
+    };
+    const std::string cfg = dir + "/gradius2.cfg";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cmd = "rm -f " + cfg + "*";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        for (const char *bad : {".bad", ".bad1"}) {
+            write_file("gradius2.cfg", c.bytes);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(restart(), 1);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "settings file " + cfg + " refused: " + c.why + "; kept as " + cfg + bad + "\n");
+            EXPECT_EQ(read_file((std::string("gradius2.cfg") + bad).c_str()), c.bytes);
+            EXPECT_TRUE(read_file("gradius2.cfg").empty());
+            settings_save_game();
+            EXPECT_EQ(read_file((std::string("gradius2.cfg") + bad).c_str()), c.bytes);
+            EXPECT_GT(read_file("gradius2.cfg").size(), 12u);
+        }
+    }
+
+    // the "default" file likewise
+    Bytes def = {'Z', 'Y', 'L', 'A', 'D', 'E', 'F', 7, 0, 0};
+    write_file("default.cfg", def);
+    testing::internal::CaptureStderr();
+    restart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "settings file " + dir + "/default.cfg refused: record 1 is cut short or damaged; kept as " +
+                  dir + "/default.cfg.bad\n");
+    EXPECT_EQ(read_file("default.cfg.bad"), def);
+    settings_save_game();
+    EXPECT_GT(read_file("default.cfg").size(), 8u);
+
+    // every ".bad" name taken: the file stays, and is not written over
+    std::string cmd = "rm -f " + cfg + "*; for i in '' $(seq 1 999); do : > " + cfg + ".bad$i; done";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    write_file("gradius2.cfg", changed(7, 9));
+    testing::internal::CaptureStderr();
+    restart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "settings file " + cfg +
+                  " refused: unknown version 9; it cannot be moved aside (File exists), so it is not "
+                  "written over\n");
+    settings_save_game();
+    EXPECT_EQ(read_file("gradius2.cfg"), changed(7, 9));
+}
+
 TEST_F(Settings, WrongFilesLeaveTheBuiltInAssignments)
 {
     const InputPort *defs = machine.input_ports_default;

@@ -704,6 +704,37 @@ static int fileio_open_stream(const char *path, int mode, int create, int how, O
 }
 
 
+// The plain file dir/dirname/file, the extension added when the last name
+// has none; *prefix is the folder part dir/dirname.
+static std::string fileio_plain_path(const char *dir, const char *dirname, const char *filename,
+                                     const char *extension, std::string *prefix)
+{
+    prefix->clear();
+    if (dir)
+        *prefix = dir;
+    if (dir && dirname)
+        *prefix += "/";
+    if (dirname)
+        *prefix += dirname;
+    std::string path;
+    if (dir)
+        path = dir;
+    if (dir && (dirname || filename))
+        path += "/";
+    if (dirname)
+        path += dirname;
+    if (dirname && filename)
+        path += "/";
+    if (filename)
+        path += filename;
+    const char *last = filename ? filename : dirname;
+    if (last && extension && !strchr(last, '.')) {
+        path += ".";
+        path += extension;
+    }
+    return path;
+}
+
 // The search of generic_fopen; with create 0 the mode "r+b" does not fall
 // back to creating the file.
 static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *dirname,
@@ -721,28 +752,7 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
 
         // plain file: dir/dirname/file
         std::string prefix;
-        if (dir)
-            prefix = dir;
-        if (dir && dirname)
-            prefix += "/";
-        if (dirname)
-            prefix += dirname;
-        std::string path;
-        if (dir)
-            path = dir;
-        if (dir && (dirname || filename))
-            path += "/";
-        if (dirname)
-            path += dirname;
-        if (dirname && filename)
-            path += "/";
-        if (filename)
-            path += filename;
-        const char *last = filename ? filename : dirname;
-        if (last && extension && !strchr(last, '.')) {
-            path += ".";
-            path += extension;
-        }
+        std::string path = fileio_plain_path(dir, dirname, filename, extension, &prefix);
         OsdStat st;
         int prefix_ok = prefix.empty() || (stat_cached(prefix.c_str(), &st) == 0 && st.is_directory);
         // A write that makes a file makes its missing folders first.
@@ -870,6 +880,29 @@ OsdFile *generic_fopen(int pathc, const char *const *pathv, const char *dirname,
     return fileio_search(pathc, pathv, dirname, filename, extension, crc, flags, 1);
 }
 
+// The directory part and the file part a type's file is searched by; a
+// state's "game-file" is made in *joined.
+static void fileio_names(int filetype, const char *game, const char *filename,
+                         std::string *joined, const char **dirname, const char **file)
+{
+    *dirname = NULL;
+    *file = filename;
+    switch (filetypes[filetype].names) {
+    case NAMES_GAME_DASH_FILE:
+        *joined = std::string(game ? game : "") + "-" + (filename ? filename : "");
+        *file = joined->c_str();
+        break;
+    case NAMES_GAME:
+        *file = game;
+        break;
+    case NAMES_FILE:
+        break;
+    case NAMES_GAME_FILE:
+        *dirname = game;
+        break;
+    }
+}
+
 // osd_fopen with extra flags for a write.
 static OsdFile *fileio_fopen(const char *game, const char *filename, int filetype, int openforwrite,
                              int write_flags)
@@ -918,24 +951,10 @@ static OsdFile *fileio_fopen(const char *game, const char *filename, int filetyp
     fio.failed_write_path.clear();
     fio.failed_write_error = 0;
     fio.refused_read_only = 0;
-    OsdFile *file;
-    switch (filetype) {
-    case FT_STATE: {
-        std::string name = std::string(game ? game : "") + "-" + (filename ? filename : "");
-        file = generic_fopen(count, paths, NULL, name.c_str(), extension, 0, flags);
-        break;
-    }
-    case FT_NVRAM: case FT_HISCORE: case FT_CONFIG: case FT_INPUT_LOG:
-        file = generic_fopen(count, paths, NULL, game, extension, 0, flags);
-        break;
-    case FT_HISCORE_DB: case FT_MEMCARD: case FT_SNAPSHOT: case FT_DATA_FILE: case FT_CHEAT:
-    case FT_LANGUAGE:
-        file = generic_fopen(count, paths, NULL, filename, extension, 0, flags);
-        break;
-    default:
-        file = generic_fopen(count, paths, game, filename, extension, 0, flags);
-        break;
-    }
+    std::string joined;
+    const char *dirname, *file_part;
+    fileio_names(filetype, game, filename, &joined, &dirname, &file_part);
+    OsdFile *file = generic_fopen(count, paths, dirname, file_part, extension, 0, flags);
     if (!file && (flags & FILEFLAG_OPENWRITE) && !fio.failed_write_path.empty())
         fileio_report(NULL, fio.failed_write_path.c_str(), fio.failed_write_error ? fio.failed_write_error : EIO);
     if (file && file->stream && (flags & FILEFLAG_DIRECT))
@@ -1013,6 +1032,50 @@ OsdFile *osd_fopen_rom(const char *game, const char *filename, UINT64 use)
     OsdFile *file = osd_fopen(game, filename, FT_ROM, 0);
     fio.rom_use = 0;
     return file;
+}
+
+int osd_file_path(const char *game, const char *filename, int filetype, char *path, int size)
+{
+    const char *const *paths;
+    const char *extension;
+    int count = filetype_paths(filetype, &paths, &extension);
+    if (filetype < 1 || filetype >= FT_END || count < 1 || size <= 0)
+        return -1;
+    std::string joined, prefix;
+    const char *dirname, *file;
+    fileio_names(filetype, game, filename, &joined, &dirname, &file);
+    if (!dirname && !file)
+        return -1;
+    std::string plain = fileio_plain_path(paths[0], dirname, file, extension, &prefix);
+    const StatCacheEntry *entry = stat_cache_lookup(plain.c_str());
+    if (entry->result == 0 && entry->actual)
+        plain = entry->actual;
+    if (plain.size() >= (size_t)size)
+        return -1;
+    memcpy(path, plain.c_str(), plain.size() + 1);
+    return 0;
+}
+
+int osd_file_move_aside(const char *path, char *moved, int size)
+{
+    enum { MOVE_ASIDE_NAMES = 1000 };
+    stat_cache_flush();
+    for (int n = 0; n < MOVE_ASIDE_NAMES; n++) {
+        std::string name = std::string(path) + ".bad" + (n ? std::to_string(n) : "");
+        if (name.size() >= (size_t)size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        if (plat_rename_no_replace(path, name.c_str()) == 0) {
+            memcpy(moved, name.c_str(), name.size() + 1);
+            stat_cache_flush();
+            return 0;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 void osd_rom_folders(char *text, int size)

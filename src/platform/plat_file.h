@@ -53,6 +53,11 @@ int plat_stream_keep(FILE *stream, const PlatFileKeep *keep);
 // (some file systems) is no failure.
 int plat_sync_folder_of(const char *path);
 
+// Renames `from` to `to` only when `to` is free: never over another file,
+// even one made at the same moment. 0, or -1 with errno set (EEXIST when
+// `to` is taken). A symbolic link is moved itself, not its target.
+int plat_rename_no_replace(const char *from, const char *to);
+
 // Removes the files in the folder of `target` whose names are the name of
 // `target` followed by ".tmp" and six characters, modified more than
 // `age` seconds ago: temporaries a write that never finished left.

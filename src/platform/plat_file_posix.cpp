@@ -2,6 +2,7 @@
 #include "platform/plat_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -194,6 +195,25 @@ int plat_sync_folder_of(const char *path)
     close(fd);
     errno = saved;
     return result;
+}
+
+int plat_rename_no_replace(const char *from, const char *to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the exclusive rename: a second name made
+    // exclusively by link(2), then the first removed.
+    if (link(from, to) != 0)
+        return -1;
+    if (unlink(from) != 0) {
+        int saved = errno;
+        unlink(to);
+        errno = saved;
+        return -1;
+    }
+    return 0;
 }
 
 void plat_remove_stale_temps(const char *target, int age)

@@ -1,4 +1,5 @@
 #include "platform/plat.h"
+#include "platform/plat_file.h"
 
 #include <signal.h>
 #include <sys/time.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -160,6 +162,33 @@ TEST_F(PlatFilesTest, StatTellsSizeKindAndModificationTime)
     errno = 0;
     EXPECT_EQ(plat_stat(path("none").c_str(), &st), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// A rename that never replaces: a free name is taken, a taken one is
+// refused with EEXIST and both files stay; a link is moved itself.
+TEST_F(PlatFilesTest, RenameNoReplaceNeverOverwrites)
+{
+    auto read = [&](const char *name) {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    write_file("a.cfg", "mine");
+    write_file("taken", "other");
+    errno = 0;
+    EXPECT_EQ(plat_rename_no_replace(path("a.cfg").c_str(), path("taken").c_str()), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read("a.cfg"), "mine");
+    EXPECT_EQ(read("taken"), "other");
+    EXPECT_EQ(plat_rename_no_replace(path("a.cfg").c_str(), path("a.cfg.bad").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(path("a.cfg")));
+    EXPECT_EQ(read("a.cfg.bad"), "mine");
+    errno = 0;
+    EXPECT_EQ(plat_rename_no_replace(path("none").c_str(), path("x").c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+    std::filesystem::create_symlink(path("taken"), path("link"));
+    EXPECT_EQ(plat_rename_no_replace(path("link").c_str(), path("link.bad").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.bad")));
+    EXPECT_EQ(read("taken"), "other");
 }
 
 TEST(PlatConsole, NoKeysAndNothingReadWhenStdinIsNotATerminal)
