@@ -615,8 +615,13 @@ static int fe_verify(int mode, const char *pattern)
     }
     const char *kind = mode & VERIFY_ROMS ? "romset" : "sampleset";
     if (correct + incorrect == 0) {
-        printf("%s ", kind);
-        printf(not_found ? "\"%8s\" not found!\n" : "\"%8s\" not supported!\n", pattern);
+        // Asked for every set (no name, or "*"): the pattern says nothing.
+        if (!strcmp(pattern, "*"))
+            printf(not_found ? "no %ss found\n" : "no %ss supported\n", kind);
+        else {
+            printf("%s ", kind);
+            printf(not_found ? "\"%8s\" not found!\n" : "\"%8s\" not supported!\n", pattern);
+        }
         if (not_found && (mode & VERIFY_ROMS)) {
             char folders[512];
             osd_rom_folders(folders, sizeof folders);

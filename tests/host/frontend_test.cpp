@@ -372,6 +372,27 @@ TEST_F(FrontendTest, GameInformationListing)
     EXPECT_EQ(fe({"-noclones", "-li", "vulcan"}), expected);
 }
 
+// No set on disk and no name given: said so plainly, not as a pattern "*"
+// padded to eight places; a name given keeps its own line. (The program's
+// own two games, in an empty folder.)
+TEST_F(FrontendTest, VerifyingWithNoSetsSaysNoneWasFound)
+{
+    auto zyla = [&](std::vector<std::string> args, int status) {
+        ProgramResult r = run_program(ZYLA_PROGRAM, args, dir, {"COLUMNS"});
+        EXPECT_EQ(r.status, status);
+        return r.out;
+    };
+    const std::string none = "no romsets found\nROM folders searched: \"roms\"\n";
+    for (const char *command : {"-verifysets", "-verifyroms", "-vset"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(zyla({command}, 1), none);
+        EXPECT_EQ(zyla({command, "*"}, 1), none);
+    }
+    EXPECT_EQ(zyla({"-verifysamples"}, 1), "no samplesets supported\n");
+    EXPECT_EQ(zyla({"-verifysets", "gr*"}, 1),
+              "romset \"     gr*\" not found!\nROM folders searched: \"roms\"\n");
+}
+
 TEST_F(FrontendTest, VerifySetsInDirectoriesAndZipArchives)
 {
     rom_sets();
