@@ -72,9 +72,12 @@ TEST_F(FullDisk, ARunKeepsTheOldSettingsAndScoresAndSaysSo)
     const char *const files[] = {"cfg/default.cfg", "cfg/gradius2.cfg", "hi/gradius2.hi"};
     for (const char *f : files)
         ASSERT_TRUE(file_exists(path(f))) << f;
-    // Old contents the run would not write again.
-    write_file(path("cfg/default.cfg"), std::string(300, 'd'));
-    write_file(path("cfg/gradius2.cfg"), std::string(300, 'g'));
+    // Old contents: the first run's files, the game's with coin counters of
+    // its own (a file the loader refuses would be moved aside instead).
+    std::string game_cfg = read_file(path("cfg/gradius2.cfg"));
+    ASSERT_GT(game_cfg.size(), 52u);
+    game_cfg.replace(game_cfg.size() - 52, 4, "\x00\x00\x01\x07", 4);
+    write_file(path("cfg/gradius2.cfg"), game_cfg);
     std::vector<std::string> old;
     for (const char *f : files)
         old.push_back(read_file(path(f)));
