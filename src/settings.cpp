@@ -180,16 +180,17 @@ bool read_counters(OsdFile *f, Refusal *refusal)
         coin_count[i] = coin_lastcoin[i] = coin_lockedout[i] = 0;
     dispensed_tickets = 0;
     UINT32 v;
-    for (int i = 0; i < COIN_COUNTERS; i++) {
-        if (!read_u32(f, &v))
-            break;
-        coin_count[i] = int(v);
+    // the coin counters, then the dispensed tickets
+    for (int i = 0; i <= COIN_COUNTERS; i++) {
+        if (!read_u32(f, &v)) {
+            snprintf(refusal->why, sizeof refusal->why, "it ends inside its coin counters");
+            return false;
+        }
+        if (i < COIN_COUNTERS)
+            coin_count[i] = int(v);
+        else
+            dispensed_tickets = int(v);
     }
-    if (!read_u32(f, &v)) {
-        snprintf(refusal->why, sizeof refusal->why, "it ends inside its coin counters");
-        return false;
-    }
-    dispensed_tickets = int(v);
     mixer_load_levels(f);
     return true;
 }
