@@ -1,6 +1,8 @@
 // Fuzz target: the input settings files, the "default" file and the
 // per-game file in every form they are read in, through the file layer;
 // the ports are then computed and the settings written back.
+#include <unistd.h>
+
 #include "common.h"
 #include "fuzz_ports.h"
 #include "fuzz_support.h"
@@ -66,5 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     settings_save_game();
     ports_stop();
+    // a refused input was moved aside: the next one takes the same name
+    unlink("default.cfg.bad");
+    unlink("gradius2.cfg.bad");
     return 0;
 }

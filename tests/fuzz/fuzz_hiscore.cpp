@@ -1,6 +1,7 @@
 // Fuzz target: hiscore.dat: the game's block of ranges, the markers planted
 // and polled, the .hi file loaded into the ranges and written back.
 #include <cstring>
+#include <string>
 
 #include "fuzz_support.h"
 #include "ui/hiscore.h"
@@ -26,12 +27,24 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::write_file("hiscore.dat", data, size);
-    static const char table[] = "ZYLA high scores 0123456789";
-    fuzz::write_file("gradius2.hi", (const uint8_t *)table, sizeof table);
     memset(ram, 0, sizeof ram);
     // (the module's reset puts the CPUs' own maps back)
     hiscore_memory = {.read_byte = ram_read, .write_byte = ram_write, .range_ok = range_ok};
     hiscore_parse_dat("gradius2");
+    // A saved table of the ranges' size, which loads, for inputs of even
+    // length; else a fixed one, which (of another size) is refused.
+    static const char table[] = "ZYLA high scores 0123456789";
+    UINT64 total = 0;
+    for (const HiscoreRange *r = hiscore_ranges(); r; r = r->next)
+        total += r->length;
+    if (size % 2 == 0 && total <= (1u << 20)) {
+        std::string saved((size_t)total, 0);
+        for (size_t i = 0; i < saved.size(); i++)
+            saved[i] = table[i % (sizeof table - 1)];
+        fuzz::write_file("gradius2.hi", (const uint8_t *)saved.data(), saved.size());
+    } else {
+        fuzz::write_file("gradius2.hi", (const uint8_t *)table, sizeof table);
+    }
     hiscore_arm();
     hiscore_poll();
     // the game writes its markers: the table loads at the next poll
