@@ -258,15 +258,16 @@ static void startup_configuration_commands(const char *program, const char *ini_
     }
 }
 
-// Waits for the key that passes the playback prompt, read through the
-// terminal keyboard: it takes the bytes as they come, so keys typed or
-// piped after it stay for the game (stdio would read them ahead and keep
-// them). An input that has ended passes the prompt.
+// Waits for Return (or the keypad's Enter), which passes the playback
+// prompt, read through the terminal keyboard: it takes the bytes as they
+// come, so the other keys typed or piped before or after it stay for the
+// game (stdio would read them ahead and keep them). An input that has
+// ended passes the prompt.
 static void startup_playback_wait()
 {
     fflush(stdout);
     const int was = plat_input_terminal_in_use();
-    while (plat_input_terminal_take_key() == 0)
+    while (plat_input_terminal_take_enter() == 0)
         plat_sleep_ms(10);
     // With a window the terminal is a keyboard only while a prompt waits.
     if (!was && plat_display() != &plat_display_headless)
