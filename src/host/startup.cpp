@@ -301,7 +301,16 @@ static int startup_open_playback()
             return i;
         }
     }
-    return -1;
+    // Made for a game not in the list: its inputs would drive this one.
+    char shown[INPUT_LOG_HEADER_SIZE * 4 + 1];
+    int at = 0;
+    for (int i = 0; i < INPUT_LOG_HEADER_SIZE && header[i]; i++) {
+        unsigned char c = (unsigned char)header[i];
+        at += snprintf(shown + at, sizeof shown - (size_t)at, isprint(c) ? "%c" : "\\x%02x", c);
+    }
+    fprintf(stderr, "%s is a recording of \"%s\", a game not supported here: not played back\n",
+            playback_name, shown);
+    exit(1);
 }
 
 static void startup_open_record(const GameRecord *game)

@@ -169,3 +169,34 @@ TEST_F(RecordingTest, KeysTypedBeforeThePlaybackReturnReachTheGame)
     EXPECT_NE(child.seen.find("Average FPS"), std::string::npos) << "the game never ran: "
                                                                  << child.seen;
 }
+
+// A recording whose header names a game not supported here (or 32 letters
+// with no end) is refused, naming that game, with status 1, as a recording
+// that does not open; the header of a supported game still chooses it.
+TEST_F(RecordingTest, ARecordingOfAnotherGameIsRefused)
+{
+    struct Case {
+        std::string header;
+        const char *told;   // the game as named in the message; NULL: plays
+    } cases[] = {
+        {"xyzgame", "xyzgame"},
+        {std::string(32, 'A'), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"GRADIUS2", "GRADIUS2"},   // the comparison is exact
+        {"gr\x01\xff", "gr\\x01\\xff"},
+        {"gradius2", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told ? c.told : "gradius2");
+        write_recording("inp/other.inp", c.header);
+        ProgramResult r = harness({"-pb", "other", "vulcan"}, "\n");
+        if (!c.told) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("game=gradius2 "), std::string::npos) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("other is a recording of \"") + c.told +
+                             "\", a game not supported here: not played back\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
