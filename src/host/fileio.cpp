@@ -869,6 +869,21 @@ OsdFile *generic_fopen(int pathc, const char *const *pathv, const char *dirname,
     return fileio_search(pathc, pathv, dirname, filename, extension, crc, flags, 1);
 }
 
+// A recording named by a path (a name with a slash: from the current
+// folder, or absolute) is that file, the extension added when its last
+// component has none; a bare name is looked for in the input folder.
+static OsdFile *fileio_open_input_log(int count, const char *const *paths, const char *name,
+                                      const char *extension, int flags)
+{
+    if (!name || !strchr(name, '/'))
+        return generic_fopen(count, paths, NULL, name, extension, 0, flags);
+    std::string path = name;
+    if (!strchr(strrchr(name, '/'), '.'))
+        path += std::string(".") + extension;
+    const char *const here[1] = {NULL};
+    return generic_fopen(1, here, NULL, path.c_str(), NULL, 0, flags);
+}
+
 // osd_fopen with extra flags for a write.
 static OsdFile *fileio_fopen(const char *game, const char *filename, int filetype, int openforwrite,
                              int write_flags)
@@ -924,7 +939,10 @@ static OsdFile *fileio_fopen(const char *game, const char *filename, int filetyp
         file = generic_fopen(count, paths, NULL, name.c_str(), extension, 0, flags);
         break;
     }
-    case FT_NVRAM: case FT_HISCORE: case FT_CONFIG: case FT_INPUT_LOG:
+    case FT_INPUT_LOG:
+        file = fileio_open_input_log(count, paths, game, extension, flags);
+        break;
+    case FT_NVRAM: case FT_HISCORE: case FT_CONFIG:
         file = generic_fopen(count, paths, NULL, game, extension, 0, flags);
         break;
     case FT_HISCORE_DB: case FT_MEMCARD: case FT_SNAPSHOT: case FT_DATA_FILE: case FT_CHEAT:

@@ -123,6 +123,17 @@ protected:
     }
 };
 
+std::string header_of(const std::string &file)
+{
+    return read_file(file).substr(0, 32);
+}
+
+std::string padded(std::string name)
+{
+    name.resize(32, '\0');
+    return name;
+}
+
 }  // namespace
 
 // At a terminal the playback prompt waits for Return or the keypad's
@@ -199,4 +210,49 @@ TEST_F(RecordingTest, ARecordingOfAnotherGameIsRefused)
                              "\", a game not supported here: not played back\n");
         EXPECT_EQ(r.out, "");
     }
+}
+
+// -record and -playback take a path (a name with a slash: from the current
+// folder, or absolute) as that file, ".inp" added when its last component
+// has no extension; a bare name is inp/<name>.inp as ever.
+TEST_F(RecordingTest, RecordingsNamedByAPath)
+{
+    ASSERT_EQ(mkdir(path("takes").c_str(), 0755), 0);
+    struct Case {
+        std::string name, on_disk;
+    } cases[] = {
+        {path("takes/abs"), "takes/abs.inp"},
+        {path("takes/abs2.inp"), "takes/abs2.inp"},
+        {"takes/rel", "takes/rel.inp"},
+        {"./here", "here.inp"},
+        {"bare", "inp/bare.inp"},
+        {"bare2.inp", "inp/bare2.inp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramResult r = harness({"-record", c.name, "gradius2"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(header_of(path(c.on_disk)), padded("gradius2"));
+        r = harness({"-playback", c.name}, "\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Playing back previously recorded game gradius2 "), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("game=gradius2 "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("playback=1"), std::string::npos) << r.out;
+    }
+    // the absolute path given whole to playback, as the user types it
+    ProgramResult r = harness({"-pb", path("takes/abs.inp")}, "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("game=gradius2 "), std::string::npos) << r.out;
+
+    // a path's folder is not made
+    r = harness({"-record", "missing/rec", "gradius2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error writing missing/rec.inp: No such file or directory\n"
+                     "failed to open missing/rec for recording\n");
+    EXPECT_FALSE(file_exists(path("missing")));
+    r = harness({"-playback", path("takes/none"), "gradius2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "failed to open " + path("takes/none") + " for playback\n");
 }
