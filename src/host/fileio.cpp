@@ -470,8 +470,12 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // A write open replaces the file through a temporary beside it: for mode
 // 2 unless it writes directly (a recording, whose frames are kept as they
 // come), for mode 3 on request. An exclusive open makes a file whose name
-// is free. (Internal flags beside the public FILEFLAG_* bits.)
-enum { FILEFLAG_REPLACE = 0x100, FILEFLAG_DIRECT = 0x200, FILEFLAG_EXCLUSIVE = 0x400 };
+// is free; an unnamed one writes a temporary alone, which a link names.
+// (Internal flags beside the public FILEFLAG_* bits.)
+enum {
+    FILEFLAG_REPLACE = 0x100, FILEFLAG_DIRECT = 0x200, FILEFLAG_EXCLUSIVE = 0x400,
+    FILEFLAG_UNNAMED = 0x800
+};
 
 // Seconds after which a temporary of our own naming is taken as left
 // behind by a write that never finished.
@@ -514,6 +518,26 @@ static FILE *fileio_open_plain(const char *path)
     return fileio_open_regular(entry->actual ? entry->actual : path);
 }
 
+// The name of path inside its existing folder, the folder spelled as on
+// disk. 0, or -1 with errno set.
+static int fileio_in_folder(const char *path, std::string *spelled)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash) {
+        *spelled = path;
+        return 0;
+    }
+    std::string dir(path, slash);
+    char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
+    if (!dir_actual) {
+        errno = ENOENT;
+        return -1;
+    }
+    *spelled = std::string(dir_actual) + slash;
+    guarded_free(dir_actual);
+    return 0;
+}
+
 // Where a write to path goes: the existing file in its spelling on disk
 // (*exists 1), or the name as given inside the existing folder, matched
 // on disk. 0, or -1 with errno set.
@@ -530,19 +554,8 @@ static int fileio_write_target(const char *path, std::string *target, int *exist
         *exists = 1;
     } else {
         *exists = 0;
-        const char *slash = strrchr(path, '/');
-        if (!slash) {
-            spelled = path;
-        } else {
-            std::string dir(path, slash);
-            char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
-            if (!dir_actual) {
-                errno = ENOENT;
-                return -1;
-            }
-            spelled = std::string(dir_actual) + slash;
-            guarded_free(dir_actual);
-        }
+        if (fileio_in_folder(path, &spelled) != 0)
+            return -1;
     }
     // a link stays a link: the file it names is the one written
     return plat_link_target(spelled.c_str(), target);
@@ -591,9 +604,37 @@ static int fileio_copy_into(const std::string &path, FILE *stream)
 enum {
     WRITE_REPLACE = 1,      // through a temporary that the close puts in place
     WRITE_EXCLUSIVE = 2,    // the name must be free; it is taken at once
-    WRITE_DIRECT = 4        // straight into the file (mode 2), the old one kept
+    WRITE_DIRECT = 4,       // straight into the file (mode 2), the old one kept
                             // under a temporary name until the close
+    WRITE_UNNAMED = 8       // a temporary alone, named later by a link (mode 2)
 };
+
+// An unnamed write: a new temporary named after the file at path, in its
+// folder. 0, or -1 with errno set.
+static int fileio_open_unnamed(const char *path, OsdFile *file)
+{
+    std::string target, temp;
+    if (fileio_in_folder(path, &target) != 0)
+        return -1;
+    file->stream = fileio_create_temp(target, &temp);
+    if (!file->stream)
+        return -1;
+    file->target = guarded_strdup(target.c_str());
+    file->temp = guarded_strdup(temp.c_str());
+    if (!file->target || !file->temp) {
+        fclose(file->stream);
+        remove(temp.c_str());
+        guarded_free(file->target);
+        guarded_free(file->temp);
+        file->stream = NULL;
+        file->target = file->temp = NULL;
+        errno = ENOMEM;
+        return -1;
+    }
+    file->unnamed = 1;
+    file->writing = 1;
+    return 0;
+}
 
 // Opens path into file's stream: mode 1 reads; mode 2 writes a new file;
 // mode 3 reads and writes, creating the file only when create is set. A
@@ -606,6 +647,8 @@ static int fileio_open_stream(const char *path, int mode, int create, int how, O
         file->stream = fileio_open_plain(path);
         return file->stream ? 0 : -1;
     }
+    if ((how & WRITE_UNNAMED) && mode == 2)
+        return fileio_open_unnamed(path, file);
     std::string target, temp;
     int exists = 0;
     int replace = (how & WRITE_REPLACE) != 0;
@@ -781,6 +824,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                     how |= WRITE_EXCLUSIVE;
                 if (flags & FILEFLAG_DIRECT)
                     how |= WRITE_DIRECT;
+                if (flags & FILEFLAG_UNNAMED)
+                    how = WRITE_UNNAMED;
                 if (fileio_open_stream(path.c_str(), mode, create, how, &file) == 0) {
                     file.kind = OSD_KIND_PLAIN;
                     found = 1;
@@ -974,6 +1019,54 @@ OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype)
     return file;
 }
 
+OsdFile *osd_fopen_unnamed(const char *filename, int filetype)
+{
+    return fileio_fopen(NULL, filename, filetype, 1, FILEFLAG_UNNAMED);
+}
+
+int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
+{
+    if (!file || !file->unnamed || file->named || !file->stream || !filename ||
+        filetype < 1 || filetype >= FT_END) {
+        errno = EINVAL;
+        return -1;
+    }
+    // the picture is on the disk before any name shows it
+    int error = file->write_error;
+    errno = 0;
+    if (!error && fflush(file->stream) != 0)
+        error = errno ? errno : EIO;
+    if (!error && ferror(file->stream))
+        error = EIO;
+    if (!error && plat_stream_sync(file->stream) != 0)
+        error = errno ? errno : EIO;
+    if (error) {
+        osd_file_fail(file, error);
+        errno = error;
+        return -1;
+    }
+    std::string name = file->target;
+    size_t slash = name.rfind('/');
+    name.erase(slash == std::string::npos ? 0 : slash + 1);
+    name += filename;
+    const char *extension = filetypes[filetype].extension;
+    if (extension && !strchr(filename, '.'))
+        name += std::string(".") + extension;
+    int linked = plat_link_new(file->temp, name.c_str());
+    error = errno;
+    stat_cache_flush();
+    if (linked != 0) {
+        if (error != EEXIST) {
+            file->write_error = error;
+            fileio_report(file, name.c_str(), error);
+        }
+        errno = error;
+        return -1;
+    }
+    file->named = 1;
+    return 0;
+}
+
 OsdFile *osd_fopen_replacing(const char *path)
 {
     OsdFile file;
@@ -1136,7 +1229,8 @@ void osd_file_fail(OsdFile *file, int error)
     if (!file || file->write_error)
         return;
     file->write_error = error ? error : EIO;
-    fileio_report(file, file->target ? file->target : "a file", file->write_error);
+    const char *name = file->unnamed ? file->temp : file->target;
+    fileio_report(file, name ? name : "a file", file->write_error);
 }
 
 int osd_file_failed(const OsdFile *file) { return file && file->write_error != 0; }
@@ -1184,7 +1278,19 @@ int osd_file_close_checked(OsdFile *file)
     if (!file)
         return 0;
     int error = 0;
-    if (file->stream) {
+    if (file->stream && file->unnamed) {
+        // what got its name was put on the disk then; the temporary goes
+        error = file->write_error;
+        fclose(file->stream);
+        remove(file->temp);
+        if (file->named && !error && plat_sync_folder_of(file->target) != 0)
+            error = errno ? errno : EIO;
+        if (file->named && !error)
+            plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
+        stat_cache_flush();
+        if (error)
+            fileio_report(file, file->temp, error);
+    } else if (file->stream) {
         if (file->writing) {
             error = file->write_error;
             errno = 0;
