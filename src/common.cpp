@@ -13,6 +13,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/message.h"
 #include "base/reset.h"
 #include "timer.h"
 #include "zyla.h"
@@ -410,8 +411,17 @@ void snapshot_to_next_file(Bitmap *bitmap)
             if (osd_file_link_name(file, name, FT_SNAPSHOT) == 0 || errno != EEXIST)
                 break;
         }
-        if (snapno > SNAPSHOT_LAST_NUMBER)
+        if (snapno > SNAPSHOT_LAST_NUMBER) {
+            char message[160];
+            snprintf(message, sizeof message,
+                     "Snapshot not saved: the names %s and %.4s0000 to %.4s%04d are all taken",
+                     first, game, game, (int)SNAPSHOT_LAST_NUMBER);
+            fprintf(stderr, "%s\n", message);
+            errorlog_printf("%s\n", message);
+            if (message_has_hook())
+                message_show("%s", message);
             break;
+        }
         snprintf(name, sizeof name, "%.4s%04d", game, snapno++);
     }
     osd_file_close(file);

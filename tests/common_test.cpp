@@ -24,7 +24,9 @@
 #include "formats/wav.h"
 #include "host/config.h"
 #include "host/fileio.h"
+#include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "ui/usrintrf.h"
 #include "timer.h"
 #include "zyla.h"
 #include "support/zyla_test.h"
@@ -458,6 +460,64 @@ TEST_F(CommonTest, ASnapshotCutOffBeforeItsNameLeavesNoEmptyPicture)
     snapshot_to_next_file(screen);
     EXPECT_EQ(names_in(dir + "/snap"), (std::vector<std::string>{ "grad0000.png", "gradius2.png" }));
     EXPECT_EQ(read_file("snap/grad0000.png"), written);
+    bitmap_delete(screen);
+}
+
+// With the game's name and every numbered name taken nothing is saved, and
+// that is said on the screen, in the error log and on the console; the
+// last number is a name like the others.
+TEST_F(CommonTest, SnapshotNamesAllTakenIsTold)
+{
+    std::string snaps = dir + "/snap";
+    fileio_set_option("snapshot_directory", snaps.c_str());
+    write_file("snap/gradius2.png", { 'g' });
+    for (int n = 0; n <= 9999; n++) {
+        char name[16];
+        snprintf(name, sizeof name, "grad%04d.png", n);
+        FILE *f = fopen((snaps + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+    }
+    ASSERT_EQ(remove((snaps + "/grad9999.png").c_str()), 0);
+    Bitmap *screen = snapshot_screen();
+    ASSERT_NE(screen, nullptr);
+    snapshot_to_next_file(screen);
+    Bytes png = read_file("snap/grad9999.png");
+    EXPECT_TRUE(png.size() >= 8 && memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+        << "grad9999 was free";
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    log_enabled = 1;
+    errorlog_open();
+    desc.refresh_rate_hz = 60;   // the message line counts frames
+    const std::string told =
+        "Snapshot not saved: the names gradius2 and grad0000 to grad9999 are all taken";
+    for (int run_start : { 0, 1 }) {
+        SCOPED_TRACE(run_start ? "a new run" : "the same run");
+        if (run_start)
+            snapno = 0;
+        ui_message_clear();
+        testing::internal::CaptureStderr();
+        snapshot_to_next_file(screen);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), told + "\n");
+        EXPECT_STREQ(ui_message_text(), told.c_str());
+        EXPECT_EQ(names_in(snaps).size(), 10001u) << "nothing written, no temporary left";
+    }
+    ui_message_clear();
+    errorlog_close();
+    log_enabled = 0;
+    FILE *log = fopen("error.log", "rb");
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_NE(log, nullptr);
+    std::string text;
+    for (int c; (c = fgetc(log)) != EOF;)
+        text += (char)c;
+    fclose(log);
+    size_t first = text.find(told + "\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(told + "\n", first + 1), std::string::npos) << text;
     bitmap_delete(screen);
 }
 
