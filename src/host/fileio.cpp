@@ -1019,6 +1019,21 @@ OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype)
     return file;
 }
 
+// Puts what was written to a file on the disk: 0, or the first failure's
+// errno (an earlier write's included).
+static int fileio_flush_sync(OsdFile *file)
+{
+    int error = file->write_error;
+    errno = 0;
+    if (!error && fflush(file->stream) != 0)
+        error = errno ? errno : EIO;
+    if (!error && ferror(file->stream))
+        error = EIO;
+    if (!error && plat_stream_sync(file->stream) != 0)
+        error = errno ? errno : EIO;
+    return error;
+}
+
 OsdFile *osd_fopen_unnamed(const char *filename, int filetype)
 {
     return fileio_fopen(NULL, filename, filetype, 1, FILEFLAG_UNNAMED);
@@ -1032,14 +1047,7 @@ int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
         return -1;
     }
     // the picture is on the disk before any name shows it
-    int error = file->write_error;
-    errno = 0;
-    if (!error && fflush(file->stream) != 0)
-        error = errno ? errno : EIO;
-    if (!error && ferror(file->stream))
-        error = EIO;
-    if (!error && plat_stream_sync(file->stream) != 0)
-        error = errno ? errno : EIO;
+    int error = fileio_flush_sync(file);
     if (error) {
         osd_file_fail(file, error);
         errno = error;
@@ -1291,16 +1299,8 @@ int osd_file_close_checked(OsdFile *file)
         if (error)
             fileio_report(file, file->temp, error);
     } else if (file->stream) {
-        if (file->writing) {
-            error = file->write_error;
-            errno = 0;
-            if (!error && fflush(file->stream) != 0)
-                error = errno ? errno : EIO;
-            if (!error && ferror(file->stream))
-                error = EIO;
-            if (!error && plat_stream_sync(file->stream) != 0)
-                error = errno ? errno : EIO;
-        }
+        if (file->writing)
+            error = fileio_flush_sync(file);
         errno = 0;
         if (fclose(file->stream) != 0 && file->writing && !error)
             error = errno ? errno : EIO;
