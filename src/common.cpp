@@ -13,6 +13,7 @@
 #include "osd.h"
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "base/message.h"
 #include "base/reset.h"
 #include "timer.h"
 #include "zyla.h"
@@ -389,26 +390,40 @@ void save_snapshot(OsdFile *file, Bitmap *bitmap)
     bitmap_delete(copy);
 }
 
+// The numbered names run from 0000 to 9999.
+enum { SNAPSHOT_LAST_NUMBER = 9999 };
+
 void snapshot_to_next_file(Bitmap *bitmap)
 {
     const char *game = Machine->gamedrv && Machine->gamedrv->name ? Machine->gamedrv->name : "";
-    char name[32];
-    snprintf(name, sizeof name, "%.8s", game);
-    // The name is taken when the file is made: a name another program took
-    // meanwhile sends us on to the next number.
-    OsdFile *file = NULL;
-    for (int tries = 0; !file && tries < 10000; tries++) {
-        if (!osd_file_exists(name, FT_SNAPSHOT)) {
-            file = osd_fopen_new(game, name, FT_SNAPSHOT);
-            if (!file && errno != EEXIST)
-                return;
-        }
-        if (!file)
-            snprintf(name, sizeof name, "%.4s%04d", game, snapno++);
-    }
+    char first[32], name[32];
+    snprintf(first, sizeof first, "%.8s", game);
+    // The picture is written whole under a temporary name and then linked
+    // to the first free name: a name another program took meanwhile sends
+    // us on to the next number, and a run that dies leaves no empty picture.
+    OsdFile *file = osd_fopen_unnamed(first, FT_SNAPSHOT);
     if (!file)
         return;
     save_snapshot(file, bitmap);
+    snprintf(name, sizeof name, "%s", first);
+    for (;;) {
+        if (!osd_file_exists(name, FT_SNAPSHOT)) {
+            if (osd_file_link_name(file, name, FT_SNAPSHOT) == 0 || errno != EEXIST)
+                break;
+        }
+        if (snapno > SNAPSHOT_LAST_NUMBER) {
+            char message[160];
+            snprintf(message, sizeof message,
+                     "Snapshot not saved: the names %s and %.4s0000 to %.4s%04d are all taken",
+                     first, game, game, (int)SNAPSHOT_LAST_NUMBER);
+            fprintf(stderr, "%s\n", message);
+            errorlog_printf("%s\n", message);
+            if (message_has_hook())
+                message_show("%s", message);
+            break;
+        }
+        snprintf(name, sizeof name, "%.4s%04d", game, snapno++);
+    }
     osd_file_close(file);
 }
 

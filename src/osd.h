@@ -70,6 +70,8 @@ struct OsdFile {
     UINT8 quiet;        // failures are left to the caller to tell
     UINT8 claimed;      // the target was made empty by an exclusive open:
                         // a write that fails removes it
+    UINT8 unnamed;      // written as the temporary alone, named by a link
+    UINT8 named;        // an unnamed file that got its name
 };
 
 OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite);
@@ -81,6 +83,17 @@ void osd_rom_folders(char *text, int size);
 // the same one. NULL with errno EEXIST when the name is taken (not told),
 // else as osd_fopen.
 OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype);
+// Opens for writing a new file of the type that has no name until it is
+// whole: it is written as a temporary named after `filename` in the type's
+// folder (made when missing), osd_file_link_name gives it its name, and the
+// close removes the temporary, so a run that dies meanwhile leaves no
+// file under a name. NULL when it cannot be made (told).
+OsdFile *osd_fopen_unnamed(const char *filename, int filetype);
+// Puts what was written to an unnamed file on the disk and gives it the
+// name `filename` (with the type's extension) beside its temporary, only
+// when that name is free. 0; -1 with errno EEXIST when the name is taken
+// (not told); -1 otherwise (told).
+int osd_file_link_name(OsdFile *file, const char *filename, int filetype);
 // Opens a ROM (FT_ROM) of which only the first `use` bytes are needed: no
 // more than those are read (0: the whole file), while osd_file_size tells
 // the whole length. The CRC is the whole file's: a plain file's rest is

@@ -2,9 +2,16 @@
 // the generic NVRAM handlers, snapshots and the sample reader.
 #include "common.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +24,24 @@
 #include "formats/wav.h"
 #include "host/config.h"
 #include "host/fileio.h"
+#include "base/errorlog.h"
 #include "base/guardalloc.h"
+#include "ui/usrintrf.h"
 #include "timer.h"
 #include "zyla.h"
 #include "support/zyla_test.h"
 
+// A crash put between writing a file and naming it: while armed, the first
+// fsync (what was written goes to the disk before the file takes its name)
+// kills the process. Unarmed it is the system's own.
+static volatile sig_atomic_t fsync_kills = 0;
+
+extern "C" int fsync(int fd)
+{
+    if (fsync_kills)
+        raise(SIGKILL);
+    return (int)syscall(SYS_fsync, fd);
+}
 
 namespace {
 
@@ -384,6 +404,120 @@ TEST_F(CommonTest, ASnapshotNameTakenMeanwhileIsLeftAndTheNextOneUsed)
     Bytes png = read_file("grad0000.png");
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    bitmap_delete(screen);
+}
+
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run that dies after the picture is written and before it is named (in
+// a child, killed at that point) leaves no empty picture under the free
+// name, only its temporary, which the next snapshot that is taken a minute
+// later removes; that snapshot takes the name the dead run was to take.
+TEST_F(CommonTest, ASnapshotCutOffBeforeItsNameLeavesNoEmptyPicture)
+{
+    fileio_set_option("snapshot_directory", (dir + "/snap").c_str());
+    write_file("snap/gradius2.png", { 'o', 'l', 'd' });   // the next name is grad0000
+    Bitmap *screen = snapshot_screen();
+    ASSERT_NE(screen, nullptr);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30);
+        struct rlimit limit = { 1 << 20, 1 << 20 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        fsync_kills = 1;
+        snapshot_to_next_file(screen);
+        _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    std::vector<std::string> left = names_in(dir + "/snap");
+    EXPECT_EQ(std::count(left.begin(), left.end(), "grad0000.png"), 0) << "an empty picture was left";
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], "gradius2.png");
+    const std::string temp = left[1];
+    EXPECT_EQ(temp.rfind("gradius2.png.tmp", 0), 0u) << temp;
+    Bytes written = read_file("snap/" + temp);
+    ASSERT_GE(written.size(), 8u);
+    EXPECT_EQ(memcmp(written.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+
+    struct timeval old_times[2] = { { time(nullptr) - 120, 0 }, { time(nullptr) - 120, 0 } };
+    ASSERT_EQ(utimes((dir + "/snap/" + temp).c_str(), old_times), 0);
+    snapshot_to_next_file(screen);
+    EXPECT_EQ(names_in(dir + "/snap"), (std::vector<std::string>{ "grad0000.png", "gradius2.png" }));
+    EXPECT_EQ(read_file("snap/grad0000.png"), written);
+    bitmap_delete(screen);
+}
+
+// With the game's name and every numbered name taken nothing is saved, and
+// that is said on the screen, in the error log and on the console; the
+// last number is a name like the others.
+TEST_F(CommonTest, SnapshotNamesAllTakenIsTold)
+{
+    std::string snaps = dir + "/snap";
+    fileio_set_option("snapshot_directory", snaps.c_str());
+    write_file("snap/gradius2.png", { 'g' });
+    for (int n = 0; n <= 9999; n++) {
+        char name[16];
+        snprintf(name, sizeof name, "grad%04d.png", n);
+        FILE *f = fopen((snaps + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+    }
+    ASSERT_EQ(remove((snaps + "/grad9999.png").c_str()), 0);
+    Bitmap *screen = snapshot_screen();
+    ASSERT_NE(screen, nullptr);
+    snapshot_to_next_file(screen);
+    Bytes png = read_file("snap/grad9999.png");
+    EXPECT_TRUE(png.size() >= 8 && memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+        << "grad9999 was free";
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    log_enabled = 1;
+    errorlog_open();
+    desc.refresh_rate_hz = 60;   // the message line counts frames
+    const std::string told =
+        "Snapshot not saved: the names gradius2 and grad0000 to grad9999 are all taken";
+    for (int run_start : { 0, 1 }) {
+        SCOPED_TRACE(run_start ? "a new run" : "the same run");
+        if (run_start)
+            snapno = 0;
+        ui_message_clear();
+        testing::internal::CaptureStderr();
+        snapshot_to_next_file(screen);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), told + "\n");
+        EXPECT_STREQ(ui_message_text(), told.c_str());
+        EXPECT_EQ(names_in(snaps).size(), 10001u) << "nothing written, no temporary left";
+    }
+    ui_message_clear();
+    errorlog_close();
+    log_enabled = 0;
+    FILE *log = fopen("error.log", "rb");
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_NE(log, nullptr);
+    std::string text;
+    for (int c; (c = fgetc(log)) != EOF;)
+        text += (char)c;
+    fclose(log);
+    size_t first = text.find(told + "\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(told + "\n", first + 1), std::string::npos) << text;
     bitmap_delete(screen);
 }
 

@@ -471,8 +471,12 @@ int file_load_with_crc(const char *path, UINT8 **data, UINT64 *length, UINT32 *c
 // A write open replaces the file through a temporary beside it: for mode
 // 2 unless it writes directly (a recording, whose frames are kept as they
 // come), for mode 3 on request. An exclusive open makes a file whose name
-// is free. (Internal flags beside the public FILEFLAG_* bits.)
-enum { FILEFLAG_REPLACE = 0x100, FILEFLAG_DIRECT = 0x200, FILEFLAG_EXCLUSIVE = 0x400 };
+// is free; an unnamed one writes a temporary alone, which a link names.
+// (Internal flags beside the public FILEFLAG_* bits.)
+enum {
+    FILEFLAG_REPLACE = 0x100, FILEFLAG_DIRECT = 0x200, FILEFLAG_EXCLUSIVE = 0x400,
+    FILEFLAG_UNNAMED = 0x800
+};
 
 // Seconds after which a temporary of our own naming is taken as left
 // behind by a write that never finished.
@@ -515,6 +519,26 @@ static FILE *fileio_open_plain(const char *path)
     return fileio_open_regular(entry->actual ? entry->actual : path);
 }
 
+// The name of path inside its existing folder, the folder spelled as on
+// disk. 0, or -1 with errno set.
+static int fileio_in_folder(const char *path, std::string *spelled)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash) {
+        *spelled = path;
+        return 0;
+    }
+    std::string dir(path, slash);
+    char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
+    if (!dir_actual) {
+        errno = ENOENT;
+        return -1;
+    }
+    *spelled = std::string(dir_actual) + slash;
+    guarded_free(dir_actual);
+    return 0;
+}
+
 // Where a write to path goes: the existing file in its spelling on disk
 // (*exists 1), or the name as given inside the existing folder, matched
 // on disk. 0, or -1 with errno set.
@@ -531,19 +555,8 @@ static int fileio_write_target(const char *path, std::string *target, int *exist
         *exists = 1;
     } else {
         *exists = 0;
-        const char *slash = strrchr(path, '/');
-        if (!slash) {
-            spelled = path;
-        } else {
-            std::string dir(path, slash);
-            char *dir_actual = stat_resolve(dir.empty() ? "/" : dir.c_str());
-            if (!dir_actual) {
-                errno = ENOENT;
-                return -1;
-            }
-            spelled = std::string(dir_actual) + slash;
-            guarded_free(dir_actual);
-        }
+        if (fileio_in_folder(path, &spelled) != 0)
+            return -1;
     }
     // a link stays a link: the file it names is the one written
     return plat_link_target(spelled.c_str(), target);
@@ -592,9 +605,37 @@ static int fileio_copy_into(const std::string &path, FILE *stream)
 enum {
     WRITE_REPLACE = 1,      // through a temporary that the close puts in place
     WRITE_EXCLUSIVE = 2,    // the name must be free; it is taken at once
-    WRITE_DIRECT = 4        // straight into the file (mode 2), the old one kept
+    WRITE_DIRECT = 4,       // straight into the file (mode 2), the old one kept
                             // under a temporary name until the close
+    WRITE_UNNAMED = 8       // a temporary alone, named later by a link (mode 2)
 };
+
+// An unnamed write: a new temporary named after the file at path, in its
+// folder. 0, or -1 with errno set.
+static int fileio_open_unnamed(const char *path, OsdFile *file)
+{
+    std::string target, temp;
+    if (fileio_in_folder(path, &target) != 0)
+        return -1;
+    file->stream = fileio_create_temp(target, &temp);
+    if (!file->stream)
+        return -1;
+    file->target = guarded_strdup(target.c_str());
+    file->temp = guarded_strdup(temp.c_str());
+    if (!file->target || !file->temp) {
+        fclose(file->stream);
+        remove(temp.c_str());
+        guarded_free(file->target);
+        guarded_free(file->temp);
+        file->stream = NULL;
+        file->target = file->temp = NULL;
+        errno = ENOMEM;
+        return -1;
+    }
+    file->unnamed = 1;
+    file->writing = 1;
+    return 0;
+}
 
 // Opens path into file's stream: mode 1 reads; mode 2 writes a new file;
 // mode 3 reads and writes, creating the file only when create is set. A
@@ -607,6 +648,8 @@ static int fileio_open_stream(const char *path, int mode, int create, int how, O
         file->stream = fileio_open_plain(path);
         return file->stream ? 0 : -1;
     }
+    if ((how & WRITE_UNNAMED) && mode == 2)
+        return fileio_open_unnamed(path, file);
     std::string target, temp;
     int exists = 0;
     int replace = (how & WRITE_REPLACE) != 0;
@@ -792,6 +835,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                     how |= WRITE_EXCLUSIVE;
                 if (flags & FILEFLAG_DIRECT)
                     how |= WRITE_DIRECT;
+                if (flags & FILEFLAG_UNNAMED)
+                    how = WRITE_UNNAMED;
                 if (fileio_open_stream(path.c_str(), mode, create, how, &file) == 0) {
                     file.kind = OSD_KIND_PLAIN;
                     found = 1;
@@ -903,6 +948,21 @@ static void fileio_names(int filetype, const char *game, const char *filename,
     }
 }
 
+// A recording named by a path (a name with a slash: from the current
+// folder, or absolute) is that file, the extension added when its last
+// component has none; a bare name is looked for in the input folder.
+static OsdFile *fileio_open_input_log(int count, const char *const *paths, const char *name,
+                                      const char *extension, int flags)
+{
+    if (!name || !strchr(name, '/'))
+        return generic_fopen(count, paths, NULL, name, extension, 0, flags);
+    std::string path = name;
+    if (!strchr(strrchr(name, '/'), '.'))
+        path += std::string(".") + extension;
+    const char *const here[1] = {NULL};
+    return generic_fopen(1, here, NULL, path.c_str(), NULL, 0, flags);
+}
+
 // osd_fopen with extra flags for a write.
 static OsdFile *fileio_fopen(const char *game, const char *filename, int filetype, int openforwrite,
                              int write_flags)
@@ -954,7 +1014,9 @@ static OsdFile *fileio_fopen(const char *game, const char *filename, int filetyp
     std::string joined;
     const char *dirname, *file_part;
     fileio_names(filetype, game, filename, &joined, &dirname, &file_part);
-    OsdFile *file = generic_fopen(count, paths, dirname, file_part, extension, 0, flags);
+    OsdFile *file = filetype == FT_INPUT_LOG
+                        ? fileio_open_input_log(count, paths, file_part, extension, flags)
+                        : generic_fopen(count, paths, dirname, file_part, extension, 0, flags);
     if (!file && (flags & FILEFLAG_OPENWRITE) && !fio.failed_write_path.empty())
         fileio_report(NULL, fio.failed_write_path.c_str(), fio.failed_write_error ? fio.failed_write_error : EIO);
     if (file && file->stream && (flags & FILEFLAG_DIRECT))
@@ -974,6 +1036,62 @@ OsdFile *osd_fopen_new(const char *game, const char *filename, int filetype)
     if (!file)
         errno = fio.name_taken ? EEXIST : EIO;
     return file;
+}
+
+// Puts what was written to a file on the disk: 0, or the first failure's
+// errno (an earlier write's included).
+static int fileio_flush_sync(OsdFile *file)
+{
+    int error = file->write_error;
+    errno = 0;
+    if (!error && fflush(file->stream) != 0)
+        error = errno ? errno : EIO;
+    if (!error && ferror(file->stream))
+        error = EIO;
+    if (!error && plat_stream_sync(file->stream) != 0)
+        error = errno ? errno : EIO;
+    return error;
+}
+
+OsdFile *osd_fopen_unnamed(const char *filename, int filetype)
+{
+    return fileio_fopen(NULL, filename, filetype, 1, FILEFLAG_UNNAMED);
+}
+
+int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
+{
+    if (!file || !file->unnamed || file->named || !file->stream || !filename ||
+        filetype < 1 || filetype >= FT_END) {
+        errno = EINVAL;
+        return -1;
+    }
+    // the picture is on the disk before any name shows it
+    int error = fileio_flush_sync(file);
+    if (error) {
+        osd_file_fail(file, error);
+        errno = error;
+        return -1;
+    }
+    std::string name = file->target;
+    size_t slash = name.rfind('/');
+    name.erase(slash == std::string::npos ? 0 : slash + 1);
+    name += filename;
+    const char *extension = filetypes[filetype].extension;
+    if (extension && !strchr(filename, '.'))
+        name += std::string(".") + extension;
+    int linked = plat_link_new(file->temp, name.c_str());
+    error = errno;
+    stat_cache_flush();
+    if (linked != 0) {
+        if (error != EEXIST) {
+            file->write_error = error;
+            fileio_report(file, name.c_str(), error);
+        }
+        errno = error;
+        return -1;
+    }
+    file->named = 1;
+    return 0;
 }
 
 OsdFile *osd_fopen_replacing(const char *path)
@@ -1182,7 +1300,8 @@ void osd_file_fail(OsdFile *file, int error)
     if (!file || file->write_error)
         return;
     file->write_error = error ? error : EIO;
-    fileio_report(file, file->target ? file->target : "a file", file->write_error);
+    const char *name = file->unnamed ? file->temp : file->target;
+    fileio_report(file, name ? name : "a file", file->write_error);
 }
 
 int osd_file_failed(const OsdFile *file) { return file && file->write_error != 0; }
@@ -1230,17 +1349,21 @@ int osd_file_close_checked(OsdFile *file)
     if (!file)
         return 0;
     int error = 0;
-    if (file->stream) {
-        if (file->writing) {
-            error = file->write_error;
-            errno = 0;
-            if (!error && fflush(file->stream) != 0)
-                error = errno ? errno : EIO;
-            if (!error && ferror(file->stream))
-                error = EIO;
-            if (!error && plat_stream_sync(file->stream) != 0)
-                error = errno ? errno : EIO;
-        }
+    if (file->stream && file->unnamed) {
+        // what got its name was put on the disk then; the temporary goes
+        error = file->write_error;
+        fclose(file->stream);
+        remove(file->temp);
+        if (file->named && !error && plat_sync_folder_of(file->target) != 0)
+            error = errno ? errno : EIO;
+        if (file->named && !error)
+            plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
+        stat_cache_flush();
+        if (error)
+            fileio_report(file, file->temp, error);
+    } else if (file->stream) {
+        if (file->writing)
+            error = fileio_flush_sync(file);
         errno = 0;
         if (fclose(file->stream) != 0 && file->writing && !error)
             error = errno ? errno : EIO;

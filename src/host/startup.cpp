@@ -258,15 +258,16 @@ static void startup_configuration_commands(const char *program, const char *ini_
     }
 }
 
-// Waits for the key that passes the playback prompt, read through the
-// terminal keyboard: it takes the bytes as they come, so keys typed or
-// piped after it stay for the game (stdio would read them ahead and keep
-// them). An input that has ended passes the prompt.
+// Waits for Return (or the keypad's Enter), which passes the playback
+// prompt, read through the terminal keyboard: it takes the bytes as they
+// come, so the other keys typed or piped before or after it stay for the
+// game (stdio would read them ahead and keep them). An input that has
+// ended passes the prompt.
 static void startup_playback_wait()
 {
     fflush(stdout);
     const int was = plat_input_terminal_in_use();
-    while (plat_input_terminal_take_key() == 0)
+    while (plat_input_terminal_take_enter() == 0)
         plat_sleep_ms(10);
     // With a window the terminal is a keyboard only while a prompt waits.
     if (!was && plat_display() != &plat_display_headless)
@@ -300,7 +301,16 @@ static int startup_open_playback()
             return i;
         }
     }
-    return -1;
+    // Made for a game not in the list: its inputs would drive this one.
+    char shown[INPUT_LOG_HEADER_SIZE * 4 + 1];
+    int at = 0;
+    for (int i = 0; i < INPUT_LOG_HEADER_SIZE && header[i]; i++) {
+        unsigned char c = (unsigned char)header[i];
+        at += snprintf(shown + at, sizeof shown - (size_t)at, isprint(c) ? "%c" : "\\x%02x", c);
+    }
+    fprintf(stderr, "%s is a recording of \"%s\", a game not supported here: not played back\n",
+            playback_name, shown);
+    exit(1);
 }
 
 static void startup_open_record(const GameRecord *game)

@@ -58,6 +58,12 @@ int plat_sync_folder_of(const char *path);
 // `to` is taken). A symbolic link is moved itself, not its target.
 int plat_rename_no_replace(const char *from, const char *to);
 
+// Gives the file at `from` the further name `to` (in the same folder) only
+// while `to` is free: a hard link, or, on a file system without them, the
+// name claimed empty and the file renamed onto it (`from` then is gone).
+// 0, or -1 with errno set (EEXIST when `to` is taken).
+int plat_link_new(const char *from, const char *to);
+
 // Removes the files in the folder of `target` whose names are the name of
 // `target` followed by ".tmp" and six characters, modified more than
 // `age` seconds ago: temporaries a write that never finished left.

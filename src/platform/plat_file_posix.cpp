@@ -216,6 +216,24 @@ int plat_rename_no_replace(const char *from, const char *to)
     return 0;
 }
 
+int plat_link_new(const char *from, const char *to)
+{
+    if (link(from, to) == 0)
+        return 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return -1;
+    int fd = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    if (rename(from, to) == 0)
+        return 0;
+    int saved = errno;
+    unlink(to);
+    errno = saved;
+    return -1;
+}
+
 void plat_remove_stale_temps(const char *target, int age)
 {
     std::string path = target;

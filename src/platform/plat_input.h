@@ -127,12 +127,13 @@ void plat_input_poll();
 // the keys and gives the terminal its mode back.
 void plat_input_terminal_use(int on);
 int plat_input_terminal_in_use();
-// Takes the next key stroke of the terminal keyboard before it is played,
-// reading what standard input holds now (never blocking): its PC scan
-// code, 0 while none has come, -1 once the input has ended without one.
-// The strokes after it stay queued for the keyboard. Turns the terminal
-// keyboard on.
-int plat_input_terminal_take_key();
+// Takes the first Enter stroke (Return or the keypad's Enter, without
+// Alt or Ctrl) of the terminal keyboard before it is played, reading what
+// standard input holds now (never blocking): 1 when one was taken, 0 while
+// none has come, -1 once the input has ended (or the queue is full)
+// without one. The other strokes stay queued for the keyboard. Turns the
+// terminal keyboard on.
+int plat_input_terminal_take_enter();
 
 // ---- Host hooks ----------------------------------------------------------------
 // The host layer's rules over the back end's raw states: the key filter gets

@@ -355,15 +355,17 @@ void terminal_read()
 
 }  // namespace
 
-int plat_input_terminal_take_key()
+int plat_input_terminal_take_enter()
 {
     plat_input_terminal_use(1);
     Terminal &t = hin.terminal;
     terminal_read();
     PlatTermStroke s;
-    if (plat_term_queue_take(&t.queue, &s))
-        return s.key;
-    return t.ended ? -1 : 0;
+    if (plat_term_queue_take_enter(&t.queue, &s))
+        return 1;
+    // a full queue reads no more: no Enter can come
+    const int full = t.queue.count >= PLAT_TERM_QUEUE - 2 * PLAT_TERM_SEQUENCE_MAX;
+    return t.ended || full ? -1 : 0;
 }
 
 void plat_input_poll()

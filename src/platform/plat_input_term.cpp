@@ -287,16 +287,42 @@ int plat_term_queue_push(PlatTermQueue *q, PlatTermStroke stroke)
     return 1;
 }
 
-int plat_term_queue_take(PlatTermQueue *q, PlatTermStroke *stroke)
+namespace {
+
+bool stroke_any(const PlatTermStroke &) { return true; }
+
+bool stroke_is_enter(const PlatTermStroke &s)
+{
+    return (s.key == K_ENTER || s.key == K_KP_ENTER) && !(s.mods & (PLAT_TERM_ALT | PLAT_TERM_CTRL));
+}
+
+// Takes the first stroke that `wanted` accepts and has not begun to play.
+int queue_take_first(PlatTermQueue *q, bool (*wanted)(const PlatTermStroke &), PlatTermStroke *stroke)
 {
     const int first = q->phase == 0 ? 0 : 1;   // the head may be playing
-    if (q->count <= first)
-        return 0;
-    *stroke = q->strokes[(q->head + first) % PLAT_TERM_QUEUE];
-    for (int i = first; i + 1 < q->count; i++)
-        q->strokes[(q->head + i) % PLAT_TERM_QUEUE] = q->strokes[(q->head + i + 1) % PLAT_TERM_QUEUE];
-    q->count--;
-    return 1;
+    for (int at = first; at < q->count; at++) {
+        const PlatTermStroke s = q->strokes[(q->head + at) % PLAT_TERM_QUEUE];
+        if (!wanted(s))
+            continue;
+        *stroke = s;
+        for (int i = at; i + 1 < q->count; i++)
+            q->strokes[(q->head + i) % PLAT_TERM_QUEUE] = q->strokes[(q->head + i + 1) % PLAT_TERM_QUEUE];
+        q->count--;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int plat_term_queue_take(PlatTermQueue *q, PlatTermStroke *stroke)
+{
+    return queue_take_first(q, stroke_any, stroke);
+}
+
+int plat_term_queue_take_enter(PlatTermQueue *q, PlatTermStroke *stroke)
+{
+    return queue_take_first(q, stroke_is_enter, stroke);
 }
 
 namespace {

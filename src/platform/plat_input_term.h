@@ -55,6 +55,10 @@ int plat_term_queue_push(PlatTermQueue *q, PlatTermStroke stroke);
 // Takes the first stroke that has not begun to play out of the queue; 0
 // when there is none.
 int plat_term_queue_take(PlatTermQueue *q, PlatTermStroke *stroke);
+// Takes the first Enter stroke (Return or the keypad's Enter, without Alt
+// or Ctrl) that has not begun to play out of the queue, the others keeping
+// their order; 0 when there is none.
+int plat_term_queue_take_enter(PlatTermQueue *q, PlatTermStroke *stroke);
 // One poll has read the keys: moves the queue on. `set_key` (scan code,
 // down) presses and releases the keys of the strokes.
 void plat_term_queue_step(PlatTermQueue *q, void (*set_key)(UINT32 scan, int down));

@@ -777,6 +777,89 @@ TEST_F(FileioTest, ARecordingIsWrittenIntoItsOwnFile)
     EXPECT_EQ(mode_of(path("inp/rec.inp")), 0600u);
 }
 
+// A recording named by a path (a name with a slash) is that file, from the
+// current folder or absolute, with the extension added when its last
+// component has none; a bare name is in the input folder. A path's folder
+// must exist.
+TEST_F(FileioTest, ARecordingNamedByAPathIsThatFile)
+{
+    struct Case {
+        std::string name, on_disk;   // on_disk relative to the scratch folder
+    };
+    const Case cases[] = {
+        {"rec", "inp/rec.inp"},
+        {"bare.inp", "inp/bare.inp"},
+        {"takes/rec", "takes/rec.inp"},
+        {"takes/named.inp", "takes/named.inp"},
+        {"takes.d/rec", "takes.d/rec.inp"},
+        {"./here", "here.inp"},
+        {path("abs/rec"), "abs/rec.inp"},
+        {path("abs/rec2.inp"), "abs/rec2.inp"},
+    };
+    for (const char *folder : {"takes", "takes.d", "abs"})
+        ASSERT_EQ(mkdir(path(folder).c_str(), 0755), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OsdFile *f = osd_fopen(c.name.c_str(), NULL, FT_INPUT_LOG, 1);
+        ASSERT_NE(f, nullptr);
+        osd_file_write(f, c.name.data(), (UINT32)c.name.size());
+        EXPECT_EQ(osd_file_close_checked(f), 0);
+        EXPECT_EQ(read_text(path(c.on_disk)), c.name);
+        EXPECT_EQ(read_and_close(osd_fopen(c.name.c_str(), NULL, FT_INPUT_LOG, 0)), c.name);
+    }
+    EXPECT_FALSE(file_exists(path("inp/takes")));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(osd_fopen("missing/rec", NULL, FT_INPUT_LOG, 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error writing missing/rec.inp: No such file or directory\n");
+    EXPECT_FALSE(file_exists(path("missing")));
+    EXPECT_EQ(osd_fopen(path("abs/none").c_str(), NULL, FT_INPUT_LOG, 0), nullptr);
+}
+
+// An unnamed file is written as its temporary alone; a link gives it a
+// free name only (a taken one is refused quietly with EEXIST and left as it
+// is), and the close removes the temporary, named or not.
+TEST_F(FileioTest, AnUnnamedFileGetsOnlyAFreeNameAndLeavesNoTemporary)
+{
+    write_text(path("snap/taken.png"), "theirs");
+    OsdFile *f = osd_fopen_unnamed("shot", FT_SNAPSHOT);
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> names = names_in(path("snap"));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind("shot.png.tmp", 0), 0u) << names[0];
+    osd_file_write(f, "picture", 7);
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(osd_file_link_name(f, "taken", FT_SNAPSHOT), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read_text(path("snap/taken.png")), "theirs");
+    EXPECT_EQ(osd_file_link_name(f, "mine", FT_SNAPSHOT), 0);
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(names_in(path("snap")), (std::vector<std::string>{"mine.png", "taken.png"}));
+    EXPECT_EQ(read_text(path("snap/mine.png")), "picture");
+
+    // closed without a name: nothing stays
+    f = osd_fopen_unnamed("shot", FT_SNAPSHOT);
+    ASSERT_NE(f, nullptr);
+    osd_file_write(f, "lost", 4);
+    EXPECT_EQ(osd_file_close_checked(f), 0);
+    EXPECT_EQ(names_in(path("snap")), (std::vector<std::string>{"mine.png", "taken.png"}));
+
+    // a write that failed is given no name
+    f = osd_fopen_unnamed("shot", FT_SNAPSHOT);
+    ASSERT_NE(f, nullptr);
+    testing::internal::CaptureStderr();
+    osd_file_fail(f, ENOSPC);
+    EXPECT_EQ(osd_file_link_name(f, "full", FT_SNAPSHOT), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(osd_file_close_checked(f), -1);
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.rfind("Error writing snap/shot.png.tmp", 0), 0u) << told;
+    EXPECT_EQ(names_in(path("snap")), (std::vector<std::string>{"mine.png", "taken.png"}));
+}
+
 // Readers refuse what is not a regular file, naming it once a run, and
 // never wait on it: a FIFO with no writer, a link to a device.
 TEST_F(FileioTest, NonRegularFilesAreRefusedByName)

@@ -119,6 +119,39 @@ TEST(TermQueue, EachStrokeIsHeldTwoPollsThenReleasedTwo)
     EXPECT_EQ(q.count, 0);
 }
 
+// Only Return or the keypad's Enter without Alt or Ctrl is taken, the first
+// of them, and the strokes around it keep their order.
+TEST(TermQueue, TakingEnterLeavesTheOtherStrokesInOrder)
+{
+    PlatTermQueue q;
+    plat_term_queue_reset(&q);
+    PlatTermStroke s;
+    const PlatTermStroke queued[] = {
+        {KEY_X, 0}, {ENTER, PLAT_TERM_ALT}, {ENTER, PLAT_TERM_CTRL}, {KP_ENTER, 0}, {ENTER, 0}, {F7, 0},
+    };
+    for (const PlatTermStroke &k : queued)
+        plat_term_queue_push(&q, k);
+    ASSERT_EQ(plat_term_queue_take_enter(&q, &s), 1);
+    EXPECT_EQ(s.key, KP_ENTER);
+    ASSERT_EQ(plat_term_queue_take_enter(&q, &s), 1);
+    EXPECT_EQ(s.key, ENTER);
+    EXPECT_EQ(s.mods, 0);
+    EXPECT_EQ(plat_term_queue_take_enter(&q, &s), 0);
+    const PlatTermStroke left[] = {{KEY_X, 0}, {ENTER, PLAT_TERM_ALT}, {ENTER, PLAT_TERM_CTRL}, {F7, 0}};
+    for (const PlatTermStroke &k : left) {
+        ASSERT_EQ(plat_term_queue_take(&q, &s), 1);
+        EXPECT_EQ(s.key, k.key);
+        EXPECT_EQ(s.mods, k.mods);
+    }
+    EXPECT_EQ(q.count, 0);
+
+    // an Enter that has begun to play is the game's
+    plat_term_queue_push(&q, {ENTER, 0});
+    states.assign(256, 0);
+    plat_term_queue_step(&q, record_key);
+    EXPECT_EQ(plat_term_queue_take_enter(&q, &s), 0);
+}
+
 TEST(TermQueue, TakingAStrokeLeavesTheOnePlayingAndTheRest)
 {
     PlatTermQueue q;
