@@ -191,7 +191,9 @@ BoardRun board_run(const BoardRunOptions &options)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     modules_register();
-    startup_set_game_list(GameList);
+    if (options.games)
+        driver_set_games(options.games);
+    startup_set_game_list(options.games ? options.games : GameList);
     int index = startup_options((int)args.size(), argv.data());
     if (index >= 0)
         out.status = emulate_game(index);

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+struct GameRecord;
+
 struct BoardRunOptions {
     std::string rompath;                 // folder holding gradius2/
     int frames_to_run = 200;             // the program's -frames_to_run
     std::vector<std::string> args;       // more options
+    // The games offered, ended by NULL, one named "gradius2" (NULL: the
+    // drivers' own list).
+    const GameRecord *const *games = nullptr;
     std::vector<uint32_t> keys;          // standard key codes, in order
     int key_gap = 0;                     // polls between the start-up keys and the rest
     size_t start_keys = 0;               // how many of `keys` pass the start-up prompts

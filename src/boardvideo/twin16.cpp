@@ -1,7 +1,10 @@
 // The Twin 16 picture. Back to front: an opaque tile layer, the sprites, a
 // transparent tile layer, the sprites that stay above it, the text layer.
 // Tiles and sprites are drawn straight from 16-bit words of four 4-bit
-// pixels (leftmost in bits 12-15); only the text layer uses drawgfx.
+// pixels (leftmost in bits 12-15); only the text layer uses drawgfx. The row
+// writers work in game coordinates: under a machine orientation other than
+// 0 they draw into a bitmap of the game's shape, which is then turned into
+// the screen bitmap before the text layer goes on top.
 #include "boardvideo/twin16.h"
 
 #include <cstring>
@@ -46,6 +49,9 @@ struct Twin16VideoState {
     // The text layer's cells to draw: listed again only when the text RAM
     // or the character set changed.
     TextCells text;
+    // The layers and sprites in game coordinates while the machine
+    // orientation is not 0 (made by the video start; NULL otherwise).
+    Bitmap *unturned;
 };
 static Twin16VideoState tv;
 
@@ -70,7 +76,17 @@ UINT16 twin16_videoreg_get(int n) { return n >= 0 && n < TWIN16_VIDEO_REGISTERS 
 UINT16 twin16_tile_bank_get() { return tv.tile_bank; }
 int twin16_sprite_list_due() { return tv.sprite_list_due; }
 
-int twin16_video_begin() { return 0; }
+int twin16_video_begin()
+{
+    tv.unturned = nullptr;
+    if (!(Machine->orientation & GAMEFLAG_ORIENT_MASK) || !Machine->drv)
+        return 0;
+    const int depth = Machine->scrbitmap ? Machine->scrbitmap->depth : Machine->color_depth;
+    tv.unturned = bitmap_new_depth_tracked(Machine->drv->screen_w, Machine->drv->screen_h, -depth);
+    return tv.unturned ? 0 : 1;
+}
+
+void twin16_video_end() { tv.unturned = nullptr; }
 
 static UINT16 merge16(UINT16 old, UINT16 data, UINT16 mem_mask)
 {
@@ -701,14 +717,77 @@ void twin16_draw_text_layer(Bitmap *bitmap)
     }
 }
 
+// The game-shaped bitmap the layers and sprites go to under the machine
+// orientation `o` (not 0), or NULL when the screen bitmap does not match it.
+static Bitmap *unturned_for(const Bitmap *screen, int o)
+{
+    Bitmap *u = tv.unturned;
+    if (!u || u->depth != screen->depth)
+        return nullptr;
+    const bool swap = (o & ORIENT_SWAP_XY) != 0;
+    if ((swap ? screen->height : screen->width) != u->width ||
+        (swap ? screen->width : screen->height) != u->height)
+        return nullptr;
+    return u;
+}
+
+// Copies the game-coordinate rectangle `area` of `src` into the screen
+// bitmap under orientation `o`: the axis swap, then the mirrors against the
+// screen's size, as every drawing entry point turns a position.
+template <typename Pixel>
+static void turn_area(Bitmap *screen, const Bitmap *src, const ClipRect &area, int o)
+{
+    const int w = screen->width, h = screen->height;
+    const size_t count = size_t(area.max_x - area.min_x + 1);
+    for (int y = area.min_y; y <= area.max_y; y++) {
+        const Pixel *s = (const Pixel *)src->line[y];
+        if (o & ORIENT_SWAP_XY) {
+            // The row becomes a column, running down (up when mirrored in y).
+            const int col = (o & ORIENT_MIRROR_X) ? w - 1 - y : y;
+            for (int x = area.min_x; x <= area.max_x; x++)
+                ((Pixel *)screen->line[(o & ORIENT_MIRROR_Y) ? h - 1 - x : x])[col] = s[x];
+            continue;
+        }
+        Pixel *d = (Pixel *)screen->line[(o & ORIENT_MIRROR_Y) ? h - 1 - y : y];
+        if (o & ORIENT_MIRROR_X)
+            for (int x = area.min_x; x <= area.max_x; x++)
+                d[w - 1 - x] = s[x];
+        else
+            memcpy(d + area.min_x, s + area.min_x, count * sizeof(Pixel));
+    }
+}
+
+static void turn_into_screen(Bitmap *screen, const Bitmap *src, int o)
+{
+    ClipRect a = Machine->visible_area;
+    a.min_x = a.min_x < 0 ? 0 : a.min_x;
+    a.min_y = a.min_y < 0 ? 0 : a.min_y;
+    a.max_x = a.max_x >= src->width ? src->width - 1 : a.max_x;
+    a.max_y = a.max_y >= src->height ? src->height - 1 : a.max_y;
+    if (a.min_x > a.max_x || a.min_y > a.max_y)
+        return;
+    switch (pixel_size_index(screen)) {
+    case 0: turn_area<UINT8>(screen, src, a, o); break;
+    case 1: turn_area<UINT16>(screen, src, a, o); break;
+    default: turn_area<UINT32>(screen, src, a, o); break;
+    }
+}
+
 void twin16_draw_screen(Bitmap *bitmap, const ClipRect *)
 {
     if (twin16_sprite_build_allowed() && tv.sprite_list_due)
         twin16_build_sprite_list();
     tv.sprite_list_due = 1;
-    twin16_draw_tile_layer(bitmap, 1);
-    twin16_draw_sprites(bitmap, 1);
-    twin16_draw_tile_layer(bitmap, 0);
-    twin16_draw_sprites(bitmap, 0);
+    // The text layer turns itself through drawgfx; the layers and sprites
+    // are turned here, at no cost under orientation 0.
+    const int o = Machine->orientation & GAMEFLAG_ORIENT_MASK;
+    Bitmap *board = o ? unturned_for(bitmap, o) : nullptr;
+    Bitmap *target = board ? board : bitmap;
+    twin16_draw_tile_layer(target, 1);
+    twin16_draw_sprites(target, 1);
+    twin16_draw_tile_layer(target, 0);
+    twin16_draw_sprites(target, 0);
+    if (board)
+        turn_into_screen(bitmap, board, o);
     twin16_draw_text_layer(bitmap);
 }

@@ -36,7 +36,10 @@ enum : int {
     TWIN16_VIDEO_REGISTERS = 7,
 };
 
+// The video start and stop: a machine orientation other than 0 needs a
+// bitmap of the game's shape (1 when it cannot be had), freed with the run.
 int twin16_video_begin();
+void twin16_video_end();
 void twin16_draw_screen(Bitmap *bitmap, const ClipRect *clip);
 
 void twin16_videoreg_w(UINT32 offset, UINT16 data, UINT16 mem_mask);

@@ -406,6 +406,7 @@ static void describe_common(MachineDescription *desc)
     desc->gfx_sets = twin16_gfx_decode;
     desc->total_colors = 1024;
     desc->start_video = twin16_video_begin;
+    desc->stop_video = twin16_video_end;
     desc->update_screen = twin16_draw_screen;
     desc->sound_flags = SOUND_SUPPORTS_STEREO;
     machine_desc_add_sound(desc, nullptr, SOUND_TYPE_YM2151, &twin16_ym2151_params);

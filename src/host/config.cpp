@@ -132,7 +132,7 @@ int log_option_set(OptionDef *entry, const char *, int priority)
 
 
 OptionDef config_path_opts[] = {
-    OPTION_TITLE("Windows path and directory options"),
+    OPTION_TITLE("Path and directory options"),
     {.name = "rompath", .short_name = "rp", .type = OPTION_TYPE_STRING,
      .dest = &path_options.rompath, .default_text = "roms", .callback = rompath_option_set,
      .help = "path to romsets"},
@@ -187,8 +187,8 @@ OptionDef config_root_opts[] = {
     OPTION_BOOL("norotate", nullptr, &core_options.norotate, "0", "do not apply rotation"),
     OPTION_BOOL("ror", nullptr, &core_options.ror, "0", "rotate screen clockwise"),
     OPTION_BOOL("rol", nullptr, &core_options.rol, "0", "rotate screen anti-clockwise"),
-    OPTION_BOOL("flipx", nullptr, &core_options.flipx, "0", "flip screen upside-down"),
-    OPTION_BOOL("flipy", nullptr, &core_options.flipy, "0", "flip screen left-right"),
+    OPTION_BOOL("flipx", nullptr, &core_options.flipx, "0", "flip screen left-right"),
+    OPTION_BOOL("flipy", nullptr, &core_options.flipy, "0", "flip screen upside-down"),
     {.name = "debug_resolution", .short_name = "dr", .type = OPTION_TYPE_STRING,
      .dest = &cfs.debug_resolution_text, .default_text = "auto",
      .callback = debug_resolution_option_set, .help = "set resolution for debugger window"},

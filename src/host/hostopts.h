@@ -1,4 +1,4 @@
-// The host layer's option tables: video ("Windows video options"), the empty
+// The host layer's option tables: video ("Video options"), the empty
 // sound table and input ("Input device options"), linked from the root
 // table right after the path table.
 #pragma once

@@ -350,7 +350,10 @@ void frame_keys_check()
 void fps_text_format(char *line1, int size1, char *line2, int size2)
 {
     int shown = (int)(((12 - ts.level) * ts.fps * ts.speed_percent + 600) / 1200);
-    snprintf(line1, (size_t)size1, "%s%2d%4d%%%4d/%d fps", ts.autoframeskip ? "auto" : "fskp",
+    // A space before each field: as wide as ever while the numbers fit, and
+    // never run together when one outgrows its width (a level of 10 or
+    // more, a speed of 1000% or more).
+    snprintf(line1, (size_t)size1, "%s %d %3d%% %3d/%d fps", ts.autoframeskip ? "auto" : "fskp",
              ts.level, ts.speed_percent, shown, (int)(ts.fps + 0.5));
     line2[0] = 0;
     if (display_is_vector())

@@ -157,17 +157,22 @@ int ui_screen_bookkeeping(Bitmap *bitmap, int state)
     return text_screen_keys(state);
 }
 
+void ui_game_info_start_text(char *buf, size_t size)
+{
+    game_info_text(buf, size);
+    append(buf, size, "\n\t%s %s\n\t%s", ui_text(UI_zyla), frontend_version, ui_text(UI_anykey));
+}
+
 int ui_screen_game_info(Bitmap *bitmap, int state)
 {
     char buf[TEXT_SIZE];
-    game_info_text(buf, sizeof(buf));
     if (state) {
+        game_info_text(buf, sizeof(buf));
         append_return_line(buf, sizeof(buf));
         ui_message_window(bitmap, buf);
         return text_screen_keys(state);
     }
-    append(buf, sizeof(buf), "\n\t%s %s\n\t%s", ui_text(UI_zyla), frontend_version,
-           ui_text(UI_anykey));
+    ui_game_info_start_text(buf, sizeof(buf));
     ui_draw_box(bitmap, 0, 0, Machine->uiwidth, Machine->uiheight);
     ui_message_window(bitmap, buf);
     return code_first_new_press() == CODE_NONE ? 1 : 0;

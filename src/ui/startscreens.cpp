@@ -10,6 +10,7 @@
 #include "graphics/palette.h"
 #include "inptport.h"
 #include "input.h"
+#include "platform/plat_display.h"
 #include "ui/infoscreens.h"
 #include "ui/uidraw.h"
 #include "ui/uitext.h"
@@ -33,10 +34,26 @@ void text_add(char *buf, const char *text)
     snprintf(buf + len, TEXT_SIZE - len, "%s", text);
 }
 
+// Without a window nobody sees a start screen: its text goes to the
+// terminal as the screen appears (the centring tabs left out), as the ROM
+// warnings prompt does.
+void terminal_show(const char *text)
+{
+    if (plat_display() != &plat_display_headless)
+        return;
+    putchar('\n');
+    for (const char *p = text; *p; p++)
+        if (*p != '\t')
+            putchar(*p);
+    putchar('\n');
+    fflush(stdout);
+}
+
 // Shows the text until O then K (or UI Left then UI Right) are typed;
 // 1 on UI Cancel.
 int confirm_loop(Bitmap *bitmap, const char *text)
 {
+    terminal_show(text);
     clear_screen(bitmap);
     ui_message_window(bitmap, text);
     int stage = 0;
@@ -136,6 +153,9 @@ int ui_known_problems_screen(Bitmap *bitmap)
     clear_screen(bitmap);
     while (code_first_new_press() != CODE_NONE) {
     }
+    char info[TEXT_SIZE];
+    ui_game_info_start_text(info, sizeof(info));
+    terminal_show(info);
     while (ui_screen_game_info(bitmap, 0) == 1)
         core_services.vh_show_frame();
     clear_screen(bitmap);

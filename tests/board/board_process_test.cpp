@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,6 +56,9 @@ Child start(const std::string &dir, const std::vector<std::string> &args)
         close(fds[0]);
         close(fds[1]);
         setenv("ZYLA_HEADLESS", "1", 1);
+        // No file of the run grows past 16 MB.
+        struct rlimit limit = {16 << 20, 16 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
         std::vector<char *> argv;
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
@@ -84,6 +88,18 @@ int finish(Child &c, int seconds)
 bool type(int fd, const std::string &keys)
 {
     return write(fd, keys.data(), keys.size()) == ssize_t(keys.size());
+}
+
+// Waits up to `seconds` for `text` in the file; its position, or npos.
+size_t wait_for(const std::string &path, const std::string &text, int seconds)
+{
+    for (int i = 0; i < seconds * 20; i++) {
+        size_t at = slurp(path).find(text);
+        if (at != std::string::npos)
+            return at;
+        usleep(50000);
+    }
+    return std::string::npos;
 }
 
 } // namespace
@@ -125,6 +141,55 @@ TEST(BoardProcess, KeysFromStandardInputAndTheF12SnapshotShowTheTestSet)
     EXPECT_EQ(diff, 0) << "first difference at x " << first % BOARD_WIDTH << " y "
                        << first / BOARD_WIDTH << ": got " << std::hex << snap.pixels[size_t(first)]
                        << " want " << want[size_t(first)];
+    if (!HasFailure()) {
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)!system(cmd.c_str());
+    }
+}
+
+// Without a window each start screen's text reaches the terminal as the
+// screen appears: the legal notice says to type OK, and only once O K are
+// typed does the game information ask for a key.
+TEST(BoardProcess, HeadlessStartScreensPrintWhatToType)
+{
+    char pattern[] = "/tmp/zyla_board_screens_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern, out = dir + "/out.txt";
+    Child c = start(dir, {ZYLA_PROGRAM, "gradius2", "-rompath", board_rompath(), "-frames_to_run",
+                          "360"});
+    ASSERT_GT(c.pid, 0);
+    signal(SIGPIPE, SIG_IGN);
+    size_t warning = wait_for(out, "Press any key to continue", 30);
+    ASSERT_NE(warning, std::string::npos) << slurp(out);
+    ASSERT_TRUE(type(c.input, "x"));
+    const std::string type_ok = "Otherwise, type OK to continue";
+    size_t notice = wait_for(out, type_ok, 10);
+    ASSERT_NE(notice, std::string::npos) << slurp(out);
+    EXPECT_GT(notice, warning);
+    std::string text = slurp(out);
+    EXPECT_NE(text.find("IF YOU ARE NOT LEGALLY ENTITLED TO PLAY \"Gradius II - Gofer no Yabou "
+                        "(Japan New Ver.)\" ON THIS EMULATOR, PRESS ESC."),
+              std::string::npos)
+        << text;
+    // The notice waits for O K: no game information yet.
+    usleep(500000);
+    EXPECT_EQ(slurp(out).find("Press Any Key"), std::string::npos) << slurp(out);
+    ASSERT_TRUE(type(c.input, "OK"));
+    size_t prompt = wait_for(out, "Press Any Key", 10);
+    ASSERT_NE(prompt, std::string::npos) << slurp(out);
+    text = slurp(out);
+    size_t info = text.find("Gradius II - Gofer no Yabou (Japan New Ver.)\n1988 Konami\n", notice);
+    EXPECT_NE(info, std::string::npos) << text;
+    EXPECT_LT(info, prompt);
+    EXPECT_EQ(text.find('\t'), std::string::npos) << "centring tabs are the screen's own";
+    ASSERT_TRUE(type(c.input, "x"));
+    close(c.input);
+    int status = finish(c, 60);
+    EXPECT_EQ(status, 0) << slurp(out) << slurp(dir + "/err.txt");
+    // Each screen once, though it waits many frames.
+    text = slurp(out);
+    EXPECT_EQ(text.find("type OK", notice + type_ok.size()), std::string::npos);
+    EXPECT_EQ(text.find("Press Any Key", prompt + 1), std::string::npos);
     if (!HasFailure()) {
         std::string cmd = "rm -rf '" + dir + "'";
         (void)!system(cmd.c_str());

@@ -622,6 +622,63 @@ TEST_F(Twin16Video, UpdateDrawsBackToFront)
     EXPECT_EQ(pixel_under_first_text_call, 256 + 4);
 }
 
+// Under every machine orientation the layers and sprites land where the
+// plain picture's pixels land when turned: game (x, y) swapped first, then
+// mirrored against the screen bitmap's width and height.
+TEST_F(Twin16Video, LayersAndSpritesTurnWithTheMachineOrientation)
+{
+    randomize(tiles);
+    randomize(tile_gfx);
+    randomize(sprite_gfx);
+    for (int n = 0; n < 512; n++)
+        slot(n)[0] = 0xffff;
+    // Sprites of several sizes and flips, two crossing the screen's edges.
+    const UINT16 placed[][4] = {{0x3000, 40, 60, 0x8010},   {0x3010, 200, 30, 0x8150},
+                                {0x3020, 0xfff8, 100, 0x8260}, {0x3030, 300, 210, 0x8370}};
+    for (int n = 0; n < 4; n++)
+        std::copy(placed[n], placed[n] + 4, slot(n));
+    twin16_main_control_w(0, 0x0040, 0);   // the slots stay as written
+    drv.screen_w = 320;
+    drv.screen_h = 256;
+    machine.color_depth = 16;
+    reg(TWIN16_LAYER_A_SCROLL_X, 37);
+    reg(TWIN16_LAYER_B_SCROLL_Y, 300);
+
+    auto draw = [&](int o, Bitmap **screen) {
+        machine.orientation = o;
+        EXPECT_EQ(twin16_video_begin(), 0);
+        *screen = osd_alloc_bitmap(320, 256, 16, 0);   // swapped under ORIENT_SWAP_XY
+        twin16_draw_screen(*screen, nullptr);
+        twin16_video_end();
+    };
+    Bitmap *plain;
+    draw(0, &plain);
+    ASSERT_NE(plain, nullptr);
+    for (int o = 1; o < 8; o++) {
+        SCOPED_TRACE(o);
+        Bitmap *turned;
+        draw(o, &turned);
+        ASSERT_NE(turned, nullptr);
+        const int w = turned->width, h = turned->height;
+        EXPECT_EQ(w, o & ORIENT_SWAP_XY ? 256 : 320);
+        int differ = 0;
+        for (int y = 16; y <= 239; y++)
+            for (int x = 0; x < 320; x++) {
+                int tx = o & ORIENT_SWAP_XY ? y : x, ty = o & ORIENT_SWAP_XY ? x : y;
+                if (o & ORIENT_MIRROR_X)
+                    tx = w - 1 - tx;
+                if (o & ORIENT_MIRROR_Y)
+                    ty = h - 1 - ty;
+                UINT16 want = ((const UINT16 *)plain->line[y])[x];
+                differ += ((const UINT16 *)turned->line[ty])[tx] != want;
+            }
+        EXPECT_EQ(differ, 0);
+        bitmap_delete(turned);
+    }
+    bitmap_delete(plain);
+    machine.orientation = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Palette and registers
 // ---------------------------------------------------------------------------

@@ -318,6 +318,7 @@ protected:
         EXPECT_EQ(desc.color_table_len, 0);
         EXPECT_EQ(desc.build_palette, nullptr);
         EXPECT_EQ(desc.start_video, twin16_video_begin);
+        EXPECT_EQ(desc.stop_video, twin16_video_end);
         EXPECT_EQ(desc.update_screen, twin16_draw_screen);
         EXPECT_EQ(desc.sound_flags, 1u);
         EXPECT_EQ(desc.sounds[0].sound_type, SOUND_TYPE_YM2151);

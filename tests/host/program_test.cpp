@@ -78,8 +78,8 @@ TEST_F(ProgramTest, ShowUsageListsEveryOptionWrappedToColumns)
               std::string::npos)
         << narrow.out;
     // The sections in the root table's order.
-    const char *titles[] = {"Frontend Related", "Windows path and directory options",
-                            "Windows video options", "Input device options",
+    const char *titles[] = {"Frontend Related", "Path and directory options",
+                            "Video options", "Input device options",
                             "Zyla CORE video options", "Zyla CORE vector game options",
                             "Zyla CORE sound options", "Zyla CORE misc options",
                             "Configuration options"};
@@ -88,6 +88,31 @@ TEST_F(ProgramTest, ShowUsageListsEveryOptionWrappedToColumns)
         size_t found = r.out.find(std::string("\n*** ") + t + " ***\n", at);
         ASSERT_NE(found, std::string::npos) << t;
         at = found;
+    }
+}
+
+// The help speaks of this system: no Windows titles or DirectDraw, and each
+// flip option says the way it turns the picture (flipx mirrors left-right).
+TEST_F(ProgramTest, ShowUsageSaysWhatOptionsDoHere)
+{
+    ProgramResult r = zyla({"-showusage"}, {"COLUMNS=200"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *word : {"Windows", "DirectDraw", "win_old"})
+        EXPECT_EQ(r.out.find(word), std::string::npos) << word;
+    struct Row {
+        const char *option, *help;
+    };
+    const Row rows[] = {
+        {"-[no]flipx ", "flip screen left-right"},
+        {"-[no]flipy ", "flip screen upside-down"},
+        {"-[no]ddraw / -[no]dd ", "draw through SDL display surfaces"},
+        {"-[no]hwstretch / -[no]hws ", "stretch the picture through SDL"},
+    };
+    for (const Row &row : rows) {
+        size_t at = r.out.find(std::string("\n") + row.option);
+        ASSERT_NE(at, std::string::npos) << row.option;
+        std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(row.help), std::string::npos) << line;
     }
 }
 

@@ -234,6 +234,31 @@ TEST_F(Throttle, FpsText)
     EXPECT_STREQ(a, "auto 6 100%  30/60 fps");
 }
 
+// Numbers past their field's width still stand apart: a level of 10 or
+// more, a speed of 1000% or more, a shown rate of 1000 or more.
+TEST_F(Throttle, FpsTextKeepsWideNumbersApart)
+{
+    struct Case {
+        int autoframeskip, level, speed;
+        const char *text;
+    };
+    const Case cases[] = {
+        {1, 0, 7747, "auto 0 7747% 4648/60 fps"},
+        {0, 12, 100, "fskp 12 100%   0/60 fps"},
+        {0, 10, 1000, "fskp 10 1000% 100/60 fps"},
+        {1, 0, 99999, "auto 0 99999% 59999/60 fps"},
+        {1, 9, 5, "auto 9   5%   1/60 fps"},
+    };
+    for (const Case &c : cases) {
+        ts.autoframeskip = c.autoframeskip;
+        ts.level = c.level;
+        ts.speed_percent = c.speed;
+        char a[64], b[64];
+        fps_text_format(a, sizeof a, b, sizeof b);
+        EXPECT_STREQ(a, c.text) << c.level << " " << c.speed;
+    }
+}
+
 TEST_F(Throttle, FramesToRunSetsTheExitFlagAndEscapeToggles)
 {
     read_step = 1;
