@@ -15,12 +15,13 @@ seconds=${3:-10}
 . "$(dirname "$0")/../tests/support/xvfb.sh"
 xvfb_enter 1920x1080x24 -- "$@"
 hz=$(getconf CLK_TCK)
-xserver=$(pgrep -n -f "Xvfb $DISPLAY ")
+# The server is this script's sibling: xvfb_enter started both.
+xserver=$(pgrep -P "$PPID" -x Xvfb | head -1)
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # measure NAME KEYS OPTION...: starts the program, types KEYS (xdotool key
 # names, "pause" = P after the game runs), then measures.
-measure() {
+measure_case() {
   local name=$1 keys=$2 dir pid t0 t1 x0 x1 s0 s1
   shift 2
   dir=$(mktemp -d)
@@ -39,6 +40,11 @@ measure() {
     'BEGIN { s = ns / 1e9; printf "%-28s program %5.1f%%  X server %5.1f%%\n", name, 100 * t / hz / s, 100 * x / hz / s }'
 }
 start="x o k x"
+# ZYLA_BENCH_CASES: a pattern of the cases' names to run (all by default).
+measure() {
+  [[ "$1" == ${ZYLA_BENCH_CASES:-*} ]] || return 0
+  measure_case "$@"
+}
 measure "1x window" "$start" -window -nomaximize
 measure "maximized window" "$start" -window
 # The profiler's figures change the picture every frame.

@@ -18,7 +18,6 @@
 #include "base/errorlog.h"
 #include "base/guardalloc.h"
 #include "base/reset.h"
-#include "platform/plat_input.h"
 #include "zyla.h"
 
 const char ip_name_default[] = "(default name)";
@@ -670,8 +669,8 @@ void input_port_vblank_restore()
     for (int p = 0; p < 4; p++) {
         ips.run.joy_prev_x[p] = ips.run.joy_x[p];
         ips.run.joy_prev_y[p] = ips.run.joy_y[p];
-        plat_joystick_read_analog(p, &ips.run.joy_x[p], &ips.run.joy_y[p]);
-        plat_mouse_read_delta(p, &ips.run.track_dx[p], &ips.run.track_dy[p]);
+        osd_joystick_read_analog(p, &ips.run.joy_x[p], &ips.run.joy_y[p]);
+        osd_mouse_read_delta(p, &ips.run.track_dx[p], &ips.run.track_dy[p]);
     }
     for (int p = 0; p < MAX_INPUT_PORTS; p++)
         if (ips.run.analog_row[p])

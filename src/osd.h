@@ -206,6 +206,11 @@ void osd_audio_set_audible(int audible);
 
 // Reads the input devices now (outside the frame loop, as a prompt does).
 void osd_poll_input();
+// The player's (0-3) analog joystick axes, -128..128 (0, 0 without one), and
+// the movement of the player's mouse since the last call. The first read of
+// either tells the host that the game uses the mouse.
+void osd_joystick_read_analog(int player, int *x, int *y);
+void osd_mouse_read_delta(int player, int *dx, int *dy);
 // Typed characters and joystick calibration for the menus of the UI.
 int osd_unicode_key_read(int any);
 int osd_calibration_required();

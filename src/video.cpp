@@ -253,6 +253,7 @@ void vh_partial_lines_reset()
 }
 
 void vh_request_full_redraw() { vd.full_redraw_pending = 1; }
+int vh_full_redraw_pending() { return vd.full_redraw_pending; }
 
 void vh_draw_frame()
 {

@@ -16,6 +16,8 @@ void vh_draw_frame();
 void vh_show_frame();
 void vh_partial_lines_reset();
 void vh_request_full_redraw();
+// Nonzero while a full redraw is asked for and not yet drawn.
+int vh_full_redraw_pending();
 void set_led_status(int led, int on);
 
 // The frame's partial-update state (read by the display layer and tests).

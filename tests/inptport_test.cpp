@@ -11,6 +11,8 @@
 #include "driver.h"
 #include "host/config.h"
 #include "host/fileio.h"
+#include "host/hostinput.h"
+#include "host/hostopts.h"
 #include "inptport.h"
 #include "input.h"
 #include "platform/plat_input.h"
@@ -421,6 +423,42 @@ TEST_F(InputPorts, AnalogJoystickAndTrackball)
     plat_input_set_mouse_delta(1, 0, -8);
     frame();
     EXPECT_EQ(input_port_current(1), 0xFD);
+}
+
+// With -mouse, the ports' first frame reads the mouse through the host,
+// which then knows that a mouse is in use (the window hides its cursor);
+// without a mouse opened none is in use, and nothing is before the first
+// frame or while the game is paused.
+TEST_F(InputPorts, TheFirstFrameTellsTheHostThatTheMouseIsInUse)
+{
+    const int cases[][3] = {
+        // -mouse, in use before the first frame, in use after it
+        {1, 0, 1},
+        {0, 0, 0},
+    };
+    PlatInputDevices mouse = {};
+    mouse.mice = 1;
+    mouse.mouse[0] = {{plat_mouse_button_names[0], plat_mouse_button_names[1], nullptr, nullptr}};
+    for (const auto &c : cases) {
+        hostinput_reset();
+        plat_input_headless_devices(&mouse);
+        input_options.mouse = c[0];
+        ASSERT_EQ(directinput_start(), 0);
+        start({ ipd_port_start(), ipd_analog(0xFF, 0x00, IPT_TRACKBALL_X),
+                ipd_analog_range(0, 0xFF, 100, 0) });
+        EXPECT_EQ(mouse_in_use(), c[1]) << "-mouse " << c[0];
+        frame();
+        EXPECT_EQ(mouse_in_use(), c[2]) << "-mouse " << c[0];
+        input_devices_pause(1);
+        EXPECT_EQ(mouse_in_use(), 0) << "-mouse " << c[0];
+        input_devices_pause(0);
+        EXPECT_EQ(mouse_in_use(), c[2]) << "-mouse " << c[0];
+        dinput_exit();
+        input_port_release(machine.input_ports);
+        input_port_release(machine.input_ports_default);
+        machine.input_ports = machine.input_ports_default = nullptr;
+    }
+    plat_input_headless_devices(nullptr);
 }
 
 // ---- Recording and playback ---------------------------------------------------------

@@ -196,15 +196,27 @@ int osd_joycode_down(UINT32 os_code) { return plat_joycode_down(os_code); }
 const OsCodeEntry *osd_keycode_table() { return plat_keycode_table(); }
 const OsCodeEntry *osd_joycode_table() { return plat_joycode_table(); }
 
+namespace {
+// The first analog or mouse read: the game uses the mouse from now on, and
+// the window's cursor gives way to it.
+void mouse_first_read()
+{
+    if (hi.mouse_used)
+        return;
+    hi.mouse_used = 1;
+    window_update_cursor();
+}
+}  // namespace
+
 void osd_joystick_read_analog(int player, int *x, int *y)
 {
-    hi.mouse_used = 1;
+    mouse_first_read();
     plat_joystick_read_analog(player, x, y);
 }
 
 void osd_mouse_read_delta(int player, int *dx, int *dy)
 {
-    hi.mouse_used = 1;
+    mouse_first_read();
     plat_mouse_read_delta(player, dx, dy);
 }
 

@@ -20,8 +20,6 @@ int osd_keycode_down(UINT32 os_code);
 int osd_joycode_down(UINT32 os_code);
 const OsCodeEntry *osd_keycode_table();
 const OsCodeEntry *osd_joycode_table();
-void osd_joystick_read_analog(int player, int *x, int *y);
-void osd_mouse_read_delta(int player, int *dx, int *dy);
 void osd_input_defaults_adjust(InputPortDefault *table);
 
 // The core's standard code of a joystick OS code, or 0x8001.

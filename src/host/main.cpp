@@ -1,4 +1,6 @@
 // Program entry: options and ini files, then one run of the chosen game.
+#include <cstdio>
+
 #include "base/errorlog.h"
 #include "host/crash.h"
 #include "host/fileio.h"
@@ -24,8 +26,13 @@ int main(int argc, char **argv)
     int status = 0, ended_by = 0;
     if (game_index >= 0) {
         // Without a window the terminal (or what is piped in) is the keyboard.
-        if (plat_display() == &plat_display_headless)
+        if (plat_display() == &plat_display_headless) {
+            // A display named but not reached: the user expected a window.
+            if (const char *name = plat_display_unreached())
+                fprintf(stderr, "no display%s%s: running without a window\n", *name ? " at " : "",
+                        name);
             plat_input_terminal_use(1);
+        }
         // This platform has no timer period to raise around the run.
         // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
         plat_quit_signals_install();

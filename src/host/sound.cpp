@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/errorlog.h"
 #include "driver.h"
 #include "host/config.h"
 #include "host/hostopts.h"
@@ -39,7 +40,15 @@ void device_start()
     if (as.buffer_size <= 0)
         return;
     if (plat_audio()->open(f.sample_rate, f.channels, as.buffer_size)) {
-        fprintf(stderr, "Error creating sound device: %08x\n", 1u);
+        // The log keeps the failure's code; the user is told in one line
+        // that the game goes on silent and how to ask for that.
+        errorlog_printf("Error creating sound device: %08x\n", 1u);
+        const char *reason = plat_audio()->error ? plat_audio()->error() : "";
+        if (reason && *reason)
+            fprintf(stderr, "no sound device (%s): running without sound; -nosound turns sound off\n",
+                    reason);
+        else
+            fprintf(stderr, "no sound device: running without sound; -nosound turns sound off\n");
         return;
     }
     as.device = 1;

@@ -101,7 +101,7 @@ void waiting_pace()
 
 void frame_update_display(Bitmap *bitmap)
 {
-    if (video_options.throttle && !ts.waiting)
+    if (video_options.throttle && !ts.waiting && !ts.paused)
         throttle_speed();
     INT64 now = osd_cycles();
 
@@ -235,9 +235,14 @@ void osd_frame_handoff(Bitmap *bitmap, Bitmap *debug_bitmap, UINT32 led_bits)
     }
     if (ts.counter == 0)
         ts.period_end = ts.period_start + frame_ticks(12);
+    // A paused frame (pause, a state position prompt) sleeps until its time
+    // as a start screen's does; it counts toward -frames_to_run as a played
+    // frame does.
     if (ts.waiting) {
         waiting_pace();
         osd_waiting_frame();
+    } else if (ts.paused) {
+        waiting_pace();
     }
     if (!skiptable[ts.level][ts.counter])
         frame_update_display(bitmap);

@@ -22,6 +22,9 @@ struct PlatAudioBackend {
     int (*write)(int offset, const void *data, int bytes);
     // Volume in hundredths of a decibel, -10000 (silent) .. 0.
     void (*set_volume)(int centibels);
+    // Why the last open failed, in the sound library's words ("" when it
+    // gave none).
+    const char *(*error)();
 };
 
 const PlatAudioBackend *plat_audio();
@@ -37,4 +40,6 @@ void plat_audio_headless_play(int bytes);
 const UINT8 *plat_audio_headless_played(size_t *bytes);
 // Makes the next writes fail (1) or succeed again (0).
 void plat_audio_headless_fail_writes(int fail);
+// Makes the next opens fail with `reason` (NULL: succeed again).
+void plat_audio_headless_fail_open(const char *reason);
 int plat_audio_headless_volume();

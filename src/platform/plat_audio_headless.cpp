@@ -19,6 +19,7 @@ struct HeadlessAudioState {
     int ring_size = 0;
     int play_pos = 0;
     int fail_writes = 0;
+    const char *fail_open = nullptr;   // the reason the next open fails with
     int volume = 0;
     UINT8 *capture = nullptr;
     size_t captured = 0;
@@ -35,6 +36,8 @@ MODULE_RESET(headless_reset);
 
 int headless_open(int, int, int ring_bytes)
 {
+    if (ha.fail_open)
+        return -1;
     guarded_free(ha.ring);
     ha.ring = (UINT8 *)guarded_calloc((size_t)ring_bytes, 1);
     if (!ha.ring)
@@ -69,6 +72,8 @@ int headless_write(int offset, const void *data, int bytes)
 
 void headless_set_volume(int centibels) { ha.volume = centibels; }
 
+const char *headless_error() { return ha.fail_open ? ha.fail_open : ""; }
+
 }  // namespace
 
 const PlatAudioBackend plat_audio_headless = {
@@ -78,6 +83,7 @@ const PlatAudioBackend plat_audio_headless = {
     .play_position = headless_play_position,
     .write = headless_write,
     .set_volume = headless_set_volume,
+    .error = headless_error,
 };
 
 void plat_audio_headless_play(int bytes)
@@ -99,4 +105,5 @@ const UINT8 *plat_audio_headless_played(size_t *bytes)
 }
 
 void plat_audio_headless_fail_writes(int fail) { ha.fail_writes = fail; }
+void plat_audio_headless_fail_open(const char *reason) { ha.fail_open = reason; }
 int plat_audio_headless_volume() { return ha.volume; }

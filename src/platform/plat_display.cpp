@@ -30,14 +30,24 @@ const PlatDisplayBackend *plat_display()
 
 void plat_display_use(const PlatDisplayBackend *backend) { chosen.display = backend; }
 
+const char *plat_display_unreached()
+{
+#if ZYLA_HAVE_SDL2
+    if (plat_display() == &plat_display_headless)
+        return plat_sdl_display_unreached();
+#endif
+    return nullptr;
+}
+
 const PlatAudioBackend *plat_audio()
 {
     if (!chosen.audio) {
 #if ZYLA_HAVE_SDL2
         // Sound goes with the window: a run without one is headless whole.
-        chosen.audio = plat_display() != &plat_display_headless && plat_sdl_audio_available()
-                           ? &plat_audio_sdl
-                           : &plat_audio_headless;
+        // With a window SDL's sound is used, and a device that cannot be
+        // opened is told by its open.
+        chosen.audio =
+            plat_display() != &plat_display_headless ? &plat_audio_sdl : &plat_audio_headless;
 #else
         chosen.audio = &plat_audio_headless;
 #endif

@@ -132,6 +132,11 @@ struct PlatDisplayBackend {
 const PlatDisplayBackend *plat_display();
 // Makes `backend` the one in use; NULL goes back to the default choice.
 void plat_display_use(const PlatDisplayBackend *backend);
+// After the default choice fell to the headless back end because the
+// display named in the environment could not be reached: that name (DISPLAY,
+// else WAYLAND_DISPLAY; "" when none is named). NULL otherwise: a window, or
+// headless as asked for or with no display named.
+const char *plat_display_unreached();
 
 extern const PlatDisplayBackend plat_display_headless;
 

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "common.h"
 #include "core_hooks.h"
@@ -277,13 +278,36 @@ void hand_frame_to_display()
     core_services.vh_partial_lines_reset();
 }
 
+// What the UI draws over the game's picture each pass of the pause loop and
+// whose picture may differ from pass to pass: the setup menu, the sliders,
+// the cheat watches.
+bool pause_overlay_open()
+{
+    return ui.menu_state != 0 || ui.slider_state != 0 ||
+           (core_options.cheat_enabled && watches_present() && watches_shown());
+}
+
 // The pause loop: frames go on to the display until Pause is hit again.
 // 1 when the user quits from inside it.
+// Nothing runs while paused, so the game's picture stands still: it is drawn
+// again only where what lies over it may have changed (a menu, the sliders
+// or the watches open in the last pass, a message that came, went or
+// changed) or a full redraw is asked for. Otherwise the bitmap is handed on
+// as it is, with the same message drawn over it again; the display paces
+// the paused frames by sleeping (as it does a start screen's).
 int pause_loop(Bitmap *bitmap)
 {
+    bool redraw = true;
+    char message_drawn[UI_MESSAGE_SIZE] = "";
     for (;;) {
-        if (!core_services.osd_frame_will_skip())
+        const char *message = ui.message_frames > 0 ? ui.message : "";
+        if (pause_overlay_open() || strcmp(message, message_drawn) ||
+            vh_full_redraw_pending())
+            redraw = true;
+        if (redraw && !core_services.osd_frame_will_skip()) {
             core_services.vh_draw_frame();
+            redraw = false;
+        }
         if (input_type_hit(IPT_UI_SNAPSHOT))
             osd_take_snapshot(bitmap);
         state_keys(bitmap);
@@ -294,8 +318,11 @@ int pause_loop(Bitmap *bitmap)
         slider_step(bitmap);
         if (core_options.cheat_enabled)
             watch_display(bitmap);
-        if (ui.message_frames > 0)
+        message_drawn[0] = 0;
+        if (ui.message_frames > 0) {
             ui_draw_message(bitmap, ui.message);
+            snprintf(message_drawn, sizeof message_drawn, "%s", ui.message);
+        }
         hand_frame_to_display();
         if (input_type_hit(IPT_UI_PAUSE))
             break;

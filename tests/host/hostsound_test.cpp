@@ -2,7 +2,16 @@
 // the carried fraction, buffer size, bias runs, attenuation, bytes written.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "base/errorlog.h"
 
 #include "driver.h"
 #include "host/config.h"
@@ -18,6 +27,7 @@ void sound_test_reset()
 {
     plat_audio_use(&plat_audio_headless);
     plat_audio_headless_fail_writes(0);
+    plat_audio_headless_fail_open(nullptr);
     volume_attenuation = 0;
 }
 ZYLA_TEST_RESET_HOOK(sound_test_reset);
@@ -35,7 +45,8 @@ protected:
         drv.sound_flags = stereo ? UINT32(SOUND_SUPPORTS_STEREO) : 0u;
         machine.drv = &drv;
         machine.sample_rate = rate;
-        saved = Machine;
+        if (Machine != &machine)
+            saved = Machine;
         Machine = &machine;
         first = osd_audio_open();
     }
@@ -158,6 +169,50 @@ TEST_F(HostSound, FailedWriteCountsAnUnderflow)
     osd_audio_push_frame(samples.data());
     EXPECT_EQ(as.underflows, 1);
     EXPECT_EQ(as.write_pos, 0);
+}
+
+// A device that cannot be opened: one line on the terminal with the sound
+// library's reason and the way to silence it, the code in the log, and the
+// counts still follow the frame rate. The line without a reason has no
+// empty brackets.
+TEST_F(HostSound, NoSoundDeviceIsToldInOneLineAndLogged)
+{
+    const struct {
+        const char *reason, *line;
+    } cases[] = {
+        {"ALSA: Couldn't open audio device: No such file or directory",
+         "no sound device (ALSA: Couldn't open audio device: No such file or directory): "
+         "running without sound; -nosound turns sound off\n"},
+        {"", "no sound device: running without sound; -nosound turns sound off\n"},
+    };
+    std::string dir = test_temp_dir("nosound");
+    ASSERT_FALSE(dir.empty());
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (const auto &c : cases) {
+        video_options.throttle = 0;
+        remove("error.log");
+        log_enabled = 1;
+        ASSERT_EQ(errorlog_open(), 0);
+        plat_audio_headless_fail_open(c.reason);
+        testing::internal::CaptureStderr();
+        open(44100, 60.0f, true);
+        std::string err = testing::internal::GetCapturedStderr();
+        errorlog_close();
+        log_enabled = 0;
+        EXPECT_EQ(err, c.line);
+        std::ifstream log("error.log");
+        std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(logged, "Error creating sound device: 00000001\n");
+        EXPECT_EQ(as.device, 0);
+        EXPECT_EQ(first, 735);
+        EXPECT_EQ(osd_audio_push_frame(samples.data()), 735);
+        EXPECT_EQ(as.underflows, 0);
+        osd_audio_close();
+    }
+    ASSERT_EQ(chdir(old_cwd), 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(HostSound, SoundOffGivesZeroCountsAndNoDevice)

@@ -3,10 +3,14 @@
 # the program runs headless by itself: the README's piped example, run on a
 # terminal of its own, leaves the snapshot, ends with status 0, prints no
 # SDL sound or display probe lines, and gives the terminal back as it was.
-#   no_display.sh ZYLA ROMPATH
+# With "unreached", DISPLAY names an X display that no server answers (and
+# XDG_RUNTIME_DIR is unset, which SDL's Wayland probe complains of): the
+# same, and one line says that the run has no window.
+#   no_display.sh ZYLA ROMPATH [unreached]
 set -uo pipefail
 zyla=$1
 rompath=$2
+mode=${3:-}
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -17,12 +21,21 @@ fail() { echo "FAIL: $*"; echo "--- terminal"; cat tty.txt; echo "--- stderr"; h
 # standard error goes to a file, its standard output to the terminal.
 cat >run.sh <<EOF
 stty -g
+ulimit -f 20480
 (printf 'xOKx'; sleep 8; printf '\033[24~') |
   timeout -s KILL 60 "$zyla" gradius2 -rompath "$rompath" -frames_to_run 700 2>err.txt
 echo "status \$?"
 stty -g
 EOF
+display=()
+if [ "$mode" = unreached ]; then
+  # A display number that no server has taken (Xvfb picks the lowest free).
+  n=4242
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  display=(DISPLAY=":$n")
+fi
 env -u DISPLAY -u WAYLAND_DISPLAY -u ZYLA_HEADLESS -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER \
+  -u XDG_RUNTIME_DIR "${display[@]}" \
   /usr/bin/python3 - "$dir/run.sh" >tty.txt <<'EOF'
 import os, pty, sys
 pid, fd = pty.fork()
@@ -49,5 +62,13 @@ after=$(tail -1 tty.txt)
 [ -n "$before" ] && [ "$before" = "$after" ] || fail "terminal settings changed: $before -> $after"
 if grep -E -i "XDG_RUNTIME_DIR|ALSA|sound device|pulse|wayland" err.txt tty.txt; then
   fail "SDL probe lines on the terminal"
+fi
+told=$(grep -c "running without a window" err.txt tty.txt | awk -F: '{ n += $2 } END { print n }')
+if [ "$mode" = unreached ]; then
+  [ "$told" = 1 ] || fail "the missing window told $told times"
+  grep -qx "no display at ${display[0]#DISPLAY=}: running without a window" err.txt ||
+    fail "no line that the display at ${display[0]#DISPLAY=} is not reached"
+else
+  [ "$told" = 0 ] || fail "a missing window told without a display named"
 fi
 echo PASS

@@ -18,9 +18,11 @@ const INT64 TPS = 1200000;   // 60 fps: 20000 ticks a frame, 240000 a period
 INT64 fake_now;
 INT64 read_step;             // ticks that pass with every clock read
 int sleeps;
+int reads;
 
 INT64 fake_ticks()
 {
+    reads++;
     fake_now += read_step;
     return fake_now;
 }
@@ -176,6 +178,33 @@ TEST_F(Throttle, WaitingScreenSleepsEachFrameInOneGoAndCountsTowardFramesToRun)
     sleeps = 0;
     osd_frame_handoff(nullptr, nullptr, 0);
     EXPECT_EQ(sleeps, 0) << "running frames follow the throttle option again";
+}
+
+// A paused frame waits as a start screen's does: one sleep a frame until
+// its time, with the throttle option or without, and no spinning on the
+// clock; unpaused, the throttle paces again.
+TEST_F(Throttle, PausedFramesSleepEachFrameInOneGo)
+{
+    read_step = 10;
+    for (int throttle : {1, 0}) {
+        video_options.throttle = throttle;
+        throttle_pause(1);
+        osd_frame_handoff(nullptr, nullptr, 0);
+        sleeps = reads = 0;
+        const INT64 start = fake_now;
+        for (int i = 0; i < 24; i++)
+            osd_frame_handoff(nullptr, nullptr, 0);
+        EXPECT_EQ(sleeps, 24) << "one sleep a frame, throttle " << throttle;
+        EXPECT_LT(reads, 24 * 8) << "a few clock reads a frame, throttle " << throttle;
+        EXPECT_GE(fake_now - start, 24 * 20000 - 20000) << "throttle " << throttle;
+        EXPECT_LT(fake_now - start, 24 * 20000 + 2 * TPS / 1000) << "throttle " << throttle;
+        throttle_pause(0);
+    }
+    video_options.throttle = 1;
+    sleeps = 0;
+    for (int i = 0; i < 12; i++)
+        osd_frame_handoff(nullptr, nullptr, 0);
+    EXPECT_GT(sleeps, 12) << "the throttle sleeps a millisecond at a time again";
 }
 
 TEST_F(Throttle, AutoframeskipVotes)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "core_hooks.h"
 #include "cpuexec.h"
@@ -182,6 +183,57 @@ TEST_F(UiFrameTest, PauseWithShiftStepsOneFrame)
     };
     plat_input_press(KEYCODE_P, 1);
     EXPECT_EQ(ui_frame_update(screen), 1);
+}
+
+// While paused the game's picture is drawn again only when what lies over
+// it may change: once as the pause begins, every pass while the setup menu
+// is open, once for its closing (the full redraw it asks for) and once for a
+// new message; a still picture, or a message drawn again unchanged, costs no
+// game redraw.
+int game_redraws;
+void counting_update(Bitmap *, const ClipRect *) { game_redraws++; }
+
+TEST_F(UiFrameTest, APausedPictureIsDrawnAgainOnlyWhenItMayChange)
+{
+    desc.update_screen = counting_update;
+    machine.scrbitmap = screen;
+    machine.visible_area = {0, 319, 0, 223};
+    core_services.vh_draw_frame = core_services_default.vh_draw_frame;
+    core_services.vh_partial_lines_reset = core_services_default.vh_partial_lines_reset;
+    game_redraws = 0;
+    // The game redraws seen when pass n is handed on; keys and the message
+    // come as pass n is handed on, for pass n + 1.
+    struct Step {
+        int pass;
+        const char *what;
+        int redraws;   // by the end of this pass
+    };
+    const Step steps[] = {
+        {1, "the pause begins", 1},
+        {10, "a still picture", 1},
+        {11, "Tab opens the menu: drawn over the picture", 1},
+        {12, "the menu stays open", 2},
+        {20, "the menu stays open", 10},
+        {21, "Tab closes the menu", 11},
+        {22, "the full redraw the closing asked for", 12},
+        {30, "a still picture again", 12},
+        {31, "a message comes: drawn over a fresh picture", 13},
+        {40, "the same message again", 13},
+    };
+    std::map<int, int> redraws_at;
+    on_show_frame = [&] {
+        const int pass = frames_shown;
+        redraws_at[pass] = game_redraws;
+        plat_input_press(KEYCODE_P, pass >= 50 && pass % 2 == 0);
+        plat_input_press(KEYCODE_TAB, pass == 10 || pass == 20);
+        if (pass == 30)
+            ui_show_message("Saved");
+    };
+    plat_input_press(KEYCODE_P, 1);
+    ASSERT_EQ(ui_frame_update(screen), 0);
+    for (const Step &st : steps)
+        EXPECT_EQ(redraws_at[st.pass], st.redraws) << "pass " << st.pass << ": " << st.what;
+    EXPECT_STREQ(ui_message_text(), "Saved");
 }
 
 TEST_F(UiFrameTest, VectorGamesAddFlickerAndIntensitySliders)

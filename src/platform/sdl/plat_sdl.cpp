@@ -5,7 +5,11 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +18,40 @@
 #include "platform/sdl/plat_sdl_input.h"
 
 namespace {
+
+// SDL's back ends print their own probing on the standard error stream
+// (alsa-lib its configuration walk when no card is there, libwayland
+// "XDG_RUNTIME_DIR is invalid" when it finds no compositor). What failed is
+// told by SDL_GetError and by the host, so while SDL starts a subsystem or
+// opens the sound device the stream goes to /dev/null. These calls are made
+// by the program's one thread; a thread SDL starts in them writes nothing
+// the user needs (the probing again).
+struct QuietStderr {
+    int saved;
+    QuietStderr()
+    {
+        fflush(stderr);
+        saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        int null = saved < 0 ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || dup2(null, 2) < 0) {
+            if (saved >= 0)
+                close(saved);
+            saved = -1;
+        }
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0)
+            return;
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+};
 
 // The wanted LED state, kept for a keyboard whose LEDs cannot be reached.
 struct SdlInputState {
@@ -728,8 +766,14 @@ struct SdlAudioState {
     int ring_size = 0;
     int play_pos = 0;
     float gain = 1.0f;
+    char error[256] = "";   // SDL's words for the last failed open
 };
 SdlAudioState sa;
+
+void audio_failed(const char *reason)
+{
+    snprintf(sa.error, sizeof sa.error, "%s", reason ? reason : "");
+}
 
 void audio_callback(void *, Uint8 *stream, int len)
 {
@@ -748,11 +792,26 @@ void audio_callback(void *, Uint8 *stream, int len)
 
 int sdl_audio_open(int sample_rate, int channels, int ring_bytes)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) || ring_bytes <= 0 || ring_bytes % 2)
+    sa.error[0] = 0;
+    if (ring_bytes <= 0 || ring_bytes % 2) {
+        audio_failed("no sound buffer");
         return -1;
+    }
+    int failed;
+    {
+        QuietStderr quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (failed) {
+        audio_failed(SDL_GetError());
+        return -1;
+    }
     sa.ring = (UINT8 *)guarded_calloc((size_t)ring_bytes, 1);
-    if (!sa.ring)
+    if (!sa.ring) {
+        audio_failed("out of memory");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return -1;
+    }
     sa.ring_size = ring_bytes;
     sa.play_pos = 0;
     SDL_AudioSpec want = {}, have;
@@ -761,10 +820,16 @@ int sdl_audio_open(int sample_rate, int channels, int ring_bytes)
     want.channels = (Uint8)channels;
     want.samples = 512;
     want.callback = audio_callback;
-    sa.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietStderr quiet;
+        sa.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (!sa.audio_device) {
+        audio_failed(SDL_GetError());
         guarded_free(sa.ring);
         sa.ring = nullptr;
+        // The driver's threads (device hotplug) end with the subsystem.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return -1;
     }
     SDL_PauseAudioDevice(sa.audio_device, 0);
@@ -773,8 +838,10 @@ int sdl_audio_open(int sample_rate, int channels, int ring_bytes)
 
 void sdl_audio_close()
 {
-    if (sa.audio_device)
+    if (sa.audio_device) {
         SDL_CloseAudioDevice(sa.audio_device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     sa.audio_device = 0;
     guarded_free(sa.ring);
     sa.ring = nullptr;
@@ -813,6 +880,8 @@ void sdl_audio_set_volume(int centibels)
     if (sa.audio_device)
         SDL_UnlockAudioDevice(sa.audio_device);
 }
+
+const char *sdl_audio_error() { return sa.error; }
 
 }  // namespace
 
@@ -858,6 +927,7 @@ const PlatAudioBackend plat_audio_sdl = {
     .play_position = sdl_audio_play_position,
     .write = sdl_audio_write,
     .set_volume = sdl_audio_set_volume,
+    .error = sdl_audio_error,
 };
 
 namespace {
@@ -889,19 +959,51 @@ bool headless_wanted()
 
 }  // namespace
 
+namespace {
+// The display named in the environment that SDL could not reach.
+struct SdlDisplayChoice {
+    char unreached[256] = "";
+    int tried_and_failed = 0;
+};
+SdlDisplayChoice sdl_choice;
+
+void display_unreached()
+{
+    const char *name = getenv("DISPLAY");
+    if (!name || !*name)
+        name = getenv("WAYLAND_DISPLAY");
+    snprintf(sdl_choice.unreached, sizeof sdl_choice.unreached, "%s", name ? name : "");
+    sdl_choice.tried_and_failed = 1;
+}
+}  // namespace
+
 int plat_sdl_video_available()
 {
+    sdl_choice = {};
     if (headless_wanted())
         return 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO))
+    int failed;
+    {
+        QuietStderr quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed) {
+        display_unreached();
         return 0;
+    }
     // SDL falls back to drivers that show nothing; that is no display.
     const char *driver = SDL_GetCurrentVideoDriver();
     if (!sdl_asked_for() && driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        display_unreached();
         return 0;
     }
     return 1;
+}
+
+const char *plat_sdl_display_unreached()
+{
+    return sdl_choice.tried_and_failed ? sdl_choice.unreached : nullptr;
 }
 
 int plat_sdl_audio_available()

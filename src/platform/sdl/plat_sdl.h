@@ -14,3 +14,7 @@ extern const PlatAudioBackend plat_audio_sdl;
 // or SDL_VIDEODRIVER leaves the choice to SDL.
 int plat_sdl_video_available();
 int plat_sdl_audio_available();
+// After plat_sdl_video_available gave 0 for a display SDL tried and could
+// not reach: the display's name (DISPLAY, else WAYLAND_DISPLAY; "" when
+// neither is set); NULL when SDL was not tried or reached it.
+const char *plat_sdl_display_unreached();

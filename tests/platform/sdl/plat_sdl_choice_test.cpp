@@ -59,6 +59,7 @@ TEST_P(SdlChoice, VideoAndSoundFollowTheDisplay)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(plat_sdl_video_available(), c.video);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO) != 0, c.started);
+    EXPECT_EQ(plat_sdl_display_unreached(), nullptr) << "nothing unreached to tell";
     if (!c.video) {
         EXPECT_EQ(plat_sdl_audio_available(), 0);
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no sound device probed";
@@ -71,16 +72,22 @@ INSTANTIATE_TEST_SUITE_P(Env, SdlChoice, ::testing::ValuesIn(cases),
 
 // A display that is named but cannot be reached, with SDL left to choose:
 // whatever SDL falls back to (nothing, or a driver that shows nothing), the
-// program is headless.
+// program is headless, knows which display it missed, and SDL's probing
+// (Wayland's complaint of XDG_RUNTIME_DIR) stays off the error stream.
 TEST(SdlChoiceFallback, AnUnreachableDisplayIsNoDisplay)
 {
     no_session_bus();
     unsetenv("ZYLA_HEADLESS");
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
     setenv("DISPLAY", ":987654", 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(plat_sdl_video_available(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    ASSERT_NE(plat_sdl_display_unreached(), nullptr);
+    EXPECT_STREQ(plat_sdl_display_unreached(), ":987654");
     SDL_Quit();
 }
 
