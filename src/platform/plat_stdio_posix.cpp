@@ -73,7 +73,8 @@ namespace {
 enum StdoutWay {
     WAY_PLAIN,    // a file or a device that keeps no one waiting: written as it comes
     WAY_OWN,      // a pipe, FIFO or terminal, through a description of our own
-                  // that does not block (the shell's own is left as it is)
+                  // that does not block, put on descriptor 1 (the shell's own
+                  // is left as it is)
     WAY_POLLED,   // the same where no description of our own could be had:
                   // pieces of at most PIPE_BUF bytes, each once poll finds room
     WAY_SOCKET,   // a socket: sent without waiting
@@ -84,7 +85,7 @@ constexpr size_t DROP_LINE_ROOM = 96;
 
 // The one writer of the process, installed once and never reset.
 struct StdoutState {
-    int fd = STDOUT_FILENO;
+    const int fd = STDOUT_FILENO;
     StdoutWay way = WAY_PLAIN;
     int closed = 0;        // a write failed: the text is dropped
     int never_wait = 0;    // the run is under way
@@ -243,10 +244,15 @@ void plat_stdout_install()
     if (fstat(STDOUT_FILENO, &st) != 0)
         return;
     if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-        int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0) {
-            so.fd = fd;
+        // Put on descriptor 1 itself: no descriptor more is taken, and the
+        // original one, shared with the shell, is left in blocking mode.
+        int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 && dup2(fd, STDOUT_FILENO) == STDOUT_FILENO) {
+            close(fd);
             so.way = WAY_OWN;
+        } else if (fd >= 0) {
+            close(fd);
+            so.way = WAY_POLLED;
         } else if (errno == ENXIO) {
             so.closed = 1;   // a pipe whose reader is gone
         } else {
