@@ -41,7 +41,7 @@ int main(int argc, char **argv)
             plat_input_terminal_use(1);
         // The console's text must not stop the emulation: from here on it
         // never waits for its reader.
-        plat_stdout_never_wait();
+        plat_stdout_never_wait(1);
         // This platform has no timer period to raise around the run.
         // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
         plat_quit_on_abandon(fileio_abandon_writes);

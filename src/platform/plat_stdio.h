@@ -15,16 +15,17 @@ int plat_stdio_fill_closed();
 // process). A write that fails (the reader gone, a full disk) closes the
 // console: its text is dropped from then on, and a failure other than a
 // reader gone is told once on stderr. Writes wait for the reader as usual
-// until plat_stdout_never_wait is called.
+// unless plat_stdout_never_wait says otherwise.
 void plat_stdout_install();
 
-// From now on a write to standard output never waits (the run is under
-// way): what the reader has no room for is kept in a bounded queue and
-// written as room comes, in order; what does not fit in the queue is
-// dropped, a line in its place saying how many bytes. At exit what is
-// queued is written out, the wait ending after PLAT_STDOUT_EXIT_WAIT_MS
-// in which the reader took nothing.
-void plat_stdout_never_wait();
+// With `on`, a write to standard output never waits (a game is about to
+// run, or a prompt waits for its key): what the reader has no room for is
+// kept in a bounded queue and written as room comes, in order; what does
+// not fit in the queue is dropped, a line in its place saying how many
+// bytes. Off again, the next write waits until the queue is out. At exit
+// what is queued is written out, the wait ending after
+// PLAT_STDOUT_EXIT_WAIT_MS in which the reader took nothing.
+void plat_stdout_never_wait(int on);
 
 // Writes `n` bytes (at most PIPE_BUF) to descriptor `fd` at once or not at
 // all, never waiting for a reader, even where others share its pipe or

@@ -88,7 +88,7 @@ struct StdoutState {
     const int fd = STDOUT_FILENO;
     StdoutWay way = WAY_PLAIN;
     int closed = 0;        // a write failed: the text is dropped
-    int never_wait = 0;    // the run is under way
+    int never_wait = 0;    // a run or a prompt is under way
     int exiting = 0;       // the exit's wait for the reader
     int gave_up = 0;       // the exit's wait ran out: no more waiting
     UINT64 dropped = 0;    // bytes dropped since the queue last took any
@@ -273,7 +273,7 @@ void plat_stdout_install()
     atexit(stdout_at_exit);
 }
 
-void plat_stdout_never_wait()
+void plat_stdout_never_wait(int on)
 {
-    so.never_wait = 1;
+    so.never_wait = on;
 }

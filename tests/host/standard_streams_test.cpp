@@ -144,8 +144,20 @@ TEST_F(StandardStreams, AFullPipeOnStdoutDoesNotHoldTheRun)
     EXPECT_EQ(read_file(path("cfg/gradius2.cfg")).substr(0, 7), "ZYLACFG");
     // the pipe holds what the test put there, and nothing of the run's
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
     std::string got(filled + 4096, 0);
     EXPECT_EQ(read(ends[0], got.data(), got.size()), (ssize_t)filled);
+
+    // nor the prompt of a playback, before the game starts
+    ASSERT_EQ(child_run(game({"-record", "rec"})), 0);
+    while (write(ends[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    spec = game({"-playback", "rec"});
+    spec.fds[0] = keys("\nxOKx");
+    spec.fds[1] = ends[1];
+    spec.seconds = 30;
+    EXPECT_EQ(child_run(spec), 0) << "-1: held until killed";
 }
 
 // With a reader that reads, the run's output through a pipe is what it is

@@ -117,7 +117,7 @@ TEST(PlatStdio, AReaderThatReadsGetsEverything)
             close(out[1]);
             plat_stdout_install();
             if (c.never_wait)
-                plat_stdout_never_wait();
+                plat_stdout_never_wait(1);
             return print_numbered_lines(c.lines);
         });
         close(out[1]);
@@ -145,7 +145,7 @@ TEST(PlatStdio, WhatTheReaderHasNoRoomForIsDroppedAndCounted)
         close(out[0]);
         close(out[1]);
         plat_stdout_install();
-        plat_stdout_never_wait();
+        plat_stdout_never_wait(1);
         print_numbered_lines(400);
         fflush(stdout);
         // all printed without a reader: the test reads from here on
@@ -211,7 +211,7 @@ TEST(PlatStdio, AFailedWriteClosesTheConsole)
             plat_stdout_install();
             print_numbered_lines(100);
             fflush(stdout);
-            plat_stdout_never_wait();
+            plat_stdout_never_wait(1);
             print_numbered_lines(100);
             return 0;
         });
