@@ -228,19 +228,10 @@ TEST_F(ProgramTest, LogOptionFollowsLinksAndTakesDevicesAndFifos)
     spec.dir = dir;
     spec.seconds = 30;
     auto run = [&](std::vector<std::string> args, std::string *err) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(path(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errfd = open(path(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         spec.args = args;
-        spec.fds[0] = in;
-        spec.fds[1] = out;
-        spec.fds[2] = errfd;
-        int status = child_run(spec);
-        close(in);
-        close(out);
-        close(errfd);
-        *err = read_file(path(".err"));
-        return status;
+        ProgramResult r = child_run_captured(spec);
+        *err = r.err;
+        return r.status;
     };
     std::string err;
 

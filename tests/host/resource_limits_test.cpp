@@ -1,7 +1,6 @@
 // Runs of the zyla program on the board test set under resource limits:
 // what the limits keep from being read or saved is said, not passed over
 // or reported as something else. Each run bounded in time and file size.
-#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,7 +15,7 @@ class ResourceLimits : public TempDirTest {
 protected:
     std::string path(const std::string &name) { return dir + "/" + name; }
 
-    int run(std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits)
+    ProgramResult run(std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits)
     {
         ChildSpec spec;
         spec.program = ZYLA_PROGRAM;
@@ -26,19 +25,7 @@ protected:
         spec.dir = dir;
         spec.env = {"ZYLA_HEADLESS=1"};
         spec.limits = limits;
-        spec.seconds = 60;
-        write_file(path(".keys"), "xOKx");
-        int in = open(path(".keys").c_str(), O_RDONLY);
-        int out = open(path(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(path(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        spec.fds[0] = in;
-        spec.fds[1] = out;
-        spec.fds[2] = err;
-        int status = child_run(spec);
-        close(in);
-        close(out);
-        close(err);
-        return status;
+        return child_run_captured(spec, "xOKx");
     }
 };
 
@@ -47,8 +34,9 @@ protected:
 // opened, and the report says why.
 TEST_F(ResourceLimits, RomsThatCannotBeOpenedForWantOfDescriptorsSaySo)
 {
-    EXPECT_EQ(run({"-log"}, {{RLIMIT_NOFILE, 4}}), 1);
-    const std::string out = read_file(path(".out"));
+    ProgramResult r = run({"-log"}, {{RLIMIT_NOFILE, 4}});
+    EXPECT_EQ(r.status, 1);
+    const std::string &out = r.out;
     EXPECT_EQ(out.find("NOT FOUND"), std::string::npos) << out;
     EXPECT_NE(out.find("785_g03.10a  NOT READ: too many open files\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nERROR: too many open files to read the ROMs, the game cannot be run.\n"),
@@ -65,8 +53,7 @@ TEST_F(ResourceLimits, HighScoresNotKeptForWantOfMemoryAreSaid)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     write_file(path("hiscore.dat"), "gradius2:\n2:060006:6:00:ff\n\n");
-    run({"-log"}, {{RLIMIT_AS, 64u << 20}});
-    const std::string err = read_file(path(".err"));
+    const std::string err = run({"-log"}, {{RLIMIT_AS, 64u << 20}}).err;
     // the run got as far as its saves
     ASSERT_EQ(read_file(path("cfg/gradius2.cfg")).substr(0, 7), "ZYLACFG") << err;
     if (!file_exists(path("hi/gradius2.hi"))) {

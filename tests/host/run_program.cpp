@@ -154,3 +154,25 @@ int child_wait(pid_t pid, double seconds)
 }
 
 int child_run(const ChildSpec &spec) { return child_wait(child_start(spec), spec.seconds); }
+
+ProgramResult child_run_captured(ChildSpec spec, const std::string &input)
+{
+    const std::string in_path = spec.dir + "/.stdin", out_path = spec.dir + "/.stdout",
+                      err_path = spec.dir + "/.stderr";
+    write_file(in_path, input);
+    int fds[3] = {open(in_path.c_str(), O_RDONLY),
+                  open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                  open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    for (int i = 0; i < 3; i++)
+        spec.fds[i] = fds[i];
+    ProgramResult r = {};
+    r.status = child_run(spec);
+    for (int fd : fds)
+        close(fd);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    unlink(in_path.c_str());
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    return r;
+}

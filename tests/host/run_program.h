@@ -45,6 +45,9 @@ pid_t child_start(const ChildSpec &spec);
 int child_wait(pid_t pid, double seconds);
 // child_start and child_wait in one.
 int child_run(const ChildSpec &spec);
+// child_run with `input` on standard input and the output and error
+// collected (through files in spec.dir); the status as child_wait's.
+ProgramResult child_run_captured(ChildSpec spec, const std::string &input = "");
 
 // A new empty directory under the system's temporary folder.
 std::string make_temp_dir();

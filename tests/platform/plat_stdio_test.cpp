@@ -69,6 +69,17 @@ int print_numbered_lines(int count)
     return 0;
 }
 
+// In the child: standard output through the writer into the pipe `out`.
+void stdout_into(const int out[2], bool never_wait)
+{
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    plat_stdout_install();
+    if (never_wait)
+        plat_stdout_never_wait(1);
+}
+
 }  // namespace
 
 TEST(PlatStdio, ClosedStandardStreamsAreFilledWithDevNull)
@@ -112,12 +123,7 @@ TEST(PlatStdio, AReaderThatReadsGetsEverything)
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         pid_t pid = child_start([&] {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            plat_stdout_install();
-            if (c.never_wait)
-                plat_stdout_never_wait(1);
+            stdout_into(out, c.never_wait);
             return print_numbered_lines(c.lines);
         });
         close(out[1]);
@@ -141,11 +147,7 @@ TEST(PlatStdio, WhatTheReaderHasNoRoomForIsDroppedAndCounted)
     ASSERT_EQ(pipe(out), 0);
     ASSERT_EQ(pipe(ready), 0);
     pid_t pid = child_start([&] {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        plat_stdout_install();
-        plat_stdout_never_wait(1);
+        stdout_into(out, true);
         print_numbered_lines(400);
         fflush(stdout);
         // all printed without a reader: the test reads from here on
