@@ -122,7 +122,11 @@ TEST_F(QuitWatchdog, ARequestNotServedInTimeEndsWithItsOwnStatusAndNoTemporaries
     close(err[1]);
     for (int i = 0; i < 600 && !file_exists(dir + "/snap/gradius2.png"); i++)
         usleep(50000);
-    ASSERT_TRUE(file_exists(dir + "/snap/gradius2.png"));
+    if (!file_exists(dir + "/snap/gradius2.png")) {
+        kill(pid, SIGKILL);
+        child_wait(pid, 30);
+        FAIL() << "the run took no snapshot";
+    }
     usleep(100000);
     kill(pid, SIGTERM);
     EXPECT_EQ(child_wait(pid, 30), 3);

@@ -5,6 +5,7 @@
 // write; keys come from a file on standard input.
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,10 +179,18 @@ TEST_F(StandardStreams, AReaderThatReadsGetsTheWholeOutput)
     close(ends[1]);
     std::string piped;
     char buffer[512];
-    // a slow reader: small reads with pauses
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0; usleep(2000))
+    // a slow reader: small reads with pauses, for a minute at most
+    struct pollfd p = {ends[0], POLLIN, 0};
+    for (int i = 0; i < 20000 && poll(&p, 1, 3) >= 0; i++) {
+        if (!p.revents)
+            continue;
+        ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
         piped.append(buffer, (size_t)n);
-    EXPECT_EQ(child_wait(pid, 60), 0);
+        usleep(2000);
+    }
+    EXPECT_EQ(child_wait(pid, 10), 0);
     // alike but for the measured frame rate
     auto cut = [](const std::string &s) { return s.substr(0, s.find("Average FPS")); };
     EXPECT_EQ(cut(piped), cut(to_file));
