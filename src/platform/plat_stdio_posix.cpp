@@ -243,6 +243,12 @@ void plat_stdout_install()
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) != 0)
         return;
+    cookie_io_functions_t io = {};
+    io.write = stdout_write;
+    FILE *stream = fopencookie(nullptr, "w", io);
+    if (!stream)
+        return;
+    fflush(stdout);
     if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
         // Put on descriptor 1 itself: no descriptor more is taken, and the
         // original one, shared with the shell, is left in blocking mode.
@@ -261,14 +267,8 @@ void plat_stdout_install()
     } else if (S_ISSOCK(st.st_mode)) {
         so.way = WAY_SOCKET;
     }
-    cookie_io_functions_t io = {};
-    io.write = stdout_write;
-    FILE *stream = fopencookie(nullptr, "w", io);
-    if (!stream)
-        return;
     // buffered as the system buffers standard output
     setvbuf(stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-    fflush(stdout);
     stdout = stream;
     atexit(stdout_at_exit);
 }
