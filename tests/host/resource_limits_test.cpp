@@ -46,14 +46,15 @@ TEST_F(ResourceLimits, RomsThatCannotBeOpenedForWantOfDescriptorsSaySo)
 }
 
 // Short of address space, the high scores may not be kept: then stderr
-// says so, naming them (64 MiB leaves too little for reading hiscore.dat).
+// says so, naming them. 72 MiB lets the game run but leaves too little for
+// reading hiscore.dat (the run needs about 60 MiB, the scores about 90).
 TEST_F(ResourceLimits, HighScoresNotKeptForWantOfMemoryAreSaid)
 {
 #if defined(ZYLA_ALLOC_ON_MALLOC)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     write_file(path("hiscore.dat"), "gradius2:\n2:060006:6:00:ff\n\n");
-    const std::string err = run({"-log"}, {{RLIMIT_AS, 64u << 20}}).err;
+    const std::string err = run({"-log"}, {{RLIMIT_AS, 72u << 20}}).err;
     // the run got as far as its saves
     ASSERT_EQ(read_file(path("cfg/gradius2.cfg")).substr(0, 7), "ZYLACFG") << err;
     if (!file_exists(path("hi/gradius2.hi"))) {
