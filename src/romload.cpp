@@ -3,6 +3,7 @@
 // prints one report of what went wrong.
 #include "romload.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ constexpr int MAX_PARENT_DEPTH = 16;
 struct RomLoadState {
     int warnings;
     int errors;
+    int no_descriptors;   // ROMs not read for want of file descriptors
     int roms_loaded;
     int roms_total;
     OsdFile *file;
@@ -278,8 +280,12 @@ static UINT64 rom_file_use(const RomModule *row)
 
 // Opens a ROM for the running game or one of its parents, by name and then
 // by CRC.
-static OsdFile *open_rom_file(const RomModule *row)
+// Opens the file of a ROM row; NULL when none is found, with *shortage
+// the errno of an open refused for want of descriptors (EMFILE, ENFILE),
+// else 0.
+static OsdFile *open_rom_file(const RomModule *row, int *shortage)
 {
+    *shortage = 0;
     UINT64 use = rom_file_use(row);
     char crcname[16];
     snprintf(crcname, sizeof crcname, "%08x", (unsigned)row->crc);
@@ -290,8 +296,11 @@ static OsdFile *open_rom_file(const RomModule *row)
              g = g->parent, depth++) {
             if (!g->name || !g->name[0])
                 continue;
+            errno = 0;
             if (OsdFile *f = osd_fopen_rom(g->name, name, use))
                 return f;
+            if (errno == EMFILE || errno == ENFILE)
+                *shortage = errno;
         }
     }
     return nullptr;
@@ -408,9 +417,17 @@ static const RomModule *load_file(const RomModule *row)
     }
     state.roms_loaded++;
     osd_show_loading(row->name);
-    state.file = open_rom_file(row);
+    int shortage = 0;
+    state.file = open_rom_file(row, &shortage);
     if (!state.file) {
-        if (romrow_optional(row)) {
+        if (shortage) {
+            // there may well be a file: it could not be opened
+            report_line("%-12s NOT READ: %s\n", row->name,
+                        shortage == ENFILE ? "too many open files in the system"
+                                           : "too many open files");
+            state.no_descriptors++;
+            state.errors++;
+        } else if (romrow_optional(row)) {
             report_line("OPTIONAL %-12s NOT FOUND\n", row->name);
             state.warnings++;
         } else if (row->crc) {
@@ -566,7 +583,10 @@ static int report_and_finish()
     osd_show_loading(nullptr);
     if (state.warnings == 0 && state.errors == 0)
         return 0;
-    if (state.errors) {
+    if (state.errors && state.errors == state.no_descriptors) {
+        report_closing_line("ERROR: too many open files to read the ROMs, the game cannot be run.\n");
+        error_printed = 1;
+    } else if (state.errors) {
         report_closing_line("ERROR: required files are missing, the game cannot be run.\n");
         char folders[512], line[600];
         osd_rom_folders(folders, sizeof folders);

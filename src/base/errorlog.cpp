@@ -117,7 +117,7 @@ int errorlog_open()
     if (!log_enabled || el.fp)
         return 0;
     errorlog_forget();
-    el.fp = plat_file_create_regular("error.log");
+    el.fp = plat_file_open_log("error.log");
     return el.fp ? 0 : 1;
 }
 

@@ -32,6 +32,7 @@ struct ConfigState {
     float beam_option = 0;
     float flicker_option = 0;
     char *debug_resolution_text = nullptr;
+    int log_unread = 0;   // error.log is a FIFO without a reader: not tried again
 };
 static ConfigState cfs;
 
@@ -116,15 +117,18 @@ int bpp_option_set(OptionDef *entry, const char *arg, int priority)
 
 int log_option_set(OptionDef *entry, const char *, int priority)
 {
-    if (log_enabled && !errorlog_file() && errorlog_open()) {
-        // A link is not followed: its target could be any file of the user's.
-        if (errno == ELOOP)
-            fprintf(stderr, "unable to open log file: error.log is a symbolic link, not followed\n");
-        else if (errno == EINVAL)
-            fprintf(stderr, "unable to open log file: error.log is not a regular file\n");
-        else
-            perror("unable to open log file\n");
-        exit(1);
+    if (log_enabled && !errorlog_file() && !cfs.log_unread && errorlog_open()) {
+        if (errno != ENXIO) {
+            if (errno == EINVAL)
+                fprintf(stderr, "unable to open log file: error.log is not a file, a character "
+                                "device or a FIFO\n");
+            else
+                fprintf(stderr, "unable to open log file: %s\n", strerror(errno));
+            exit(1);
+        }
+        // A FIFO that no one reads would hold the run at its first line.
+        fprintf(stderr, "error.log is a FIFO that no one reads: going on without a log\n");
+        cfs.log_unread = 1;
     }
     entry->priority = priority;
     return 0;

@@ -3,11 +3,13 @@
 #include "host/fileio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -487,6 +489,52 @@ enum { FILEIO_READ_ONLY = -1 };
 
 int fileio_write_failures() { return fio.write_failures; }
 
+// The write handles open now that left something for their close to finish
+// (a temporary, a claimed empty name, an old file waiting), for
+// fileio_abandon_writes. Kept apart from the module's state: a reset does
+// not close handles. Beyond the table's size the removal of stale
+// temporaries takes care of what a given-up write leaves.
+enum { FILEIO_OPEN_WRITES = 32 };
+static OsdFile *volatile open_writes[FILEIO_OPEN_WRITES];
+
+static void fileio_track_write(OsdFile *file)
+{
+    if (!file->writing || !(file->temp || file->claimed || file->backup))
+        return;
+    // the handle is whole before a signal handler can find it
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (OsdFile *volatile &slot : open_writes) {
+        if (!slot) {
+            slot = file;
+            return;
+        }
+    }
+}
+
+static void fileio_untrack_write(OsdFile *file)
+{
+    for (OsdFile *volatile &slot : open_writes)
+        if (slot == file)
+            slot = NULL;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void fileio_abandon_writes()
+{
+    for (OsdFile *volatile &slot : open_writes) {
+        OsdFile *file = slot;
+        if (!file)
+            continue;
+        slot = NULL;
+        if (file->temp)
+            unlink(file->temp);
+        if (file->claimed)
+            unlink(file->target);
+        if (file->backup)
+            unlink(file->backup);
+    }
+}
+
 // One line on the console and in the error log, and the hook's message;
 // once per handle (a handle of NULL: an open that failed).
 static void fileio_report(OsdFile *file, const char *path, int error)
@@ -916,6 +964,7 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         return NULL;
     }
     *handle = file;
+    fileio_track_write(handle);
     return handle;
 }
 
@@ -1115,6 +1164,7 @@ OsdFile *osd_fopen_replacing(const char *path)
         return NULL;
     }
     *handle = file;
+    fileio_track_write(handle);
     return handle;
 }
 
@@ -1348,6 +1398,7 @@ int osd_file_close_checked(OsdFile *file)
 {
     if (!file)
         return 0;
+    fileio_untrack_write(file);
     int error = 0;
     if (file->stream && file->unnamed) {
         // what got its name was put on the disk then; the temporary goes

@@ -99,5 +99,11 @@ void fileio_samplepath_changed();
 // not keep what it wrote does not end with status 0.
 int fileio_write_failures();
 
+// Gives up the writes still open, from the quit watchdog's signal handler
+// (only calls safe there): their temporaries and the empty names they
+// claimed are removed, the files they replace stay as they were; a direct
+// write (a recording) keeps what it wrote, its old file removed.
+void fileio_abandon_writes();
+
 // Puts the layer back to its start-up state (options, lists, cache).
 void fileio_reset();

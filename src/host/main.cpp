@@ -1,5 +1,7 @@
 // Program entry: options and ini files, then one run of the chosen game.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/errorlog.h"
 #include "host/crash.h"
@@ -8,12 +10,21 @@
 #include "host/startup.h"
 #include "host/window.h"
 #include "platform/plat_quit.h"
+#include "platform/plat_stdio.h"
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
 #include "zyla.h"
 
 int main(int argc, char **argv)
 {
+    // Before anything opens a file: a file given the number of a closed
+    // standard stream would receive the console's text.
+    if (plat_stdio_fill_closed() != 0) {
+        fprintf(stderr, "cannot put /dev/null on a closed standard stream: %s\n", strerror(errno));
+        return 1;
+    }
+    // A reader gone from standard output does not end the program.
+    plat_stdout_install();
     plat_quit_ignore_size_limit();
     startup_map_file_name(argc > 0 ? argv[0] : nullptr);
     crash_install();
@@ -33,8 +44,12 @@ int main(int argc, char **argv)
                         name);
             plat_input_terminal_use(1);
         }
+        // The console's text must not stop the emulation: from here on it
+        // never waits for its reader.
+        plat_stdout_never_wait(1);
         // This platform has no timer period to raise around the run.
         // Ctrl-C, SIGTERM and SIGHUP end the run in order, like the exit key.
+        plat_quit_on_abandon(fileio_abandon_writes);
         plat_quit_signals_install();
         status = emulate_game(game_index);
         ended_by = plat_quit_requested();

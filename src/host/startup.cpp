@@ -19,6 +19,7 @@
 #include "platform/plat.h"
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
+#include "platform/plat_stdio.h"
 
 enum { INPUT_LOG_HEADER_SIZE = 32, APPROXIMATE_MATCHES = 10 };
 
@@ -295,9 +296,12 @@ static int startup_open_playback()
         const GameRecord *game = startup_games()[i];
         if (!strcmp(header, game->name)) {
             game_name_arg = game->name;
+            // a reader that takes nothing must not hold the prompt
+            plat_stdout_never_wait(1);
             printf("Playing back previously recorded game %s (%s) [press return]\n", game->name,
                    game->description);
             startup_playback_wait();
+            plat_stdout_never_wait(0);
             return i;
         }
     }

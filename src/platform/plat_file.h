@@ -1,5 +1,5 @@
 // File-system services beyond the C library's streams: making folders,
-// opening only regular files, what a replacing write keeps of the file it
+// opening only regular files or a log that may be a device or a FIFO, what a replacing write keeps of the file it
 // replaces, and forcing written files and folders to the disk.
 #pragma once
 
@@ -14,11 +14,14 @@ int plat_make_directories(const char *path);
 // 0 on success, -1 with errno set.
 int plat_stream_sync(FILE *stream);
 
-// Creates (or empties) the regular file `path` for writing, as fopen "w"
-// does, but refuses a symbolic link (errno ELOOP) and anything that is no
-// regular file, such as a FIFO or a device (errno EINVAL), without waiting
-// on it. The stream, or NULL with errno set.
-FILE *plat_file_create_regular(const char *path);
+// Opens `path` to write a log to, following symbolic links: a regular file
+// is created or emptied, as fopen "w" does; a character device or a FIFO
+// is written as it is. The open never waits: a FIFO that no one reads fails
+// at once (errno ENXIO). What cannot take the log is refused: a folder
+// (EISDIR), anything else that is no regular file, character device or
+// FIFO, such as a socket or a block device (EINVAL). The stream, or NULL
+// with errno set.
+FILE *plat_file_open_log(const char *path);
 // Opens an existing file for reading ("rb") without waiting on a FIFO or a
 // device. NULL with errno set when it cannot be opened; a file that is
 // there but is not a regular file is refused with *not_regular set to 1

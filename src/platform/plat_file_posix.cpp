@@ -52,24 +52,28 @@ int plat_stream_sync(FILE *stream)
     return 0;
 }
 
-FILE *plat_file_create_regular(const char *path)
+FILE *plat_file_open_log(const char *path)
 {
     // Not blocking: a FIFO without a reader fails at once instead of
     // waiting for one.
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno == ENXIO)
+        // ENXIO is also the answer of a socket
+        struct stat st;
+        if (errno == ENXIO && stat(path, &st) == 0 && !S_ISFIFO(st.st_mode))
             errno = EINVAL;
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE *f = fdopen(fd, "w");
+    int result = fstat(fd, &st);
+    if (result == 0 && S_ISREG(st.st_mode))
+        result = ftruncate(fd, 0);
+    else if (result == 0 && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+        result = (errno = EINVAL, -1);
+    // once open, a slow reader holds the writes as any file's would
+    if (result == 0)
+        result = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = result == 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
         int e = errno;
         close(fd);
@@ -77,6 +81,7 @@ FILE *plat_file_create_regular(const char *path)
     }
     return f;
 }
+
 FILE *plat_fopen_regular(const char *path, int *not_regular)
 {
     *not_regular = 0;

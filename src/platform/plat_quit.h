@@ -4,13 +4,22 @@
 // ends the process at once (the console put back first), by that signal,
 // and so does the first one when the handlers are still in
 // PLAT_QUIT_GRACE_SECONDS after it (a run stuck inside a frame never
-// polls). Ending at once runs none of the program's exit writes.
+// polls): that watchdog says so on stderr, has the temporaries of the
+// unfinished writes removed and ends with PLAT_QUIT_ABANDONED_STATUS.
+// Ending at once runs none of the program's exit writes.
 #pragma once
 
 constexpr unsigned PLAT_QUIT_GRACE_SECONDS = 5;
+// The status of a run the watchdog ended: apart from 128 + signal, the
+// status of an orderly end on a signal.
+constexpr int PLAT_QUIT_ABANDONED_STATUS = 3;
 
 // Puts the handlers in and clears the request. 0, or -1 when refused.
 int plat_quit_signals_install();
+// What the watchdog calls before it ends the process, from its signal
+// handler (so it may only use what is safe there): removes the
+// temporaries of the writes still open. NULL for none.
+void plat_quit_on_abandon(void (*remove_temporaries)());
 // Back to the system's handling; the request is cleared.
 void plat_quit_signals_remove();
 // The signal that asked to end, or 0 while none has.

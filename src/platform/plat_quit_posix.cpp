@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include "platform/plat.h"
+#include "platform/plat_stdio.h"
 
 namespace {
 
 const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t requested;
+void (*volatile abandon_hook)();
 
 // Ends the process by `sig` as the system would, the console put back
 // first; nothing of the program's own exit runs (no half-made saves).
@@ -42,10 +44,20 @@ void plat_quit_handler(int sig)
     plat_quit_now(sig);   // asked twice: end now
 }
 
+// The request was not served in time: the run is given up without its
+// saves, what their unfinished writes left removed.
 void plat_quit_watchdog(int)
 {
-    if (requested)
-        plat_quit_now(requested);
+    if (!requested)
+        return;
+    if (void (*hook)() = abandon_hook)
+        hook();
+    plat_console_restore();
+    static_assert(PLAT_QUIT_GRACE_SECONDS == 5, "the message names the grace time");
+    static const char message[] = "quit not served within 5 s: ended without saving\n";
+    // a stderr that takes nothing cannot hold the end
+    plat_write_no_wait(STDERR_FILENO, message, sizeof message - 1);
+    _exit(PLAT_QUIT_ABANDONED_STATUS);
 }
 
 int plat_quit_set(int sig, void (*handler)(int))
@@ -88,5 +100,7 @@ void plat_quit_signals_remove()
 }
 
 int plat_quit_requested() { return requested; }
+
+void plat_quit_on_abandon(void (*remove_temporaries)()) { abandon_hook = remove_temporaries; }
 
 void plat_quit_ignore_size_limit() { signal(SIGXFSZ, SIG_IGN); }

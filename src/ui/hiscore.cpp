@@ -117,9 +117,20 @@ void hiscore_parse_dat(const char *game)
     snprintf(hs.game_name, sizeof(hs.game_name), "%s", game ? game : "");
     if (!hs.game_name[0])
         return;
+    errno = 0;
     OsdFile *f = osd_fopen(nullptr, "hiscore.dat", FT_HISCORE_DB, 0);
-    if (!f)
+    if (!f) {
+        // No file is no news; one that could not be read for want of
+        // memory or descriptors would lose the scores of this run unsaid.
+        if (errno == ENOMEM || errno == EMFILE || errno == ENFILE) {
+            const char *why = strerror(errno);
+            fprintf(stderr, "hiscore.dat: %s: not read: %s; high scores are not kept\n",
+                    hs.game_name, why);
+            errorlog_printf("hiscore.dat: %s: not read: %s; high scores are not kept\n",
+                            hs.game_name, why);
+        }
         return;
+    }
     enum { SEARCHING, IN_BLOCK, IN_DATA } state = SEARCHING;
     size_t name_len = strlen(hs.game_name);
     HiscoreRange **tail = &hs.range_list;
@@ -159,6 +170,10 @@ void hiscore_parse_dat(const char *game)
         }
         HiscoreRange *r = (HiscoreRange *)guarded_calloc(1, sizeof(HiscoreRange));
         if (!r) {
+            fprintf(stderr, "hiscore.dat: %s: out of memory; high scores are not kept\n",
+                    hs.game_name);
+            errorlog_printf("hiscore.dat: %s: out of memory; high scores are not kept\n",
+                            hs.game_name);
             list_free();
             break;
         }

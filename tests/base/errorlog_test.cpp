@@ -1,11 +1,12 @@
 // The error log keeps to its bounds: a run of one line is cut to its count,
 // the file stops at its limit with a line saying so, the first failed write
-// is told once on the console and ends the log, and the log is never opened
-// through a symbolic link or on a FIFO or device.
+// is told once on the console and ends the log, and the log follows links
+// and takes devices and FIFOs, never waiting on one.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,36 +90,55 @@ TEST_F(ErrorLog, AFailedWriteIsToldOnceAndEndsTheLog)
     EXPECT_LE(text().size(), 4096u);
 }
 
-TEST_F(ErrorLog, NeitherALinkNorAFifoNorAFolderIsOpened)
+// The log goes where the user points it: through a link, to a character
+// device, into a FIFO that someone reads. The open never waits: a FIFO no
+// one reads fails at once (ENXIO). A folder cannot take it.
+TEST_F(ErrorLog, FollowsLinksAndTakesDevicesAndFifosButNoFolder)
 {
     errorlog_close();
     ASSERT_EQ(unlink("error.log"), 0);
-    std::ofstream(path("target")) << "the user's own file\n";
+    std::ofstream(path("target")) << "the last log\n";
     ASSERT_EQ(symlink("target", "error.log"), 0);
-    errno = 0;
-    EXPECT_EQ(errorlog_open(), 1);
-    EXPECT_EQ(errno, ELOOP);
-    EXPECT_EQ(errorlog_file(), nullptr);
-    EXPECT_EQ(text("target"), "the user's own file\n");
+    ASSERT_EQ(errorlog_open(), 0);
+    errorlog_printf("through the link\n");
+    errorlog_close();
+    EXPECT_EQ(text("target"), "through the link\n");
 
-    // A link to nowhere creates nothing.
+    // a link to a file not there yet makes it, as a plain open would
     ASSERT_EQ(unlink("error.log"), 0);
     ASSERT_EQ(symlink("missing", "error.log"), 0);
-    errno = 0;
-    EXPECT_EQ(errorlog_open(), 1);
-    EXPECT_EQ(errno, ELOOP);
-    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+    ASSERT_EQ(errorlog_open(), 0);
+    errorlog_close();
+    EXPECT_TRUE(std::filesystem::exists(path("missing")));
 
-    // A FIFO with no reader is refused at once, not waited on.
+    ASSERT_EQ(unlink("error.log"), 0);
+    ASSERT_EQ(symlink("/dev/null", "error.log"), 0);
+    ASSERT_EQ(errorlog_open(), 0);
+    errorlog_printf("into nothing\n");
+    errorlog_close();
+    EXPECT_FALSE(errorlog_write_failed());
+
     ASSERT_EQ(unlink("error.log"), 0);
     ASSERT_EQ(mkfifo("error.log", 0600), 0);
     errno = 0;
     EXPECT_EQ(errorlog_open(), 1);
-    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(errorlog_file(), nullptr);
+    int reader = open("error.log", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(errorlog_open(), 0);
+    errorlog_printf("to the reader\n");
+    errorlog_close();
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got - 1), 14);
+    EXPECT_STREQ(got, "to the reader\n");
+    close(reader);
 
     ASSERT_EQ(unlink("error.log"), 0);
     ASSERT_EQ(mkdir("error.log", 0700), 0);
+    errno = 0;
     EXPECT_EQ(errorlog_open(), 1);
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(errorlog_file(), nullptr);
 }
 

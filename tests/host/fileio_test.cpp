@@ -860,6 +860,43 @@ TEST_F(FileioTest, AnUnnamedFileGetsOnlyAFreeNameAndLeavesNoTemporary)
     EXPECT_EQ(names_in(path("snap")), (std::vector<std::string>{"mine.png", "taken.png"}));
 }
 
+// Given up (the quit watchdog), the writes still open leave no temporary:
+// a replacing write leaves the old file as it was, an exclusive one gives
+// its claimed name back, a recording keeps what it wrote and loses the old
+// recording it waited to replace. Writes already closed are not touched.
+TEST_F(FileioTest, AbandonedWritesLeaveNoTemporaries)
+{
+    write_text(path("cfg/g.cfg"), "old settings");
+    write_text(path("inp/rec.inp"), "older recording");
+    OsdFile *done = osd_fopen("h", NULL, FT_CONFIG, 1);
+    ASSERT_NE(done, nullptr);
+    osd_file_write(done, "saved", 5);
+    ASSERT_EQ(osd_file_close_checked(done), 0);
+    OsdFile *replacing = osd_fopen("g", NULL, FT_CONFIG, 1);
+    OsdFile *claiming = osd_fopen_new(NULL, "shot", FT_SNAPSHOT);
+    OsdFile *recording = osd_fopen("rec", NULL, FT_INPUT_LOG, 1);
+    ASSERT_TRUE(replacing && claiming && recording);
+    osd_file_write(replacing, "new", 3);
+    osd_file_write(claiming, "picture", 7);
+    osd_file_write(recording, "frame1", 6);
+    ASSERT_EQ(names_in(path("cfg")).size(), 3u);
+
+    fileio_abandon_writes();
+    EXPECT_EQ(names_in(path("cfg")), (std::vector<std::string>{"g.cfg", "h.cfg"}));
+    EXPECT_EQ(read_text(path("cfg/g.cfg")), "old settings");
+    EXPECT_EQ(read_text(path("cfg/h.cfg")), "saved");
+    EXPECT_EQ(names_in(path("snap")), std::vector<std::string>{});
+    EXPECT_EQ(names_in(path("inp")), std::vector<std::string>{"rec.inp"});
+    EXPECT_EQ(read_text(path("inp/rec.inp")), "frame1");
+
+    // the handles still close (what they miss is told)
+    testing::internal::CaptureStderr();
+    osd_file_close(replacing);
+    osd_file_close(claiming);
+    osd_file_close(recording);
+    testing::internal::GetCapturedStderr();
+}
+
 // Readers refuse what is not a regular file, naming it once a run, and
 // never wait on it: a FIFO with no writer, a link to a device.
 TEST_F(FileioTest, NonRegularFilesAreRefusedByName)

@@ -3,6 +3,7 @@
 // start-up over a small game list) for the game lookup, the ini chain, the
 // playback and record files and the crash report.
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -241,23 +242,60 @@ TEST_F(ProgramTest, LogOptionOpensErrorLog)
     EXPECT_TRUE(file_exists(path("error.log")));
 }
 
-// An error.log that is a symbolic link is not followed (its target could be
-// any of the user's files), nor is one that is no regular file opened (a
-// FIFO would hold the start-up): said, status 1.
-TEST_F(ProgramTest, LogOptionRefusesALinkOrAFifo)
+// error.log is opened as the user set it up: a link is followed, a
+// character device or a FIFO is written as it is; a FIFO that no one reads
+// does not hold the start (said once, the run goes on without a log). Only
+// what cannot take the log, such as a folder, is refused, in one line.
+TEST_F(ProgramTest, LogOptionFollowsLinksAndTakesDevicesAndFifos)
 {
-    write_file(path("target"), "the user's own file\n");
-    ASSERT_EQ(symlink("target", path("error.log").c_str()), 0);
-    ProgramResult linked = zyla({"-log", "-showconfig"});
-    EXPECT_EQ(linked.status, 1);
-    EXPECT_EQ(linked.err, "unable to open log file: error.log is a symbolic link, not followed\n");
-    EXPECT_EQ(read_file(path("target")), "the user's own file\n");
+    ChildSpec spec;
+    spec.program = ZYLA_PROGRAM;
+    spec.dir = dir;
+    spec.seconds = 30;
+    auto run = [&](std::vector<std::string> args, std::string *err) {
+        spec.args = args;
+        ProgramResult r = child_run_captured(spec);
+        *err = r.err;
+        return r.status;
+    };
+    std::string err;
 
+    ASSERT_EQ(symlink("/dev/null", path("error.log").c_str()), 0);
+    EXPECT_EQ(run({"-log", "-showconfig"}, &err), 0);
+    EXPECT_EQ(err, "");
+
+    // a link to a file: the file is the log
+    unlink(path("error.log").c_str());
+    write_file(path("target"), "the last log\n");
+    ASSERT_EQ(symlink("target", path("error.log").c_str()), 0);
+    const std::vector<std::string> game = {"-log", "gradius2", "-rompath", ZYLA_TESTSET_ROMPATH,
+                                           "-nosound", "-nothrottle", "-frames_to_run", "30"};
+    spec.env = {"ZYLA_HEADLESS=1"};
+    EXPECT_EQ(run(game, &err), 0) << err;
+    EXPECT_NE(read_file(path("target")).find("width 320, height 224 depth 16\n"), std::string::npos);
+
+    // a FIFO with a reader gets the log
     unlink(path("error.log").c_str());
     ASSERT_EQ(mkfifo(path("error.log").c_str(), 0600), 0);
-    ProgramResult fifo = zyla({"-log", "-showconfig"});
-    EXPECT_EQ(fifo.status, 1);
-    EXPECT_EQ(fifo.err, "unable to open log file: error.log is not a regular file\n");
+    int reader = open(path("error.log").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(run(game, &err), 0) << err;
+    std::string logged(65536, 0);
+    ssize_t n = read(reader, logged.data(), logged.size());
+    close(reader);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(logged.substr(0, (size_t)n).find("width 320, height 224 depth 16\n"), std::string::npos);
+
+    // without one: said once (the ini file asks for the log too), no log
+    write_file(path("zyla.ini"), "log 1\n");
+    EXPECT_EQ(run(game, &err), 0);
+    EXPECT_EQ(err, "error.log is a FIFO that no one reads: going on without a log\n");
+    unlink(path("zyla.ini").c_str());
+
+    unlink(path("error.log").c_str());
+    ASSERT_EQ(mkdir(path("error.log").c_str(), 0700), 0);
+    EXPECT_EQ(run({"-log", "-showconfig"}, &err), 1);
+    EXPECT_EQ(err, "unable to open log file: Is a directory\n");
 }
 
 TEST_F(ProgramTest, NoGameShowsHelp)

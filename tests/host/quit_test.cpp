@@ -76,3 +76,76 @@ TEST_F(QuitSignal, EndsTheRunInOrderWithSettingsAndScoresSaved)
 }
 
 }  // namespace
+
+// The watchdog: a request to end that the run does not serve within five
+// seconds ends it at once, without the saves, with a status of its own (3)
+// and a line on stderr; the temporaries of the writes still open are
+// removed. The run is held in its orderly end by a blocking write to
+// stderr: the settings cannot be saved (their folder is a file), and the
+// line saying so does not fit in the pipe, which the test has filled but
+// for the room of the watchdog's shorter line. The recording, written as
+// it goes, keeps what it wrote; the old one it replaces, waiting under a
+// temporary name, is removed.
+using QuitWatchdog = TempDirTest;
+
+TEST_F(QuitWatchdog, ARequestNotServedInTimeEndsWithItsOwnStatusAndNoTemporaries)
+{
+    const std::string cfg = "a_settings_folder_that_is_a_plain_file";
+    write_file(dir + "/" + cfg, "x\n");
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/inp'").c_str()), 0);
+    write_file(dir + "/inp/rec.inp", "the last recording");
+    write_file(dir + "/.keys", "xOKx\033[24~");
+
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_EQ(fcntl(err[1], F_SETPIPE_SZ, (int)page), page);
+    const std::string watchdog_line = "quit not served within 5 s: ended without saving\n";
+    // room for the watchdog's line, none for the line of the failed save
+    const std::string filler((size_t)page - watchdog_line.size() - 8, 'f');
+    ASSERT_EQ(write(err[1], filler.data(), filler.size()), (ssize_t)filler.size());
+
+    ChildSpec spec;
+    spec.program = ZYLA_PROGRAM;
+    spec.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-frames_to_run",
+                 "10000000", "-record", "rec", "-cfg_directory", cfg};
+    spec.dir = dir;
+    spec.env = {"ZYLA_HEADLESS=1"};
+    int in = open((dir + "/.keys").c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    spec.fds[0] = in;
+    spec.fds[1] = out;
+    spec.fds[2] = err[1];
+    pid_t pid = child_start(spec);
+    close(in);
+    close(out);
+    close(err[1]);
+    for (int i = 0; i < 600 && !file_exists(dir + "/snap/gradius2.png"); i++)
+        usleep(50000);
+    if (!file_exists(dir + "/snap/gradius2.png")) {
+        kill(pid, SIGKILL);
+        child_wait(pid, 30);
+        FAIL() << "the run took no snapshot";
+    }
+    usleep(100000);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(child_wait(pid, 30), 3);
+
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+    std::string said((size_t)page * 2, 0);
+    ssize_t n = read(err[0], said.data(), said.size());
+    close(err[0]);
+    ASSERT_GE(n, (ssize_t)filler.size());
+    EXPECT_EQ(said.substr(filler.size(), (size_t)n - filler.size()), watchdog_line);
+
+    std::string left = read_file(dir + "/inp/rec.inp");
+    ASSERT_GT(left.size(), 32u);
+    EXPECT_EQ(left.substr(0, 9), std::string("gradius2\0", 9));
+    FILE *listing = popen(("ls -a '" + dir + "/inp' '" + dir + "'").c_str(), "r");
+    std::string names;
+    char line[256];
+    while (fgets(line, sizeof line, listing))
+        names += line;
+    pclose(listing);
+    EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
+}

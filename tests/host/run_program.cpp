@@ -1,5 +1,6 @@
 #include "run_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -89,5 +90,89 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
     unlink(out_path.c_str());
     unlink(err_path.c_str());
     unlink(in_path.c_str());
+    return r;
+}
+
+pid_t child_start(const ChildSpec &spec)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (chdir(spec.dir.c_str()) != 0)
+        _exit(126);
+    // 0-2 as asked, through copies above them so that none is lost
+    int copies[3];
+    for (int i = 0; i < 3; i++)
+        copies[i] = spec.fds[i] >= 0 ? fcntl(spec.fds[i], F_DUPFD, 10) : -1;
+    for (int i = 0; i < 3; i++) {
+        if (copies[i] >= 0)
+            dup2(copies[i], i);
+        else
+            close(i);
+    }
+    // nothing of the test program's own is inherited
+    for (int fd = 3; fd < 1024; fd++)
+        close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit fsize = {spec.file_bytes, spec.file_bytes};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+    for (const auto &[resource, value] : spec.limits) {
+        struct rlimit limit = {value, value};
+        setrlimit(resource, &limit);
+    }
+    for (const std::string &e : spec.env)
+        putenv(const_cast<char *>(e.c_str()));
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(spec.program.c_str()));
+    for (const std::string &a : spec.args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(spec.program.c_str(), argv.data());
+    _exit(127);
+}
+
+int child_wait(pid_t pid, double seconds)
+{
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int wstatus = 0;
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        if (done < 0)
+            return -1;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 > seconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            return -1;
+        }
+        usleep(5000);
+    }
+}
+
+int child_run(const ChildSpec &spec) { return child_wait(child_start(spec), spec.seconds); }
+
+ProgramResult child_run_captured(ChildSpec spec, const std::string &input)
+{
+    const std::string in_path = spec.dir + "/.stdin", out_path = spec.dir + "/.stdout",
+                      err_path = spec.dir + "/.stderr";
+    write_file(in_path, input);
+    int fds[3] = {open(in_path.c_str(), O_RDONLY),
+                  open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                  open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    for (int i = 0; i < 3; i++)
+        spec.fds[i] = fds[i];
+    ProgramResult r = {};
+    r.status = child_run(spec);
+    for (int fd : fds)
+        close(fd);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    unlink(in_path.c_str());
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
     return r;
 }

@@ -1,5 +1,5 @@
 // Requests to end: the first signal is recorded, a second ends the process
-// by that signal, and so does the first when it is not served in time;
+// by that signal, and the first is given up when it is not served in time;
 // removed handlers give the signals back to the system. A file-size limit
 // becomes a write error.
 #include <cerrno>
@@ -60,20 +60,46 @@ TEST(PlatQuit, RemovedHandlersLeaveTheSystemsDefault)
 }
 
 // A first request the program does not serve (a run stuck inside a frame
-// never polls) ends it by that signal once the grace time has passed.
-TEST(PlatQuit, AFirstRequestNotServedInTimeEndsTheProcess)
+// never polls) is given up once the grace time has passed: the abandon hook
+// removes what unfinished writes left, a line on stderr says so, and the
+// status is not that of an orderly end on the signal (128 + signal).
+static int abandon_marks = -1;   // the hook writes here, in the child
+static void abandon_hook()
 {
-    EXPECT_EQ(child_end([] {
-                  if (plat_quit_signals_install() != 0)
-                      return 10;
-                  raise(SIGTERM);
-                  // Stuck, but for a bound should the watchdog fail.
-                  const time_t start = time(nullptr);
-                  while (time(nullptr) - start < 30) {
-                  }
-                  return 11;
-              }),
-              128 + SIGTERM);
+    ssize_t ignored = write(abandon_marks, "removed\n", 8);
+    (void)ignored;
+}
+
+TEST(PlatQuit, AFirstRequestNotServedInTimeIsGivenUpWithItsOwnStatus)
+{
+    int marks[2], err[2];
+    ASSERT_EQ(pipe(marks), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const int status = child_end([&] {
+        dup2(err[1], STDERR_FILENO);
+        abandon_marks = marks[1];
+        plat_quit_on_abandon(abandon_hook);
+        if (plat_quit_signals_install() != 0)
+            return 10;
+        raise(SIGTERM);
+        // Stuck, but for a bound should the watchdog fail.
+        const time_t start = time(nullptr);
+        while (time(nullptr) - start < 30) {
+        }
+        return 11;
+    });
+    EXPECT_EQ(status, PLAT_QUIT_ABANDONED_STATUS);
+    EXPECT_NE(status, 128 + SIGTERM);
+    close(marks[1]);
+    close(err[1]);
+    char text[128] = {};
+    EXPECT_EQ(read(marks[0], text, sizeof text - 1), 8);
+    EXPECT_STREQ(text, "removed\n");
+    char said[128] = {};
+    EXPECT_GT(read(err[0], said, sizeof said - 1), 0);
+    EXPECT_STREQ(said, "quit not served within 5 s: ended without saving\n");
+    close(marks[0]);
+    close(err[0]);
 }
 
 // With the limit's signal ignored, a write past a file-size limit fails
