@@ -31,6 +31,14 @@ void put_add_loop(UINT8 *at, int q)
 
 void put_word(std::vector<UINT8> &mem, UINT32 a, UINT16 w) { std::memcpy(&mem[a], &w, 2); }
 
+// What a write to the handler at 0x300000 does (null: nothing).
+void (*handler_call)();
+void call_handler_w(UINT32, UINT16, UINT16)
+{
+    if (handler_call)
+        handler_call();
+}
+
 // Memory context loads, counted on their way to the memory system.
 int memory_loads;
 void counted_memory_set_context(int cpu)
@@ -67,7 +75,8 @@ protected:
             { 0x200000, 0x20FFFF, MemHandler(MH_BANK(1)) }, MAP_END,
         };
         static const MemWriteEntry writes68[] = {
-            MEMORY_WRITE_MAP16, { 0x100000, 0x10FFFF, MemHandler(MH_RAM) }, MAP_END,
+            MEMORY_WRITE_MAP16, { 0x100000, 0x10FFFF, MemHandler(MH_RAM) },
+            { 0x300000, 0x3000FF, MemHandler(call_handler_w) }, MAP_END,
         };
         static const MemReadEntry reads80[] = { MEMORY_READ_MAP8, { 0x0000, 0xFFFF, MH_ROM },
                                                 MAP_END };
@@ -110,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        handler_call = nullptr;
         for (int cpu = 0; cpu < 3; cpu++)
             cpunum_exit(cpu);
         state_save_clear_registry();
@@ -188,6 +198,40 @@ TEST_F(CpuIntrfMachine, EachCpuRunsWhatItsMemoryHoldsAcrossSwitches)
               reinterpret_cast<intptr_t>(bank_b.data()) - 0x200000);
     EXPECT_EQ(mem_opcode_base, rom2.data());
     cpu_pop_context();
+}
+
+// A handler of CPU 0 moves CPU 1's PC (or only reads it) in the middle of
+// CPU 0's slice. CPU 1's ROM holds, where CPU 0's loop adds 1 to D1, a loop
+// that adds 7: the pop back into CPU 0's slice leaves CPU 0 fetching its own
+// code, 14 rounds adding 14.
+TEST_F(CpuIntrfMachine, ANestedSwitchLeavesTheSliceFetchingItsOwnCode)
+{
+    struct Case {
+        const char *what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        { "set_reg", [] { cpunum_set_reg(1, REG_PC, 0x900); } },
+        { "get_reg", [] { (void)cpunum_get_reg(1, REG_PC); } },
+    };
+    for (const Case &c : cases) {
+        // ADDQ.L #q,D1; MOVE.W D0,$300000; NOP; BRA.S back: 38 cycles a round.
+        auto put_loop = [](std::vector<UINT8> &rom, int q) {
+            const UINT16 words[] = { UINT16(0x5081 | (q & 7) << 9), 0x33C0, 0x0030, 0x0000,
+                                     0x4E71, 0x60F4 };
+            std::memcpy(&rom[0x800], words, sizeof words);
+        };
+        put_loop(rom0, 1);
+        put_loop(rom1, 7);
+        cpunum_set_reg(0, M68K_PC, 0x800);
+        cpunum_set_reg(0, M68K_D0 + 1, 0);
+        cpunum_execute(1, 100);            // CPU 1 has run: its view was set
+        handler_call = c.call;
+        EXPECT_EQ(cpunum_execute(0, 14 * 38), 14 * 38) << c.what;
+        handler_call = nullptr;
+        EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 14u) << c.what;
+        EXPECT_EQ(cpunum_get_reg(0, M68K_PC), 0x800u) << c.what;
+    }
 }
 
 // CPU 1 stops (STOP #$2000) until a level-2 interrupt, whose handler

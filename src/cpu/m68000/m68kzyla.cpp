@@ -158,9 +158,10 @@ CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // The opcode view is left as it is: every fetch through it follows a
-    // sync with the memory system's opcode base of the CPU then loaded (a
-    // slice's start, a change of PC).
+    // The opcode view follows the memory context just loaded: a switch
+    // nested in a slice (a handler asking another CPU's registers) pops back
+    // into the slice, which fetches on without a sync of its own.
+    m68k_opview_sync(m68k_regs().pc);
 }
 
 // A stopped or halted 68000 waits the slice out as the execute loop would,
