@@ -2,6 +2,7 @@
 // the accessor sets and op-code base updates, the built-in handlers and the
 // run-time installers.
 #include "memory.h"
+#include "memory_opbase.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -774,7 +775,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
-            // (The loaded CPU's: a slice that waits runs this with no CPU active.)
+            // (The loaded CPU's, which is the active one wherever a CPU is.)
             int cpu = active_memory.context_cpu;
             errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", cpu,
                             cpunum_get_reg(cpu, REG_PC));
@@ -1210,7 +1211,17 @@ void memory_refresh_host_bases()
 
 const MemoryContext *memory_get_context(int cpu)
 {
-    return cpu >= 0 && cpu < MEM_MAX_CPU ? &contexts[cpu] : nullptr;
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return nullptr;
+    // The loaded CPU's op-code bases as they are now, not as last loaded:
+    // the answer does not depend on whether a switch has saved them since.
+    MemoryContext &c = contexts[cpu];
+    if (cpu == active_memory.context_cpu) {
+        c.opcode_arg_base = active_memory.opcode_arg_base;
+        c.opcode_base = active_memory.opcode_base;
+        c.last_opcode_entry = active_memory.last_opcode_entry;
+    }
+    return &c;
 }
 
 const RamBlock *memory_ram_blocks(int *count)
@@ -1245,6 +1256,28 @@ UINT8 memory_lookup_code(int cpu, int space_kind, int direction, UINT32 address)
         code = t.table[(1u << g.l1) + ((code - MH_SUBTABLE) << g.l2) +
                        ((a >> g.shift) & ((1u << g.l2) - 1))];
     return code;
+}
+
+// The update's steps (set_opcode_base) on the CPU's own copies, without
+// storing anything.
+int memory_opcode_base_settled(int cpu, UINT32 pc)
+{
+    if (cpu < 0 || cpu >= machine.cpu_count)
+        return 0;
+    const MemoryContext &c = contexts[cpu];
+    const MemoryCpuView &v = cpu == active_memory.context_cpu ? static_cast<const MemoryCpuView &>(active_memory)
+                                                              : static_cast<const MemoryCpuView &>(c);
+    if (v.opbase_handler || !c.memory.read.table)
+        return 0;
+    UINT8 code = memory_lookup_code(cpu, MEM_SPACE_MEMORY, MEM_DIR_READ, pc);
+    UINT8 *base = code == MH_RAM || code == MH_ROM || code == MH_RAMROM ? c.ram_base
+                  : is_bank(code)                                      ? active_memory.bank_base[code]
+                                                                       : nullptr;
+    if (!base || code != v.last_opcode_entry)
+        return 0;
+    intptr_t arg = reinterpret_cast<intptr_t>(base) -
+                   intptr_t(handler_array(MEM_SPACE_MEMORY, MEM_DIR_READ, c.memory.data_bits)[code].offset);
+    return reinterpret_cast<intptr_t>(v.opcode_arg_base) == arg;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/profiler.h"
 #include "core_hooks.h"
+#include "core_test_cpu.h"
 #include "cpu/m68000/m68k.h"
 #include "cpu/m68000/m68kzyla.h"
 #include "cpu/z80/z80.h"
@@ -38,6 +40,12 @@ void call_handler_w(UINT32, UINT16, UINT16)
     if (handler_call)
         handler_call();
 }
+
+UINT8 io_read(UINT32) { return 0; }
+
+// A clock for the profiler that moves 5 ticks at each reading.
+UINT32 profiler_ticks;
+UINT32 five_ticks_a_reading() { return profiler_ticks += 5; }
 
 // Memory context loads, counted on their way to the memory system.
 int memory_loads;
@@ -78,8 +86,8 @@ protected:
             MEMORY_WRITE_MAP16, { 0x100000, 0x10FFFF, MemHandler(MH_RAM) },
             { 0x300000, 0x3000FF, MemHandler(call_handler_w) }, MAP_END,
         };
-        static const MemReadEntry reads80[] = { MEMORY_READ_MAP8, { 0x0000, 0xFFFF, MH_ROM },
-                                                MAP_END };
+        static const MemReadEntry reads80[] = { MEMORY_READ_MAP8, { 0x0000, 0xEFFF, MH_ROM },
+                                                { 0xF000, 0xF0FF, MemHandler(io_read) }, MAP_END };
         static const MemWriteEntry writes80[] = { MEMORY_WRITE_MAP8, MAP_END };
         // CPU 0 starts in the bank, CPU 1 in its region; both stacks in RAM.
         put_word(rom0, 0, 0x0010), put_word(rom0, 4, 0x0020);
@@ -149,6 +157,14 @@ protected:
         activecpu_set_irq_line(line, INTERNAL_ASSERT_LINE);
         activecpu_set_irq_line(line, INTERNAL_CLEAR_LINE);
         cpu_pop_context();
+    }
+
+    // CPU 1 runs into STOP #$2700 at `at`; D1 counts nothing after it.
+    void stop_cpu1_at(UINT32 at)
+    {
+        put_word(rom1, at, 0x4E72);
+        put_word(rom1, at + 2, 0x2700);
+        cpunum_set_reg(1, M68K_PC, at);
     }
 
     // Ten rounds of each loop, the CPUs in the scheduler's order.
@@ -275,6 +291,126 @@ TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
     EXPECT_GT(cpunum_get_reg(1, M68K_D0 + 1), 0u);
     EXPECT_GE(cpunum_get_reg(1, M68K_PC), 0x604u);
     EXPECT_LT(cpunum_get_reg(1, M68K_PC), 0x60Au);
+}
+
+// What a waiting slice shows, against the same machine switching for every
+// slice.
+
+// STOP in the last long of CPU 1's ROM leaves its PC in unmapped space: the
+// op-code base update that begins each of its slices logs that PC each time.
+TEST_F(CpuIntrfMachine, AWaitingSliceLogsAnUnmappedPcAsASwitchedOneDoes)
+{
+    std::string logs[2];
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        testcpu::LogCapture log;
+        stop_cpu1_at(0xFFFC);
+        for (int round = 0; round < 10; round++) {
+            seen->push_back((UINT32)cpunum_execute(0, 220));
+            seen->push_back((UINT32)cpunum_execute(2, 160));
+            seen->push_back((UINT32)cpunum_execute(1, 220));
+        }
+        seen->push_back(cpunum_get_reg(1, M68K_PC));
+        logs[switch_every_slice] = log.text();
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_NE(logs[1].find("cpu #1 (PC=00010000): warning - op-code execute on mapped I/O"),
+              std::string::npos)
+        << logs[1];
+}
+
+// CPU 1 stops, CPU 0 runs, CPU 1 waits: CPU 1's registers count as the
+// live ones, CPU 0's are in its buffer, as after a switch to CPU 1.
+TEST_F(CpuIntrfMachine, AWaitingSliceLeavesTheContextPointersOfASwitch)
+{
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        stop_cpu1_at(0x600);
+        auto pointers = [&] {
+            cpu_push_context(2);
+            for (int cpu = 0; cpu < 3; cpu++) {
+                const void *p = cpunum_get_context_ptr(cpu);
+                seen->push_back(p != nullptr);
+                if (cpu < 2 && p)
+                    seen->push_back(static_cast<const M68kRegisterFile *>(p)->dar[1]);
+            }
+            cpu_pop_context();
+        };
+        for (int round = 0; round < 3; round++) {
+            cpunum_execute(1, 220);
+            pointers();
+            cpunum_execute(0, 220);
+            pointers();
+        }
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    // After CPU 1's last slice CPU 0's buffer holds its count; after CPU 0's
+    // CPU 1's buffer holds its own (0: it stopped at once).
+    ASSERT_GE(switched.size(), 8u);
+    EXPECT_EQ(std::vector<UINT32>(switched.end() - 8, switched.end()),
+              (std::vector<UINT32>{ 1, 2 * 10 * 4, 0, 0, 0, 1, 0, 0 }));
+}
+
+// 20 waiting slices in the profiler: each counts a CPU switch and the ticks
+// between its two marks, for the waiting CPU.
+TEST_F(CpuIntrfMachine, AWaitingSliceShowsInTheProfilerAsASwitchedOne)
+{
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        stop_cpu1_at(0x600);
+        cpunum_execute(1, 220);
+        profiler_ticks = 0;
+        profiler_set_clock(five_ticks_a_reading);
+        profiler_start();
+        for (int round = 0; round < 20; round++) {
+            cpunum_execute(0, 220);
+            cpunum_execute(1, 220);
+        }
+        const ProfilerState &p = *profiler_state();
+        seen->push_back((UINT32)p.cpu_switches[p.slot]);
+        for (int cpu = 0; cpu < 3; cpu++)
+            seen->push_back((UINT32)p.sums[p.slot][PROFILER_CPU1 + cpu]);
+        profiler_stop();
+        profiler_set_clock(nullptr);
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(switched[0], 40u);
+    EXPECT_EQ(switched[2], 20 * 5u) << "CPU 1's ticks";
+}
+
+// A halted Z80 whose PC was put on I/O (the op-code bases left on its ROM,
+// where a NOP stands): the slice's update logs the PC once, as a switched
+// slice does, and the Z80 runs on as that slice runs it. Its memory context
+// then tells the update's entry code, whether a waiting 68000's slice
+// loaded another memory context since or not.
+TEST_F(CpuIntrfMachine, AHaltedZ80WithItsPcOnIoLogsItOnceASlice)
+{
+    std::string logs[2];
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        testcpu::LogCapture log;
+        stop_cpu1_at(0x600);
+        cpunum_execute(1, 220);
+        cpunum_execute(2, 160);
+        cpunum_set_reg(2, Z80_PC, 0xF000);
+        cpunum_set_reg(2, Z80_HALT, 1);
+        for (int round = 0; round < 4; round++) {
+            seen->push_back((UINT32)cpunum_execute(2, 160));
+            for (int id : { (int)Z80_PC, (int)Z80_R, (int)Z80_HALT })
+                seen->push_back(cpunum_get_reg(2, id));
+        }
+        cpunum_execute(1, 220);
+        const MemoryContext *z80 = memory_get_context(2);
+        seen->push_back(z80->last_opcode_entry);
+        seen->push_back(z80->opcode_base == rom2.data());
+        logs[switch_every_slice] = log.text();
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_NE(logs[1].find("cpu #2 (PC=0000F000): warning - op-code execute on mapped I/O"),
+              std::string::npos)
+        << logs[1];
 }
 
 // The Z80 halts with interrupts on (EI, IM 1, HALT) until an interrupt

@@ -5,6 +5,7 @@
 #include "cpu/m68000/m68kbus.h"
 #include "cpu/m68000/m68kops.h"
 #include "memory.h"
+#include "memory_opbase.h"
 #include "state.h"
 
 #include <cstddef>
@@ -165,14 +166,12 @@ CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
 }
 
 // A stopped or halted 68000 waits the slice out as the execute loop would,
-// on its registers where they are. Not when an op-code base hook watches the
-// CPU: the slice's op-code base update would call it.
+// on its registers where they are. Not when the slice's op-code base update
+// would do something (call a hook, log a PC on I/O, move the bases).
 CPU_SLICE_PATH int m68000_cpu_idle_slice(int cpu, void *context, int live, int cycles)
 {
     M68kRegisterFile *r = live ? &m68k_regs() : static_cast<M68kRegisterFile *>(context);
-    if (!r || !r->stop_bits) return -1;
-    const MemoryContext *memory = memory_get_context(cpu);
-    if (memory && memory->opbase_handler) return -1;
+    if (!r || !r->stop_bits || !memory_opcode_base_settled(cpu, r->pc & 0xFFFFFF)) return -1;
     r->int_cycles = 0;
     m68k_remaining_cycles = 0;
     return cycles;
