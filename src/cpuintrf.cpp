@@ -441,8 +441,10 @@ CPU_SLICE_PATH int cpunum_execute(int cpu, int cycles)
         int ran = s.idle_slice(cpu, s.context, ci.family_live[s.family] == cpu, cycles);
         if (ran >= 0) {
             ci.family_shown[s.family] = cpu;
-            profiler_mark(PROFILER_CPU1 + cpu);
-            profiler_mark(PROFILER_END);
+            if (profiler.on) [[unlikely]] {
+                profiler_mark_on(PROFILER_CPU1 + cpu);
+                profiler_mark_on(PROFILER_END);
+            }
             return ran;
         }
     }

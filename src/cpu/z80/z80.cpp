@@ -1448,7 +1448,7 @@ void z80_cpu_burn_cycles(int cycles)
 // nothing (no hook, no PC on I/O, the bases where they are).
 CPU_SLICE_PATH int z80_cpu_idle_slice(int cpu, void *, int live, int cycles)
 {
-    if (!live || !Z.HALT || active_memory.context_cpu != cpu || !memory_opcode_base_settled(cpu, ZPC))
+    if (!live || !Z.HALT || active_memory.context_cpu != cpu || !memory_opcode_base_settled_in<16, 8>(cpu, ZPC))
         return -1;
     if (opcode_at(ZPC) != 0x76) return -1;
     z80_cycles_left = cycles - Z.extra_cycles - CC_OP[0x76];
