@@ -100,13 +100,33 @@ void ym_play_all()
     }
 }
 
+// Notes keyed on and off through a run, so that the figure is that of a
+// steady state, not of the silence that follows one chord: every 30 frames
+// (0.5 s) a new chord on all eight channels, held for 24 frames (0.4 s) and
+// released for 6.
+constexpr int NOTE_FRAMES = 30, NOTE_ON_FRAMES = 24;
+
+void ym_chord_step(int frame)
+{
+    const int at = frame % NOTE_FRAMES, note = frame / NOTE_FRAMES;
+    if (at != 0 && at != NOTE_ON_FRAMES)
+        return;
+    for (int ch = 0; ch < 8; ch++) {
+        if (at == 0)
+            ym_reg(0x28 + ch, 0x20 + ((note * 7 + ch * 5) & 0x3f));
+        ym_reg(0x08, (at == 0 ? 0x78 : 0x00) | ch);
+    }
+}
+
 void BM_YM2151Frame(benchmark::State &state)
 {
     bench_start();
     ym_play_all();
     std::vector<INT16> l(FRAME), r(FRAME);
     INT16 *bufs[2] = { l.data(), r.data() };
+    int frame = 0;
     for (auto _ : state) {
+        ym_chord_step(frame++);
         YM2151_stream_fill(0, bufs, FRAME);
         benchmark::DoNotOptimize(l.data());
     }
@@ -161,8 +181,11 @@ void BM_SoundFrameRoad(benchmark::State &state)
     ym_play_all();
     K007232_chip0_w(13, 3);
     K007232_chip0_w(5, 0);
-    for (auto _ : state)
+    int frame = 0;
+    for (auto _ : state) {
+        ym_chord_step(frame++);
         sound_chips_update();
+    }
     state.SetItemsProcessed(state.iterations() * FRAME);
     sound_chips_stop();
 }

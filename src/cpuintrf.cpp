@@ -50,6 +50,9 @@ struct CpuIntrfState {
     CpuSwitchRecord switching[MAX_CPU];
     // The switch's own state, from here in one cache line.
     alignas(64) int family_live[CPU_TYPE_COUNT];   // CPU whose registers are live
+    // The CPU whose registers would be live had every slice switched: a
+    // waiting slice makes its CPU the shown one without loading it.
+    int family_shown[CPU_TYPE_COUNT];
     int stack[CPU_STACK_DEPTH];
     int stack_depth;
     int stack_refused;                 // pushes refused for depth
@@ -176,6 +179,7 @@ static inline __attribute__((always_inline)) void cpu_switch_to(int cpu)
     const CpuSwitchRecord &to = ci.switching[cpu];
     int &live = ci.family_live[to.family];
     int was_live = live;
+    ci.family_shown[to.family] = cpu;
     if (was_live >= 0 && was_live != cpu) {
         const CpuSwitchRecord &other = ci.switching[was_live];
         other.get_context(other.context);
@@ -250,6 +254,8 @@ void cpuintrf_reset_state()
     memcpy(ci.type_replaced, replaced, sizeof replaced);
     for (int &live : ci.family_live)
         live = -1;
+    for (int &shown : ci.family_shown)
+        shown = -1;
     for (int &entry : ci.stack)
         entry = -1;
     cpu_count = 0;
@@ -309,6 +315,7 @@ int cpunum_init(int cpu, int type)
     inst->intf.get_context(inst->context);
     activecpu = -1;
     ci.family_live[inst->family] = -1;
+    ci.family_shown[inst->family] = -1;
     cpu_count = cpu + 1;
     return 0;
 }
@@ -425,12 +432,21 @@ CPU_SLICE_PATH int cpunum_execute(int cpu, int cycles)
         cpunum_execute_refused();
         return 0;
     }
-    // A CPU that can only wait the slice out is not switched to.
+    // A CPU that can only wait the slice out is not switched to; what a
+    // switch would show of it is shown all the same: the CPU whose registers
+    // count as live, and its profiler stretch (a switch and the slice's
+    // time).
     const CpuSwitchRecord &s = ci.switching[cpu];
     if (s.idle_slice) {
         int ran = s.idle_slice(cpu, s.context, ci.family_live[s.family] == cpu, cycles);
-        if (ran >= 0)
+        if (ran >= 0) {
+            ci.family_shown[s.family] = cpu;
+            if (profiler.on) [[unlikely]] {
+                profiler_mark_on(PROFILER_CPU1 + cpu);
+                profiler_mark_on(PROFILER_END);
+            }
             return ran;
+        }
     }
     return cpunum_execute_active(cpu, cycles);
 }
@@ -710,11 +726,17 @@ const char *cpunum_dump_state(int cpu)
     });
 }
 
+// Answered as if every slice had switched. A CPU that counts as not live
+// while its registers are live (a CPU of its family has waited a slice
+// since) gets them saved into its buffer first.
 void *cpunum_get_context_ptr(int cpu)
 {
     CPUNUM_OR(cpu, nullptr);
-    (void)intf;
-    return ci.family_live[inst->family] == cpu ? nullptr : inst->context;
+    if (ci.family_shown[inst->family] == cpu)
+        return nullptr;
+    if (ci.family_live[inst->family] == cpu && intf.get_context)
+        intf.get_context(inst->context);
+    return inst->context;
 }
 
 // Asked by a core's set_context at every switch: read from the line the

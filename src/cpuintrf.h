@@ -98,7 +98,9 @@ struct CpuTypeRecord {
     // halted, say), run without making the CPU active: `live` says its
     // registers are the core's live ones, else its context buffer holds them.
     // Returns the cycles run, exactly as execute would, or -1 when the slice
-    // needs the CPU active after all.
+    // needs the CPU active after all. It must leave everything as the switch,
+    // the slice's op-code base update and execute would (memory, registers,
+    // log lines), or return -1 having changed nothing.
     int (*idle_slice)(int cpu, void *context, int live, int cycles);
 };
 

@@ -2,6 +2,7 @@
 // the accessor sets and op-code base updates, the built-in handlers and the
 // run-time installers.
 #include "memory.h"
+#include "memory_opbase.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -774,7 +775,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
-            // (The loaded CPU's: a slice that waits runs this with no CPU active.)
+            // (The loaded CPU's, which is the active one wherever a CPU is.)
             int cpu = active_memory.context_cpu;
             errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", cpu,
                             cpunum_get_reg(cpu, REG_PC));
@@ -1210,7 +1211,17 @@ void memory_refresh_host_bases()
 
 const MemoryContext *memory_get_context(int cpu)
 {
-    return cpu >= 0 && cpu < MEM_MAX_CPU ? &contexts[cpu] : nullptr;
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return nullptr;
+    // The loaded CPU's op-code bases as they are now, not as last loaded:
+    // the answer does not depend on whether a switch has saved them since.
+    MemoryContext &c = contexts[cpu];
+    if (cpu == active_memory.context_cpu) {
+        c.opcode_arg_base = active_memory.opcode_arg_base;
+        c.opcode_base = active_memory.opcode_base;
+        c.last_opcode_entry = active_memory.last_opcode_entry;
+    }
+    return &c;
 }
 
 const RamBlock *memory_ram_blocks(int *count)
@@ -1229,22 +1240,54 @@ const HandlerEntry *memory_handler_array(int space, int direction, int data_bits
     return handler_array(space, direction, data_bits);
 }
 
-UINT8 memory_lookup_code(int cpu, int space_kind, int direction, UINT32 address)
+namespace {
+
+// The code bound to an address in one table of a space (0 without a table).
+UINT8 space_lookup_code(const AddressSpace &space, const LookupTable &t, UINT32 address)
 {
-    const MemoryContext *c = memory_get_context(cpu);
-    if (!c)
-        return 0;
-    const AddressSpace *space = space_kind == MEM_SPACE_MEMORY ? &c->memory : &c->ports;
-    const LookupTable &t = direction == MEM_DIR_READ ? space->read : space->write;
     if (!t.table)
         return 0;
-    Geometry g = space_geometry(space);
-    UINT32 a = address & space->address_mask;
+    Geometry g = space_geometry(&space);
+    UINT32 a = address & space.address_mask;
     UINT8 code = t.table[a >> (g.l2 + g.shift)];
     if (code >= MH_SUBTABLE)
         code = t.table[(1u << g.l1) + ((code - MH_SUBTABLE) << g.l2) +
                        ((a >> g.shift) & ((1u << g.l2) - 1))];
     return code;
+}
+
+} // namespace
+
+UINT8 memory_lookup_code(int cpu, int space_kind, int direction, UINT32 address)
+{
+    if (cpu < 0 || cpu >= MEM_MAX_CPU)
+        return 0;
+    const AddressSpace &space = space_kind == MEM_SPACE_MEMORY ? contexts[cpu].memory : contexts[cpu].ports;
+    return space_lookup_code(space, direction == MEM_DIR_READ ? space.read : space.write, address);
+}
+
+// The update's steps (set_opcode_base) on the CPU's own copies, without
+// storing anything.
+CPU_SLICE_PATH int memory_opcode_base_settled(int cpu, UINT32 pc)
+{
+    if (unsigned(cpu) >= unsigned(machine.cpu_count))
+        return 0;
+    const MemoryContext &c = contexts[cpu];
+    const MemoryCpuView &v = cpu == active_memory.context_cpu ? static_cast<const MemoryCpuView &>(active_memory)
+                                                              : static_cast<const MemoryCpuView &>(c);
+    if (v.opbase_handler)
+        return 0;
+    UINT8 code = space_lookup_code(c.memory, c.memory.read, pc);
+    if (code != v.last_opcode_entry)
+        return 0;
+    // The CPU's RAM (its codes keep handler offset 0), or a bank.
+    if (code == MH_RAM || code == MH_ROM || code == MH_RAMROM)
+        return v.opcode_arg_base == c.ram_base;
+    if (!is_bank(code) || !active_memory.bank_base[code])
+        return 0;
+    intptr_t arg = reinterpret_cast<intptr_t>(active_memory.bank_base[code]) -
+                   intptr_t(handler_array(MEM_SPACE_MEMORY, MEM_DIR_READ, c.memory.data_bits)[code].offset);
+    return reinterpret_cast<intptr_t>(v.opcode_arg_base) == arg;
 }
 
 // ---------------------------------------------------------------------------

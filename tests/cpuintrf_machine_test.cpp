@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/profiler.h"
 #include "core_hooks.h"
+#include "core_test_cpu.h"
 #include "cpu/m68000/m68k.h"
 #include "cpu/m68000/m68kzyla.h"
 #include "cpu/z80/z80.h"
@@ -30,6 +32,20 @@ void put_add_loop(UINT8 *at, int q)
 }
 
 void put_word(std::vector<UINT8> &mem, UINT32 a, UINT16 w) { std::memcpy(&mem[a], &w, 2); }
+
+// What a write to the handler at 0x300000 does (null: nothing).
+void (*handler_call)();
+void call_handler_w(UINT32, UINT16, UINT16)
+{
+    if (handler_call)
+        handler_call();
+}
+
+UINT8 io_read(UINT32) { return 0; }
+
+// A clock for the profiler that moves 5 ticks at each reading.
+UINT32 profiler_ticks;
+UINT32 five_ticks_a_reading() { return profiler_ticks += 5; }
 
 // Memory context loads, counted on their way to the memory system.
 int memory_loads;
@@ -67,10 +83,11 @@ protected:
             { 0x200000, 0x20FFFF, MemHandler(MH_BANK(1)) }, MAP_END,
         };
         static const MemWriteEntry writes68[] = {
-            MEMORY_WRITE_MAP16, { 0x100000, 0x10FFFF, MemHandler(MH_RAM) }, MAP_END,
+            MEMORY_WRITE_MAP16, { 0x100000, 0x10FFFF, MemHandler(MH_RAM) },
+            { 0x300000, 0x3000FF, MemHandler(call_handler_w) }, MAP_END,
         };
-        static const MemReadEntry reads80[] = { MEMORY_READ_MAP8, { 0x0000, 0xFFFF, MH_ROM },
-                                                MAP_END };
+        static const MemReadEntry reads80[] = { MEMORY_READ_MAP8, { 0x0000, 0xEFFF, MH_ROM },
+                                                { 0xF000, 0xF0FF, MemHandler(io_read) }, MAP_END };
         static const MemWriteEntry writes80[] = { MEMORY_WRITE_MAP8, MAP_END };
         // CPU 0 starts in the bank, CPU 1 in its region; both stacks in RAM.
         put_word(rom0, 0, 0x0010), put_word(rom0, 4, 0x0020);
@@ -110,6 +127,7 @@ protected:
     }
     void TearDown() override
     {
+        handler_call = nullptr;
         for (int cpu = 0; cpu < 3; cpu++)
             cpunum_exit(cpu);
         state_save_clear_registry();
@@ -139,6 +157,14 @@ protected:
         activecpu_set_irq_line(line, INTERNAL_ASSERT_LINE);
         activecpu_set_irq_line(line, INTERNAL_CLEAR_LINE);
         cpu_pop_context();
+    }
+
+    // CPU 1 runs into STOP #$2700 at `at`; D1 counts nothing after it.
+    void stop_cpu1_at(UINT32 at)
+    {
+        put_word(rom1, at, 0x4E72);
+        put_word(rom1, at + 2, 0x2700);
+        cpunum_set_reg(1, M68K_PC, at);
     }
 
     // Ten rounds of each loop, the CPUs in the scheduler's order.
@@ -190,6 +216,40 @@ TEST_F(CpuIntrfMachine, EachCpuRunsWhatItsMemoryHoldsAcrossSwitches)
     cpu_pop_context();
 }
 
+// A handler of CPU 0 moves CPU 1's PC (or only reads it) in the middle of
+// CPU 0's slice. CPU 1's ROM holds, where CPU 0's loop adds 1 to D1, a loop
+// that adds 7: the pop back into CPU 0's slice leaves CPU 0 fetching its own
+// code, 14 rounds adding 14.
+TEST_F(CpuIntrfMachine, ANestedSwitchLeavesTheSliceFetchingItsOwnCode)
+{
+    struct Case {
+        const char *what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        { "set_reg", [] { cpunum_set_reg(1, REG_PC, 0x900); } },
+        { "get_reg", [] { (void)cpunum_get_reg(1, REG_PC); } },
+    };
+    for (const Case &c : cases) {
+        // ADDQ.L #q,D1; MOVE.W D0,$300000; NOP; BRA.S back: 38 cycles a round.
+        auto put_loop = [](std::vector<UINT8> &rom, int q) {
+            const UINT16 words[] = { UINT16(0x5081 | (q & 7) << 9), 0x33C0, 0x0030, 0x0000,
+                                     0x4E71, 0x60F4 };
+            std::memcpy(&rom[0x800], words, sizeof words);
+        };
+        put_loop(rom0, 1);
+        put_loop(rom1, 7);
+        cpunum_set_reg(0, M68K_PC, 0x800);
+        cpunum_set_reg(0, M68K_D0 + 1, 0);
+        cpunum_execute(1, 100);            // CPU 1 has run: its view was set
+        handler_call = c.call;
+        EXPECT_EQ(cpunum_execute(0, 14 * 38), 14 * 38) << c.what;
+        handler_call = nullptr;
+        EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 14u) << c.what;
+        EXPECT_EQ(cpunum_get_reg(0, M68K_PC), 0x800u) << c.what;
+    }
+}
+
 // CPU 1 stops (STOP #$2000) until a level-2 interrupt, whose handler
 // returns to the add loop behind the STOP. Its slices while it waits load
 // nothing (no CPU made active, no memory context loaded) and run as the
@@ -231,6 +291,126 @@ TEST_F(CpuIntrfMachine, AStoppedCpuWaitsItsSlicesOutWithoutASwitch)
     EXPECT_GT(cpunum_get_reg(1, M68K_D0 + 1), 0u);
     EXPECT_GE(cpunum_get_reg(1, M68K_PC), 0x604u);
     EXPECT_LT(cpunum_get_reg(1, M68K_PC), 0x60Au);
+}
+
+// What a waiting slice shows, against the same machine switching for every
+// slice.
+
+// STOP in the last long of CPU 1's ROM leaves its PC in unmapped space: the
+// op-code base update that begins each of its slices logs that PC each time.
+TEST_F(CpuIntrfMachine, AWaitingSliceLogsAnUnmappedPcAsASwitchedOneDoes)
+{
+    std::string logs[2];
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        testcpu::LogCapture log;
+        stop_cpu1_at(0xFFFC);
+        for (int round = 0; round < 10; round++) {
+            seen->push_back((UINT32)cpunum_execute(0, 220));
+            seen->push_back((UINT32)cpunum_execute(2, 160));
+            seen->push_back((UINT32)cpunum_execute(1, 220));
+        }
+        seen->push_back(cpunum_get_reg(1, M68K_PC));
+        logs[switch_every_slice] = log.text();
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_NE(logs[1].find("cpu #1 (PC=00010000): warning - op-code execute on mapped I/O"),
+              std::string::npos)
+        << logs[1];
+}
+
+// CPU 1 stops, CPU 0 runs, CPU 1 waits: CPU 1's registers count as the
+// live ones, CPU 0's are in its buffer, as after a switch to CPU 1.
+TEST_F(CpuIntrfMachine, AWaitingSliceLeavesTheContextPointersOfASwitch)
+{
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        stop_cpu1_at(0x600);
+        auto pointers = [&] {
+            cpu_push_context(2);
+            for (int cpu = 0; cpu < 3; cpu++) {
+                const void *p = cpunum_get_context_ptr(cpu);
+                seen->push_back(p != nullptr);
+                if (cpu < 2 && p)
+                    seen->push_back(static_cast<const M68kRegisterFile *>(p)->dar[1]);
+            }
+            cpu_pop_context();
+        };
+        for (int round = 0; round < 3; round++) {
+            cpunum_execute(1, 220);
+            pointers();
+            cpunum_execute(0, 220);
+            pointers();
+        }
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    // After CPU 1's last slice CPU 0's buffer holds its count; after CPU 0's
+    // CPU 1's buffer holds its own (0: it stopped at once).
+    ASSERT_GE(switched.size(), 8u);
+    EXPECT_EQ(std::vector<UINT32>(switched.end() - 8, switched.end()),
+              (std::vector<UINT32>{ 1, 2 * 10 * 4, 0, 0, 0, 1, 0, 0 }));
+}
+
+// 20 waiting slices in the profiler: each counts a CPU switch and the ticks
+// between its two marks, for the waiting CPU.
+TEST_F(CpuIntrfMachine, AWaitingSliceShowsInTheProfilerAsASwitchedOne)
+{
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        stop_cpu1_at(0x600);
+        cpunum_execute(1, 220);
+        profiler_ticks = 0;
+        profiler_set_clock(five_ticks_a_reading);
+        profiler_start();
+        for (int round = 0; round < 20; round++) {
+            cpunum_execute(0, 220);
+            cpunum_execute(1, 220);
+        }
+        const ProfilerState &p = *profiler_state();
+        seen->push_back((UINT32)p.cpu_switches[p.slot]);
+        for (int cpu = 0; cpu < 3; cpu++)
+            seen->push_back((UINT32)p.sums[p.slot][PROFILER_CPU1 + cpu]);
+        profiler_stop();
+        profiler_set_clock(nullptr);
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(switched[0], 40u);
+    EXPECT_EQ(switched[2], 20 * 5u) << "CPU 1's ticks";
+}
+
+// A halted Z80 whose PC was put on I/O (the op-code bases left on its ROM,
+// where a NOP stands): the slice's update logs the PC once, as a switched
+// slice does, and the Z80 runs on as that slice runs it. Its memory context
+// then tells the update's entry code, whether a waiting 68000's slice
+// loaded another memory context since or not.
+TEST_F(CpuIntrfMachine, AHaltedZ80WithItsPcOnIoLogsItOnceASlice)
+{
+    std::string logs[2];
+    auto scenario = [&](std::vector<UINT32> *seen) {
+        testcpu::LogCapture log;
+        stop_cpu1_at(0x600);
+        cpunum_execute(1, 220);
+        cpunum_execute(2, 160);
+        cpunum_set_reg(2, Z80_PC, 0xF000);
+        cpunum_set_reg(2, Z80_HALT, 1);
+        for (int round = 0; round < 4; round++) {
+            seen->push_back((UINT32)cpunum_execute(2, 160));
+            for (int id : { (int)Z80_PC, (int)Z80_R, (int)Z80_HALT })
+                seen->push_back(cpunum_get_reg(2, id));
+        }
+        cpunum_execute(1, 220);
+        const MemoryContext *z80 = memory_get_context(2);
+        seen->push_back(z80->last_opcode_entry);
+        seen->push_back(z80->opcode_base == rom2.data());
+        logs[switch_every_slice] = log.text();
+    };
+    auto [idle, switched] = idle_and_switched(scenario);
+    EXPECT_EQ(idle, switched);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_NE(logs[1].find("cpu #2 (PC=0000F000): warning - op-code execute on mapped I/O"),
+              std::string::npos)
+        << logs[1];
 }
 
 // The Z80 halts with interrupts on (EI, IM 1, HALT) until an interrupt

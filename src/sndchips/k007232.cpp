@@ -27,7 +27,14 @@ struct K007232Chip {
     UINT32 pcmlimit[2];     // bytes readable from pcmbuf (0 = unknown)
     const UINT8 *region;    // the chip's sample ROM region and its size
     UINT32 region_size;
+    // For a state: where pcmbuf points into the region (K007232_NOT_IN_REGION
+    // for a view elsewhere, which no state can hold), and whether the pitch
+    // registers have been written (step stays 0 until they are).
+    UINT32 bank[2];
+    UINT8 pitch_written[2];
 };
+
+constexpr UINT32 K007232_NOT_IN_REGION = 0xFFFFFFFF;
 
 struct K007232State {
     const K007232Params *params = nullptr;
@@ -48,6 +55,7 @@ int K007232_chip_count(const SoundChipSlot *slot)
 static void k7_set_step(K007232Chip *c, int ch)
 {
     const int base = ch * 6;
+    c->pitch_written[ch] = 1;
     const int index = ((c->wreg[base + 1] & 1) << 8) | c->wreg[base];
     const double f = double(0.895f);
     c->step[ch] = UINT32((7850.0 / Machine->sample_rate) * (double(k7.fncode[index]) / 220.0) * f * 4096.0);
@@ -59,18 +67,26 @@ static void k7_set_start(K007232Chip *c, int ch)
     c->start[ch] = UINT32((c->wreg[base + 4] & 1) << 16) | UINT32(c->wreg[base + 3] << 8) | c->wreg[base + 2];
 }
 
-// A loaded state whose flags hold values no register write gives is
-// refused; otherwise each channel's start and step follow from the loaded
-// registers, as after their last writes (the step at this run's rate).
+// Points a channel at its view of sample ROM.
+static void k7_set_view(K007232Chip *c, int ch, const UINT8 *view);
+
+// A loaded state whose flags or bank hold values no register write or bank
+// switch gives is refused; otherwise each channel's start and step follow
+// from the loaded registers, as after their last writes (the step at this
+// run's rate, and 0 while the pitch has never been written), and its view
+// from the loaded bank (a view outside the region stays as it is).
 static void k7_check_after_load()
 {
     const int num = k7.params ? k7.params->num < K007232_MAX_CHIPS ? k7.params->num : K007232_MAX_CHIPS : 0;
     for (int i = 0; i < num; i++) {
         const K007232Chip *c = &k7.chips[i];
         for (int ch = 0; ch < 2; ch++) {
-            const char *fault = c->play[ch] != 0 && c->play[ch] != 1                  ? "play"
-                                : c->loop[ch] != 0 && c->loop[ch] != (ch == 0 ? 1 : 2) ? "loop"
-                                                                                       : nullptr;
+            const char *fault =
+                c->play[ch] != 0 && c->play[ch] != 1                                      ? "play"
+                : c->loop[ch] != 0 && c->loop[ch] != (ch == 0 ? 1 : 2)                    ? "loop"
+                : c->pitch_written[ch] > 1                                               ? "pitch_written"
+                : c->bank[ch] != K007232_NOT_IN_REGION && c->bank[ch] >= c->region_size ? "bank"
+                                                                                         : nullptr;
             if (fault) {
                 state_save_refuse("K007232 #%d channel %c %s out of range", i, 'A' + ch, fault);
                 return;
@@ -79,9 +95,14 @@ static void k7_check_after_load()
     }
     for (int i = 0; i < num; i++)
         for (int ch = 0; ch < 2; ch++) {
-            k7_set_start(&k7.chips[i], ch);
-            if (Machine->sample_rate)
-                k7_set_step(&k7.chips[i], ch);
+            K007232Chip *c = &k7.chips[i];
+            k7_set_start(c, ch);
+            if (c->pitch_written[ch] && Machine->sample_rate)
+                k7_set_step(c, ch);
+            else
+                c->step[ch] = 0;
+            if (c->bank[ch] != K007232_NOT_IN_REGION)
+                k7_set_view(c, ch, c->region + c->bank[ch]);
         }
 }
 
@@ -97,6 +118,8 @@ static void k7_register_state(int i)
     state_save_add_s32(m, i, "play", c->play, 2);
     state_save_add_s32(m, i, "loop", c->loop, 2);
     state_save_add_u8(m, i, "wreg", c->wreg, 16);
+    state_save_add_u8(m, i, "pitch_written", c->pitch_written, 2);
+    state_save_add_u32(m, i, "bank", c->bank, 2);
 }
 
 int K007232_sound_start(const SoundChipSlot *slot)
@@ -112,10 +135,10 @@ int K007232_sound_start(const SoundChipSlot *slot)
         c->region = rom;
         c->region_size = size;
         for (int ch = 0; ch < 2; ch++) {
-            c->pcmbuf[ch] = rom;
-            c->pcmlimit[ch] = size;
+            k7_set_view(c, ch, rom);
             c->start[ch] = c->step[ch] = 0;
             c->play[ch] = c->loop[ch] = 0;
+            c->pitch_written[ch] = 0;
         }
         c->vol[0][0] = 255;
         c->vol[0][1] = 0;
@@ -231,12 +254,15 @@ void K007232_set_channel_levels(int chip, int channel, int level0, int level1)
     k7.chips[chip].vol[channel][1] = UINT8(level1);
 }
 
-// Bytes readable from a view into the chip's region: up to the region's
-// end; 0 (no bound known) for a view elsewhere.
-static UINT32 k7_view_limit(const K007232Chip *c, const UINT8 *view)
+// A view into the chip's region is read up to the region's end; a view
+// elsewhere has no bound known (limit 0).
+static void k7_set_view(K007232Chip *c, int ch, const UINT8 *view)
 {
     const uintptr_t base = reinterpret_cast<uintptr_t>(c->region), at = reinterpret_cast<uintptr_t>(view);
-    return c->region && at >= base && at - base < c->region_size ? UINT32(c->region_size - (at - base)) : 0;
+    const bool inside = c->region && view && at >= base && at - base < c->region_size;
+    c->pcmbuf[ch] = view;
+    c->pcmlimit[ch] = inside ? UINT32(c->region_size - (at - base)) : 0;
+    c->bank[ch] = inside ? UINT32(at - base) : K007232_NOT_IN_REGION;
 }
 
 void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
@@ -244,10 +270,8 @@ void K007232_bankswitch(int chip, const UINT8 *rom_a, const UINT8 *rom_b)
     if (chip < 0 || chip >= K007232_MAX_CHIPS)
         return;
     K007232Chip *c = &k7.chips[chip];
-    c->pcmbuf[0] = rom_a;
-    c->pcmbuf[1] = rom_b;
-    c->pcmlimit[0] = k7_view_limit(c, rom_a);
-    c->pcmlimit[1] = k7_view_limit(c, rom_b);
+    k7_set_view(c, 0, rom_a);
+    k7_set_view(c, 1, rom_b);
 }
 
 static UINT8 k7_read(int chip, UINT32 offset)

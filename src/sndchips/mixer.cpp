@@ -18,7 +18,7 @@
 
 // The mixer's state, back to the start of a run by mixer_reset_state; the
 // levels read from the settings file (saved_levels, saved_default_levels)
-// are kept across resets.
+// are kept across those, and go only with mixer_reset_program_state.
 struct MixerState {
     MixerChannel channels[MIXER_MAX_CHANNELS];
     int allocated;
@@ -342,7 +342,13 @@ void mixer_reset_state()
     std::memcpy(mx.saved_default_levels, defaults, sizeof defaults);
     mixer_channels_clear();
 }
-MODULE_RESET(mixer_reset_state);
+
+void mixer_reset_program_state()
+{
+    mixer_reset_state();
+    mixer_initial_state();
+}
+MODULE_RESET(mixer_reset_program_state);
 
 static inline INT16 mixer_clip(INT32 v)
 {

@@ -50,6 +50,8 @@ void mixer_stop();
 // The run's channels and buffers back to their start (stopping a running
 // mixer); the levels read from the settings file are kept.
 void mixer_reset_state();
+// The program's start: the same, and no levels read from a settings file.
+void mixer_reset_program_state();
 void mixer_frame_end();
 
 // Channels.

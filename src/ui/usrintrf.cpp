@@ -407,7 +407,14 @@ void ui_reset()
     slider_list_build();
     ui_orientation_reset();
 }
-MODULE_RESET(ui_reset);
+
+// The program's start: what a run keeps across resets goes too.
+static void ui_reset_program_state()
+{
+    ui.kept = {};
+    ui_reset();
+}
+MODULE_RESET(ui_reset_program_state);
 
 void ui_state_position_prompt(Bitmap *bitmap, int mode)
 {

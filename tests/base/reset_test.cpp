@@ -47,7 +47,7 @@ TEST(ModuleReset, CoreModulesRegisterTheirOwn)
         {"run loop", cpuexec_reset_state},
         {"CPU interface", cpuintrf_reset_state},
         {"timers", timer_reset_state},
-        {"mixer", mixer_reset_state},
+        {"mixer", mixer_reset_program_state},
         {"memory", memory_shutdown},
         {"save states", state_save_clear_registry},
         {"sound latches", sound_latches_reset_state},

@@ -5,6 +5,7 @@
 #include "cpu/m68000/m68kbus.h"
 #include "cpu/m68000/m68kops.h"
 #include "memory.h"
+#include "memory_opbase.h"
 #include "state.h"
 
 #include <cstddef>
@@ -142,7 +143,16 @@ void m68000_cpu_reset(void *) { m68k_reset_core(); }
 // The context buffer of this CPU may be the live register file; the CPU
 // interface frees it after this slot.
 void m68000_cpu_exit() { m68k_release_registers(); }
-int m68000_cpu_execute(int cycles) { return m68k_run_cycles(cycles); }
+// Slices under way: more than none while a handler of a running slice
+// switches to another CPU and back.
+static int m68k_slices_running;
+int m68000_cpu_execute(int cycles)
+{
+    m68k_slices_running++;
+    int ran = m68k_run_cycles(cycles);
+    m68k_slices_running--;
+    return ran;
+}
 // A switch saves the live CPU into its own buffer, which is the live file:
 // nothing to copy then.
 CPU_SLICE_PATH int m68000_cpu_get_context(void *buffer)
@@ -158,20 +168,20 @@ CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // The opcode view is left as it is: every fetch through it follows a
-    // sync with the memory system's opcode base of the CPU then loaded (a
-    // slice's start, a change of PC).
+    // A switch nested in a slice (a handler asking another CPU's registers)
+    // pops back into the slice, which fetches on without a sync of its own:
+    // the opcode view follows the memory context just loaded. Between slices
+    // the next slice's start syncs it.
+    if (m68k_slices_running) m68k_opview_sync(m68k_regs().pc);
 }
 
 // A stopped or halted 68000 waits the slice out as the execute loop would,
-// on its registers where they are. Not when an op-code base hook watches the
-// CPU: the slice's op-code base update would call it.
+// on its registers where they are. Not when the slice's op-code base update
+// would do something (call a hook, log a PC on I/O, move the bases).
 CPU_SLICE_PATH int m68000_cpu_idle_slice(int cpu, void *context, int live, int cycles)
 {
     M68kRegisterFile *r = live ? &m68k_regs() : static_cast<M68kRegisterFile *>(context);
-    if (!r || !r->stop_bits) return -1;
-    const MemoryContext *memory = memory_get_context(cpu);
-    if (memory && memory->opbase_handler) return -1;
+    if (!r || !r->stop_bits || !memory_opcode_base_settled_in<24, 16>(cpu, r->pc & 0xFFFFFF)) return -1;
     r->int_cycles = 0;
     m68k_remaining_cycles = 0;
     return cycles;

@@ -11,6 +11,7 @@
 #include "cpuintrf.h"
 #include "base/errorlog.h"
 #include "memory.h"
+#include "memory_opbase.h"
 #include "state.h"
 
 #include <array>
@@ -1443,13 +1444,12 @@ void z80_cpu_burn_cycles(int cycles)
 
 // A halted Z80 fetches its HALT again every slice and burns the rest of it
 // (op_halt): the same slice, worked out at once, when its registers and
-// memory are the loaded ones and no op-code base hook watches it. The
-// slice's op-code base update comes first, as it would.
+// memory are the loaded ones and the slice's op-code base update would do
+// nothing (no hook, no PC on I/O, the bases where they are).
 CPU_SLICE_PATH int z80_cpu_idle_slice(int cpu, void *, int live, int cycles)
 {
-    if (!live || !Z.HALT || active_memory.context_cpu != cpu || active_memory.opbase_handler)
+    if (!live || !Z.HALT || active_memory.context_cpu != cpu || !memory_opcode_base_settled_in<16, 8>(cpu, ZPC))
         return -1;
-    mem_set_opcode_base_a16d8(ZPC);
     if (opcode_at(ZPC) != 0x76) return -1;
     z80_cycles_left = cycles - Z.extra_cycles - CC_OP[0x76];
     Z.extra_cycles = 0;

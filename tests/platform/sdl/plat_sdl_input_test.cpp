@@ -70,6 +70,9 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         plat_display_sdl.close();
         plat_input_release_all();
+        // SDL's video and its driver stay with this test, not the next.
+        SDL_Quit();
+        unsetenv("SDL_VIDEODRIVER");
         if (had_headless)
             setenv("ZYLA_HEADLESS", headless.c_str(), 1);
         ZylaTest::TearDown();

@@ -23,6 +23,7 @@ class SdlPresent : public ZylaTest {
 protected:
     std::string dir, was;
     const PlatDisplayBackend &be = plat_display_sdl;
+    std::string headless;   // ZYLA_HEADLESS as the test found it
 
     void SetUp() override
     {
@@ -33,6 +34,8 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         was = cwd;
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        if (const char *h = getenv("ZYLA_HEADLESS"))
+            headless = h;
         unsetenv("ZYLA_HEADLESS");
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);
@@ -43,6 +46,11 @@ protected:
     {
         be.close();
         SDL_Quit();
+        // The environment as the next test expects it.
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
+        if (!headless.empty())
+            setenv("ZYLA_HEADLESS", headless.c_str(), 1);
         if (DIR *d = opendir(dir.c_str())) {
             while (dirent *e = readdir(d))
                 if (e->d_name[0] != '.')
