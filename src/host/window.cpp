@@ -542,19 +542,51 @@ void window_user_sized(const WindowRect &now, int ctrl)
 void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale)
 {
     int vw = ws.vis_width > 0 ? ws.vis_width : 1, vh = ws.vis_height > 0 ? ws.vis_height : 1;
-    int xs = rect_width(*rect) / vw, ys = rect_height(*rect) / vh;
+    int max_xs = rect_width(*rect) / vw, max_ys = rect_height(*rect) / vh;
     const EffectRow &e = effect_table[video_options.effect_row >= 0 &&
                                               video_options.effect_row < EFFECT_COUNT
                                           ? video_options.effect_row
                                           : 0];
-    if (xs > 3) xs = 3;
-    if (ys > 4) ys = 4;
-    if (xs > e.max_x) xs = e.max_x;
-    if (ys > e.max_y) ys = e.max_y;
-    if (ws.pixel_aspect == PIXEL_TALL && ys > 1) ys &= ~1;
-    if (ws.pixel_aspect == PIXEL_WIDE && xs > 1) xs &= ~1;
-    *x_scale = xs < 1 ? 1 : xs;
-    *y_scale = ys < 1 ? 1 : ys;
+    if (max_xs > 3) max_xs = 3;
+    if (max_ys > 4) max_ys = 4;
+    if (max_xs > e.max_x) max_xs = e.max_x;
+    if (max_ys > e.max_y) max_ys = e.max_y;
+    if (max_xs < 1) max_xs = 1;
+    if (max_ys < 1) max_ys = 1;
+    // The scales keep the picture's shape: x scale / y scale is the pixel
+    // aspect (2 for wide pixels, 1/2 for tall ones) within 2%, the largest
+    // such pair within the caps. Where none is (wide pixels in a narrow
+    // area), the pair nearest that shape, the larger first.
+    const double want = pixel_aspect_factor();
+    int best_xs = 1, best_ys = 1;
+    double best_off = 0.0;
+    bool best_keeps = false, first = true;
+    for (int ys = 1; ys <= max_ys; ys++) {
+        if (ws.pixel_aspect == PIXEL_TALL && ys > 1 && (ys & 1))
+            continue;
+        for (int xs = 1; xs <= max_xs; xs++) {
+            if (ws.pixel_aspect == PIXEL_WIDE && xs > 1 && (xs & 1))
+                continue;
+            const double off = std::fabs((double)xs / ys / want - 1.0);
+            const bool keeps = off <= 0.02;
+            bool better;
+            if (first || keeps != best_keeps)
+                better = first || keeps;
+            else if (keeps || off == best_off)
+                better = xs * ys > best_xs * best_ys;
+            else
+                better = off < best_off;
+            if (better) {
+                best_xs = xs;
+                best_ys = ys;
+                best_off = off;
+                best_keeps = keeps;
+                first = false;
+            }
+        }
+    }
+    *x_scale = best_xs;
+    *y_scale = best_ys;
 }
 
 void window_toggle_maximize()

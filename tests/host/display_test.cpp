@@ -305,19 +305,26 @@ TEST_F(Geometry, NeverBelowTheVisibleAreaPlusTwo)
     EXPECT_EQ(r.bottom - r.top, 242);   // the visible height + 2
 }
 
+// Whole scales keep the picture's shape: the largest pair within the caps
+// (3 across, 4 down) whose ratio is the pixels' shape within 2%; tall
+// pixels take an even y scale, wide ones an even x scale.
 TEST_F(Geometry, ScalesForAnArea)
 {
     struct Case { int w, h, pixel, xs, ys; } cases[] = {
-        {500, 300, 0, 1, 1}, {1024, 768, 0, 3, 3}, {2000, 2000, 0, 3, 4},
-        {1024, 768, 0x20, 3, 2}, {1024, 768, 0x40, 2, 3}, {10, 10, 0, 1, 1},
+        {500, 300, 0, 1, 1}, {1024, 768, 0, 3, 3}, {2000, 2000, 0, 3, 3}, {10, 10, 0, 1, 1},
+        {1024, 768, 0x20, 1, 2}, {2000, 2000, 0x20, 2, 4}, {1024, 768, 0x40, 2, 1},
+        {2000, 2000, 0x40, 2, 1},
+        // Wide pixels in an area one scale wide: nothing keeps the shape,
+        // the nearest pair is taken.
+        {400, 2000, 0x40, 1, 1},
     };
     for (const Case &c : cases) {
         ws.pixel_aspect = c.pixel;
         WindowRect r = {0, 0, c.w, c.h};
         int xs, ys;
         window_scale_for_area(&r, &xs, &ys);
-        EXPECT_EQ(xs, c.xs) << c.w << "x" << c.h;
-        EXPECT_EQ(ys, c.ys) << c.w << "x" << c.h;
+        EXPECT_EQ(xs, c.xs) << c.w << "x" << c.h << " pixels " << c.pixel;
+        EXPECT_EQ(ys, c.ys) << c.w << "x" << c.h << " pixels " << c.pixel;
     }
     ws.pixel_aspect = 0;
     video_options.effect_row = 4;   // rgb16: at most 2 x 2
@@ -326,6 +333,48 @@ TEST_F(Geometry, ScalesForAnArea)
     window_scale_for_area(&r, &xs, &ys);
     EXPECT_EQ(xs, 2);
     EXPECT_EQ(ys, 2);
+}
+
+// The Twin 16's 320 x 224 picture on common screens: the same scale across
+// and down (it was 3 x 4 on 1920 x 1080 and 1280 x 1024, a squashed
+// 960 x 896).
+TEST_F(Geometry, ScalesOnScreensKeepThePicturesShape)
+{
+    ws.vis_width = 320;
+    ws.vis_height = 224;
+    ws.aspect = 320.0 / 224.0;
+    struct Case { int w, h, scale; } cases[] = {
+        {640, 480, 2},   {800, 600, 2},   {1024, 768, 3},  {1280, 720, 3},
+        {1280, 1024, 3}, {1366, 768, 3},  {1600, 900, 3},  {1920, 1080, 3},
+        {1920, 1200, 3}, {2560, 1440, 3}, {3840, 2160, 3}, {320, 224, 1}, {900, 500, 2},
+        {959, 1080, 2},  {1920, 447, 1},
+    };
+    for (const Case &c : cases) {
+        WindowRect r = {0, 0, c.w, c.h};
+        int xs, ys;
+        window_scale_for_area(&r, &xs, &ys);
+        EXPECT_EQ(xs, c.scale) << c.w << "x" << c.h;
+        EXPECT_EQ(ys, c.scale) << c.w << "x" << c.h;
+        const double shown = 320.0 * xs / (224.0 * ys);
+        EXPECT_NEAR(shown / ws.aspect, 1.0, 0.02) << c.w << "x" << c.h;
+    }
+}
+
+// Maximized without hardware stretching on a 1920 x 1080 work area: 3 x 3
+// (a client area of 962 x 674), not the 3 x 4 of 962 x 898.
+TEST_F(Geometry, MaximizedWholeScalesKeepTheShape)
+{
+    plat_display_headless_reset();
+    plat_display_headless_screen()->desktop = {1920, 1080, 32, 60};
+    plat_display_headless_screen()->current = {1920, 1080, 32, 60};
+    ws.screen_width = ws.screen_height = 0;
+    ws.vis_width = 320;
+    ws.vis_height = 224;
+    ws.aspect = 320.0 / 224.0;
+    ws.rect = {20, 20, 342, 246};
+    window_toggle_maximize();
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 320 * 3 + 2);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 224 * 3 + 2);
 }
 
 TEST_F(Geometry, MaximizeUsesWholeScalesAndRestores)
