@@ -520,6 +520,9 @@ void window_user_sized(const WindowRect &now, int ctrl)
         ws.rect = now;   // moved, or nothing changed
         return;
     }
+    // A window the user sized is no longer maximized: the next maximize
+    // maximizes it again instead of restoring.
+    ws.maximized = 0;
     if (video_options.keepaspect && !ctrl) {
         WindowRect r = now;
         window_constrain_aspect(&r, window_sizing_edge(ws.rect, now));

@@ -377,6 +377,36 @@ TEST_F(Geometry, MaximizedWholeScalesKeepTheShape)
     EXPECT_EQ(ws.rect.bottom - ws.rect.top, 224 * 3 + 2);
 }
 
+// A maximized window the user sized is maximized again by the next
+// maximize (the window manager's button), not put back to the rectangle
+// from before the first one.
+TEST_F(Geometry, MaximizeAfterAUserResizeMaximizes)
+{
+    ws.screen_bpp = 4;   // below 8 bits nothing is aligned
+    ws.exists = 1;
+    ws.rect = {20, 20, 342, 262};
+    window_toggle_maximize();
+    ASSERT_EQ(ws.maximized, 1);
+    const WindowRect maximized = ws.rect;
+    window_user_sized({maximized.left, maximized.top, maximized.left + 500,
+                       maximized.top + 380}, 1);
+    EXPECT_EQ(ws.maximized, 0);
+    const WindowRect sized = ws.rect;
+    window_toggle_maximize();
+    EXPECT_EQ(ws.maximized, 1);
+    EXPECT_EQ(memcmp(&ws.rect, &maximized, sizeof maximized), 0)
+        << ws.rect.left << "," << ws.rect.top << "-" << ws.rect.right << "," << ws.rect.bottom;
+    // The next one gives back the size the user made.
+    window_toggle_maximize();
+    EXPECT_EQ(ws.maximized, 0);
+    EXPECT_EQ(memcmp(&ws.rect, &sized, sizeof sized), 0);
+    // A move alone keeps the window maximized.
+    window_toggle_maximize();
+    window_user_sized({ws.rect.left + 5, ws.rect.top, ws.rect.right + 5, ws.rect.bottom}, 0);
+    EXPECT_EQ(ws.maximized, 1);
+    ws.exists = 0;
+}
+
 TEST_F(Geometry, MaximizeUsesWholeScalesAndRestores)
 {
     ws.rect = {20, 20, 342, 262};
