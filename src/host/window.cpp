@@ -20,9 +20,11 @@
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
+#include "platform/plat.h"
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
 #include "platform/plat_quit.h"
+#include "ui/uidraw.h"
 #include "zyla.h"
 
 namespace {
@@ -37,9 +39,14 @@ void start_values()
 {
     UINT8 *conversion = ws.conversion;
     const INT64 last_pump = ws.last_pump;
+    UINT32 *text_pixels = ws.text_pixels;
+    const int text_width = ws.text_width, text_height = ws.text_height;
     memset(&ws, 0, sizeof ws);
     ws.conversion = conversion;
     ws.last_pump = last_pump;
+    ws.text_pixels = text_pixels;
+    ws.text_width = text_width;
+    ws.text_height = text_height;
     ws.aspect = 4.0 / 3.0;
     ws.pixel_correction = 1.0;
     ws.screen_bpp = 32;
@@ -156,6 +163,9 @@ void window_reset()
 {
     guarded_free(ws.conversion);
     ws.conversion = nullptr;
+    guarded_free(ws.text_pixels);
+    ws.text_pixels = nullptr;
+    ws.text_width = ws.text_height = 0;
     start_values();
 }
 MODULE_RESET(window_reset);
@@ -212,6 +222,7 @@ int window_create()
 
 int window_display_create(int width, int height, int depth, UINT32 attributes, int orientation)
 {
+    window_show_text(nullptr, nullptr);
     ws.shown = 0;
     ws.swap = (orientation & 4) != 0;
     ws.pixel_aspect = (int)(attributes & 0x60);
@@ -268,7 +279,13 @@ void window_draw_video(Bitmap *bitmap, int full)
     if (!bitmap)
         bitmap = ws.last_frame;
     if (!bitmap) {
-        if (ws.exists) {
+        if (ws.exists && ws.text_pixels) {
+            int cw = 0, ch = 0;
+            plat_display()->client_size(&cw, &ch);
+            plat_display()->present(ws.text_pixels, ws.text_width * 4, ws.text_width,
+                                    ws.text_height, 32, (cw - ws.text_width) / 2,
+                                    (ch - ws.text_height) / 2, 1);
+        } else if (ws.exists) {
             static const UINT32 black = 0;
             plat_display()->present(&black, 4, 0, 0, 32, 0, 0, 1);
         }
@@ -335,6 +352,116 @@ void window_draw_gdi(Bitmap *bitmap, int full)
 
     int pw = d->vis_width * xs, ph = d->vis_height * ys;
     plat_display()->present(dst, pitch, pw, ph, depth, (cw - pw) / 2, (ch - ph) / 2, full);
+}
+
+// ---- Text before the game's picture ------------------------------------------
+
+namespace {
+
+// Splits text into lines of at most `columns` characters (0 = unbounded):
+// calls line(begin, length) for each; returns how many there are.
+template <typename Line>
+int text_lines(const char *text, int columns, Line line)
+{
+    int count = 0;
+    while (text && *text) {
+        const char *end = strchr(text, '\n');
+        int length = end ? (int)(end - text) : (int)strlen(text);
+        do {
+            const int part = columns > 0 && length > columns ? columns : length;
+            line(text, part);
+            count++;
+            text += part;
+            length -= part;
+        } while (length > 0);
+        text += *text == '\n';
+    }
+    return count;
+}
+
+// The widest line of text, in characters.
+int text_columns(const char *text)
+{
+    int widest = 0;
+    text_lines(text, 0, [&](const char *, int length) {
+        if (length > widest)
+            widest = length;
+    });
+    return widest;
+}
+
+}  // namespace
+
+void window_show_text(const char *report, const char *prompt)
+{
+    const bool had_text = ws.text_pixels != nullptr;
+    guarded_free(ws.text_pixels);
+    ws.text_pixels = nullptr;
+    ws.text_width = ws.text_height = 0;
+    if (!ws.exists)
+        return;
+    if (!report && !prompt) {
+        if (had_text)
+            window_draw_video(nullptr, 1);
+        return;
+    }
+    enum { GLYPH_W = 6, GLYPH_H = 8 };
+    WindowRect area;
+    window_work_area(&area);
+    const int room_w = rect_width(area) - ws.frame_x, room_h = rect_height(area) - ws.frame_y;
+    int columns = text_columns(report) > text_columns(prompt) ? text_columns(report)
+                                                               : text_columns(prompt);
+    const int lines = text_lines(report, 0, [](const char *, int) {}) +
+                      text_lines(prompt, 0, [](const char *, int) {});
+    // Twice the font's size where the text and a margin of one character
+    // on each side fit, else once, with lines longer than the room wrapped.
+    const int scale = (columns + 2) * GLYPH_W * 2 <= room_w && (lines + 2) * GLYPH_H * 2 <= room_h
+                          ? 2
+                          : 1;
+    const int fit = room_w / (GLYPH_W * scale) - 2;
+    if (fit > 0 && columns > fit)
+        columns = fit;
+    const int rows = text_lines(report, columns, [](const char *, int) {}) +
+                     text_lines(prompt, columns, [](const char *, int) {});
+    const int width = (columns + 2) * GLYPH_W * scale, height = (rows + 2) * GLYPH_H * scale;
+    UINT32 *pixels = (UINT32 *)guarded_calloc((size_t)width * (size_t)height, 4);
+    if (!pixels)
+        return;
+    int row = 1;
+    auto draw = [&](const char *text, int length) {
+        for (int c = 0; c < length; c++) {
+            const UINT8 *glyph = ui_font_data + 8 * (UINT8)text[c];
+            for (int gy = 0; gy < GLYPH_H * scale; gy++)
+                for (int gx = 0; gx < GLYPH_W * scale; gx++)
+                    if (glyph[gy / scale] & (0x80 >> (gx / scale)))
+                        pixels[(size_t)((row * GLYPH_H * scale + gy) * width +
+                                        (c + 1) * GLYPH_W * scale + gx)] = 0xffffff;
+        }
+        row++;
+    };
+    text_lines(report, columns, draw);
+    text_lines(prompt, columns, draw);
+    ws.text_pixels = pixels;
+    ws.text_width = width;
+    ws.text_height = height;
+    // A framed window takes the text's size, centred in the work area; in
+    // full screen the text is centred on the screen.
+    WindowRect r = area;
+    if (ws.windowed) {
+        r = {0, 0, width + ws.frame_x, height + ws.frame_y};
+        centre_in(&r, area);
+    }
+    move_to(r);
+    window_draw_video(nullptr, 1);
+}
+
+void osd_show_prompt(const char *report, const char *prompt)
+{
+    // On a terminal the prompt is read and answered there.
+    if (!report && !prompt)
+        window_show_text(nullptr, nullptr);
+    else if (!plat_stdin_is_terminal())
+        window_show_text(report, prompt);
 }
 
 void message_pump()

@@ -2,8 +2,13 @@
 // headless display showing a frame.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common.h"
@@ -16,6 +21,7 @@
 #include "host/window.h"
 #include "platform/plat_display.h"
 #include "support/zyla_test.h"
+#include "ui/uidraw.h"
 #include "zyla.h"
 
 namespace {
@@ -554,6 +560,99 @@ TEST_F(Geometry, WindowManagersMaximizeTakesWholeScales)
     EXPECT_EQ(ws.maximized, 0);
     EXPECT_EQ(ws.rect.right - ws.rect.left, 322);
     window_display_close();
+}
+
+// The ROM warnings before a game's picture, in a window without a terminal:
+// the report's lines and the prompt in the UI font at twice its size, one
+// character of margin, the window sized to the text and centred in the
+// work area; taken away when the prompt has passed.
+TEST_F(Display, PromptTextIsShownInTheWindow)
+{
+    const char report[] = "785_g14.d8   WRONG CRC\nWARNING: the game\n";
+    const char prompt[] = "Press any key to continue\n";
+    window_show_text(report, prompt);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+    const int width = (25 + 2) * 12, height = (3 + 2) * 16;
+    ASSERT_EQ(f->width, width);
+    ASSERT_EQ(f->height, height);
+    ASSERT_EQ(f->depth, 32);
+    EXPECT_EQ(f->client_width, width);
+    EXPECT_EQ(f->client_height, height);
+    EXPECT_EQ(f->client_x, window_align_x((1024 - width) / 2));
+    EXPECT_EQ(f->client_y, (768 - height) / 2);
+    // Every cell against the font's glyph: white where its bit is set.
+    const char *lines[] = {"785_g14.d8   WRONG CRC", "WARNING: the game",
+                           "Press any key to continue"};
+    int wrong = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const int row = y / 16 - 1, col = x / 12 - 1;
+            bool lit = false;
+            if (row >= 0 && row < 3 && col >= 0 && col < (int)strlen(lines[row])) {
+                const UINT8 bits = ui_font_data[8 * (UINT8)lines[row][col] + (y % 16) / 2];
+                lit = (bits & (0x80 >> ((x % 12) / 2))) != 0;
+            }
+            UINT32 px;
+            memcpy(&px, f->pixels + ((size_t)y * width + x) * 4, 4);
+            wrong += px != (lit ? 0xffffffu : 0u);
+        }
+    EXPECT_EQ(wrong, 0);
+    // An expose shows it again.
+    const int presents = f->presents;
+    plat_display_headless_post(PLAT_EVENT_EXPOSE);
+    message_pump();
+    EXPECT_EQ(f->presents, presents + 1);
+    EXPECT_EQ(f->width, width);
+    window_show_text(nullptr, nullptr);
+    EXPECT_EQ(f->width, 0) << "the text stays after the prompt";
+}
+
+// Lines wider than the work area at twice the font's size take it once;
+// wider still, they wrap.
+TEST_F(Display, PromptTextFitsTheWorkArea)
+{
+    std::string wide(100, 'W'), wider(300, 'W');
+    window_show_text(wide.c_str(), nullptr);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+    EXPECT_EQ(f->width, 102 * 6);
+    EXPECT_EQ(f->height, 3 * 8);
+    window_show_text(wider.c_str(), nullptr);
+    const int columns = 1024 / 6 - 2;
+    EXPECT_EQ(f->width, (columns + 2) * 6);
+    EXPECT_EQ(f->height, (2 + 2) * 8);
+}
+
+// The prompt shows in the window only when standard input is no terminal
+// (a run started from a desktop); at a terminal it is read there.
+TEST_F(Display, PromptGoesToTheWindowOnlyWithoutATerminal)
+{
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    const int terminal = open(ptsname(pty), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const int nothing = open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+
+    ASSERT_EQ(dup2(terminal, 0), 0);
+    osd_show_prompt("WARNING\n", "Press any key to continue\n");
+    EXPECT_EQ(f->presents, 0) << "shown beside a terminal";
+    ASSERT_EQ(dup2(nothing, 0), 0);
+    osd_show_prompt("WARNING\n", "Press any key to continue\n");
+    EXPECT_EQ(f->presents, 1);
+    EXPECT_EQ(f->width, 27 * 12);
+    osd_show_prompt(nullptr, nullptr);
+    EXPECT_EQ(f->width, 0);
+
+    dup2(saved, 0);
+    close(saved);
+    close(nothing);
+    close(terminal);
+    close(pty);
 }
 
 TEST_F(Geometry, DisplayAspectRules)
