@@ -161,6 +161,10 @@ void osd_waiting_screen(int on);
 // One frame's time of waiting outside the hand-off (a prompt's pass that
 // has waited 1/fps seconds); returns nonzero once the run is asked to end.
 int osd_waiting_frame();
+// The ROM warnings prompt: the report and the prompt line while it waits
+// for a key, for a window whose run has no terminal to show them on; both
+// NULL once it has passed.
+void osd_show_prompt(const char *report, const char *prompt);
 
 // Marks a screen-bitmap rectangle (inclusive) for redrawing; nothing while
 // dirty tracking is off.

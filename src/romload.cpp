@@ -570,11 +570,14 @@ static int wait_for_key()
     const RomloadKeys *keys = state.keys;
     if (!keys || !keys->first_new_press || !keys->down)
         return 0;
-    printf("Press any key to continue\n");
+    static const char prompt[] = "Press any key to continue\n";
+    printf("%s", prompt);
     fflush(stdout);  // the report must be seen before the wait
+    osd_show_prompt(state.report, prompt);
     UINT32 code;
     while ((code = keys->first_new_press()) == CODE_NONE || code == KEYCODE_LCONTROL)
         plat_sleep_ms(10);
+    osd_show_prompt(nullptr, nullptr);
     return keys->down(KEYCODE_LCONTROL) && keys->down(KEYCODE_C);
 }
 

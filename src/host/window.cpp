@@ -20,9 +20,11 @@
 #include "host/hostinput.h"
 #include "host/hostopts.h"
 #include "host/throttle.h"
+#include "platform/plat.h"
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
 #include "platform/plat_quit.h"
+#include "ui/uidraw.h"
 #include "zyla.h"
 
 namespace {
@@ -37,9 +39,14 @@ void start_values()
 {
     UINT8 *conversion = ws.conversion;
     const INT64 last_pump = ws.last_pump;
+    UINT32 *text_pixels = ws.text_pixels;
+    const int text_width = ws.text_width, text_height = ws.text_height;
     memset(&ws, 0, sizeof ws);
     ws.conversion = conversion;
     ws.last_pump = last_pump;
+    ws.text_pixels = text_pixels;
+    ws.text_width = text_width;
+    ws.text_height = text_height;
     ws.aspect = 4.0 / 3.0;
     ws.pixel_correction = 1.0;
     ws.screen_bpp = 32;
@@ -156,6 +163,9 @@ void window_reset()
 {
     guarded_free(ws.conversion);
     ws.conversion = nullptr;
+    guarded_free(ws.text_pixels);
+    ws.text_pixels = nullptr;
+    ws.text_width = ws.text_height = 0;
     start_values();
 }
 MODULE_RESET(window_reset);
@@ -212,6 +222,7 @@ int window_create()
 
 int window_display_create(int width, int height, int depth, UINT32 attributes, int orientation)
 {
+    window_show_text(nullptr, nullptr);
     ws.shown = 0;
     ws.swap = (orientation & 4) != 0;
     ws.pixel_aspect = (int)(attributes & 0x60);
@@ -268,7 +279,13 @@ void window_draw_video(Bitmap *bitmap, int full)
     if (!bitmap)
         bitmap = ws.last_frame;
     if (!bitmap) {
-        if (ws.exists) {
+        if (ws.exists && ws.text_pixels) {
+            int cw = 0, ch = 0;
+            plat_display()->client_size(&cw, &ch);
+            plat_display()->present(ws.text_pixels, ws.text_width * 4, ws.text_width,
+                                    ws.text_height, 32, (cw - ws.text_width) / 2,
+                                    (ch - ws.text_height) / 2, 1);
+        } else if (ws.exists) {
             static const UINT32 black = 0;
             plat_display()->present(&black, 4, 0, 0, 32, 0, 0, 1);
         }
@@ -335,6 +352,116 @@ void window_draw_gdi(Bitmap *bitmap, int full)
 
     int pw = d->vis_width * xs, ph = d->vis_height * ys;
     plat_display()->present(dst, pitch, pw, ph, depth, (cw - pw) / 2, (ch - ph) / 2, full);
+}
+
+// ---- Text before the game's picture ------------------------------------------
+
+namespace {
+
+// Splits text into lines of at most `columns` characters (0 = unbounded):
+// calls line(begin, length) for each; returns how many there are.
+template <typename Line>
+int text_lines(const char *text, int columns, Line line)
+{
+    int count = 0;
+    while (text && *text) {
+        const char *end = strchr(text, '\n');
+        int length = end ? (int)(end - text) : (int)strlen(text);
+        do {
+            const int part = columns > 0 && length > columns ? columns : length;
+            line(text, part);
+            count++;
+            text += part;
+            length -= part;
+        } while (length > 0);
+        text += *text == '\n';
+    }
+    return count;
+}
+
+// The widest line of text, in characters.
+int text_columns(const char *text)
+{
+    int widest = 0;
+    text_lines(text, 0, [&](const char *, int length) {
+        if (length > widest)
+            widest = length;
+    });
+    return widest;
+}
+
+}  // namespace
+
+void window_show_text(const char *report, const char *prompt)
+{
+    const bool had_text = ws.text_pixels != nullptr;
+    guarded_free(ws.text_pixels);
+    ws.text_pixels = nullptr;
+    ws.text_width = ws.text_height = 0;
+    if (!ws.exists)
+        return;
+    if (!report && !prompt) {
+        if (had_text)
+            window_draw_video(nullptr, 1);
+        return;
+    }
+    enum { GLYPH_W = 6, GLYPH_H = 8 };
+    WindowRect area;
+    window_work_area(&area);
+    const int room_w = rect_width(area) - ws.frame_x, room_h = rect_height(area) - ws.frame_y;
+    int columns = text_columns(report) > text_columns(prompt) ? text_columns(report)
+                                                               : text_columns(prompt);
+    const int lines = text_lines(report, 0, [](const char *, int) {}) +
+                      text_lines(prompt, 0, [](const char *, int) {});
+    // Twice the font's size where the text and a margin of one character
+    // on each side fit, else once, with lines longer than the room wrapped.
+    const int scale = (columns + 2) * GLYPH_W * 2 <= room_w && (lines + 2) * GLYPH_H * 2 <= room_h
+                          ? 2
+                          : 1;
+    const int fit = room_w / (GLYPH_W * scale) - 2;
+    if (fit > 0 && columns > fit)
+        columns = fit;
+    const int rows = text_lines(report, columns, [](const char *, int) {}) +
+                     text_lines(prompt, columns, [](const char *, int) {});
+    const int width = (columns + 2) * GLYPH_W * scale, height = (rows + 2) * GLYPH_H * scale;
+    UINT32 *pixels = (UINT32 *)guarded_calloc((size_t)width * (size_t)height, 4);
+    if (!pixels)
+        return;
+    int row = 1;
+    auto draw = [&](const char *text, int length) {
+        for (int c = 0; c < length; c++) {
+            const UINT8 *glyph = ui_font_data + 8 * (UINT8)text[c];
+            for (int gy = 0; gy < GLYPH_H * scale; gy++)
+                for (int gx = 0; gx < GLYPH_W * scale; gx++)
+                    if (glyph[gy / scale] & (0x80 >> (gx / scale)))
+                        pixels[(size_t)((row * GLYPH_H * scale + gy) * width +
+                                        (c + 1) * GLYPH_W * scale + gx)] = 0xffffff;
+        }
+        row++;
+    };
+    text_lines(report, columns, draw);
+    text_lines(prompt, columns, draw);
+    ws.text_pixels = pixels;
+    ws.text_width = width;
+    ws.text_height = height;
+    // A framed window takes the text's size, centred in the work area; in
+    // full screen the text is centred on the screen.
+    WindowRect r = area;
+    if (ws.windowed) {
+        r = {0, 0, width + ws.frame_x, height + ws.frame_y};
+        centre_in(&r, area);
+    }
+    move_to(r);
+    window_draw_video(nullptr, 1);
+}
+
+void osd_show_prompt(const char *report, const char *prompt)
+{
+    // On a terminal the prompt is read and answered there.
+    if (!report && !prompt)
+        window_show_text(nullptr, nullptr);
+    else if (!plat_stdin_is_terminal())
+        window_show_text(report, prompt);
 }
 
 void message_pump()
@@ -520,6 +647,9 @@ void window_user_sized(const WindowRect &now, int ctrl)
         ws.rect = now;   // moved, or nothing changed
         return;
     }
+    // A window the user sized is no longer maximized: the next maximize
+    // maximizes it again instead of restoring.
+    ws.maximized = 0;
     if (video_options.keepaspect && !ctrl) {
         WindowRect r = now;
         window_constrain_aspect(&r, window_sizing_edge(ws.rect, now));
@@ -542,19 +672,51 @@ void window_user_sized(const WindowRect &now, int ctrl)
 void window_scale_for_area(const WindowRect *rect, int *x_scale, int *y_scale)
 {
     int vw = ws.vis_width > 0 ? ws.vis_width : 1, vh = ws.vis_height > 0 ? ws.vis_height : 1;
-    int xs = rect_width(*rect) / vw, ys = rect_height(*rect) / vh;
+    int max_xs = rect_width(*rect) / vw, max_ys = rect_height(*rect) / vh;
     const EffectRow &e = effect_table[video_options.effect_row >= 0 &&
                                               video_options.effect_row < EFFECT_COUNT
                                           ? video_options.effect_row
                                           : 0];
-    if (xs > 3) xs = 3;
-    if (ys > 4) ys = 4;
-    if (xs > e.max_x) xs = e.max_x;
-    if (ys > e.max_y) ys = e.max_y;
-    if (ws.pixel_aspect == PIXEL_TALL && ys > 1) ys &= ~1;
-    if (ws.pixel_aspect == PIXEL_WIDE && xs > 1) xs &= ~1;
-    *x_scale = xs < 1 ? 1 : xs;
-    *y_scale = ys < 1 ? 1 : ys;
+    if (max_xs > 3) max_xs = 3;
+    if (max_ys > 4) max_ys = 4;
+    if (max_xs > e.max_x) max_xs = e.max_x;
+    if (max_ys > e.max_y) max_ys = e.max_y;
+    if (max_xs < 1) max_xs = 1;
+    if (max_ys < 1) max_ys = 1;
+    // The scales keep the picture's shape: x scale / y scale is the pixel
+    // aspect (2 for wide pixels, 1/2 for tall ones) within 2%, the largest
+    // such pair within the caps. Where none is (wide pixels in a narrow
+    // area), the pair nearest that shape, the larger first.
+    const double want = pixel_aspect_factor();
+    int best_xs = 1, best_ys = 1;
+    double best_off = 0.0;
+    bool best_keeps = false, first = true;
+    for (int ys = 1; ys <= max_ys; ys++) {
+        if (ws.pixel_aspect == PIXEL_TALL && ys > 1 && (ys & 1))
+            continue;
+        for (int xs = 1; xs <= max_xs; xs++) {
+            if (ws.pixel_aspect == PIXEL_WIDE && xs > 1 && (xs & 1))
+                continue;
+            const double off = std::fabs((double)xs / ys / want - 1.0);
+            const bool keeps = off <= 0.02;
+            bool better;
+            if (first || keeps != best_keeps)
+                better = first || keeps;
+            else if (keeps || off == best_off)
+                better = xs * ys > best_xs * best_ys;
+            else
+                better = off < best_off;
+            if (better) {
+                best_xs = xs;
+                best_ys = ys;
+                best_off = off;
+                best_keeps = keeps;
+                first = false;
+            }
+        }
+    }
+    *x_scale = best_xs;
+    *y_scale = best_ys;
 }
 
 void window_toggle_maximize()

@@ -44,6 +44,12 @@ int window_sizing_edge(const WindowRect &before, const WindowRect &after);
 void window_user_sized(const WindowRect &now, int ctrl);
 void window_toggle_maximize();
 void window_toggle_fullscreen();
+// Shows text in the window before a game's picture (the ROM warnings of a
+// run without a terminal): the report's lines, then the prompt's, white on
+// black in the UI font at twice its size (once where that does not fit the
+// work area, long lines wrapped), the window sized to it and centred. Both
+// NULL take the text away; so does the display's creation for a game.
+void window_show_text(const char *report, const char *prompt);
 // The 16-byte aligned position for a window's left edge.
 int window_align_x(int x);
 
@@ -74,6 +80,10 @@ struct WindowState {
     // message pump.
     UINT8 *conversion;
     INT64 last_pump;
+    // The text shown before a game's picture (guarded block, 32-bit
+    // pixels), NULL when none.
+    UINT32 *text_pixels;
+    int text_width, text_height;
 };
 WindowState *window_state();
 void window_work_area(WindowRect *area);

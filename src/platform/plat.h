@@ -96,6 +96,10 @@ int plat_stat(const char *path, PlatFileStat *st);
 // unbuffered input without echo; the previous mode comes back at exit and
 // when a fatal signal arrives.
 
+// Nonzero when standard input is a terminal (someone may read and type at
+// it); 0 for a pipe, a file or nothing.
+int plat_stdin_is_terminal();
+
 // Nonzero when a key press is waiting to be read.
 int plat_console_key_waiting();
 

@@ -31,6 +31,10 @@ const PlatAudioBackend *plat_audio();
 void plat_audio_use(const PlatAudioBackend *backend);
 
 extern const PlatAudioBackend plat_audio_headless;
+// Plays into the file named by ZYLA_AUDIO_FILE (the program's choice when
+// that is set): every write appended as it comes, the play position kept
+// so that the ring stays three tenths full.
+extern const PlatAudioBackend plat_audio_file;
 
 // ---- Headless back end -------------------------------------------------------
 // Plays `bytes` of the ring: moves the play position and appends what it

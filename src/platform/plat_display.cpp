@@ -1,4 +1,6 @@
 // Choice of the display and audio back ends.
+#include <cstdlib>
+
 #include "platform/plat_audio.h"
 #include "platform/plat_display.h"
 
@@ -41,6 +43,9 @@ const char *plat_display_unreached()
 
 const PlatAudioBackend *plat_audio()
 {
+    const char *file = getenv("ZYLA_AUDIO_FILE");
+    if (!chosen.audio && file && *file)
+        chosen.audio = &plat_audio_file;
     if (!chosen.audio) {
 #if ZYLA_HAVE_SDL2
         // Sound goes with the window: a run without one is headless whole.

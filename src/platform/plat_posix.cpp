@@ -278,6 +278,8 @@ static bool plat_console_ready()
     return posix.console_state == 1;
 }
 
+int plat_stdin_is_terminal() { return isatty(STDIN_FILENO) ? 1 : 0; }
+
 int plat_console_key_waiting()
 {
     if (!plat_console_ready() || !plat_console_foreground())

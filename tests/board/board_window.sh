@@ -2,17 +2,19 @@
 # The whole board in a real window: the zyla program on the test set on a
 # virtual X screen (Xvfb), keys pressed in its window with xdotool (X past
 # the ROM warning, O K past the legal notice, X past the game information),
-# the sound through SDL's disk audio driver into a file, ending through
-# -frames_to_run. The screenshot of the screen must show the test set's
-# picture (placed and stretched as the window has it), the sound file each
-# sound chip's tone.
+# ending through -frames_to_run. The screenshot of the screen must show the
+# test set's picture (placed and stretched as the window has it), and the
+# sound the emulation made each sound chip's tone: it is taken as the
+# program hands it to its sound device, through the device that plays into
+# a file (ZYLA_AUDIO_FILE), so it does not hang on how a real-time device
+# keeps up with a loaded machine. SDL's own device's delivery is tested
+# apart (tests/platform/sdl).
 #   board_window.sh ZYLA BOARD_CHECK ROMPATH
 # Exit 77 = skipped (a tool is missing), never under CI, where it fails.
 set -uo pipefail
 zyla=$1
 check=$2
 rompath=$3
-self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 . "$(dirname "$0")/../support/xvfb.sh"
 xvfb_enter 1280x1024x24 import -- "$@"
@@ -23,9 +25,11 @@ trap '[ $keep = 1 ] || rm -rf "$dir"' EXIT
 cd "$dir"
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out.txt; echo "--- stderr"; sort err.txt | uniq -c | head -20; keep=1; echo "files kept in $dir"; exit 1; }
 
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw"
-# Throttled to 60 frames a second: 400 frames take about 7 seconds.
-"$zyla" gradius2 -rompath "$rompath" -window -nomaximize -frames_to_run 400 >out.txt 2>err.txt </dev/null &
+export ZYLA_AUDIO_FILE="$dir/audio.raw"
+# Throttled to 60 frames a second: 500 frames take about 8 seconds, the
+# start screens' frames among them.
+timeout -s KILL 100 "$zyla" gradius2 -rompath "$rompath" -window -nomaximize -frames_to_run 500 \
+  >out.txt 2>err.txt </dev/null &
 pid=$!
 
 xvfb_wait_window >/dev/null || fail "no window"
@@ -37,14 +41,13 @@ xvfb_press k
 sleep 0.5
 xvfb_press x
 # The scrolling ends 64 frames into the game, the last sound about 2.2 s
-# into it. A screenshot holds the X server up, and with it the program's
-# frames and so its sound (a tone held up plays on a lap of the ring late):
-# the screenshots wait until the sound played so far is past the last tone
-# (4.75 s from the start; the disk driver writes as it plays, 4 bytes a
-# sample), then go on until one shows the picture (a loaded machine may run
+# into it. The sound file grows by 4 bytes a sample as the emulation makes
+# it: the screenshots wait until it is past the last tone (4.75 s from the
+# start), then go on until one shows the picture (a loaded machine may run
 # behind), while the run lasts.
-for _ in $(seq 200); do
+for _ in $(seq 300); do
   [ "$(stat -c %s audio.raw 2>/dev/null || echo 0)" -ge $((44100 * 4 * 52 / 10)) ] && break
+  kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
 shown=0
@@ -68,16 +71,5 @@ done
 [ "$status" = 0 ] || fail "exit status $status"
 
 [ $shown = 1 ] || fail "the window does not show the test set's picture"
-if ! "$check" audio audio.raw 44100; then
-  # SDL's disk driver keeps its time by sleeps, not by the machine's clock:
-  # now and then the program's writer gets a lap of the ring ahead of it
-  # (counted as overflows) and a tone is overwritten before it is played.
-  # Such a run is tried once more; a second failure is the program's.
-  if [ -z "${BOARD_WINDOW_AGAIN:-}" ]; then
-    echo "the sound is not each chip's tone; once more"
-    cd / && rm -rf "$dir"
-    BOARD_WINDOW_AGAIN=1 exec "$self" "$@"
-  fi
-  fail "the sound is not each chip's tone"
-fi
+"$check" audio audio.raw 44100 || fail "the sound is not each chip's tone"
 echo PASS

@@ -2,8 +2,13 @@
 // headless display showing a frame.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common.h"
@@ -16,6 +21,7 @@
 #include "host/window.h"
 #include "platform/plat_display.h"
 #include "support/zyla_test.h"
+#include "ui/uidraw.h"
 #include "zyla.h"
 
 namespace {
@@ -305,19 +311,26 @@ TEST_F(Geometry, NeverBelowTheVisibleAreaPlusTwo)
     EXPECT_EQ(r.bottom - r.top, 242);   // the visible height + 2
 }
 
+// Whole scales keep the picture's shape: the largest pair within the caps
+// (3 across, 4 down) whose ratio is the pixels' shape within 2%; tall
+// pixels take an even y scale, wide ones an even x scale.
 TEST_F(Geometry, ScalesForAnArea)
 {
     struct Case { int w, h, pixel, xs, ys; } cases[] = {
-        {500, 300, 0, 1, 1}, {1024, 768, 0, 3, 3}, {2000, 2000, 0, 3, 4},
-        {1024, 768, 0x20, 3, 2}, {1024, 768, 0x40, 2, 3}, {10, 10, 0, 1, 1},
+        {500, 300, 0, 1, 1}, {1024, 768, 0, 3, 3}, {2000, 2000, 0, 3, 3}, {10, 10, 0, 1, 1},
+        {1024, 768, 0x20, 1, 2}, {2000, 2000, 0x20, 2, 4}, {1024, 768, 0x40, 2, 1},
+        {2000, 2000, 0x40, 2, 1},
+        // Wide pixels in an area one scale wide: nothing keeps the shape,
+        // the nearest pair is taken.
+        {400, 2000, 0x40, 1, 1},
     };
     for (const Case &c : cases) {
         ws.pixel_aspect = c.pixel;
         WindowRect r = {0, 0, c.w, c.h};
         int xs, ys;
         window_scale_for_area(&r, &xs, &ys);
-        EXPECT_EQ(xs, c.xs) << c.w << "x" << c.h;
-        EXPECT_EQ(ys, c.ys) << c.w << "x" << c.h;
+        EXPECT_EQ(xs, c.xs) << c.w << "x" << c.h << " pixels " << c.pixel;
+        EXPECT_EQ(ys, c.ys) << c.w << "x" << c.h << " pixels " << c.pixel;
     }
     ws.pixel_aspect = 0;
     video_options.effect_row = 4;   // rgb16: at most 2 x 2
@@ -326,6 +339,78 @@ TEST_F(Geometry, ScalesForAnArea)
     window_scale_for_area(&r, &xs, &ys);
     EXPECT_EQ(xs, 2);
     EXPECT_EQ(ys, 2);
+}
+
+// The Twin 16's 320 x 224 picture on common screens: the same scale across
+// and down (it was 3 x 4 on 1920 x 1080 and 1280 x 1024, a squashed
+// 960 x 896).
+TEST_F(Geometry, ScalesOnScreensKeepThePicturesShape)
+{
+    ws.vis_width = 320;
+    ws.vis_height = 224;
+    ws.aspect = 320.0 / 224.0;
+    struct Case { int w, h, scale; } cases[] = {
+        {640, 480, 2},   {800, 600, 2},   {1024, 768, 3},  {1280, 720, 3},
+        {1280, 1024, 3}, {1366, 768, 3},  {1600, 900, 3},  {1920, 1080, 3},
+        {1920, 1200, 3}, {2560, 1440, 3}, {3840, 2160, 3}, {320, 224, 1}, {900, 500, 2},
+        {959, 1080, 2},  {1920, 447, 1},
+    };
+    for (const Case &c : cases) {
+        WindowRect r = {0, 0, c.w, c.h};
+        int xs, ys;
+        window_scale_for_area(&r, &xs, &ys);
+        EXPECT_EQ(xs, c.scale) << c.w << "x" << c.h;
+        EXPECT_EQ(ys, c.scale) << c.w << "x" << c.h;
+        const double shown = 320.0 * xs / (224.0 * ys);
+        EXPECT_NEAR(shown / ws.aspect, 1.0, 0.02) << c.w << "x" << c.h;
+    }
+}
+
+// Maximized without hardware stretching on a 1920 x 1080 work area: 3 x 3
+// (a client area of 962 x 674), not the 3 x 4 of 962 x 898.
+TEST_F(Geometry, MaximizedWholeScalesKeepTheShape)
+{
+    plat_display_headless_reset();
+    plat_display_headless_screen()->desktop = {1920, 1080, 32, 60};
+    plat_display_headless_screen()->current = {1920, 1080, 32, 60};
+    ws.screen_width = ws.screen_height = 0;
+    ws.vis_width = 320;
+    ws.vis_height = 224;
+    ws.aspect = 320.0 / 224.0;
+    ws.rect = {20, 20, 342, 246};
+    window_toggle_maximize();
+    EXPECT_EQ(ws.rect.right - ws.rect.left, 320 * 3 + 2);
+    EXPECT_EQ(ws.rect.bottom - ws.rect.top, 224 * 3 + 2);
+}
+
+// A maximized window the user sized is maximized again by the next
+// maximize (the window manager's button), not put back to the rectangle
+// from before the first one.
+TEST_F(Geometry, MaximizeAfterAUserResizeMaximizes)
+{
+    ws.screen_bpp = 4;   // below 8 bits nothing is aligned
+    ws.exists = 1;
+    ws.rect = {20, 20, 342, 262};
+    window_toggle_maximize();
+    ASSERT_EQ(ws.maximized, 1);
+    const WindowRect maximized = ws.rect;
+    window_user_sized({maximized.left, maximized.top, maximized.left + 500,
+                       maximized.top + 380}, 1);
+    EXPECT_EQ(ws.maximized, 0);
+    const WindowRect sized = ws.rect;
+    window_toggle_maximize();
+    EXPECT_EQ(ws.maximized, 1);
+    EXPECT_EQ(memcmp(&ws.rect, &maximized, sizeof maximized), 0)
+        << ws.rect.left << "," << ws.rect.top << "-" << ws.rect.right << "," << ws.rect.bottom;
+    // The next one gives back the size the user made.
+    window_toggle_maximize();
+    EXPECT_EQ(ws.maximized, 0);
+    EXPECT_EQ(memcmp(&ws.rect, &sized, sizeof sized), 0);
+    // A move alone keeps the window maximized.
+    window_toggle_maximize();
+    window_user_sized({ws.rect.left + 5, ws.rect.top, ws.rect.right + 5, ws.rect.bottom}, 0);
+    EXPECT_EQ(ws.maximized, 1);
+    ws.exists = 0;
 }
 
 TEST_F(Geometry, MaximizeUsesWholeScalesAndRestores)
@@ -475,6 +560,99 @@ TEST_F(Geometry, WindowManagersMaximizeTakesWholeScales)
     EXPECT_EQ(ws.maximized, 0);
     EXPECT_EQ(ws.rect.right - ws.rect.left, 322);
     window_display_close();
+}
+
+// The ROM warnings before a game's picture, in a window without a terminal:
+// the report's lines and the prompt in the UI font at twice its size, one
+// character of margin, the window sized to the text and centred in the
+// work area; taken away when the prompt has passed.
+TEST_F(Display, PromptTextIsShownInTheWindow)
+{
+    const char report[] = "785_g14.d8   WRONG CRC\nWARNING: the game\n";
+    const char prompt[] = "Press any key to continue\n";
+    window_show_text(report, prompt);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+    const int width = (25 + 2) * 12, height = (3 + 2) * 16;
+    ASSERT_EQ(f->width, width);
+    ASSERT_EQ(f->height, height);
+    ASSERT_EQ(f->depth, 32);
+    EXPECT_EQ(f->client_width, width);
+    EXPECT_EQ(f->client_height, height);
+    EXPECT_EQ(f->client_x, window_align_x((1024 - width) / 2));
+    EXPECT_EQ(f->client_y, (768 - height) / 2);
+    // Every cell against the font's glyph: white where its bit is set.
+    const char *lines[] = {"785_g14.d8   WRONG CRC", "WARNING: the game",
+                           "Press any key to continue"};
+    int wrong = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const int row = y / 16 - 1, col = x / 12 - 1;
+            bool lit = false;
+            if (row >= 0 && row < 3 && col >= 0 && col < (int)strlen(lines[row])) {
+                const UINT8 bits = ui_font_data[8 * (UINT8)lines[row][col] + (y % 16) / 2];
+                lit = (bits & (0x80 >> ((x % 12) / 2))) != 0;
+            }
+            UINT32 px;
+            memcpy(&px, f->pixels + ((size_t)y * width + x) * 4, 4);
+            wrong += px != (lit ? 0xffffffu : 0u);
+        }
+    EXPECT_EQ(wrong, 0);
+    // An expose shows it again.
+    const int presents = f->presents;
+    plat_display_headless_post(PLAT_EVENT_EXPOSE);
+    message_pump();
+    EXPECT_EQ(f->presents, presents + 1);
+    EXPECT_EQ(f->width, width);
+    window_show_text(nullptr, nullptr);
+    EXPECT_EQ(f->width, 0) << "the text stays after the prompt";
+}
+
+// Lines wider than the work area at twice the font's size take it once;
+// wider still, they wrap.
+TEST_F(Display, PromptTextFitsTheWorkArea)
+{
+    std::string wide(100, 'W'), wider(300, 'W');
+    window_show_text(wide.c_str(), nullptr);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+    EXPECT_EQ(f->width, 102 * 6);
+    EXPECT_EQ(f->height, 3 * 8);
+    window_show_text(wider.c_str(), nullptr);
+    const int columns = 1024 / 6 - 2;
+    EXPECT_EQ(f->width, (columns + 2) * 6);
+    EXPECT_EQ(f->height, (2 + 2) * 8);
+}
+
+// The prompt shows in the window only when standard input is no terminal
+// (a run started from a desktop); at a terminal it is read there.
+TEST_F(Display, PromptGoesToTheWindowOnlyWithoutATerminal)
+{
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    const int terminal = open(ptsname(pty), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const int nothing = open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    const PlatHeadlessFrame *f = plat_display_headless_frame();
+
+    ASSERT_EQ(dup2(terminal, 0), 0);
+    osd_show_prompt("WARNING\n", "Press any key to continue\n");
+    EXPECT_EQ(f->presents, 0) << "shown beside a terminal";
+    ASSERT_EQ(dup2(nothing, 0), 0);
+    osd_show_prompt("WARNING\n", "Press any key to continue\n");
+    EXPECT_EQ(f->presents, 1);
+    EXPECT_EQ(f->width, 27 * 12);
+    osd_show_prompt(nullptr, nullptr);
+    EXPECT_EQ(f->width, 0);
+
+    dup2(saved, 0);
+    close(saved);
+    close(nothing);
+    close(terminal);
+    close(pty);
 }
 
 TEST_F(Geometry, DisplayAspectRules)

@@ -3,9 +3,10 @@
 # to full screen and back gives the window its frame (_NET_FRAME_EXTENTS),
 # size and place again; a maximized window stays maximized inside the work
 # area; a full-screen start comes back as a normal framed window; the window
-# manager's own maximize gives whole scales with the picture centred.
+# manager's own maximize gives whole scales with the picture centred; a
+# maximized window the user sized is maximized again by it.
 #   window_wm_xvfb.sh ZYLA CASE
-# Cases: plain, maximized, fullstart, wmmax. Exit 77 = skipped (a tool is
+# Cases: plain, maximized, fullstart, wmmax, resized. Exit 77 = skipped (a tool is
 # missing), never under CI, where it fails.
 set -uo pipefail
 zyla=$1
@@ -130,6 +131,24 @@ wmmax)
   [ $((bw % 320)) -eq 0 ] && [ $((bh % 224)) -eq 0 ] || fail "picture ${bw}x${bh} not at whole scales"
   near "$bx" $(((w2 - bw) / 2)) 1 || fail "picture not centred across"
   near "$by" $(((h2 - bh) / 2)) 1 || fail "picture not centred down"
+  ;;
+resized)
+  # Maximized at the start (stretched, as large as the work area holds at
+  # the picture's shape), sized by the user, then the window manager's
+  # maximize: maximized again, not put back to the window from before the
+  # start's maximize.
+  start -window
+  start_screens
+  read -r l r t b w0 h0 x y <<<"$(state)"
+  xdotool windowsize "$(xvfb_window)" 640 480
+  sleep 1.5
+  read -r l r t b w1 h1 x y <<<"$(state)"
+  wmctrl -i -r "$(xvfb_window)" -b add,maximized_vert,maximized_horz
+  sleep 1.5
+  read -r l r t b w2 h2 x y <<<"$(state)"
+  echo "maximized ${w0}x${h0}; sized ${w1}x${h1}; maximized again ${w2}x${h2}"
+  [ "$w1" -lt "$w0" ] || fail "the user's size was not taken"
+  [ "$w2" -eq "$w0" ] && [ "$h2" -eq "$h0" ] || fail "not maximized again"
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
