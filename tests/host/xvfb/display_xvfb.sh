@@ -16,7 +16,7 @@ xvfb_enter 1280x800x24 convert import python3 -- "$@"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-python3 "$here/make_roms.py" roms
+/usr/bin/python3 "$here/make_roms.py" roms
 
 fail() { echo "FAIL: $*"; cat err.txt; exit 1; }
 

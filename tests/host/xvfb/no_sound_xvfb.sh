@@ -19,7 +19,7 @@ xvfb_enter 800x600x24 python3 -- "$@"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-python3 "$here/make_roms.py" roms
+/usr/bin/python3 "$here/make_roms.py" roms
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; head -c 4000 out.txt; echo "--- stderr"; head -c 4000 err.txt; exit 1; }
 

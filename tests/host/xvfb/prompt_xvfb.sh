@@ -48,7 +48,7 @@ sleep 1
 
 # What standard output shows after the last loading line: the report and
 # the prompt, the text the window must show.
-python3 -c 'import sys; print(open(sys.argv[1], newline="").read().split("\r")[-1], end="")' out.txt >text.txt
+/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], newline="").read().split("\r")[-1], end="")' out.txt >text.txt
 "$text_image" <text.txt >expected.ppm || fail "no expected picture"
 read -r tw th <<<"$(convert expected.ppm -format '%w %h' info:)"
 geo=$(xdotool getwindowgeometry "$w")

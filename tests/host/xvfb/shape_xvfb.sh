@@ -29,7 +29,7 @@ wm=
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$dir"' EXIT
 cd "$dir"
-python3 "$here/make_roms.py" roms
+/usr/bin/python3 "$here/make_roms.py" roms
 fail() { echo "FAIL: $*"; cat err.txt; exit 1; }
 near() { [ $(( $1 - $2 )) -le $3 ] && [ $(( $2 - $1 )) -le $3 ]; }
 

@@ -20,7 +20,7 @@ dir=$(mktemp -d)
 wm=
 trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$dir"' EXIT
 cd "$dir"
-python3 "$here/make_roms.py" roms
+/usr/bin/python3 "$here/make_roms.py" roms
 
 fail() { echo "FAIL: $*"; cat err.txt; stop; exit 1; }
 
