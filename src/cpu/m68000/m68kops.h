@@ -5,8 +5,11 @@
 // Adding an instruction family
 // ----------------------------
 // 1. Write the handler bodies in the family's own header, m68k_ops_<family>.h,
-//    and include it in m68kloop.cpp (with its row set in the loop's list,
-//    M68K_FAMILY_SETS). A body takes the hot state, M68kHot &h, and returns
+//    give it its unit, m68k_ops_<family>.cpp (the header alone: it defines
+//    the row set and the jump table's handlers), and include it in
+//    m68kloop.cpp (with its row set in the loop's list, M68K_FAMILY_SETS),
+//    which runs the bodies of the rows in m68kloop_hot.h inline. A body
+//    takes the hot state, M68kHot &h, and returns
 //    nothing; it is a template over size (1, 2, 4), effective-address mode
 //    (M68kEa) and, where it has one, the condition, and it reads its
 //    register fields from IR (m68k_ir_ry(h) = bits 0-2, m68k_ir_rx(h) =
@@ -744,13 +747,22 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 
 // Defines the row set of a family: M68K_ROW_SET(add, rows..., M68K_ROWS_END);
 // (generated sets: M68K_GENERATED_ROW_SET in m68krows.h). The set is
-// reached through the pointer m68k_rows_<family>.
+// reached through the pointer m68k_rows_<family>, defined by the family's
+// own unit (m68k_ops_<family>.cpp); the execute loop's unit, which includes
+// every family header for the bodies it runs inline, defines
+// M68K_ROWS_ELSEWHERE and sees the rows only as constants.
+#ifdef M68K_ROWS_ELSEWHERE
+#define M68K_ROW_SET_POINTER(family, rows) static_assert(true)
+#else
+#define M68K_ROW_SET_POINTER(family, rows)                                   \
+    extern const M68kOpcodeEntry *const m68k_rows_##family;                \
+    const M68kOpcodeEntry *const m68k_rows_##family = rows
+#endif
 #define M68K_ROW_SET(family, ...)                                            \
     namespace {                                                              \
     constexpr M68kOpcodeEntry m68k_generated_##family[] = {__VA_ARGS__};     \
     }                                                                        \
-    extern const M68kOpcodeEntry *const m68k_rows_##family;                \
-    const M68kOpcodeEntry *const m68k_rows_##family = m68k_generated_##family
+    M68K_ROW_SET_POINTER(family, m68k_generated_##family)
 
 // A row of a handler (m68k_handler) or of a body (m68k_body: its handler
 // is made from it, and the execute loop runs the body inline).

@@ -1,8 +1,8 @@
 // 68000 core: the opcode handler table and the jump-table builder.
 //
 // The table is the concatenation of the families' row sets below, each
-// kept in its own header (m68k_ops_<family>.h, all included by the execute
-// loop's unit, m68kloop.cpp); the builder puts all rows
+// kept in its own header (m68k_ops_<family>.h) and defined by its own unit
+// (m68k_ops_<family>.cpp); the builder puts all rows
 // in mask-group order (stable, so within a group the family order below
 // and each family's own row order hold) and expands them into the jump
 // table and the three per-model cycle tables. A new family adds its line
@@ -95,12 +95,14 @@ namespace {
 struct alignas(PLAT_LARGE_PAGE) M68kDispatchTables {
     m68k_handler jump[0x10000];
     UINT8 cycles[3][0x10000];
+    void *loop_targets[0x10000];
 };
 M68kDispatchTables m68k_dispatch_tables;
 } // namespace
 
 m68k_handler (&m68k_jump_table)[0x10000] = m68k_dispatch_tables.jump;
 UINT8 (&m68k_cycle_tables)[3][0x10000] = m68k_dispatch_tables.cycles;
+void *(&m68k_loop_targets)[0x10000] = m68k_dispatch_tables.loop_targets;
 bool m68k_tables_built;
 const M68kOpcodeEntry *m68k_opcode_table;
 int m68k_opcode_table_rows;
