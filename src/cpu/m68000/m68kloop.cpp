@@ -49,6 +49,7 @@
 #include "platform/plat.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -155,11 +156,45 @@ constexpr auto m68k_loop_rows = m68k_body_rows<m68k_loop_body_count>(M68K_FAMILY
 constexpr int M68K_LOOP_CASES = 512;
 static_assert(m68k_loop_body_count < M68K_LOOP_CASES, "more bodies than loop cases");
 
-// The loop's case of each opcode (0 the jump table's call), and the serial
-// of its last change: the loop turns the cases into m68k_loop_targets when
-// it sees a new one.
+// The loop's case of each opcode (0 the jump table's call), and each case's
+// cycles by model (m68k_cycle_tables' columns): a case charges a constant,
+// so an opcode whose table cycles differ from its case's in any column is
+// the table's call. The rows of shifts and rotates by an immediate count
+// (whose cycles the builder sets by the count) charge the table's byte.
 UINT16 m68k_loop_case_of[0x10000];
-UINT32 m68k_loop_cases_serial = 1;
+UINT8 m68k_loop_case_cycles[3][M68K_LOOP_CASES];
+
+constexpr bool m68k_loop_table_cycles(const M68kLoopRow &l)
+{
+    return l.mask == 0xF1F8 && (l.match & 0xF020) == 0xE000;
+}
+
+// What the running loop reads: the case address of every opcode (in
+// m68k_loop_targets) and the cycles of every case for the model whose
+// cycle table they were filled for. The loop hands over its case addresses
+// at its first run; until then nothing is filled.
+void *const *m68k_loop_case_address;
+UINT8 m68k_loop_cycles[M68K_LOOP_CASES];
+const UINT8 *m68k_loop_cycles_for;
+
+void m68k_loop_fill_targets()
+{
+    for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_loop_case_address[m68k_loop_case_of[op]];
+}
+
+// The cases' cycles for the model of cycle table t; a table that is none of
+// m68k_cycle_tables sends every opcode to the table's call.
+void m68k_loop_fill_cycles(const UINT8 *t)
+{
+    m68k_loop_cycles_for = t;
+    for (int m = 0; m < 3; m++)
+        if (t == m68k_cycle_tables[m]) {
+            std::memcpy(m68k_loop_cycles, m68k_loop_case_cycles[m], sizeof m68k_loop_cycles);
+            m68k_loop_fill_targets();
+            return;
+        }
+    for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_loop_case_address[0];
+}
 
 template <int N> M68K_ALWAYS_INLINE void m68k_loop_case(M68kHot &h)
 {
@@ -167,6 +202,15 @@ template <int N> M68K_ALWAYS_INLINE void m68k_loop_case(M68kHot &h)
         m68k_loop_rows[N - 1].body(h);
     else
         __builtin_unreachable();
+}
+
+// The charge of case N after its body.
+template <int N> M68K_ALWAYS_INLINE void m68k_loop_charge(M68kHot &h, UINT32 ir)
+{
+    if constexpr (N == 0 || (N <= (int)m68k_loop_body_count && m68k_loop_table_cycles(m68k_loop_rows[N - 1])))
+        h.cycles -= (INT32)m68k_regs().cycle_table[ir];
+    else
+        h.cycles -= (INT32)m68k_loop_cycles[N];
 }
 
 } // namespace
@@ -179,11 +223,21 @@ void m68k_build_loop_cases()
         const M68kOpcodeEntry &row = m68k_row_sets[l.family].rows[l.index];
         if (row.mask == l.mask && row.match == l.match) case_of[row.handler] = (UINT16)(i + 1);
     }
+    bool seen[M68K_LOOP_CASES] = {};
     for (UINT32 op = 0; op < 0x10000; op++) {
         auto c = case_of.find(m68k_jump_table[op]);
-        m68k_loop_case_of[op] = c == case_of.end() ? 0 : c->second;
+        UINT16 n = c == case_of.end() ? 0 : c->second;
+        if (n && !m68k_loop_table_cycles(m68k_loop_rows[n - 1])) {
+            if (!seen[n]) {
+                seen[n] = true;
+                for (int m = 0; m < 3; m++) m68k_loop_case_cycles[m][n] = m68k_cycle_tables[m][op];
+            }
+            for (int m = 0; m < 3; m++)
+                if (m68k_cycle_tables[m][op] != m68k_loop_case_cycles[m][n]) n = 0;
+        }
+        m68k_loop_case_of[op] = n;
     }
-    m68k_loop_cases_serial++;
+    if (m68k_loop_case_address) m68k_loop_fill_cycles(m68k_regs().cycle_table);
 }
 
 // The loop's cases by binary number (0b...: the labels' names are pasted
@@ -205,12 +259,10 @@ void m68k_build_loop_cases()
 // dispatch, from a jump of the case's own (the processor predicts each
 // case's successor apart).
 #define M68K_NEXT                                      \
-    h.cycles -= (INT32)cycles;                         \
     if (h.cycles <= 0) [[unlikely]]                    \
         goto slice_end;                                \
     ir = m68k_fetch_opcode(h);                         \
-    cycles = cycle_table[ir];                          \
-    goto *targets[ir];
+    goto *m68k_loop_targets[ir];
 
 #define M68K_CASE(n)                                   \
     m68k_case_##n:                                     \
@@ -221,6 +273,7 @@ void m68k_build_loop_cases()
     } else {                                           \
         m68k_loop_case<n>(h);                          \
     }                                                  \
+    m68k_loop_charge<n>(h, ir);                        \
     M68K_NEXT
 
 // (Global common-subexpression elimination only slows a loop of computed
@@ -239,24 +292,20 @@ M68K_LOOP_NO_GCSE int m68k_run_cycles(int budget)
         return budget;
     }
     static void *const m68k_case_address[M68K_LOOP_CASES] = {M68K_LOOP_ALL_CASES(M68K_CASE_ADDRESS)};
-    static UINT32 targets_serial;
-    if (targets_serial != m68k_loop_cases_serial) [[unlikely]] {
-        for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_case_address[m68k_loop_case_of[op]];
-        targets_serial = m68k_loop_cases_serial;
+    if (r.cycle_table != m68k_loop_cycles_for) [[unlikely]] {
+        m68k_loop_case_address = m68k_case_address;
+        m68k_loop_fill_cycles(r.cycle_table);
     }
     m68k_slice_budget = budget;
     m68k_remaining_cycles = budget - (INT32)r.int_cycles;
     r.int_cycles = 0;
     m68k_slice_open();
-    // The opcode's table cycles are looked up as it is fetched and charged
-    // after it: no handler changes IR or the model's cycle table.
-    const UINT8 *cycle_table = r.cycle_table;
-    void *const *targets = m68k_loop_targets;
+    // Each case charges its opcode's cycles after it: no handler changes IR
+    // or the model's cycle table.
     M68kHot h;
     m68k_hot_fill(h);
     UINT32 ir = m68k_fetch_opcode(h);
-    UINT32 cycles = cycle_table[ir];
-    goto *targets[ir];
+    goto *m68k_loop_targets[ir];
     M68K_LOOP_ALL_CASES(M68K_CASE)
 slice_end:
     m68k_hot_spill(h);
