@@ -49,7 +49,6 @@
 #include "platform/plat.h"
 
 #include <array>
-#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -174,7 +173,7 @@ constexpr bool m68k_loop_table_cycles(const M68kLoopRow &l)
 // cycle table they were filled for. The loop hands over its case addresses
 // at its first run; until then nothing is filled.
 void *const *m68k_loop_case_address;
-UINT8 m68k_loop_cycles[M68K_LOOP_CASES];
+INT32 m68k_loop_cycles[M68K_LOOP_CASES];
 const UINT8 *m68k_loop_cycles_for;
 
 void m68k_loop_fill_targets()
@@ -189,7 +188,7 @@ void m68k_loop_fill_cycles(const UINT8 *t)
     m68k_loop_cycles_for = t;
     for (int m = 0; m < 3; m++)
         if (t == m68k_cycle_tables[m]) {
-            std::memcpy(m68k_loop_cycles, m68k_loop_case_cycles[m], sizeof m68k_loop_cycles);
+            for (int n = 0; n < M68K_LOOP_CASES; n++) m68k_loop_cycles[n] = m68k_loop_case_cycles[m][n];
             m68k_loop_fill_targets();
             return;
         }
@@ -210,7 +209,7 @@ template <int N> M68K_ALWAYS_INLINE void m68k_loop_charge(M68kHot &h, UINT32 ir)
     if constexpr (N == 0 || (N <= (int)m68k_loop_body_count && m68k_loop_table_cycles(m68k_loop_rows[N - 1])))
         h.cycles -= (INT32)m68k_regs().cycle_table[ir];
     else
-        h.cycles -= (INT32)m68k_loop_cycles[N];
+        h.cycles -= m68k_loop_cycles[N];
 }
 
 } // namespace
