@@ -275,14 +275,7 @@ void m68k_build_loop_cases()
     m68k_loop_charge<n>(h, ir);                        \
     M68K_NEXT
 
-// (Global common-subexpression elimination only slows a loop of computed
-// jumps down, and its unit's compile; clang has no such switch.)
-#if defined(__clang__)
-#define M68K_LOOP_NO_GCSE
-#else
-#define M68K_LOOP_NO_GCSE __attribute__((optimize("no-gcse")))
-#endif
-M68K_LOOP_NO_GCSE int m68k_run_cycles(int budget)
+int m68k_run_cycles(int budget)
 {
     M68kRegisterFile &r = m68k_regs();
     if (r.stop_bits) {
