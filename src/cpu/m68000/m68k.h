@@ -214,11 +214,11 @@ struct M68kRowSet {
 extern const M68kRowSet m68k_row_sets[];       // ends with a null name
 extern const M68kOpcodeEntry *m68k_opcode_table;   // all rows, group order
 extern int m68k_opcode_table_rows;
-// The jump table, the cycle tables and the execute loop's case address of
-// every opcode (filled by the loop) share one large page (m68ktable.cpp).
+// The jump table and the cycle tables share one large page (m68ktable.cpp).
 extern m68k_handler (&m68k_jump_table)[0x10000];
 extern UINT8 (&m68k_cycle_tables)[3][0x10000];
-extern void *(&m68k_loop_targets)[0x10000];
+// The execute loop's case address of every opcode (m68kloop.cpp).
+extern void *m68k_loop_targets[0x10000];
 extern bool m68k_tables_built;
 
 void m68k_build_jump_table();

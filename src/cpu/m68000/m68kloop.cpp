@@ -173,11 +173,16 @@ constexpr bool m68k_loop_table_cycles(const M68kLoopRow &l)
 // cycle table they were filled for. The loop hands over its case addresses
 // at its first run; until then nothing is filled.
 void *const *m68k_loop_case_address;
+bool m68k_loop_targets_advised;
 INT32 m68k_loop_cycles[M68K_LOOP_CASES];
 const UINT8 *m68k_loop_cycles_for;
 
 void m68k_loop_fill_targets()
 {
+    if (!m68k_loop_targets_advised) {
+        plat_page_advise_large(m68k_loop_targets, sizeof m68k_loop_targets);
+        m68k_loop_targets_advised = true;
+    }
     for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_loop_case_address[m68k_loop_case_of[op]];
 }
 
@@ -213,6 +218,10 @@ template <int N> M68K_ALWAYS_INLINE void m68k_loop_charge(M68kHot &h, UINT32 ir)
 }
 
 } // namespace
+
+// Read once per instruction at opcodes all over it: on a large page of its
+// own where the system offers it.
+alignas(PLAT_LARGE_PAGE) void *m68k_loop_targets[0x10000];
 
 void m68k_build_loop_cases()
 {

@@ -95,14 +95,12 @@ namespace {
 struct alignas(PLAT_LARGE_PAGE) M68kDispatchTables {
     m68k_handler jump[0x10000];
     UINT8 cycles[3][0x10000];
-    void *loop_targets[0x10000];
 };
 M68kDispatchTables m68k_dispatch_tables;
 } // namespace
 
 m68k_handler (&m68k_jump_table)[0x10000] = m68k_dispatch_tables.jump;
 UINT8 (&m68k_cycle_tables)[3][0x10000] = m68k_dispatch_tables.cycles;
-void *(&m68k_loop_targets)[0x10000] = m68k_dispatch_tables.loop_targets;
 bool m68k_tables_built;
 const M68kOpcodeEntry *m68k_opcode_table;
 int m68k_opcode_table_rows;
