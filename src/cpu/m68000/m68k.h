@@ -225,6 +225,6 @@ void m68k_build_jump_table();
 // The same from other row sets (the table's tests build small ones).
 void m68k_build_jump_table_from(const M68kRowSet *sets);
 void m68k_core_init();
-// Brings the execute loop's opcode cases in step with the jump table (after
-// the table is built or changed by hand).
+// Brings the execute loop's opcode cases in step with the jump table and the
+// cycle tables (after they are built or changed by hand).
 void m68k_build_loop_cases();

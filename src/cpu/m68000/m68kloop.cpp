@@ -1,10 +1,11 @@
 // 68000 core: the execute loop. The bodies of the rows the test programs
 // run most (m68kloop_hot.h) are in this unit, so that the loop runs them
-// inline: PC, the flag words, IR and the cycle count stay in locals for the
-// whole slice (M68kHot, m68kops.h), written back only around what runs
-// outside the bodies. Every other opcode, and one whose handler was set in
-// the table by hand, is the jump table's call. The loop dispatches through a
-// table of case addresses per opcode, filled from the jump table.
+// inline: PC, the flag words, IR, PREF_ADDR and the cycle count stay in
+// locals for the whole slice (M68kHot, m68kops.h), written back only around
+// what runs outside the bodies. Every other opcode, and one whose handler or
+// cycles were set in the tables by hand, is the jump table's call. The loop
+// dispatches through one table of case addresses per opcode, filled from
+// the jump table, and each case charges its row's cycles.
 //
 // The families' row sets and handlers are compiled in their own units
 // (m68k_ops_<family>.cpp); here the headers only lend the bodies.
