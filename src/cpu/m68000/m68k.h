@@ -217,12 +217,14 @@ extern int m68k_opcode_table_rows;
 // The jump table and the cycle tables share one large page (m68ktable.cpp).
 extern m68k_handler (&m68k_jump_table)[0x10000];
 extern UINT8 (&m68k_cycle_tables)[3][0x10000];
+// The execute loop's case address of every opcode (m68kloop.cpp).
+extern void *m68k_loop_targets[0x10000];
 extern bool m68k_tables_built;
 
 void m68k_build_jump_table();
 // The same from other row sets (the table's tests build small ones).
 void m68k_build_jump_table_from(const M68kRowSet *sets);
 void m68k_core_init();
-// Brings the execute loop's opcode cases in step with the jump table (after
-// the table is built or changed by hand).
+// Brings the execute loop's opcode cases in step with the jump table and the
+// cycle tables (after they are built or changed by hand).
 void m68k_build_loop_cases();

@@ -204,7 +204,8 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 // in *p when the write can be stored there straight away (in place, and
 // clear of the lazily kept prefetch); false when the whole adapter write
 // must run instead. Lets a handler end on one cold call that does the rest.
-template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT8 **p)
+// pref_addr is PREF_ADDR as the running body holds it.
+template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT8 **p, UINT32 pref_addr)
 {
     bool placed;
     if constexpr (S == 1) placed = m68k_place<UINT8, MEM_DIR_WRITE>(a, p);
@@ -212,7 +213,7 @@ template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT
     else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, p);
     if (!placed) [[unlikely]]
         return false;
-    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs().pref_addr;
+    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + pref_addr;
     return reinterpret_cast<uintptr_t>(*p) + (S - 1) - q >= 3 + S;
 }
 

@@ -1,11 +1,15 @@
-// 68000 core: the execute loop. Every family's handler bodies are in this
-// unit (m68k_ops_<family>.h), so that the loop runs them inline: PC, the
-// flag words, IR and the cycle count stay in locals for the whole slice
-// (M68kHot, m68kops.h), written back only around what runs outside the
-// bodies. The loop dispatches through a table of case addresses on a case
-// number per opcode, taken from the same rows as the jump table; an opcode whose
-// handler has no body in the rows (or that was set in the table by hand)
-// is the table's call.
+// 68000 core: the execute loop. The bodies of the rows the test programs
+// run most (m68kloop_hot.h) are in this unit, so that the loop runs them
+// inline: PC, the flag words, IR, PREF_ADDR and the cycle count stay in
+// locals for the whole slice (M68kHot, m68kops.h), written back only around
+// what runs outside the bodies. Every other opcode, and one whose handler or
+// cycles were set in the tables by hand, is the jump table's call. The loop
+// dispatches through one table of case addresses per opcode, filled from
+// the jump table, and each case charges its row's cycles.
+//
+// The families' row sets and handlers are compiled in their own units
+// (m68k_ops_<family>.cpp); here the headers only lend the bodies.
+#define M68K_ROWS_ELSEWHERE
 #include "cpu/m68000/m68k_ops_abcd_addx.h"
 #include "cpu/m68000/m68k_ops_add.h"
 #include "cpu/m68000/m68k_ops_and.h"
@@ -42,39 +46,46 @@
 #include "cpu/m68000/m68k_ops_suba_subx.h"
 #include "cpu/m68000/m68k_ops_tst_tas.h"
 
+#include "cpu/m68000/m68kloop_hot.h"
+#include "platform/plat.h"
+
 #include <array>
 #include <unordered_map>
 
 namespace {
 
-// The rows with a body, in the order of the families above (the loop's
-// cases are 1 + their index here).
-// Whether the loop runs a row's body inline: every row with a body. Each
-// inline body costs the loop's unit compile time and memory; the sanitizer
-// builds, whose compile of the unit would take many times as long and far
-// more memory, inline only the rows whose operands are registers (the
-// others take the table's call).
+// How many of the hot rows the loop runs inline. Each inline body costs the
+// unit compile time and memory; the sanitizer builds, whose compile of a
+// body takes many times as long, run fewer inline (the rest take the
+// table's call: the same handlers' code, one call away).
 #if defined(__SANITIZE_ADDRESS__)
-#define M68K_LOOP_ALL_BODIES 0
+#define M68K_LOOP_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define M68K_LOOP_ALL_BODIES 0
+#define M68K_LOOP_SANITIZED 1
 #endif
 #endif
-#ifndef M68K_LOOP_ALL_BODIES
-#define M68K_LOOP_ALL_BODIES 1
+#ifndef M68K_LOOP_SANITIZED
+#define M68K_LOOP_SANITIZED 0
 #endif
+constexpr std::size_t m68k_loop_inline_rows = M68K_LOOP_SANITIZED ? M68K_HOT_ROWS_SANITIZED : std::size(m68k_hot_rows);
 
 constexpr bool m68k_row_inline(const M68kOpcodeEntry &row)
 {
     if (!row.has_body) return false;
-    if (M68K_LOOP_ALL_BODIES) return true;
-    if ((row.mask & 0x38) == 0x38 && ((row.match >> 3) & 7) >= 2) return false;
-    if ((row.mask & 0x3F) == 0x3F) return false;
-    bool move = (row.match & 0xC000) == 0 && (row.match & 0x3000) != 0;
-    if (move && ((row.match >> 6) & 7) >= 2) return false;
-    return true;
+    for (std::size_t i = 0; i < m68k_loop_inline_rows; i++)
+        if (m68k_hot_rows[i].mask == row.mask && m68k_hot_rows[i].match == row.match) return true;
+    return false;
 }
+
+// An inline row: its body, and where its handler is (family set and row)
+// in m68k_row_sets, so that the loop can tell its opcodes in the jump table.
+struct M68kLoopRow {
+    m68k_body body;
+    UINT32 mask, match;
+    UINT16 family, index;
+};
+
 template <class... Sets> constexpr std::size_t m68k_body_row_count(const Sets *...sets)
 {
     std::size_t n = 0;
@@ -86,18 +97,22 @@ template <class... Sets> constexpr std::size_t m68k_body_row_count(const Sets *.
     return n;
 }
 
-template <std::size_t N, class... Sets> constexpr std::array<M68kOpcodeEntry, N> m68k_body_rows(const Sets *...sets)
+template <std::size_t N, class... Sets> constexpr std::array<M68kLoopRow, N> m68k_body_rows(const Sets *...sets)
 {
-    std::array<M68kOpcodeEntry, N> out{};
+    std::array<M68kLoopRow, N> out{};
     std::size_t i = 0;
-    auto put = [&](const M68kOpcodeEntry *row) {
-        for (; row->mask; row++)
-            if (m68k_row_inline(*row)) out[i++] = *row;
+    UINT16 family = 0;
+    auto put = [&](const M68kOpcodeEntry *rows) {
+        for (const M68kOpcodeEntry *row = rows; row->mask; row++)
+            if (m68k_row_inline(*row))
+                out[i++] = {row->body, row->mask, row->match, family, (UINT16)(row - rows)};
+        family++;
     };
     (put(sets), ...);
     return out;
 }
 
+// The family sets in the order of m68k_row_sets (m68ktable.cpp).
 #define M68K_FAMILY_SETS \
     &m68k_generated_control[0], \
     &m68k_generated_abcd_addx[0], \
@@ -138,38 +153,104 @@ template <std::size_t N, class... Sets> constexpr std::array<M68kOpcodeEntry, N>
 constexpr std::size_t m68k_loop_body_count = m68k_body_row_count(M68K_FAMILY_SETS);
 constexpr auto m68k_loop_rows = m68k_body_rows<m68k_loop_body_count>(M68K_FAMILY_SETS);
 
-constexpr int M68K_LOOP_CASES = M68K_LOOP_ALL_BODIES ? 2048 : 512;
+constexpr int M68K_LOOP_CASES = 512;
 static_assert(m68k_loop_body_count < M68K_LOOP_CASES, "more bodies than loop cases");
 
-// The loop's case of each opcode: 0 the jump table's call.
+// The loop's case of each opcode (0 the jump table's call), and each case's
+// cycles by model (m68k_cycle_tables' columns): a case charges a constant,
+// so an opcode whose table cycles differ from its case's in any column is
+// the table's call. The rows of shifts and rotates by an immediate count
+// (whose cycles the builder sets by the count) charge the table's byte.
 UINT16 m68k_loop_case_of[0x10000];
+UINT8 m68k_loop_case_cycles[3][M68K_LOOP_CASES];
 
-template <m68k_body B> M68K_ALWAYS_INLINE void m68k_run_body(M68kHot &h) { B(h); }
+constexpr bool m68k_loop_table_cycles(const M68kLoopRow &l)
+{
+    return l.mask == 0xF1F8 && (l.match & 0xF020) == 0xE000;
+}
+
+// What the running loop reads: the case address of every opcode (in
+// m68k_loop_targets) and the cycles of every case for the model whose
+// cycle table they were filled for. The loop hands over its case addresses
+// at its first run; until then nothing is filled.
+void *const *m68k_loop_case_address;
+bool m68k_loop_targets_advised;
+INT32 m68k_loop_cycles[M68K_LOOP_CASES];
+const UINT8 *m68k_loop_cycles_for;
+
+void m68k_loop_fill_targets()
+{
+    if (!m68k_loop_targets_advised) {
+        plat_page_advise_large(m68k_loop_targets, sizeof m68k_loop_targets);
+        m68k_loop_targets_advised = true;
+    }
+    for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_loop_case_address[m68k_loop_case_of[op]];
+}
+
+// The cases' cycles for the model of cycle table t; a table that is none of
+// m68k_cycle_tables sends every opcode to the table's call.
+void m68k_loop_fill_cycles(const UINT8 *t)
+{
+    m68k_loop_cycles_for = t;
+    for (int m = 0; m < 3; m++)
+        if (t == m68k_cycle_tables[m]) {
+            for (int n = 0; n < M68K_LOOP_CASES; n++) m68k_loop_cycles[n] = m68k_loop_case_cycles[m][n];
+            m68k_loop_fill_targets();
+            return;
+        }
+    for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_loop_case_address[0];
+}
 
 template <int N> M68K_ALWAYS_INLINE void m68k_loop_case(M68kHot &h)
 {
     if constexpr (N >= 1 && N <= (int)m68k_loop_body_count)
-        m68k_run_body<m68k_loop_rows[N - 1].body>(h);
+        m68k_loop_rows[N - 1].body(h);
     else
         __builtin_unreachable();
 }
 
+// The charge of case N after its body.
+template <int N> M68K_ALWAYS_INLINE void m68k_loop_charge(M68kHot &h, UINT32 ir)
+{
+    if constexpr (N == 0 || (N <= (int)m68k_loop_body_count && m68k_loop_table_cycles(m68k_loop_rows[N - 1])))
+        h.cycles -= (INT32)m68k_regs().cycle_table[ir];
+    else
+        h.cycles -= m68k_loop_cycles[N];
+}
+
 } // namespace
+
+// Read once per instruction at opcodes all over it: on a large page of its
+// own where the system offers it.
+alignas(PLAT_LARGE_PAGE) void *m68k_loop_targets[0x10000];
 
 void m68k_build_loop_cases()
 {
     std::unordered_map<m68k_handler, UINT16> case_of;
-    for (std::size_t i = m68k_loop_rows.size(); i-- > 0;)
-        case_of[m68k_loop_rows[i].handler] = (UINT16)(i + 1);
+    for (std::size_t i = m68k_loop_rows.size(); i-- > 0;) {
+        const M68kLoopRow &l = m68k_loop_rows[i];
+        const M68kOpcodeEntry &row = m68k_row_sets[l.family].rows[l.index];
+        if (row.mask == l.mask && row.match == l.match) case_of[row.handler] = (UINT16)(i + 1);
+    }
+    bool seen[M68K_LOOP_CASES] = {};
     for (UINT32 op = 0; op < 0x10000; op++) {
         auto c = case_of.find(m68k_jump_table[op]);
-        m68k_loop_case_of[op] = c == case_of.end() ? 0 : c->second;
+        UINT16 n = c == case_of.end() ? 0 : c->second;
+        if (n && !m68k_loop_table_cycles(m68k_loop_rows[n - 1])) {
+            if (!seen[n]) {
+                seen[n] = true;
+                for (int m = 0; m < 3; m++) m68k_loop_case_cycles[m][n] = m68k_cycle_tables[m][op];
+            }
+            for (int m = 0; m < 3; m++)
+                if (m68k_cycle_tables[m][op] != m68k_loop_case_cycles[m][n]) n = 0;
+        }
+        m68k_loop_case_of[op] = n;
     }
+    if (m68k_loop_case_address) m68k_loop_fill_cycles(m68k_regs().cycle_table);
 }
 
 // The loop's cases by binary number (0b...: the labels' names are pasted
-// from its digits): M68K_CASES11(0b, X) is X of every case from 0 to 2047,
-// M68K_CASES9(0b, X) from 0 to 511.
+// from its digits): M68K_CASES9(0b, X) is X of every case from 0 to 511.
 #define M68K_CASES1(p, X) X(p##0) X(p##1)
 #define M68K_CASES2(p, X) M68K_CASES1(p##0, X) M68K_CASES1(p##1, X)
 #define M68K_CASES3(p, X) M68K_CASES2(p##0, X) M68K_CASES2(p##1, X)
@@ -179,13 +260,7 @@ void m68k_build_loop_cases()
 #define M68K_CASES7(p, X) M68K_CASES6(p##0, X) M68K_CASES6(p##1, X)
 #define M68K_CASES8(p, X) M68K_CASES7(p##0, X) M68K_CASES7(p##1, X)
 #define M68K_CASES9(p, X) M68K_CASES8(p##0, X) M68K_CASES8(p##1, X)
-#define M68K_CASES10(p, X) M68K_CASES9(p##0, X) M68K_CASES9(p##1, X)
-#define M68K_CASES11(p, X) M68K_CASES10(p##0, X) M68K_CASES10(p##1, X)
-#if M68K_LOOP_ALL_BODIES
-#define M68K_LOOP_ALL_CASES(X) M68K_CASES11(0b, X)
-#else
 #define M68K_LOOP_ALL_CASES(X) M68K_CASES9(0b, X)
-#endif
 
 #define M68K_CASE_ADDRESS(n) &&m68k_case_##n,
 
@@ -193,12 +268,10 @@ void m68k_build_loop_cases()
 // dispatch, from a jump of the case's own (the processor predicts each
 // case's successor apart).
 #define M68K_NEXT                                      \
-    h.cycles -= (INT32)cycles;                         \
     if (h.cycles <= 0) [[unlikely]]                    \
         goto slice_end;                                \
     ir = m68k_fetch_opcode(h);                         \
-    cycles = cycle_table[ir];                          \
-    goto *m68k_case_address[m68k_loop_case_of[ir]];
+    goto *m68k_loop_targets[ir];
 
 #define M68K_CASE(n)                                   \
     m68k_case_##n:                                     \
@@ -209,11 +282,10 @@ void m68k_build_loop_cases()
     } else {                                           \
         m68k_loop_case<n>(h);                          \
     }                                                  \
+    m68k_loop_charge<n>(h, ir);                        \
     M68K_NEXT
 
-// (Global common-subexpression elimination only slows a loop of computed
-// jumps down, and its unit's compile.)
-__attribute__((optimize("no-gcse"))) int m68k_run_cycles(int budget)
+int m68k_run_cycles(int budget)
 {
     M68kRegisterFile &r = m68k_regs();
     if (r.stop_bits) {
@@ -221,19 +293,21 @@ __attribute__((optimize("no-gcse"))) int m68k_run_cycles(int budget)
         r.int_cycles = 0;
         return budget;
     }
+    static void *const m68k_case_address[M68K_LOOP_CASES] = {M68K_LOOP_ALL_CASES(M68K_CASE_ADDRESS)};
+    if (r.cycle_table != m68k_loop_cycles_for) [[unlikely]] {
+        m68k_loop_case_address = m68k_case_address;
+        m68k_loop_fill_cycles(r.cycle_table);
+    }
     m68k_slice_budget = budget;
     m68k_remaining_cycles = budget - (INT32)r.int_cycles;
     r.int_cycles = 0;
     m68k_slice_open();
-    // The opcode's table cycles are looked up as it is fetched and charged
-    // after it: no handler changes IR or the model's cycle table.
-    const UINT8 *cycle_table = r.cycle_table;
+    // Each case charges its opcode's cycles after it: no handler changes IR
+    // or the model's cycle table.
     M68kHot h;
     m68k_hot_fill(h);
-    static void *const m68k_case_address[M68K_LOOP_CASES] = {M68K_LOOP_ALL_CASES(M68K_CASE_ADDRESS)};
     UINT32 ir = m68k_fetch_opcode(h);
-    UINT32 cycles = cycle_table[ir];
-    goto *m68k_case_address[m68k_loop_case_of[ir]];
+    goto *m68k_loop_targets[ir];
     M68K_LOOP_ALL_CASES(M68K_CASE)
 slice_end:
     m68k_hot_spill(h);

@@ -5,8 +5,11 @@
 // Adding an instruction family
 // ----------------------------
 // 1. Write the handler bodies in the family's own header, m68k_ops_<family>.h,
-//    and include it in m68kloop.cpp (with its row set in the loop's list,
-//    M68K_FAMILY_SETS). A body takes the hot state, M68kHot &h, and returns
+//    give it its unit, m68k_ops_<family>.cpp (the header alone: it defines
+//    the row set and the jump table's handlers), and include it in
+//    m68kloop.cpp (with its row set in the loop's list, M68K_FAMILY_SETS),
+//    which runs the bodies of the rows in m68kloop_hot.h inline. A body
+//    takes the hot state, M68kHot &h, and returns
 //    nothing; it is a template over size (1, 2, 4), effective-address mode
 //    (M68kEa) and, where it has one, the condition, and it reads its
 //    register fields from IR (m68k_ir_ry(h) = bits 0-2, m68k_ir_rx(h) =
@@ -70,6 +73,7 @@ struct M68kHot {
     UINT32 ppc;
     UINT32 ir;
     UINT32 flag_X, flag_N, flag_not_Z, flag_V, flag_C;
+    UINT32 pref_addr;
     INT32 cycles;   // m68k_remaining_cycles
 };
 
@@ -84,6 +88,7 @@ M68K_ALWAYS_INLINE void m68k_hot_spill(const M68kHot &h)
     r.flag_not_Z = h.flag_not_Z;
     r.flag_V = h.flag_V;
     r.flag_C = h.flag_C;
+    r.pref_addr = h.pref_addr;
     m68k_remaining_cycles = h.cycles;
 }
 
@@ -98,6 +103,7 @@ M68K_ALWAYS_INLINE void m68k_hot_fill(M68kHot &h)
     h.flag_not_Z = r.flag_not_Z;
     h.flag_V = r.flag_V;
     h.flag_C = r.flag_C;
+    h.pref_addr = r.pref_addr;
     h.cycles = m68k_remaining_cycles;
 }
 
@@ -208,7 +214,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(M68kHot &h, UINT32 pc)
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 l = pc & ~3u;
     if (l - w.lo < w.span) [[likely]] {
-        m68k_regs().pref_addr = l;
+        h.pref_addr = l;
         UINT16 v;
         std::memcpy(&v, w.base + pc, 2);
         return v;
@@ -227,7 +233,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16(M68kHot &h)
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 pc = h.pc;
     if (w.span) [[likely]] {
-        m68k_regs().pref_addr = pc & ~3u;
+        h.pref_addr = pc & ~3u;
         UINT16 v;
         std::memcpy(&v, w.base + pc, 2);
         h.pc = pc + 2;
@@ -246,7 +252,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32(M68kHot &h)
     const M68kFetchWindow &w = m68k_fetch_window;
     UINT32 pc = h.pc;
     if (w.span) [[likely]] {
-        m68k_regs().pref_addr = (pc + 2) & ~3u;
+        h.pref_addr = (pc + 2) & ~3u;
         h.pc = pc + 4;
         return m68k_long_of_host(w.base + pc);
     }
@@ -305,7 +311,7 @@ template <int S> M68K_ALWAYS_INLINE void m68k_bus_write_hot(M68kHot &h, UINT32 a
     else if constexpr (S == 2) placed = m68k_place<UINT16, MEM_DIR_WRITE>(a, &p);
     else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, &p);
     if (placed) [[likely]] {
-        uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + m68k_regs().pref_addr;
+        uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + h.pref_addr;
         if (reinterpret_cast<uintptr_t>(p) + (S - 1) - q < 3 + S) [[unlikely]]
             m68k_outside<m68k_prefetch_hold>(h);
         m68k_host_store<S>(p, v);
@@ -744,13 +750,22 @@ template <int M, int S> inline M68kOperand<M, S> m68k_ea_operand(int reg)
 
 // Defines the row set of a family: M68K_ROW_SET(add, rows..., M68K_ROWS_END);
 // (generated sets: M68K_GENERATED_ROW_SET in m68krows.h). The set is
-// reached through the pointer m68k_rows_<family>.
+// reached through the pointer m68k_rows_<family>, defined by the family's
+// own unit (m68k_ops_<family>.cpp); the execute loop's unit, which includes
+// every family header for the bodies it runs inline, defines
+// M68K_ROWS_ELSEWHERE and sees the rows only as constants.
+#ifdef M68K_ROWS_ELSEWHERE
+#define M68K_ROW_SET_POINTER(family, rows) static_assert(true)
+#else
+#define M68K_ROW_SET_POINTER(family, rows)                                   \
+    extern const M68kOpcodeEntry *const m68k_rows_##family;                \
+    const M68kOpcodeEntry *const m68k_rows_##family = rows
+#endif
 #define M68K_ROW_SET(family, ...)                                            \
     namespace {                                                              \
     constexpr M68kOpcodeEntry m68k_generated_##family[] = {__VA_ARGS__};     \
     }                                                                        \
-    extern const M68kOpcodeEntry *const m68k_rows_##family;                \
-    const M68kOpcodeEntry *const m68k_rows_##family = m68k_generated_##family
+    M68K_ROW_SET_POINTER(family, m68k_generated_##family)
 
 // A row of a handler (m68k_handler) or of a body (m68k_body: its handler
 // is made from it, and the execute loop runs the body inline).
@@ -854,7 +869,7 @@ template <class Op, int S, int MY, int MX> M68K_ALWAYS_INLINE void m68k_op_mem_m
         return m68k_held<m68k_op_mem_mem_dst_held<Op, S, MX>>(h, src, a);
     UINT32 res = Op::template run<S>(h, src, m68k_host_load<S>(p));
     if constexpr (Op::stores) {
-        if (m68k_adapter_write_place<S>(a, &p)) [[likely]]
+        if (m68k_adapter_write_place<S>(a, &p, h.pref_addr)) [[likely]]
             m68k_host_store<S>(p, res);
         else
             m68k_held<m68k_write_held<S>>(h, a, res);

@@ -176,8 +176,7 @@ template <class... F> constexpr auto m68k_generate_rows()
     namespace {                                                                      \
     constexpr auto m68k_generated_##family = m68k_generate_rows<__VA_ARGS__>();      \
     }                                                                                \
-    extern const M68kOpcodeEntry *const m68k_rows_##family;                          \
-    const M68kOpcodeEntry *const m68k_rows_##family = m68k_generated_##family.data()
+    M68K_ROW_SET_POINTER(family, m68k_generated_##family.data())
 
 // ---------------------------------------------------------------------------
 // Forms by operand size: one variant per size (b, w, l) with its opcode

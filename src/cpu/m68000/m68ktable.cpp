@@ -1,8 +1,8 @@
 // 68000 core: the opcode handler table and the jump-table builder.
 //
 // The table is the concatenation of the families' row sets below, each
-// kept in its own header (m68k_ops_<family>.h, all included by the execute
-// loop's unit, m68kloop.cpp); the builder puts all rows
+// kept in its own header (m68k_ops_<family>.h) and defined by its own unit
+// (m68k_ops_<family>.cpp); the builder puts all rows
 // in mask-group order (stable, so within a group the family order below
 // and each family's own row order hold) and expands them into the jump
 // table and the three per-model cycle tables. A new family adds its line
