@@ -12,9 +12,10 @@ extern int log_enabled;
 // The most the log grows to; its last line then says it was cut.
 constexpr UINT64 ERRORLOG_MAX_BYTES = 16u << 20;
 
-// Opens "error.log" when logging is on and it is not open yet; 0 on success,
-// 1 with errno set (ELOOP: it is a symbolic link, which is not followed;
-// EINVAL: it is no regular file).
+// Opens "error.log" when logging is on and it is not open yet, through a
+// link, as a file, a character device or a FIFO; 0 on success, 1 with errno
+// set (ENXIO: a FIFO that no one reads; EISDIR: a folder; EINVAL: anything
+// else that is neither).
 int errorlog_open();
 void errorlog_close();
 // Nonzero once a write to the log has failed (told on stderr) in this run.
