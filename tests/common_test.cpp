@@ -472,7 +472,7 @@ TEST_F(CommonTest, SnapshotNamesAllTakenIsTold)
     fileio_set_option("snapshot_directory", snaps.c_str());
     write_file("snap/gradius2.png", { 'g' });
     for (int n = 0; n <= 9999; n++) {
-        char name[16];
+        char name[24];
         snprintf(name, sizeof name, "grad%04d.png", n);
         FILE *f = fopen((snaps + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
