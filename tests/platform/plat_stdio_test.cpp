@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -165,15 +164,20 @@ TEST(PlatStdio, WhatTheReaderHasNoRoomForIsDroppedAndCounted)
     EXPECT_EQ(child_status(pid), 0);
 
     const std::string all = numbered_lines(400);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(got, m, std::regex(
-        R"(\[([0-9]+) bytes of output dropped: the reader took none\]\n)")));
-    const size_t kept = (size_t)m.position(0), dropped = std::stoul(m[1].str());
+    // "[N bytes of output dropped: the reader took none]\n" after what was kept
+    const std::string tail = " bytes of output dropped: the reader took none]\n";
+    const size_t kept = got.find('[');
+    ASSERT_NE(kept, std::string::npos);
+    const size_t digits = got.find_first_not_of("0123456789", kept + 1);
+    ASSERT_GT(digits, kept + 1);
+    ASSERT_EQ(got.compare(digits, tail.size(), tail), 0) << got.substr(kept, 80);
+    const size_t dropped = std::stoul(got.substr(kept + 1, digits - kept - 1));
+    const size_t line_length = digits + tail.size() - kept;
     // the pipe's 64 KiB and the queue's were taken, the rest not
     EXPECT_GE(kept, (size_t)PLAT_STDOUT_QUEUE_BYTES);
     EXPECT_EQ(got.substr(0, kept), all.substr(0, kept));
     ASSERT_LE(kept + dropped, all.size());
-    EXPECT_EQ(got.substr(kept + (size_t)m.length(0)), all.substr(kept + dropped));
+    EXPECT_EQ(got.substr(kept + line_length), all.substr(kept + dropped));
 }
 
 // A failed write closes the console: a reader gone is no news (and no
