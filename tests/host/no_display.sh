@@ -33,6 +33,9 @@ if [ "$mode" = unreached ]; then
   n=4242
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   display=(DISPLAY=":$n")
+  # SDL's display probe leaves the system's D-Bus library its blocks
+  here=$(cd "$(dirname "$0")" && pwd)
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../support/lsan_x11.supp"
 fi
 env -u DISPLAY -u WAYLAND_DISPLAY -u ZYLA_HEADLESS -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER \
   -u XDG_RUNTIME_DIR "${display[@]}" \
