@@ -6,7 +6,8 @@
 # a leak, a sanitizer report, a time-out or running out of memory; the log of
 # a failed run is printed and the input that caused it kept in the build
 # folder.
-# Usage: run_fuzz.sh [seconds] [target...]   (FUZZ_JOBS: runs at once)
+# Usage: run_fuzz.sh [seconds] [target...]   (FUZZ_JOBS: runs at once; the
+# build takes every core)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -23,7 +24,7 @@ corpus=$here/corpus
 cd "$root"
 cmake --preset fuzz > /dev/null
 echo "== building the fuzz targets"
-cmake --build --preset fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $targets) | tail -n 1
+cmake --build --preset fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' $targets) | tail -n 1
 for t in $targets; do
     [ -x "$bin/fuzz_$t" ] || { echo "fuzz_$t did not build"; exit 1; }
     echo "built fuzz_$t"
