@@ -1,6 +1,10 @@
-// 68000 core: MOVE.B, MOVE.W, MOVE.L and MOVEQ. The source is addressed
+// 68000 core: MOVE.B, MOVE.W and MOVE.L. The source is addressed
 // and read completely before the destination's extension words and
-// register are touched.
+// register are touched. The forms are shared here; each size's rows are
+// a family of its own (m68k_ops_move_b.h, _w.h, _l.h with MOVEQ), so that
+// no one unit compiles all of their handlers.
+#pragma once
+
 #include "cpu/m68000/m68krows.h"
 
 namespace {
@@ -43,13 +47,6 @@ template <int S, int MS, int MD> M68K_ALWAYS_INLINE void m68k_op_move(M68kHot &h
     }
 }
 
-M68K_ALWAYS_INLINE void m68k_op_moveq(M68kHot &h)
-{
-    UINT32 v = m68k_sext8(h.ir);
-    m68k_dreg(m68k_ir_rx(h)) = v;
-    m68k_flags_logic<4>(h, v);
-}
-
 // What the destination adds, by mode, for byte and word, then long; a Dn
 // or An source costs it alone. -(An) is 2 dearer for a long on the 68010.
 constexpr M68kCost m68k_move_dest_cost[2][14] = {
@@ -77,13 +74,4 @@ template <int S, UINT16 Line> struct M68kMoveForm {
         dest(M68K_EA_PD7), dest(M68K_EA_DI), dest(M68K_EA_IX), dest(M68K_EA_AW), dest(M68K_EA_AL)};
 };
 
-struct M68kMoveq {
-    static constexpr M68kOpcodeEntry rows[] = {M68K_ROW(m68k_op_moveq, 0xF100, 0x7000, 4, 4, 2)};
-};
-
 } // namespace
-
-// Rows of this family (see m68kops.h).
-// Rows of this family (see m68krows.h).
-M68K_GENERATED_ROW_SET(move, M68kMoveForm<1, 0x1000>, M68kMoveForm<2, 0x3000>, M68kMoveForm<4, 0x2000>,
-                       M68kMoveq);
