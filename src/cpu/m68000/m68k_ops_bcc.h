@@ -9,17 +9,17 @@ namespace {
 M68K_ALWAYS_INLINE void m68k_bra_to(M68kHot &h, UINT32 target)
 {
     m68k_branch(h, target);
-    if (target == h.ppc) h.cycles = 0;
+    if (target == m68k_ppc(h)) h.cycles = 0;
 }
 
 template <int CC> M68K_ALWAYS_INLINE void m68k_op_bcc8(M68kHot &h)
 {
     M68kRegisterFile &r = m68k_regs();
-    UINT32 target = h.pc + m68k_sext8(h.ir);
+    UINT32 target = m68k_pc(h) + m68k_sext8(h.ir);
     if constexpr (CC == 0) {
         m68k_bra_to(h, target);
     } else if constexpr (CC == 1) {
-        m68k_push32(h, h.pc);
+        m68k_push32(h, m68k_pc(h));
         m68k_branch(h, target);
     } else if (m68k_cond<CC>(h)) {
         m68k_branch(h, target);
@@ -33,7 +33,7 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_bcc16(M68kHot &h)
     M68kRegisterFile &r = m68k_regs();
     if constexpr (CC >= 2) {
         if (!m68k_cond<CC>(h)) {
-            h.pc += 2;   // the displacement is skipped unread
+            h.pc_host += 2;   // the displacement is skipped unread
             h.cycles -= r.adj_word_branch_fallthrough;
             return;
         }
@@ -41,11 +41,11 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_bcc16(M68kHot &h)
     // The base is PC before the fetch, read back after it (the fetch
     // steps PC by 2) so that nothing is kept across its cold call.
     UINT32 disp = m68k_sext16(m68k_fetch_imm16(h));
-    UINT32 target = h.pc - 2 + disp;
+    UINT32 target = m68k_pc(h) - 2 + disp;
     if constexpr (CC == 0) {
         m68k_bra_to(h, target);
     } else {
-        if constexpr (CC == 1) m68k_push32(h, h.pc);
+        if constexpr (CC == 1) m68k_push32(h, m68k_pc(h));
         m68k_branch(h, target);
     }
 }

@@ -34,7 +34,7 @@ template <int S, int MS, int MD> M68K_ALWAYS_INLINE void m68k_op_move(M68kHot &h
         }
         if constexpr (MS == M68K_EA_DN) v = m68k_ea_read<MS, S>(h, m68k_ir_ry(h));
         UINT8 *p;
-        if (m68k_adapter_write_place<S>(a, &p, h.pref_addr)) [[likely]] {
+        if (m68k_adapter_write_place<S>(a, &p, h.pref_host)) [[likely]] {
             m68k_host_store<S>(p, v);
             m68k_flags_logic<S>(h, v);
         } else {
