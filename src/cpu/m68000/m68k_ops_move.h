@@ -1,8 +1,8 @@
 // 68000 core: MOVE.B, MOVE.W and MOVE.L. The source is addressed
 // and read completely before the destination's extension words and
-// register are touched. The forms are shared here; each size's rows are
-// a family of its own (m68k_ops_move_b.h, _w.h, _l.h with MOVEQ), so that
-// no one unit compiles all of their handlers.
+// register are touched. The forms are shared here; the rows are families
+// of their own (m68k_ops_move_b.h and _bx.h, _w.h, _l.h with MOVEQ), so
+// that no one unit compiles many of their handlers.
 #pragma once
 
 #include "cpu/m68000/m68krows.h"
@@ -57,8 +57,12 @@ constexpr M68kCost m68k_move_dest_cost[2][14] = {
 };
 
 // MOVE.B (0x1000), MOVE.W (0x3000), MOVE.L (0x2000): one variant per
-// destination mode (bits 6-11: mode, then register), every source mode.
-template <int S, UINT16 Line> struct M68kMoveForm {
+// destination mode (bits 6-11: mode, then register), every source mode;
+// Count destinations from the First of m68k_move_dests.
+constexpr int m68k_move_dests[] = {M68K_EA_DN, M68K_EA_AI, M68K_EA_PI, M68K_EA_PI7, M68K_EA_PD,
+                                   M68K_EA_PD7, M68K_EA_DI, M68K_EA_IX, M68K_EA_AW, M68K_EA_AL};
+
+template <int S, UINT16 Line, int First = 0, int Count = 10> struct M68kMoveForm {
     template <int D, int M> static constexpr auto handler() { return m68k_op_move<S, M, D>; }
     static constexpr UINT32 modes = M68K_MODES_ALL;
     static constexpr M68kVariant dest(int d)
@@ -69,9 +73,13 @@ template <int S, UINT16 Line> struct M68kMoveForm {
         M68kCost c = m68k_move_dest_cost[S == 4][d];
         return {d, (UINT16)(Line | bits), (UINT16)(m68k_mode_fixed(d) ? 0xFFC0 : 0xF1C0), S, c, c};
     }
-    static constexpr M68kVariant variants[] = {
-        dest(M68K_EA_DN), dest(M68K_EA_AI), dest(M68K_EA_PI), dest(M68K_EA_PI7), dest(M68K_EA_PD),
-        dest(M68K_EA_PD7), dest(M68K_EA_DI), dest(M68K_EA_IX), dest(M68K_EA_AW), dest(M68K_EA_AL)};
+    static constexpr std::array<M68kVariant, Count> make()
+    {
+        std::array<M68kVariant, Count> v{};
+        for (int i = 0; i < Count; i++) v[i] = dest(m68k_move_dests[First + i]);
+        return v;
+    }
+    static constexpr std::array<M68kVariant, Count> variants = make();
 };
 
 } // namespace

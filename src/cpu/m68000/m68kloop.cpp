@@ -28,6 +28,7 @@
 #include "cpu/m68000/m68k_ops_link.h"
 #include "cpu/m68000/m68k_ops_lsl_lsr.h"
 #include "cpu/m68000/m68k_ops_move_b.h"
+#include "cpu/m68000/m68k_ops_move_bx.h"
 #include "cpu/m68000/m68k_ops_move_l.h"
 #include "cpu/m68000/m68k_ops_move_w.h"
 #include "cpu/m68000/m68k_ops_move_sr.h"
@@ -133,6 +134,7 @@ template <std::size_t N, class... Sets> constexpr std::array<M68kLoopRow, N> m68
     &m68k_generated_link[0], \
     &m68k_generated_lsl_lsr[0], \
     &m68k_generated_move_b[0], \
+    &m68k_generated_move_bx[0], \
     &m68k_generated_move_w[0], \
     &m68k_generated_move_l[0], \
     &m68k_generated_movea[0], \

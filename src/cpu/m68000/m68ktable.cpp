@@ -29,6 +29,7 @@ extern const M68kOpcodeEntry *const m68k_rows_jmp_lea;
 extern const M68kOpcodeEntry *const m68k_rows_link;
 extern const M68kOpcodeEntry *const m68k_rows_lsl_lsr;
 extern const M68kOpcodeEntry *const m68k_rows_move_b;
+extern const M68kOpcodeEntry *const m68k_rows_move_bx;
 extern const M68kOpcodeEntry *const m68k_rows_move_w;
 extern const M68kOpcodeEntry *const m68k_rows_move_l;
 extern const M68kOpcodeEntry *const m68k_rows_movea;
@@ -68,6 +69,7 @@ const M68kRowSet m68k_row_sets[] = {
     {"link", m68k_rows_link},
     {"lsl_lsr", m68k_rows_lsl_lsr},
     {"move_b", m68k_rows_move_b},
+    {"move_bx", m68k_rows_move_bx},
     {"move_w", m68k_rows_move_w},
     {"move_l", m68k_rows_move_l},
     {"movea", m68k_rows_movea},
