@@ -45,11 +45,11 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
 M68kFetchWindow m68k_fetch_window;
 static bool m68k_fetch_window_is_open;
 
-// The window's span, and the bound of the opcode fetches that follows it.
+// The window's span, and the opcode fetches' span that follows it.
 static void m68k_fetch_window_set_span(M68kFetchWindow &w, UINT32 span)
 {
     w.span = span;
-    w.opcode_end = span ? reinterpret_cast<uintptr_t>(w.base) + w.lo + ((uintptr_t(span) + 3) & ~uintptr_t(3)) : 0;
+    w.opcode_span = (uintptr_t(span) + 3) & ~uintptr_t(3);
 }
 
 void m68k_prefetch_hold()
@@ -85,6 +85,7 @@ CPU_SLICE_PATH static void m68k_fetch_window_place()
         if (top > UINT64(cover) + 1) top = UINT64(cover) + 1;
         if (top >= UINT64(m68k_opview.lo) + 4) {
             w.lo = m68k_opview.lo;
+            w.host_lo = reinterpret_cast<uintptr_t>(w.base) + w.lo;
             w.open_span = UINT32(top - m68k_opview.lo - 3);
             w.lazy_span = w.open_span > M68K_FETCH_MARGIN ? w.open_span - M68K_FETCH_MARGIN : 0;
         }

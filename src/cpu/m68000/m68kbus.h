@@ -107,17 +107,18 @@ void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 // leaves the lazy part holds the prefetch (m68k_jump).
 constexpr UINT32 M68K_FETCH_MARGIN = 32;   // beyond the longest instruction, 22 bytes
 // The loop holds PC as a host address (base + PC) and tests an opcode
-// fetch against opcode_end: while span is non-zero, base + lo + span
-// rounded up to a long (a long l - lo < span is then one whose words lie
-// below it), else 0. Base and lo are multiples of 4 while the window is
-// open, so that the long of a host address is its CPU long's.
+// fetch by it: host_lo is base + lo, opcode_span span rounded up to a long
+// (a long l - lo < span is then one whose words lie below lo plus it).
+// Base and lo are multiples of 4 while the window is open, so that the
+// long of a host address is its CPU long's.
 struct M68kFetchWindow {
     const UINT8 *base;
     UINT32 lo;
     UINT32 span;        // lazy_span while the prefetch is kept lazily, else 0
     UINT32 lazy_span;   // open_span less the margin
     UINT32 open_span;
-    uintptr_t opcode_end;
+    uintptr_t host_lo;
+    uintptr_t opcode_span;
 };
 
 extern M68kFetchWindow m68k_fetch_window;

@@ -71,13 +71,11 @@
 // PC, PPC and PREF_ADDR are held as host addresses: the fetch window's
 // base plus the CPU address (m68k_pc, m68k_set_pc), so that a fetch in the
 // window is one load at PC. The base moves only outside the bodies, between
-// a spill and a fill. fetch_end bounds the opcode fetches that read memory
-// straight away (m68k_fetch_opcode); 0 sends the next one to the whole rule.
+// a spill and a fill.
 struct M68kHot {
     uintptr_t pc_host;
     uintptr_t ppc_host;
     uintptr_t pref_host;
-    uintptr_t fetch_end;
     UINT32 ir;
     UINT32 flag_X, flag_N, flag_not_Z, flag_V, flag_C;
     INT32 cycles;   // m68k_remaining_cycles
@@ -89,16 +87,6 @@ M68K_ALWAYS_INLINE uintptr_t m68k_window_base() { return reinterpret_cast<uintpt
 M68K_ALWAYS_INLINE UINT32 m68k_pc(const M68kHot &h) { return (UINT32)(h.pc_host - m68k_window_base()); }
 M68K_ALWAYS_INLINE UINT32 m68k_ppc(const M68kHot &h) { return (UINT32)(h.ppc_host - m68k_window_base()); }
 M68K_ALWAYS_INLINE void m68k_set_pc(M68kHot &h, UINT32 pc) { h.pc_host = m68k_window_base() + pc; }
-
-// The bound of the opcode fetches in the window for an opcode at pc: the
-// window's opcode_end when the fetch there passes the window's test (its
-// long inside the lazily kept part), else 0. PC only grows from there, or
-// a branch inside the window takes opcode_end again.
-M68K_ALWAYS_INLINE uintptr_t m68k_fetch_end_at(UINT32 pc)
-{
-    const M68kFetchWindow &w = m68k_fetch_window;
-    return (pc & ~3u) - w.lo < w.span ? w.opcode_end : 0;
-}
 
 M68K_ALWAYS_INLINE void m68k_hot_spill(const M68kHot &h)
 {
@@ -129,7 +117,6 @@ M68K_ALWAYS_INLINE void m68k_hot_fill(M68kHot &h)
     h.flag_V = r.flag_V;
     h.flag_C = r.flag_C;
     h.pref_host = base + r.pref_addr;
-    h.fetch_end = m68k_fetch_end_at(r.pc);
     h.cycles = m68k_remaining_cycles;
 }
 
@@ -269,15 +256,16 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32(M68kHot &h)
 
 // The opcode fetch of the execute loop: PPC, the word at PC into IR (as
 // m68k_fetch_imm16 takes it), PC += 2; the opcode is also the result.
-// Below fetch_end the word is the one in memory (one host load, PREF_ADDR
-// follows); else the whole rule: the refill when PC's long is not
-// PREF_ADDR, then PREF_DATA.
+// Where the window's test passes, the word is the one in memory (one host
+// load, PREF_ADDR follows); else the whole rule: the refill when PC's long
+// is not PREF_ADDR, then PREF_DATA.
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode(M68kHot &h)
 {
+    const M68kFetchWindow &w = m68k_fetch_window;
     uintptr_t pc = h.pc_host;
     h.ppc_host = pc;
     UINT32 ir;
-    if (pc < h.fetch_end) [[likely]] {
+    if (pc - w.host_lo < w.opcode_span) [[likely]] {
         h.pref_host = pc & ~(uintptr_t)3;
         UINT16 v;
         std::memcpy(&v, reinterpret_cast<const UINT8 *>(pc), 2);
@@ -931,11 +919,7 @@ M68K_ALWAYS_INLINE void m68k_branch(M68kHot &h, UINT32 target)
 {
     const M68kFetchWindow &w = m68k_fetch_window;
     m68k_set_pc(h, target);
-    if (target - w.lo < w.open_span) [[likely]] {
-        // Inside the window: PC passes the bound of its opcode fetches
-        // below the window's lazily kept part, as the next fetch tests it.
-        h.fetch_end = w.opcode_end;
+    if (target - w.lo < w.open_span) [[likely]]
         return;
-    }
     m68k_outside<m68k_branch_outside_window>(h, target);
 }
