@@ -27,7 +27,7 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_dbcc(M68kHot &h)
         } else {
             // The base is PC before the fetch (see the word Bcc).
             UINT32 disp = m68k_sext16(m68k_fetch_imm16(h));
-            m68k_branch(h, m68k_pc(h) - 2 + disp);
+            m68k_branch_by(h, h.pc_host - 2, disp);
             if constexpr (CC != 1) h.cycles -= r.adj_dbcc_branch;
         }
     }
