@@ -6,23 +6,25 @@
 namespace {
 
 // BRA to its own address is an idle loop: the slice ends after it.
-M68K_ALWAYS_INLINE void m68k_bra_to(M68kHot &h, UINT32 target)
+M68K_ALWAYS_INLINE void m68k_bra_by(M68kHot &h, uintptr_t from, UINT32 disp)
 {
-    m68k_branch(h, target);
-    if (target == h.ppc) h.cycles = 0;
+    m68k_branch_by(h, from, disp);
+    if (m68k_pc(h) == m68k_ppc(h)) h.cycles = 0;
 }
 
+// BSR pushes PC before the target is formed (the push may take the
+// register file's way, after which PC's host address is taken anew).
 template <int CC> M68K_ALWAYS_INLINE void m68k_op_bcc8(M68kHot &h)
 {
     M68kRegisterFile &r = m68k_regs();
-    UINT32 target = h.pc + m68k_sext8(h.ir);
+    UINT32 disp = m68k_sext8(h.ir);
     if constexpr (CC == 0) {
-        m68k_bra_to(h, target);
+        m68k_bra_by(h, h.pc_host, disp);
     } else if constexpr (CC == 1) {
-        m68k_push32(h, h.pc);
-        m68k_branch(h, target);
+        m68k_push32(h, m68k_pc(h));
+        m68k_branch_by(h, h.pc_host, disp);
     } else if (m68k_cond<CC>(h)) {
-        m68k_branch(h, target);
+        m68k_branch_by(h, h.pc_host, disp);
     } else {
         h.cycles -= r.adj_short_branch_fallthrough;
     }
@@ -33,7 +35,7 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_bcc16(M68kHot &h)
     M68kRegisterFile &r = m68k_regs();
     if constexpr (CC >= 2) {
         if (!m68k_cond<CC>(h)) {
-            h.pc += 2;   // the displacement is skipped unread
+            h.pc_host += 2;   // the displacement is skipped unread
             h.cycles -= r.adj_word_branch_fallthrough;
             return;
         }
@@ -41,12 +43,11 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_bcc16(M68kHot &h)
     // The base is PC before the fetch, read back after it (the fetch
     // steps PC by 2) so that nothing is kept across its cold call.
     UINT32 disp = m68k_sext16(m68k_fetch_imm16(h));
-    UINT32 target = h.pc - 2 + disp;
     if constexpr (CC == 0) {
-        m68k_bra_to(h, target);
+        m68k_bra_by(h, h.pc_host - 2, disp);
     } else {
-        if constexpr (CC == 1) m68k_push32(h, h.pc);
-        m68k_branch(h, target);
+        if constexpr (CC == 1) m68k_push32(h, m68k_pc(h));
+        m68k_branch_by(h, h.pc_host - 2, disp);
     }
 }
 

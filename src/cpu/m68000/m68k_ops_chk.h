@@ -19,7 +19,7 @@ template <int M> M68K_ALWAYS_INLINE void m68k_op_chk_w(M68kHot &h)
 
 template <int M> M68K_ALWAYS_INLINE void m68k_op_chk_l(M68kHot &h)
 {
-    errorlog_printf(M == M68K_EA_DN ? "%08x: Chk 32d\n" : "%08x: Chk 32\n", h.pc);
+    errorlog_printf(M == M68K_EA_DN ? "%08x: Chk 32d\n" : "%08x: Chk 32\n", m68k_pc(h));
     m68k_outside<m68k_raise_illegal_instruction>(h);
 }
 

@@ -8,12 +8,12 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_dbcc(M68kHot &h)
 {
     M68kRegisterFile &r = m68k_regs();
     if constexpr (CC == 0) {
-        h.pc += 2;
+        h.pc_host += 2;
         return;
     } else {
         if constexpr (CC != 1) {
             if (m68k_cond<CC>(h)) {
-                h.pc += 2;
+                h.pc_host += 2;
                 return;
             }
         }
@@ -22,12 +22,12 @@ template <int CC> M68K_ALWAYS_INLINE void m68k_op_dbcc(M68kHot &h)
         d = (d & 0xFFFF0000u) | count;
         // DBF costs its row in both outcomes.
         if (count == 0xFFFF) {
-            h.pc += 2;
+            h.pc_host += 2;
             if constexpr (CC != 1) h.cycles -= r.adj_dbcc_exhausted;
         } else {
             // The base is PC before the fetch (see the word Bcc).
             UINT32 disp = m68k_sext16(m68k_fetch_imm16(h));
-            m68k_branch(h, h.pc - 2 + disp);
+            m68k_branch_by(h, h.pc_host - 2, disp);
             if constexpr (CC != 1) h.cycles -= r.adj_dbcc_branch;
         }
     }

@@ -7,7 +7,7 @@ namespace {
 template <int M> M68K_ALWAYS_INLINE void m68k_op_jmp(M68kHot &h)
 {
     m68k_outside<m68k_jump>(h, m68k_ea_address<M, 4>(h, m68k_ir_ry(h)));
-    if (h.pc == h.ppc) h.cycles = 0;
+    if (m68k_pc(h) == m68k_ppc(h)) h.cycles = 0;
 }
 
 // The target is formed before A7 moves; the return address is PC after
@@ -15,7 +15,7 @@ template <int M> M68K_ALWAYS_INLINE void m68k_op_jmp(M68kHot &h)
 template <int M> M68K_ALWAYS_INLINE void m68k_op_jsr(M68kHot &h)
 {
     UINT32 target = m68k_ea_address<M, 4>(h, m68k_ir_ry(h));
-    m68k_push32(h, h.pc);
+    m68k_push32(h, m68k_pc(h));
     m68k_outside<m68k_jump>(h, target);
 }
 

@@ -1,6 +1,10 @@
-// 68000 core: MOVE.B, MOVE.W, MOVE.L and MOVEQ. The source is addressed
+// 68000 core: MOVE.B, MOVE.W and MOVE.L. The source is addressed
 // and read completely before the destination's extension words and
-// register are touched.
+// register are touched. The forms are shared here; the rows are families
+// of their own (m68k_ops_move_b.h and _bx.h, _w.h, _l.h with MOVEQ), so
+// that no one unit compiles many of their handlers.
+#pragma once
+
 #include "cpu/m68000/m68krows.h"
 
 namespace {
@@ -30,7 +34,7 @@ template <int S, int MS, int MD> M68K_ALWAYS_INLINE void m68k_op_move(M68kHot &h
         }
         if constexpr (MS == M68K_EA_DN) v = m68k_ea_read<MS, S>(h, m68k_ir_ry(h));
         UINT8 *p;
-        if (m68k_adapter_write_place<S>(a, &p, h.pref_addr)) [[likely]] {
+        if (m68k_adapter_write_place<S>(a, &p, h.pref_host)) [[likely]] {
             m68k_host_store<S>(p, v);
             m68k_flags_logic<S>(h, v);
         } else {
@@ -43,13 +47,6 @@ template <int S, int MS, int MD> M68K_ALWAYS_INLINE void m68k_op_move(M68kHot &h
     }
 }
 
-M68K_ALWAYS_INLINE void m68k_op_moveq(M68kHot &h)
-{
-    UINT32 v = m68k_sext8(h.ir);
-    m68k_dreg(m68k_ir_rx(h)) = v;
-    m68k_flags_logic<4>(h, v);
-}
-
 // What the destination adds, by mode, for byte and word, then long; a Dn
 // or An source costs it alone. -(An) is 2 dearer for a long on the 68010.
 constexpr M68kCost m68k_move_dest_cost[2][14] = {
@@ -60,8 +57,12 @@ constexpr M68kCost m68k_move_dest_cost[2][14] = {
 };
 
 // MOVE.B (0x1000), MOVE.W (0x3000), MOVE.L (0x2000): one variant per
-// destination mode (bits 6-11: mode, then register), every source mode.
-template <int S, UINT16 Line> struct M68kMoveForm {
+// destination mode (bits 6-11: mode, then register), every source mode;
+// Count destinations from the First of m68k_move_dests.
+constexpr int m68k_move_dests[] = {M68K_EA_DN, M68K_EA_AI, M68K_EA_PI, M68K_EA_PI7, M68K_EA_PD,
+                                   M68K_EA_PD7, M68K_EA_DI, M68K_EA_IX, M68K_EA_AW, M68K_EA_AL};
+
+template <int S, UINT16 Line, int First = 0, int Count = 10> struct M68kMoveForm {
     template <int D, int M> static constexpr auto handler() { return m68k_op_move<S, M, D>; }
     static constexpr UINT32 modes = M68K_MODES_ALL;
     static constexpr M68kVariant dest(int d)
@@ -72,18 +73,13 @@ template <int S, UINT16 Line> struct M68kMoveForm {
         M68kCost c = m68k_move_dest_cost[S == 4][d];
         return {d, (UINT16)(Line | bits), (UINT16)(m68k_mode_fixed(d) ? 0xFFC0 : 0xF1C0), S, c, c};
     }
-    static constexpr M68kVariant variants[] = {
-        dest(M68K_EA_DN), dest(M68K_EA_AI), dest(M68K_EA_PI), dest(M68K_EA_PI7), dest(M68K_EA_PD),
-        dest(M68K_EA_PD7), dest(M68K_EA_DI), dest(M68K_EA_IX), dest(M68K_EA_AW), dest(M68K_EA_AL)};
-};
-
-struct M68kMoveq {
-    static constexpr M68kOpcodeEntry rows[] = {M68K_ROW(m68k_op_moveq, 0xF100, 0x7000, 4, 4, 2)};
+    static constexpr std::array<M68kVariant, Count> make()
+    {
+        std::array<M68kVariant, Count> v{};
+        for (int i = 0; i < Count; i++) v[i] = dest(m68k_move_dests[First + i]);
+        return v;
+    }
+    static constexpr std::array<M68kVariant, Count> variants = make();
 };
 
 } // namespace
-
-// Rows of this family (see m68kops.h).
-// Rows of this family (see m68krows.h).
-M68K_GENERATED_ROW_SET(move, M68kMoveForm<1, 0x1000>, M68kMoveForm<2, 0x3000>, M68kMoveForm<4, 0x2000>,
-                       M68kMoveq);

@@ -45,6 +45,13 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
 M68kFetchWindow m68k_fetch_window;
 static bool m68k_fetch_window_is_open;
 
+// The window's span, and the opcode fetches' span that follows it.
+static void m68k_fetch_window_set_span(M68kFetchWindow &w, UINT32 span)
+{
+    w.span = span;
+    w.opcode_span = (uintptr_t(span) + 3) & ~uintptr_t(3);
+}
+
 void m68k_prefetch_hold()
 {
     if (!m68k_fetch_window.span) return;
@@ -52,7 +59,7 @@ void m68k_prefetch_hold()
     UINT32 v;
     std::memcpy(&v, m68k_fetch_window.base + m68k_regs().pref_addr, 4);
     m68k_regs().pref_data = (v << 16) | (v >> 16);
-    m68k_fetch_window.span = 0;
+    m68k_fetch_window_set_span(m68k_fetch_window, 0);
 }
 
 // The window of the current view: the longs whose view offset is their CPU
@@ -69,13 +76,16 @@ CPU_SLICE_PATH static void m68k_fetch_window_place()
         return;
     }
     UINT32 cover = m68k_regs().address_mask & m68k_opview.mask;
-    if (m68k_opview.base &&
-        m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
+    // The loop holds PC as base + PC: a long's host address is then that
+    // of its CPU long only while base and lo are multiples of 4.
+    if (m68k_opview.base && (reinterpret_cast<uintptr_t>(m68k_opview.base) & 3) == 0 &&
+        (m68k_opview.lo & 3) == 0 && m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
         m68k_live_adapter.opcode_address_xor == 0 && (cover & (cover + 1)) == 0) {
         UINT64 top = m68k_opview.hi;
         if (top > UINT64(cover) + 1) top = UINT64(cover) + 1;
         if (top >= UINT64(m68k_opview.lo) + 4) {
             w.lo = m68k_opview.lo;
+            w.host_lo = reinterpret_cast<uintptr_t>(w.base) + w.lo;
             w.open_span = UINT32(top - m68k_opview.lo - 3);
             w.lazy_span = w.open_span > M68K_FETCH_MARGIN ? w.open_span - M68K_FETCH_MARGIN : 0;
         }
@@ -149,7 +159,7 @@ UINT32 m68k_prefetch_data_held(UINT32 pc)
         // The prefetch holds what memory holds again: inside the window it
         // is kept lazily from here on.
         M68kFetchWindow &w = m68k_fetch_window;
-        w.span = l - w.lo < w.lazy_span ? w.lazy_span : 0;
+        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span ? w.lazy_span : 0);
     }
     return m68k_regs().pref_data;
 }

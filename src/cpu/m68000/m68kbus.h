@@ -106,12 +106,19 @@ void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 // instruction fetches nothing after its branch or jump, and a jump that
 // leaves the lazy part holds the prefetch (m68k_jump).
 constexpr UINT32 M68K_FETCH_MARGIN = 32;   // beyond the longest instruction, 22 bytes
+// The loop holds PC as a host address (base + PC) and tests an opcode
+// fetch by it: host_lo is base + lo, opcode_span span rounded up to a long
+// (a long l - lo < span is then one whose words lie below lo plus it).
+// Base and lo are multiples of 4 while the window is open, so that the
+// long of a host address is its CPU long's.
 struct M68kFetchWindow {
     const UINT8 *base;
     UINT32 lo;
     UINT32 span;        // lazy_span while the prefetch is kept lazily, else 0
     UINT32 lazy_span;   // open_span less the margin
     UINT32 open_span;
+    uintptr_t host_lo;
+    uintptr_t opcode_span;
 };
 
 extern M68kFetchWindow m68k_fetch_window;
@@ -204,8 +211,8 @@ M68K_ALWAYS_INLINE void m68k_adapter_write32(UINT32 a, UINT32 v)
 // in *p when the write can be stored there straight away (in place, and
 // clear of the lazily kept prefetch); false when the whole adapter write
 // must run instead. Lets a handler end on one cold call that does the rest.
-// pref_addr is PREF_ADDR as the running body holds it.
-template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT8 **p, UINT32 pref_addr)
+// pref_host is PREF_ADDR as the running body holds it (a host address).
+template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT8 **p, uintptr_t pref_host)
 {
     bool placed;
     if constexpr (S == 1) placed = m68k_place<UINT8, MEM_DIR_WRITE>(a, p);
@@ -213,8 +220,7 @@ template <int S> M68K_ALWAYS_INLINE bool m68k_adapter_write_place(UINT32 a, UINT
     else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, p);
     if (!placed) [[unlikely]]
         return false;
-    uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + pref_addr;
-    return reinterpret_cast<uintptr_t>(*p) + (S - 1) - q >= 3 + S;
+    return reinterpret_cast<uintptr_t>(*p) + (S - 1) - pref_host >= 3 + S;
 }
 
 // The in-place half of m68k_adapter_read<S>: true with the host address

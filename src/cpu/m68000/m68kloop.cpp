@@ -27,7 +27,10 @@
 #include "cpu/m68000/m68k_ops_jmp_lea.h"
 #include "cpu/m68000/m68k_ops_link.h"
 #include "cpu/m68000/m68k_ops_lsl_lsr.h"
-#include "cpu/m68000/m68k_ops_move.h"
+#include "cpu/m68000/m68k_ops_move_b.h"
+#include "cpu/m68000/m68k_ops_move_bx.h"
+#include "cpu/m68000/m68k_ops_move_l.h"
+#include "cpu/m68000/m68k_ops_move_w.h"
 #include "cpu/m68000/m68k_ops_move_sr.h"
 #include "cpu/m68000/m68k_ops_movea.h"
 #include "cpu/m68000/m68k_ops_movec_moves.h"
@@ -130,7 +133,10 @@ template <std::size_t N, class... Sets> constexpr std::array<M68kLoopRow, N> m68
     &m68k_generated_jmp_lea[0], \
     &m68k_generated_link[0], \
     &m68k_generated_lsl_lsr[0], \
-    &m68k_generated_move[0], \
+    &m68k_generated_move_b[0], \
+    &m68k_generated_move_bx[0], \
+    &m68k_generated_move_w[0], \
+    &m68k_generated_move_l[0], \
     &m68k_generated_movea[0], \
     &m68k_generated_move_sr[0], \
     &m68k_generated_movec_moves[0], \

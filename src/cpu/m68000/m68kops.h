@@ -14,7 +14,7 @@
 //    (M68kEa) and, where it has one, the condition, and it reads its
 //    register fields from IR (m68k_ir_ry(h) = bits 0-2, m68k_ir_rx(h) =
 //    bits 9-11). PC, IR, the flag words and the cycle count are h's
-//    (h.pc, h.flag_N, h.cycles, ...), everything else is the register
+//    (m68k_pc(h), h.flag_N, h.cycles, ...), everything else is the register
 //    file's. Every function that takes h is M68K_ALWAYS_INLINE, so that
 //    the loop keeps h in registers; what runs outside the bodies (a
 //    function of the register file: exceptions, jumps, SR, callbacks) is
@@ -68,42 +68,55 @@
 // it again after it.
 // ---------------------------------------------------------------------------
 
+// PC, PPC and PREF_ADDR are held as host addresses: the fetch window's
+// base plus the CPU address (m68k_pc, m68k_set_pc), so that a fetch in the
+// window is one load at PC. The base moves only outside the bodies, between
+// a spill and a fill.
 struct M68kHot {
-    UINT32 pc;
-    UINT32 ppc;
+    uintptr_t pc_host;
+    uintptr_t ppc_host;
+    uintptr_t pref_host;
     UINT32 ir;
     UINT32 flag_X, flag_N, flag_not_Z, flag_V, flag_C;
-    UINT32 pref_addr;
     INT32 cycles;   // m68k_remaining_cycles
 };
+
+M68K_ALWAYS_INLINE uintptr_t m68k_window_base() { return reinterpret_cast<uintptr_t>(m68k_fetch_window.base); }
+
+// PC and PPC as CPU addresses, and PC set to one.
+M68K_ALWAYS_INLINE UINT32 m68k_pc(const M68kHot &h) { return (UINT32)(h.pc_host - m68k_window_base()); }
+M68K_ALWAYS_INLINE UINT32 m68k_ppc(const M68kHot &h) { return (UINT32)(h.ppc_host - m68k_window_base()); }
+M68K_ALWAYS_INLINE void m68k_set_pc(M68kHot &h, UINT32 pc) { h.pc_host = m68k_window_base() + pc; }
 
 M68K_ALWAYS_INLINE void m68k_hot_spill(const M68kHot &h)
 {
     M68kRegisterFile &r = m68k_regs();
-    r.pc = h.pc;
-    r.ppc = h.ppc;
+    uintptr_t base = m68k_window_base();
+    r.pc = (UINT32)(h.pc_host - base);
+    r.ppc = (UINT32)(h.ppc_host - base);
     r.ir = h.ir;
     r.flag_X = h.flag_X;
     r.flag_N = h.flag_N;
     r.flag_not_Z = h.flag_not_Z;
     r.flag_V = h.flag_V;
     r.flag_C = h.flag_C;
-    r.pref_addr = h.pref_addr;
+    r.pref_addr = (UINT32)(h.pref_host - base);
     m68k_remaining_cycles = h.cycles;
 }
 
 M68K_ALWAYS_INLINE void m68k_hot_fill(M68kHot &h)
 {
     const M68kRegisterFile &r = m68k_regs();
-    h.pc = r.pc;
-    h.ppc = r.ppc;
+    uintptr_t base = m68k_window_base();
+    h.pc_host = base + r.pc;
+    h.ppc_host = base + r.ppc;
     h.ir = r.ir;
     h.flag_X = r.flag_X;
     h.flag_N = r.flag_N;
     h.flag_not_Z = r.flag_not_Z;
     h.flag_V = r.flag_V;
     h.flag_C = r.flag_C;
-    h.pref_addr = r.pref_addr;
+    h.pref_host = base + r.pref_addr;
     h.cycles = m68k_remaining_cycles;
 }
 
@@ -205,38 +218,21 @@ M68K_ALWAYS_INLINE UINT32 m68k_prefetch_word(UINT32 pc, UINT32 data)
 // PREF_ADDR, then PREF_DATA.
 UINT32 m68k_prefetch_data_held(UINT32 pc) __attribute__((noinline, cold));
 
-// The word a fetch at pc reads, after the refill. In the fetch window,
-// while the prefetch is kept lazily (m68kbus.h), that is the word in memory:
-// one host load (the window holds each word in host order at base + its
-// address), and PREF_ADDR follows.
-M68K_ALWAYS_INLINE UINT32 m68k_prefetch_fetch_word(M68kHot &h, UINT32 pc)
-{
-    const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 l = pc & ~3u;
-    if (l - w.lo < w.span) [[likely]] {
-        h.pref_addr = l;
-        UINT16 v;
-        std::memcpy(&v, w.base + pc, 2);
-        return v;
-    }
-    return m68k_prefetch_word(pc, m68k_outside<m68k_prefetch_data_held>(h, pc));
-}
-
 // m68k_fetch_imm16 outside the window's fast case, PC step included, so
 // that the handlers keep nothing live across the call.
 UINT32 m68k_fetch_imm16_held() __attribute__((noinline, cold));
 
 // An extension word: the instruction's opcode passed the window's test
-// while span is non-zero (m68kbus.h).
+// while span is non-zero (m68kbus.h); the window holds each word in host
+// order at its host address, and PREF_ADDR follows.
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm16(M68kHot &h)
 {
-    const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 pc = h.pc;
-    if (w.span) [[likely]] {
-        h.pref_addr = pc & ~3u;
+    uintptr_t pc = h.pc_host;
+    if (m68k_fetch_window.span) [[likely]] {
+        h.pref_host = pc & ~(uintptr_t)3;
         UINT16 v;
-        std::memcpy(&v, w.base + pc, 2);
-        h.pc = pc + 2;
+        std::memcpy(&v, reinterpret_cast<const UINT8 *>(pc), 2);
+        h.pc_host = pc + 2;
         return v;
     }
     return m68k_outside<m68k_fetch_imm16_held>(h);
@@ -249,25 +245,38 @@ UINT32 m68k_fetch_imm32_held() __attribute__((noinline, cold));
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_imm32(M68kHot &h)
 {
     // Both words in the window's fast case: the two fetches at once.
-    const M68kFetchWindow &w = m68k_fetch_window;
-    UINT32 pc = h.pc;
-    if (w.span) [[likely]] {
-        h.pref_addr = (pc + 2) & ~3u;
-        h.pc = pc + 4;
-        return m68k_long_of_host(w.base + pc);
+    uintptr_t pc = h.pc_host;
+    if (m68k_fetch_window.span) [[likely]] {
+        h.pref_host = (pc + 2) & ~(uintptr_t)3;
+        h.pc_host = pc + 4;
+        return m68k_long_of_host(reinterpret_cast<const UINT8 *>(pc));
     }
     return m68k_outside<m68k_fetch_imm32_held>(h);
 }
 
 // The opcode fetch of the execute loop: PPC, the word at PC into IR (as
 // m68k_fetch_imm16 takes it), PC += 2; the opcode is also the result.
+// Where the window's test passes, the word is the one in memory (one host
+// load, PREF_ADDR follows); else the whole rule: the refill when PC's long
+// is not PREF_ADDR, then PREF_DATA.
 M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode(M68kHot &h)
 {
-    UINT32 pc = h.pc;
-    h.ppc = pc;
-    UINT32 ir = m68k_prefetch_fetch_word(h, pc);
+    const M68kFetchWindow &w = m68k_fetch_window;
+    uintptr_t pc = h.pc_host;
+    h.ppc_host = pc;
+    UINT32 ir;
+    if (pc - w.host_lo < w.opcode_span) [[likely]] {
+        h.pref_host = pc & ~(uintptr_t)3;
+        UINT16 v;
+        std::memcpy(&v, reinterpret_cast<const UINT8 *>(pc), 2);
+        ir = v;
+    } else {
+        UINT32 a = m68k_pc(h);
+        ir = m68k_prefetch_word(a, m68k_outside<m68k_prefetch_data_held>(h, a));
+        pc = h.pc_host;
+    }
     h.ir = ir;
-    h.pc = pc + 2;
+    h.pc_host = pc + 2;
     return ir;
 }
 
@@ -311,8 +320,7 @@ template <int S> M68K_ALWAYS_INLINE void m68k_bus_write_hot(M68kHot &h, UINT32 a
     else if constexpr (S == 2) placed = m68k_place<UINT16, MEM_DIR_WRITE>(a, &p);
     else placed = m68k_place_run<MEM_DIR_WRITE, 4>(a, &p);
     if (placed) [[likely]] {
-        uintptr_t q = reinterpret_cast<uintptr_t>(m68k_fetch_window.base) + h.pref_addr;
-        if (reinterpret_cast<uintptr_t>(p) + (S - 1) - q < 3 + S) [[unlikely]]
+            if (reinterpret_cast<uintptr_t>(p) + (S - 1) - h.pref_host < 3 + S) [[unlikely]]
             m68k_outside<m68k_prefetch_hold>(h);
         m68k_host_store<S>(p, v);
         return;
@@ -641,8 +649,8 @@ template <int M, int S> M68K_ALWAYS_INLINE UINT32 m68k_ea_address(M68kHot &h, in
     else if constexpr (M == M68K_EA_IX) return m68k_outside<m68k_index_ea>(h, m68k_areg(reg));
     else if constexpr (M == M68K_EA_AW) return m68k_sext16(m68k_fetch_imm16(h));
     else if constexpr (M == M68K_EA_AL) return m68k_fetch_imm32(h);
-    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = h.pc; return p + m68k_sext16(m68k_fetch_imm16(h)); }
-    else { UINT32 p = h.pc; return m68k_outside<m68k_index_ea>(h, p); }
+    else if constexpr (M == M68K_EA_PCDI) { UINT32 p = m68k_pc(h); return p + m68k_sext16(m68k_fetch_imm16(h)); }
+    else { UINT32 p = m68k_pc(h); return m68k_outside<m68k_index_ea>(h, p); }
 }
 
 // An immediate operand of size S (a byte is the low byte of one word).
@@ -869,7 +877,7 @@ template <class Op, int S, int MY, int MX> M68K_ALWAYS_INLINE void m68k_op_mem_m
         return m68k_held<m68k_op_mem_mem_dst_held<Op, S, MX>>(h, src, a);
     UINT32 res = Op::template run<S>(h, src, m68k_host_load<S>(p));
     if constexpr (Op::stores) {
-        if (m68k_adapter_write_place<S>(a, &p, h.pref_addr)) [[likely]]
+        if (m68k_adapter_write_place<S>(a, &p, h.pref_host)) [[likely]]
             m68k_host_store<S>(p, res);
         else
             m68k_held<m68k_write_held<S>>(h, a, res);
@@ -909,8 +917,25 @@ void m68k_branch_outside_window(UINT32 target);
 // that fetches there still come from the memory behind the address.
 M68K_ALWAYS_INLINE void m68k_branch(M68kHot &h, UINT32 target)
 {
-    h.pc = target;
-    if (target - m68k_fetch_window.lo < m68k_fetch_window.open_span) [[likely]]
+    const M68kFetchWindow &w = m68k_fetch_window;
+    m68k_set_pc(h, target);
+    if (target - w.lo < w.open_span) [[likely]]
         return;
     m68k_outside<m68k_branch_outside_window>(h, target);
+}
+
+// A branch by disp (sign-extended to 32 bits) from the host address from
+// (PC as the instruction stands): the target is formed in host addresses,
+// and one inside the window is from + disp in CPU addresses too (the
+// window does not wrap). Else the target as a CPU address takes the test
+// of m68k_branch outside the window.
+M68K_ALWAYS_INLINE void m68k_branch_by(M68kHot &h, uintptr_t from, UINT32 disp)
+{
+    const M68kFetchWindow &w = m68k_fetch_window;
+    uintptr_t target = from + (uintptr_t)(intptr_t)(INT32)disp;
+    if (target - w.host_lo < w.open_span) [[likely]] {
+        h.pc_host = target;
+        return;
+    }
+    m68k_branch(h, (UINT32)(target - m68k_window_base()));
 }

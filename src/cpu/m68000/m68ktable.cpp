@@ -28,7 +28,10 @@ extern const M68kOpcodeEntry *const m68k_rows_eor;
 extern const M68kOpcodeEntry *const m68k_rows_jmp_lea;
 extern const M68kOpcodeEntry *const m68k_rows_link;
 extern const M68kOpcodeEntry *const m68k_rows_lsl_lsr;
-extern const M68kOpcodeEntry *const m68k_rows_move;
+extern const M68kOpcodeEntry *const m68k_rows_move_b;
+extern const M68kOpcodeEntry *const m68k_rows_move_bx;
+extern const M68kOpcodeEntry *const m68k_rows_move_w;
+extern const M68kOpcodeEntry *const m68k_rows_move_l;
 extern const M68kOpcodeEntry *const m68k_rows_movea;
 extern const M68kOpcodeEntry *const m68k_rows_move_sr;
 extern const M68kOpcodeEntry *const m68k_rows_movec_moves;
@@ -65,7 +68,10 @@ const M68kRowSet m68k_row_sets[] = {
     {"jmp_lea", m68k_rows_jmp_lea},
     {"link", m68k_rows_link},
     {"lsl_lsr", m68k_rows_lsl_lsr},
-    {"move", m68k_rows_move},
+    {"move_b", m68k_rows_move_b},
+    {"move_bx", m68k_rows_move_bx},
+    {"move_w", m68k_rows_move_w},
+    {"move_l", m68k_rows_move_l},
     {"movea", m68k_rows_movea},
     {"move_sr", m68k_rows_move_sr},
     {"movec_moves", m68k_rows_movec_moves},

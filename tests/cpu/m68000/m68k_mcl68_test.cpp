@@ -8,6 +8,9 @@
 #include "m68k_testbus.h"
 
 #include "cpu/m68000/m68kops.h"
+#include "cpuintrf.h"
+#include "memory.h"
+#include "support/fake_memory.h"
 #include "support/zyla_test.h"
 
 #include <algorithm>
@@ -74,7 +77,7 @@ TEST_F(M68kMcl68, TestSuiteRunsToTheEnd)
 // budgets, once so and once with every opcode sent to the table's call,
 // ends every slice in the same state and leaves the same memory.
 struct M68kSliceEnd {
-    UINT32 dar[16], pc, ppc, sr, ir, pref_addr;
+    UINT32 dar[16], pc, ppc, sr, ir, pref_addr, pref_data;
     int used;
     INT32 remaining;
     bool operator==(const M68kSliceEnd &) const = default;
@@ -86,11 +89,9 @@ constexpr size_t MCL68_SLICE_CAP = 2000000;
 m68k_handler mcl68_saved_table[0x10000];
 void mcl68_via_table() { mcl68_saved_table[m68k_regs().ir](); }
 
-std::vector<M68kSliceEnd> mcl68_run_in_slices(const std::vector<UINT8> &program, std::vector<UINT8> *ram)
+// The slices of one run from reset, each's end state.
+std::vector<M68kSliceEnd> mcl68_slices()
 {
-    m68k_testbus_setup_cpu(1);
-    m68k_testbus_clear();
-    for (size_t i = 0; i < program.size(); i++) m68k_testbus_poke8((UINT32)i, program[i]);
     m68k_reset_core();
     std::vector<M68kSliceEnd> ends;
     while (m68k_regs().pc != MCL68_DONE && ends.size() < MCL68_SLICE_CAP) {
@@ -104,11 +105,59 @@ std::vector<M68kSliceEnd> mcl68_run_in_slices(const std::vector<UINT8> &program,
         e.sr = m68k_get_sr();
         e.ir = r.ir;
         e.pref_addr = r.pref_addr;
+        e.pref_data = r.pref_data;
         e.remaining = m68k_remaining_cycles;
         ends.push_back(e);
     }
+    return ends;
+}
+
+std::vector<M68kSliceEnd> mcl68_run_in_slices(const std::vector<UINT8> &program, std::vector<UINT8> *ram)
+{
+    m68k_testbus_setup_cpu(1);
+    m68k_testbus_clear();
+    for (size_t i = 0; i < program.size(); i++) m68k_testbus_poke8((UINT32)i, program[i]);
+    std::vector<M68kSliceEnd> ends = mcl68_slices();
     ram->resize(MCL68_RAM);
     for (UINT32 a = 0; a < MCL68_RAM; a++) (*ram)[a] = m68k_testbus_peek8(a);
+    return ends;
+}
+
+// The 16-bit bus record's change_pc under another name: with it installed
+// the slices keep the fetch window shut, and every fetch takes the whole
+// prefetch rule; everything else stays in place.
+void mcl68_change_pc_elsewhere(UINT32 a) { m68k_change_pc_a24d16be(a); }
+
+// The same run on the memory system, the program in one RAM region (host-
+// order words), the fetch window open or kept shut.
+std::vector<M68kSliceEnd> mcl68_run_on_memory(const std::vector<UINT8> &program, bool window,
+                                              std::vector<UINT8> *ram)
+{
+    static const MemReadEntry reads[] = {
+        MEMORY_READ_MAP16,
+        {0x000000, MCL68_RAM - 1, MemHandler(MH_RAM)},
+        MAP_END,
+    };
+    static const MemWriteEntry writes[] = {
+        MEMORY_WRITE_MAP16,
+        {0x000000, MCL68_RAM - 1, MemHandler(MH_RAM)},
+        MAP_END,
+    };
+    m68k_testbus_setup_cpu(1);
+    ram->assign(MCL68_RAM, 0);
+    for (size_t i = 0; i + 1 < program.size(); i += 2) {
+        UINT16 w = (UINT16)((program[i] << 8) | program[i + 1]);
+        std::memcpy(&(*ram)[i], &w, 2);
+    }
+    if (fake_memory_build({fake_memory_cpu_a24d16be(CPU_TYPE_M68000, reads, writes, ram->data(), MCL68_RAM)}) != 1)
+        return {};
+    memory_set_context(0);
+    m68k_live_adapter = m68k_bus_a24d16be;
+    if (!window) m68k_live_adapter.change_pc = mcl68_change_pc_elsewhere;
+    m68k_opview_forget();
+    m68k_opview_sync(0);
+    std::vector<M68kSliceEnd> ends = mcl68_slices();
+    memory_shutdown();
     return ends;
 }
 
@@ -146,6 +195,32 @@ TEST_F(M68kMcl68, InlineCasesEndEverySliceAsTheTableCalls)
                                                      << ": pc 0x" << inline_ends[i].pc << " / 0x"
                                                      << table_ends[i].pc;
     EXPECT_TRUE(inline_ram == table_ram);
+}
+
+// In the fetch window the loop takes each opcode by one host load below the
+// window's bound, PC held as a host address. The program on the memory
+// system, run in slices, once so and once with the window kept shut, ends
+// every slice in the same state, the prefetch registers included, and
+// leaves the same memory.
+TEST_F(M68kMcl68, WindowFetchesEndEverySliceAsTheWholeRule)
+{
+    ZYLA_REQUIRE_TESTDATA("mcl68");
+    std::vector<UINT8> program;
+    ASSERT_TRUE(mcl68_load(&program));
+    ASSERT_TRUE(mcl68_apply_patches(&program));
+
+    std::vector<UINT8> window_ram, shut_ram;
+    std::vector<M68kSliceEnd> window_ends = mcl68_run_on_memory(program, true, &window_ram);
+    ASSERT_FALSE(window_ends.empty());
+    EXPECT_EQ(m68k_regs().pc, MCL68_DONE);
+    std::vector<M68kSliceEnd> shut_ends = mcl68_run_on_memory(program, false, &shut_ram);
+
+    ASSERT_EQ(window_ends.size(), shut_ends.size());
+    for (size_t i = 0; i < window_ends.size(); i++)
+        ASSERT_TRUE(window_ends[i] == shut_ends[i]) << "slice " << i << " of " << window_ends.size() << std::hex
+                                                    << ": pc 0x" << window_ends[i].pc << " / 0x"
+                                                    << shut_ends[i].pc;
+    EXPECT_TRUE(window_ram == shut_ram);
 }
 
 } // namespace

@@ -23,10 +23,11 @@ const FamilyRows family_rows[] = {
     {"control", 3}, {"abcd_addx", 14}, {"add", 138}, {"and", 86}, {"asl_asr", 26},
     {"clr", 26}, {"bcc", 32}, {"bit", 85}, {"chk", 22}, {"cmp", 93}, {"dbcc", 16},
     {"div", 22}, {"eor", 54}, {"jmp_lea", 21}, {"link", 2}, {"lsl_lsr", 26},
-    {"move", 323}, {"movea", 24}, {"move_sr", 40}, {"movec_moves", 25}, {"movem", 28},
-    {"movep", 4}, {"mul", 22}, {"exg_ext", 5}, {"sub", 114}, {"suba_subx", 33},
-    {"or", 86}, {"neg_not", 78}, {"scc", 160}, {"rotate", 52}, {"tst_tas", 36},
-    {"nbcd_sbcd", 15}, {"returns_traps", 8}, {"pea_swap_unlk_nop", 11}, {"rejected", 232},
+    {"move_b", 78}, {"move_bx", 52}, {"move_w", 96}, {"move_l", 97}, {"movea", 24},
+    {"move_sr", 40}, {"movec_moves", 25}, {"movem", 28}, {"movep", 4}, {"mul", 22},
+    {"exg_ext", 5}, {"sub", 114}, {"suba_subx", 33}, {"or", 86}, {"neg_not", 78},
+    {"scc", 160}, {"rotate", 52}, {"tst_tas", 36}, {"nbcd_sbcd", 15},
+    {"returns_traps", 8}, {"pea_swap_unlk_nop", 11}, {"rejected", 232},
 };
 
 int set_rows(const M68kRowSet &s)
