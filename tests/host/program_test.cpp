@@ -248,13 +248,13 @@ TEST_F(ProgramTest, LogOptionOpensErrorLog)
 // what cannot take the log, such as a folder, is refused, in one line.
 TEST_F(ProgramTest, LogOptionFollowsLinksAndTakesDevicesAndFifos)
 {
-    ChildSpec spec;
-    spec.program = ZYLA_PROGRAM;
-    spec.dir = dir;
-    spec.seconds = 30;
+    ChildLaunch launch;
+    launch.program = ZYLA_PROGRAM;
+    launch.dir = dir;
+    launch.seconds = 30;
     auto run = [&](std::vector<std::string> args, std::string *err) {
-        spec.args = args;
-        ProgramResult r = child_run_captured(spec);
+        launch.args = args;
+        ProgramResult r = child_run_captured(launch);
         *err = r.err;
         return r.status;
     };
@@ -270,7 +270,7 @@ TEST_F(ProgramTest, LogOptionFollowsLinksAndTakesDevicesAndFifos)
     ASSERT_EQ(symlink("target", path("error.log").c_str()), 0);
     const std::vector<std::string> game = {"-log", "gradius2", "-rompath", ZYLA_TESTSET_ROMPATH,
                                            "-nosound", "-nothrottle", "-frames_to_run", "30"};
-    spec.env = {"ZYLA_HEADLESS=1"};
+    launch.env = {"ZYLA_HEADLESS=1"};
     EXPECT_EQ(run(game, &err), 0) << err;
     EXPECT_NE(read_file(path("target")).find("width 320, height 224 depth 16\n"), std::string::npos);
 

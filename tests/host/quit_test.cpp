@@ -105,18 +105,18 @@ TEST_F(QuitWatchdog, ARequestNotServedInTimeEndsWithItsOwnStatusAndNoTemporaries
     const std::string filler((size_t)page - watchdog_line.size() - 8, 'f');
     ASSERT_EQ(write(err[1], filler.data(), filler.size()), (ssize_t)filler.size());
 
-    ChildSpec spec;
-    spec.program = ZYLA_PROGRAM;
-    spec.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-frames_to_run",
+    ChildLaunch launch;
+    launch.program = ZYLA_PROGRAM;
+    launch.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-frames_to_run",
                  "10000000", "-record", "rec", "-cfg_directory", cfg};
-    spec.dir = dir;
-    spec.env = {"ZYLA_HEADLESS=1"};
+    launch.dir = dir;
+    launch.env = {"ZYLA_HEADLESS=1"};
     int in = open((dir + "/.keys").c_str(), O_RDONLY);
     int out = open("/dev/null", O_WRONLY);
-    spec.fds[0] = in;
-    spec.fds[1] = out;
-    spec.fds[2] = err[1];
-    pid_t pid = child_start(spec);
+    launch.fds[0] = in;
+    launch.fds[1] = out;
+    launch.fds[2] = err[1];
+    pid_t pid = child_start(launch);
     close(in);
     close(out);
     close(err[1]);

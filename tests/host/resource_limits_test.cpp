@@ -17,15 +17,15 @@ protected:
 
     ProgramResult run(std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits)
     {
-        ChildSpec spec;
-        spec.program = ZYLA_PROGRAM;
-        spec.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-nothrottle",
+        ChildLaunch launch;
+        launch.program = ZYLA_PROGRAM;
+        launch.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-nothrottle",
                      "-frames_to_run", "300"};
-        spec.args.insert(spec.args.end(), extra.begin(), extra.end());
-        spec.dir = dir;
-        spec.env = {"ZYLA_HEADLESS=1"};
-        spec.limits = limits;
-        return child_run_captured(spec, "xOKx");
+        launch.args.insert(launch.args.end(), extra.begin(), extra.end());
+        launch.dir = dir;
+        launch.env = {"ZYLA_HEADLESS=1"};
+        launch.limits = limits;
+        return child_run_captured(launch, "xOKx");
     }
 };
 

@@ -93,17 +93,17 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
     return r;
 }
 
-pid_t child_start(const ChildSpec &spec)
+pid_t child_start(const ChildLaunch &launch)
 {
     pid_t pid = fork();
     if (pid != 0)
         return pid;
-    if (chdir(spec.dir.c_str()) != 0)
+    if (chdir(launch.dir.c_str()) != 0)
         _exit(126);
     // 0-2 as asked, through copies above them so that none is lost
     int copies[3];
     for (int i = 0; i < 3; i++)
-        copies[i] = spec.fds[i] >= 0 ? fcntl(spec.fds[i], F_DUPFD, 10) : -1;
+        copies[i] = launch.fds[i] >= 0 ? fcntl(launch.fds[i], F_DUPFD, 10) : -1;
     for (int i = 0; i < 3; i++) {
         if (copies[i] >= 0)
             dup2(copies[i], i);
@@ -115,20 +115,20 @@ pid_t child_start(const ChildSpec &spec)
         close(fd);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
-    struct rlimit fsize = {spec.file_bytes, spec.file_bytes};
+    struct rlimit fsize = {launch.file_bytes, launch.file_bytes};
     setrlimit(RLIMIT_FSIZE, &fsize);
-    for (const auto &[resource, value] : spec.limits) {
+    for (const auto &[resource, value] : launch.limits) {
         struct rlimit limit = {value, value};
         setrlimit(resource, &limit);
     }
-    for (const std::string &e : spec.env)
+    for (const std::string &e : launch.env)
         putenv(const_cast<char *>(e.c_str()));
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(spec.program.c_str()));
-    for (const std::string &a : spec.args)
+    argv.push_back(const_cast<char *>(launch.program.c_str()));
+    for (const std::string &a : launch.args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(spec.program.c_str(), argv.data());
+    execv(launch.program.c_str(), argv.data());
     _exit(127);
 }
 
@@ -153,20 +153,20 @@ int child_wait(pid_t pid, double seconds)
     }
 }
 
-int child_run(const ChildSpec &spec) { return child_wait(child_start(spec), spec.seconds); }
+int child_run(const ChildLaunch &launch) { return child_wait(child_start(launch), launch.seconds); }
 
-ProgramResult child_run_captured(ChildSpec spec, const std::string &input)
+ProgramResult child_run_captured(ChildLaunch launch, const std::string &input)
 {
-    const std::string in_path = spec.dir + "/.stdin", out_path = spec.dir + "/.stdout",
-                      err_path = spec.dir + "/.stderr";
+    const std::string in_path = launch.dir + "/.stdin", out_path = launch.dir + "/.stdout",
+                      err_path = launch.dir + "/.stderr";
     write_file(in_path, input);
     int fds[3] = {open(in_path.c_str(), O_RDONLY),
                   open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                   open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
     for (int i = 0; i < 3; i++)
-        spec.fds[i] = fds[i];
+        launch.fds[i] = fds[i];
     ProgramResult r = {};
-    r.status = child_run(spec);
+    r.status = child_run(launch);
     for (int fd : fds)
         close(fd);
     r.out = read_file(out_path);

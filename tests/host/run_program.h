@@ -27,7 +27,7 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
 
 // A run with its standard streams, limits and time bound set by the test,
 // for the cases that need descriptors, signals or limits of their own.
-struct ChildSpec {
+struct ChildLaunch {
     std::string program;
     std::vector<std::string> args;
     std::string dir;                     // the child's current folder
@@ -39,15 +39,15 @@ struct ChildSpec {
 };
 
 // Starts the child; the descriptors of `fds` stay open in the caller.
-pid_t child_start(const ChildSpec &spec);
+pid_t child_start(const ChildLaunch &launch);
 // Waits for the child up to `seconds`, then kills it with SIGKILL: its exit
 // status, 128 + signal when a signal ended it, or -1 when the bound did.
 int child_wait(pid_t pid, double seconds);
 // child_start and child_wait in one.
-int child_run(const ChildSpec &spec);
+int child_run(const ChildLaunch &launch);
 // child_run with `input` on standard input and the output and error
-// collected (through files in spec.dir); the status as child_wait's.
-ProgramResult child_run_captured(ChildSpec spec, const std::string &input = "");
+// collected (through files in launch.dir); the status as child_wait's.
+ProgramResult child_run_captured(ChildLaunch launch, const std::string &input = "");
 
 // A new empty directory under the system's temporary folder.
 std::string make_temp_dir();

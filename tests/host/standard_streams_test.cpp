@@ -45,20 +45,20 @@ protected:
 
     // The game run headless: the start-up screens passed, F12 taking a
     // snapshot, `frames` frames unthrottled.
-    ChildSpec game(std::vector<std::string> extra, int frames = 300)
+    ChildLaunch game(std::vector<std::string> extra, int frames = 300)
     {
-        ChildSpec spec;
-        spec.program = ZYLA_PROGRAM;
-        spec.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-nothrottle",
+        ChildLaunch launch;
+        launch.program = ZYLA_PROGRAM;
+        launch.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-nothrottle",
                      "-frames_to_run", std::to_string(frames)};
-        spec.args.insert(spec.args.end(), extra.begin(), extra.end());
-        spec.dir = dir;
-        spec.env = {"ZYLA_HEADLESS=1"};
-        spec.fds[0] = keys("xOKx\033[24~");
-        spec.fds[1] = output(".out");
-        spec.fds[2] = output(".err");
-        spec.seconds = 60;
-        return spec;
+        launch.args.insert(launch.args.end(), extra.begin(), extra.end());
+        launch.dir = dir;
+        launch.env = {"ZYLA_HEADLESS=1"};
+        launch.fds[0] = keys("xOKx\033[24~");
+        launch.fds[1] = output(".out");
+        launch.fds[2] = output(".err");
+        launch.seconds = 60;
+        return launch;
     }
 
     std::vector<int> opened;
@@ -88,10 +88,10 @@ TEST_F(StandardStreams, ClosedOnesAreFilledSoThatNoFileTakesTheirNumber)
         ASSERT_EQ(system(("rm -rf '" + dir + "'/* '" + dir + "'/.??*").c_str()), 0);
         if (c.failed_save)
             write_file(path("cfg"), "not a folder\n");
-        ChildSpec spec = game(c.args, c.closed[0] == 0 ? 60 : 300);
+        ChildLaunch launch = game(c.args, c.closed[0] == 0 ? 60 : 300);
         for (int fd : c.closed)
-            spec.fds[fd] = -1;
-        EXPECT_EQ(child_run(spec), c.failed_save ? 1 : 0) << read_file(path(".err"));
+            launch.fds[fd] = -1;
+        EXPECT_EQ(child_run(launch), c.failed_save ? 1 : 0) << read_file(path(".err"));
         std::string text = read_file(path(c.file));
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find("loading"), std::string::npos) << text.substr(0, 200);
@@ -113,9 +113,9 @@ TEST_F(StandardStreams, AReaderGoneFromStdoutDoesNotEndTheRun)
     ASSERT_EQ(pipe(ends), 0);
     own(ends[1]);
     close(ends[0]);
-    ChildSpec spec = game({});
-    spec.fds[1] = ends[1];
-    EXPECT_EQ(child_run(spec), 0);
+    ChildLaunch launch = game({});
+    launch.fds[1] = ends[1];
+    EXPECT_EQ(child_run(launch), 0);
     EXPECT_EQ(read_file(path(".err")), "");
     EXPECT_TRUE(file_exists(path("snap/gradius2.png")));
     EXPECT_EQ(read_file(path("cfg/gradius2.cfg")).substr(0, 7), "ZYLACFG");
@@ -138,10 +138,10 @@ TEST_F(StandardStreams, AFullPipeOnStdoutDoesNotHoldTheRun)
     ASSERT_EQ(errno, EAGAIN);
     fcntl(ends[1], F_SETFL, 0);
 
-    ChildSpec spec = game({});
-    spec.fds[1] = ends[1];
-    spec.seconds = 30;
-    EXPECT_EQ(child_run(spec), 0) << "-1: held until killed";
+    ChildLaunch launch = game({});
+    launch.fds[1] = ends[1];
+    launch.seconds = 30;
+    EXPECT_EQ(child_run(launch), 0) << "-1: held until killed";
     EXPECT_TRUE(file_exists(path("snap/gradius2.png")));
     EXPECT_EQ(read_file(path("cfg/gradius2.cfg")).substr(0, 7), "ZYLACFG");
     // the pipe holds what the test put there, and nothing of the run's
@@ -155,19 +155,19 @@ TEST_F(StandardStreams, AFullPipeOnStdoutDoesNotHoldTheRun)
     while (write(ends[1], block.data(), block.size()) > 0) {
     }
     fcntl(ends[1], F_SETFL, 0);
-    spec = game({"-playback", "rec"});
-    spec.fds[0] = keys("\nxOKx");
-    spec.fds[1] = ends[1];
-    spec.seconds = 30;
-    EXPECT_EQ(child_run(spec), 0) << "-1: held until killed";
+    launch = game({"-playback", "rec"});
+    launch.fds[0] = keys("\nxOKx");
+    launch.fds[1] = ends[1];
+    launch.seconds = 30;
+    EXPECT_EQ(child_run(launch), 0) << "-1: held until killed";
 }
 
 // With a reader that reads, the run's output through a pipe is what it is
 // into a file: in order, nothing dropped.
 TEST_F(StandardStreams, AReaderThatReadsGetsTheWholeOutput)
 {
-    ChildSpec spec = game({"-record", "rec"});
-    ASSERT_EQ(child_run(spec), 0);
+    ChildLaunch launch = game({"-record", "rec"});
+    ASSERT_EQ(child_run(launch), 0);
     std::string to_file = read_file(path(".out"));
     ASSERT_NE(to_file.find("WRONG CRC"), std::string::npos);
     // the second run starts as the first did: the settings the first one
@@ -177,9 +177,9 @@ TEST_F(StandardStreams, AReaderThatReadsGetsTheWholeOutput)
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     own(ends[0]);
-    spec = game({"-record", "rec"});
-    spec.fds[1] = ends[1];
-    pid_t pid = child_start(spec);
+    launch = game({"-record", "rec"});
+    launch.fds[1] = ends[1];
+    pid_t pid = child_start(launch);
     close(ends[1]);
     std::string piped;
     char buffer[512];
