@@ -56,6 +56,18 @@ xvfb_enter() {
   export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$xvfb_support/lsan_x11.supp"
 }
 
+# xvfb_openbox: starts openbox on the screen (its process id in wm) and
+# waits, at most 10 s, until it manages the screen; 1 when it did not.
+xvfb_openbox() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The program's window, or nothing when none shows.
 xvfb_window() { xdotool search --name "ZYLA" 2>/dev/null | head -1; }
 

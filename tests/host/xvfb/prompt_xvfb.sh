@@ -26,12 +26,7 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/de
 cd "$dir"
 fail() { echo "FAIL: $*"; cat out.txt err.txt; keep=1; echo "files kept in $dir"; exit 1; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+xvfb_openbox || true
 
 case "$case_name" in
 window) args=(-window -nomaximize) ;;

@@ -35,12 +35,7 @@ near() { [ $(( $1 - $2 )) -le $3 ] && [ $(( $2 - $1 )) -le $3 ]; }
 
 args=(-nohwstretch)
 if [ "$case_name" = maximized ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
+  xvfb_openbox || true
   args+=(-window -maximize)
 fi
 timeout -s KILL 60 "$zyla" gradius2 -rompath roms -nosound "${args[@]}" >out.txt 2>err.txt </dev/null &

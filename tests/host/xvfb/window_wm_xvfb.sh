@@ -24,13 +24,7 @@ cd "$dir"
 
 fail() { echo "FAIL: $*"; cat err.txt; stop; exit 1; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "FAIL: no openbox"; exit 1; }
+xvfb_openbox || { echo "FAIL: no openbox"; exit 1; }
 
 pid=
 start() {
