@@ -83,6 +83,15 @@ struct M68kSliceEnd {
     bool operator==(const M68kSliceEnd &) const = default;
 };
 
+// Two runs' slices end alike, one by one; the first that differs is named.
+void expect_same_slices(const std::vector<M68kSliceEnd> &a, const std::vector<M68kSliceEnd> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++)
+        ASSERT_TRUE(a[i] == b[i]) << "slice " << i << " of " << a.size() << std::hex << ": pc 0x" << a[i].pc
+                                  << " / 0x" << b[i].pc;
+}
+
 constexpr UINT32 MCL68_RAM = 0x100000;
 constexpr size_t MCL68_SLICE_CAP = 2000000;
 
@@ -189,11 +198,7 @@ TEST_F(M68kMcl68, InlineCasesEndEverySliceAsTheTableCalls)
     std::memcpy(m68k_jump_table, mcl68_saved_table, sizeof mcl68_saved_table);
     m68k_build_loop_cases();
 
-    ASSERT_EQ(inline_ends.size(), table_ends.size());
-    for (size_t i = 0; i < inline_ends.size(); i++)
-        ASSERT_TRUE(inline_ends[i] == table_ends[i]) << "slice " << i << " of " << inline_ends.size() << std::hex
-                                                     << ": pc 0x" << inline_ends[i].pc << " / 0x"
-                                                     << table_ends[i].pc;
+    expect_same_slices(inline_ends, table_ends);
     EXPECT_TRUE(inline_ram == table_ram);
 }
 
@@ -215,11 +220,7 @@ TEST_F(M68kMcl68, WindowFetchesEndEverySliceAsTheWholeRule)
     EXPECT_EQ(m68k_regs().pc, MCL68_DONE);
     std::vector<M68kSliceEnd> shut_ends = mcl68_run_on_memory(program, false, &shut_ram);
 
-    ASSERT_EQ(window_ends.size(), shut_ends.size());
-    for (size_t i = 0; i < window_ends.size(); i++)
-        ASSERT_TRUE(window_ends[i] == shut_ends[i]) << "slice " << i << " of " << window_ends.size() << std::hex
-                                                    << ": pc 0x" << window_ends[i].pc << " / 0x"
-                                                    << shut_ends[i].pc;
+    expect_same_slices(window_ends, shut_ends);
     EXPECT_TRUE(window_ram == shut_ram);
 }
 
