@@ -113,42 +113,13 @@ std::string read_to_end(int fd, double seconds)
 
 // How long a reader here takes nothing: longer than the program would
 // wait at its exit for a reader of a game's console.
-constexpr unsigned READER_DELAY_US = 2000000;
+constexpr unsigned READER_DELAY_US = 1500 * 1000;
 
-// Ten listings one after another into one pipe, read only after a while:
-// every run waits its turn and all ten arrive whole.
-TEST_F(CommandOutput, ASlowReaderGetsEveryRunWhole)
-{
-    const std::string one = reference({"-listinfo"});
-    Pipe out;
-    ChildLaunch launch = command({}, out.w, output(".err"));
-    launch.program = "/bin/sh";
-    launch.args = {"-c",
-                   "for i in 1 2 3 4 5 6 7 8 9 10; do\n"
-                   "  timeout -s KILL 30 \"$0\" -listinfo; echo \"status $?\" >&2\n"
-                   "done",
-                   ZYLA_PROGRAM};
-    launch.seconds = 60;
-    pid_t pid = child_start(launch);
-    out.close_writer();
-    usleep(READER_DELAY_US);
-    std::string got = read_to_end(out.r, 60);
-    EXPECT_EQ(child_wait(pid, 60), 0);
-    EXPECT_EQ(got.size(), 10 * one.size());
-    std::string ten;
-    for (int i = 0; i < 10; i++)
-        ten += one;
-    EXPECT_TRUE(got == ten);
-    std::string statuses;
-    for (int i = 0; i < 10; i++)
-        statuses += "status 0\n";
-    EXPECT_EQ(read_file(path(".err")), statuses);
-}
-
-// A pipe nearly full before the command starts, or one of 4 KiB, and a
-// reader that reads only after a while: the whole output arrives, after
-// what was there before. All the cases run at once.
-TEST_F(CommandOutput, AFullOrSmallPipeGetsTheWholeOutput)
+// A reader that reads only after a while: ten listings one after another
+// into one pipe, or one command into a pipe nearly full before it starts,
+// or into one of 4 KiB. Every run waits for the reader and the whole
+// output arrives, after what was there before. All the cases run at once.
+TEST_F(CommandOutput, AReaderThatReadsLateGetsEverything)
 {
     const std::string rom = std::string(ZYLA_TESTSET_ROMPATH) + "/gradius2/785_f01.5a";
     struct Case {
@@ -156,7 +127,9 @@ TEST_F(CommandOutput, AFullOrSmallPipeGetsTheWholeOutput)
         size_t before;      // bytes put in the pipe first
         int pipe_size;      // 0: the system's
         int status;
+        int times = 1;      // runs one after another into the pipe
     } cases[] = {
+        {{"-listinfo"}, 0, 0, 0, 10},
         {{"-listinfo"}, 65000, 0, 0},
         {{"-help"}, 65000, 0, 0},
         {{"-listdetails"}, 65000, 0, 0},
@@ -182,7 +155,10 @@ TEST_F(CommandOutput, AFullOrSmallPipeGetsTheWholeOutput)
     for (size_t i = 0; i < runs.size(); i++) {
         const Case &c = cases[i];
         Run &run = runs[i];
-        run.expected = std::string(c.before, '\0') + reference(c.args);
+        const std::string one = reference(c.args);
+        run.expected = std::string(c.before, '\0');
+        for (int t = 0; t < c.times; t++)
+            run.expected += one;
         ASSERT_GE(run.out.w, 0);
         if (c.pipe_size) {
             ASSERT_EQ(fcntl(run.out.w, F_SETPIPE_SZ, c.pipe_size), c.pipe_size);
@@ -190,19 +166,40 @@ TEST_F(CommandOutput, AFullOrSmallPipeGetsTheWholeOutput)
         ASSERT_EQ(write(run.out.w, run.expected.data(), c.before), (ssize_t)c.before);
     }
     for (size_t i = 0; i < runs.size(); i++) {
-        runs[i].pid = child_start(
-            command(cases[i].args, runs[i].out.w, output(".err" + std::to_string(i))));
+        const Case &c = cases[i];
+        ChildLaunch launch = command(c.args, runs[i].out.w, output(".err" + std::to_string(i)));
+        if (c.times > 1) {
+            // as a shell loop would: each run's status on stderr
+            launch.program = "/bin/sh";
+            launch.args = {"-c",
+                           "i=0; while [ $i -lt " + std::to_string(c.times) + " ]; do\n"
+                           "  timeout -s KILL 30 \"$0\" \"$@\"; echo \"status $?\" >&2\n"
+                           "  i=$((i + 1))\n"
+                           "done",
+                           ZYLA_PROGRAM};
+            launch.args.insert(launch.args.end(), c.args.begin(), c.args.end());
+            launch.seconds = 60;
+        }
+        runs[i].pid = child_start(launch);
         runs[i].out.close_writer();
     }
     usleep(READER_DELAY_US);
     for (size_t i = 0; i < runs.size(); i++) {
         const Case &c = cases[i];
-        SCOPED_TRACE(c.args[0] + (c.pipe_size ? " into a small pipe" : " after a full pipe"));
-        std::string got = read_to_end(runs[i].out.r, 30);
-        EXPECT_EQ(child_wait(runs[i].pid, 30), c.status);
+        SCOPED_TRACE(c.args[0] + (c.times > 1   ? " run ten times"
+                                  : c.pipe_size ? " into a small pipe"
+                                                : " after a full pipe"));
+        std::string got = read_to_end(runs[i].out.r, 60);
+        EXPECT_EQ(child_wait(runs[i].pid, 60), c.status);
         EXPECT_EQ(got.size(), runs[i].expected.size());
         EXPECT_TRUE(got == runs[i].expected);
         std::string err = read_file(path(".err" + std::to_string(i)));
+        if (c.times > 1) {
+            std::string statuses;
+            for (int t = 0; t < c.times; t++)
+                statuses += "status 0\n";
+            EXPECT_EQ(err, statuses);
+        }
         EXPECT_EQ(err.find("standard output"), std::string::npos) << err;
     }
 }
@@ -292,12 +289,14 @@ TEST_F(CommandOutput, AFullFileSystemFailsTheCommand)
 }
 
 // A reader that takes one line and closes: the command ends as it would
-// with the whole read, status 0, nothing said.
+// with the whole read, status 0, nothing said. The pipe of 4 KiB leaves
+// the longer listings' writes without a reader.
 TEST_F(CommandOutput, AReaderThatClosesEarlyIsNoFailure)
 {
     for (const char *c : {"-listinfo", "-showusage", "-help", "-listfull"}) {
         SCOPED_TRACE(c);
         Pipe out;
+        ASSERT_EQ(fcntl(out.w, F_SETPIPE_SZ, 4096), 4096);
         pid_t pid = child_start(command({c}, out.w, output(".err")));
         out.close_writer();
         std::string line;
