@@ -235,6 +235,16 @@ static char *startup_program_name(const char *argv0)
     return name;
 }
 
+// Ends a served command once its output is written out, however slowly
+// its reader takes it; output that could not be written whole (a full
+// disk, not a reader gone) fails the command.
+[[noreturn]] static void startup_command_end(int status)
+{
+    if (plat_stdout_flush() != 0 && status == 0)
+        status = 1;
+    exit(status);
+}
+
 static void startup_configuration_commands(const char *program, const char *ini_name)
 {
     if (createconfig_requested) {
@@ -242,7 +252,7 @@ static void startup_configuration_commands(const char *program, const char *ini_
             fprintf(stderr, "error: cannot write %s: %s\n", ini_name, strerror(errno));
             exit(1);
         }
-        exit(0);
+        startup_command_end(0);
     }
     if (showconfig_requested) {
         size_t size = (size_t)snprintf(nullptr, 0, " %s running parameters", program) + 1;
@@ -250,12 +260,12 @@ static void startup_configuration_commands(const char *program, const char *ini_
         if (title)
             snprintf(title, size, " %s running parameters", program);
         rc_write_ini(startup_rc, stdout, title);
-        exit(0);
+        startup_command_end(0);
     }
     if (showusage_requested) {
         printf("Usage: %s [game] [options]\nOptions:\n", program);
         rc_help(startup_rc, stdout);
-        exit(0);
+        startup_command_end(0);
     }
 }
 
@@ -387,7 +397,7 @@ int startup_options(int argc, char **argv)
     // A served front-end command ends the program with its status.
     int command_status = frontend_command(game_name_arg);
     if (command_status != FRONTEND_NO_COMMAND)
-        exit(command_status);
+        startup_command_end(command_status);
     if (!game_name_arg)
         return -1;
 

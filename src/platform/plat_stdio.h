@@ -21,11 +21,18 @@ void plat_stdout_install();
 // With `on`, a write to standard output never waits (a game is about to
 // run, or a prompt waits for its key): what the reader has no room for is
 // kept in a bounded queue and written as room comes, in order; what does
-// not fit in the queue is dropped, a line in its place saying how many
-// bytes. Off again, the next write waits until the queue is out. At exit
-// what is queued is written out, the wait ending after
-// PLAT_STDOUT_EXIT_WAIT_MS in which the reader took nothing.
+// not fit in the queue is dropped, a line in its place and one on stderr
+// saying how many bytes. Off again, the next write waits until the queue is
+// out. At an exit with it on, what is queued is written out, the wait
+// ending after PLAT_STDOUT_EXIT_WAIT_MS in which the reader took nothing;
+// the bytes then lost are told on stderr. At an exit with it off, the exit
+// waits for the reader as long as it takes.
 void plat_stdout_never_wait(int on);
+
+// Writes out what standard output holds, waiting as its writes wait. -1
+// when a write to it has failed for a reason other than a reader gone (a
+// full disk, an I/O error; told on stderr), else 0.
+int plat_stdout_flush();
 
 // Writes `n` bytes (at most PIPE_BUF) to descriptor `fd` at once or not at
 // all, never waiting for a reader, even where others share its pipe or

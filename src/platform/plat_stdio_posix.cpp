@@ -82,18 +82,31 @@ enum StdoutWay {
 
 // Room kept in the queue for the line that tells of dropped bytes.
 constexpr size_t DROP_LINE_ROOM = 96;
+// The shortest such line ("[1 bytes ...]\n") is longer than this, so the
+// queue never holds more lines than DROP_LINES_MAX.
+constexpr size_t DROP_LINE_MIN = 48;
+constexpr size_t DROP_LINES_MAX = PLAT_STDOUT_QUEUE_BYTES / DROP_LINE_MIN;
+
+// Where such a line sits in the queue, so that what is lost at the exit
+// counts the text of the run alone.
+struct DropLine {
+    UINT32 at, length;
+};
 
 // The one writer of the process, installed once and never reset.
 struct StdoutState {
     const int fd = STDOUT_FILENO;
     StdoutWay way = WAY_PLAIN;
     int closed = 0;        // a write failed: the text is dropped
+    int failed = 0;        // ... for a reason other than a reader gone
     int never_wait = 0;    // a run or a prompt is under way
     int exiting = 0;       // the exit's wait for the reader
     int gave_up = 0;       // the exit's wait ran out: no more waiting
     UINT64 dropped = 0;    // bytes dropped since the queue last took any
     size_t queued = 0;
     char queue[PLAT_STDOUT_QUEUE_BYTES];
+    size_t lines = 0;      // drop lines in the queue, in order
+    DropLine line[DROP_LINES_MAX];
 };
 StdoutState so;
 
@@ -102,9 +115,12 @@ void stdout_close(int error)
 {
     so.closed = 1;
     so.queued = 0;
-    if (error != EPIPE)
-        fprintf(stderr, "standard output failed: %s; nothing more is written to it\n",
-                strerror(error));
+    so.lines = 0;
+    if (error == EPIPE)
+        return;
+    so.failed = 1;
+    fprintf(stderr, "standard output failed: %s; nothing more is written to it\n",
+            strerror(error));
 }
 
 // One write that does not wait: the bytes taken, 0 when there is no room,
@@ -169,11 +185,36 @@ size_t stdout_put(const char *data, size_t n, int wait_ms)
     return done;
 }
 
+// Tells on stderr of `bytes` of the console's text dropped. It never waits
+// for stderr's reader while a run goes on; at the exit only as long as for
+// standard output's.
+void stdout_tell_dropped(UINT64 bytes, int at_exit)
+{
+    char text[128];
+    int len = at_exit ? snprintf(text, sizeof text,
+                                 "standard output: %llu bytes dropped at the exit: the reader "
+                                 "took none for %u s\n",
+                                 (unsigned long long)bytes, PLAT_STDOUT_EXIT_WAIT_MS / 1000)
+                      : snprintf(text, sizeof text,
+                                 "standard output: %llu bytes dropped: the reader took none\n",
+                                 (unsigned long long)bytes);
+    if (at_exit) {
+        struct pollfd p = {STDERR_FILENO, POLLOUT, 0};
+        poll(&p, 1, (int)PLAT_STDOUT_EXIT_WAIT_MS);
+    }
+    plat_write_no_wait(STDERR_FILENO, text, (size_t)len);
+}
+
 // Queues what the reader has no room for, after the line telling of the
-// bytes dropped before it; what does not fit is dropped and counted.
+// bytes dropped before it (told on stderr too); what does not fit is
+// dropped and counted.
 void stdout_keep(const char *data, size_t n)
 {
     const size_t room = sizeof so.queue - DROP_LINE_ROOM;
+    if (so.gave_up) {
+        so.dropped += n;   // lost with the rest, told once at the end
+        return;
+    }
     if (so.dropped) {
         if (so.queued + n > room) {
             so.dropped += n;
@@ -182,7 +223,10 @@ void stdout_keep(const char *data, size_t n)
         int len = snprintf(so.queue + so.queued, DROP_LINE_ROOM,
                            "[%llu bytes of output dropped: the reader took none]\n",
                            (unsigned long long)so.dropped);
+        if (so.lines < DROP_LINES_MAX)
+            so.line[so.lines++] = {(UINT32)so.queued, (UINT32)len};
         so.queued += (size_t)len;
+        stdout_tell_dropped(so.dropped, 0);
         so.dropped = 0;
     }
     if (so.queued + n > room) {
@@ -193,6 +237,27 @@ void stdout_keep(const char *data, size_t n)
     so.queued += n;
 }
 
+// Takes the first `w` bytes, written, off the queue.
+void stdout_unqueue(size_t w)
+{
+    memmove(so.queue, so.queue + w, so.queued - w);
+    so.queued -= w;
+    size_t kept = 0;
+    for (size_t i = 0; i < so.lines; i++) {
+        DropLine l = so.line[i];
+        if (l.at + l.length <= w)
+            continue;
+        if (l.at < w) {
+            l.length -= (UINT32)(w - l.at);
+            l.at = 0;
+        } else {
+            l.at -= (UINT32)w;
+        }
+        so.line[kept++] = l;
+    }
+    so.lines = kept;
+}
+
 // Writes the queue out as far as the reader takes it, then the line of
 // bytes dropped after it.
 void stdout_drain(int wait_ms)
@@ -201,19 +266,23 @@ void stdout_drain(int wait_ms)
         size_t w = stdout_put(so.queue, so.queued, wait_ms);
         if (so.closed)
             return;
-        memmove(so.queue, so.queue + w, so.queued - w);
-        so.queued -= w;
+        stdout_unqueue(w);
         if (so.queued)
             return;
         stdout_keep("", 0);
     }
 }
 
+// How long a write waits each time the reader takes nothing: a run's or a
+// prompt's not at all but for a while at the exit; any other as long as it
+// takes, as the system's own writes do.
 int stdout_wait_ms()
 {
+    if (!so.never_wait)
+        return -1;
     if (so.exiting)
         return so.gave_up ? 0 : (int)PLAT_STDOUT_EXIT_WAIT_MS;
-    return so.never_wait ? 0 : -1;
+    return 0;
 }
 
 ssize_t stdout_write(void *, const char *data, size_t n)
@@ -233,6 +302,16 @@ void stdout_at_exit()
     so.exiting = 1;
     fflush(stdout);
     stdout_drain(stdout_wait_ms());
+    if (so.closed || (!so.queued && !so.dropped))
+        return;
+    // The reader took nothing for the whole wait: what is left is lost.
+    UINT64 lost = so.dropped + so.queued;
+    for (size_t i = 0; i < so.lines; i++)
+        lost -= so.line[i].length;
+    so.queued = so.lines = 0;
+    so.dropped = 0;
+    if (lost)
+        stdout_tell_dropped(lost, 1);
 }
 
 }  // namespace
@@ -276,4 +355,16 @@ void plat_stdout_install()
 void plat_stdout_never_wait(int on)
 {
     so.never_wait = on;
+}
+
+int plat_stdout_flush()
+{
+    if (fflush(stdout) != 0 && errno != EPIPE && !so.failed) {
+        // not our writer (it could not be installed): the stream's own error
+        so.failed = 1;
+        fprintf(stderr, "standard output failed: %s\n", strerror(errno));
+    }
+    if (!so.closed)
+        stdout_drain(stdout_wait_ms());
+    return so.failed ? -1 : 0;
 }

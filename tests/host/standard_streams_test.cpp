@@ -123,7 +123,8 @@ TEST_F(StandardStreams, AReaderGoneFromStdoutDoesNotEndTheRun)
 
 // A standard output whose pipe is full and whose reader takes nothing
 // (a pager left waiting) does not hold the run: it runs to its end, and
-// waits no more than a second at its exit for the reader.
+// waits no more than a second at its exit for the reader; stderr says how
+// many bytes of its text are lost.
 TEST_F(StandardStreams, AFullPipeOnStdoutDoesNotHoldTheRun)
 {
     int ends[2];
@@ -149,6 +150,16 @@ TEST_F(StandardStreams, AFullPipeOnStdoutDoesNotHoldTheRun)
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     std::string got(filled + 4096, 0);
     EXPECT_EQ(read(ends[0], got.data(), got.size()), (ssize_t)filled);
+    // and what it could not write is told, with its number of bytes
+    std::string err = read_file(path(".err"));
+    const std::string told = "standard output: ";
+    const std::string tail = " bytes dropped at the exit: the reader took none for 1 s\n";
+    const size_t at = err.find(told);
+    ASSERT_NE(at, std::string::npos) << err;
+    const size_t digits = err.find_first_not_of("0123456789", at + told.size());
+    ASSERT_GT(digits, at + told.size()) << err;
+    EXPECT_EQ(err.compare(digits, tail.size(), tail), 0) << err;
+    EXPECT_GT(std::stoul(err.substr(at + told.size())), 1000u) << err;
 
     // nor the prompt of a playback, before the game starts
     ASSERT_EQ(child_run(game({"-record", "rec"})), 0);

@@ -1,8 +1,9 @@
 // The standard streams: closed descriptors 0-2 are filled with /dev/null,
 // and standard output's writer never holds a run that does not wait for
-// its reader, drops only what the reader had no room for (saying how much),
-// and closes the console on a failed write, telling only what is no reader
-// gone. Each case runs in a forked child whose standard streams it sets.
+// its reader, drops only what the reader had no room for (saying how much,
+// there and on stderr), waits at the exit for the reader of anything but a
+// run, and closes the console on a failed write, telling only what is no
+// reader gone. Each case runs in a forked child whose standard streams it sets.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -142,10 +143,14 @@ TEST(PlatStdio, AReaderThatReadsGetsEverything)
 // reader that came meanwhile.
 TEST(PlatStdio, WhatTheReaderHasNoRoomForIsDroppedAndCounted)
 {
-    int out[2], ready[2];
+    int out[2], ready[2], err[2];
     ASSERT_EQ(pipe(out), 0);
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(err), 0);
     pid_t pid = child_start([&] {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        close(err[1]);
         stdout_into(out, true);
         print_numbered_lines(400);
         fflush(stdout);
@@ -156,6 +161,7 @@ TEST(PlatStdio, WhatTheReaderHasNoRoomForIsDroppedAndCounted)
     });
     close(out[1]);
     close(ready[1]);
+    close(err[1]);
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
@@ -178,6 +184,68 @@ TEST(PlatStdio, WhatTheReaderHasNoRoomForIsDroppedAndCounted)
     EXPECT_EQ(got.substr(0, kept), all.substr(0, kept));
     ASSERT_LE(kept + dropped, all.size());
     EXPECT_EQ(got.substr(kept + line_length), all.substr(kept + dropped));
+    // and told on stderr
+    EXPECT_EQ(read_all(err[0]), "standard output: " + std::to_string(dropped) +
+                                    " bytes dropped: the reader took none\n");
+    close(err[0]);
+}
+
+// At the exit, with a pipe nearly full and a reader that reads only later:
+// after a run (writes that never wait) the exit waits a while for the
+// reader, then says on stderr how many bytes are lost; anything else waits
+// for the reader as long as it takes, and all of it arrives.
+TEST(PlatStdio, AtTheExitOnlyARunStopsWaitingForItsReader)
+{
+    const size_t before = 65000;
+    struct Case {
+        bool never_wait;
+        int lines;
+        int out[2], err[2];
+        pid_t pid;
+    } cases[] = {{false, 8, {}, {}, -1}, {false, 100, {}, {}, -1}, {true, 400, {}, {}, -1}};
+    const std::string zeros(before, '\0');
+    for (Case &c : cases) {   // all at once
+        ASSERT_EQ(pipe(c.out), 0);
+        ASSERT_EQ(pipe(c.err), 0);
+        ASSERT_EQ(write(c.out[1], zeros.data(), before), (ssize_t)before);
+        c.pid = child_start([&] {
+            dup2(c.err[1], STDERR_FILENO);
+            close(c.err[0]);
+            close(c.err[1]);
+            stdout_into(c.out, c.never_wait);
+            return print_numbered_lines(c.lines);
+        });
+        close(c.out[1]);
+        close(c.err[1]);
+    }
+    usleep(1500 * 1000);   // longer than a run's exit waits
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.never_wait);
+        SCOPED_TRACE(c.lines);
+        int status = -1;
+        if (c.never_wait)
+            status = child_status(c.pid);   // it ends by itself, the reader taking nothing
+        std::string got = read_all(c.out[0]);
+        close(c.out[0]);
+        if (!c.never_wait)
+            status = child_status(c.pid);
+        EXPECT_EQ(status, 0);
+        std::string told = read_all(c.err[0]);
+        close(c.err[0]);
+        ASSERT_GE(got.size(), before);
+        const std::string all = numbered_lines(c.lines);
+        const std::string text = got.substr(before);
+        if (!c.never_wait) {
+            EXPECT_TRUE(text == all) << text.size();
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        // what the pipe took is the start of the text; the rest is counted
+        ASSERT_LT(text.size(), all.size());
+        EXPECT_TRUE(text == all.substr(0, text.size()));
+        EXPECT_EQ(told, "standard output: " + std::to_string(all.size() - text.size()) +
+                            " bytes dropped at the exit: the reader took none for 1 s\n");
+    }
 }
 
 // A failed write closes the console: a reader gone is no news (and no
@@ -219,13 +287,14 @@ TEST(PlatStdio, AFailedWriteClosesTheConsole)
             fflush(stdout);
             plat_stdout_never_wait(1);
             print_numbered_lines(100);
-            return 0;
+            // the failure is the caller's to tell by the status
+            return plat_stdout_flush() == 0 ? 0 : 1;
         });
         close(out[1]);
         close(err[1]);
         if (!c.reader_gone)
             close(out[0]);
-        EXPECT_EQ(child_status(pid), 0);
+        EXPECT_EQ(child_status(pid), c.reader_gone ? 0 : 1);
         EXPECT_EQ(read_all(err[0]), c.told);
         close(err[0]);
     }
