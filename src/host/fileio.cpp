@@ -21,6 +21,7 @@
 #include "base/reset.h"
 #include "platform/plat.h"
 #include "platform/plat_file.h"
+#include "platform/plat_quit.h"
 
 // ---- option values -------------------------------------------------------
 
@@ -1128,8 +1129,11 @@ int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
     const char *extension = filetypes[filetype].extension;
     if (extension && !strchr(filename, '.'))
         name += std::string(".") + extension;
+    // not cut between claiming the name and filling it
+    plat_quit_hold();
     int linked = plat_link_new(file->temp, name.c_str());
     error = errno;
+    plat_quit_release();
     stat_cache_flush();
     if (linked != 0) {
         if (error != EEXIST) {
@@ -1398,13 +1402,20 @@ int osd_file_close_checked(OsdFile *file)
 {
     if (!file)
         return 0;
-    fileio_untrack_write(file);
+    // A write stays tracked, for the quit watchdog's clean-up, until what
+    // it left is renamed or removed: that step and the untracking are not
+    // cut by the watchdog, so it never removes a file just put in place
+    // (a claimed name) nor misses a temporary. The flush and sync before
+    // it may take long and stay open to the watchdog.
     int error = 0;
     if (file->stream && file->unnamed) {
         // what got its name was put on the disk then; the temporary goes
         error = file->write_error;
         fclose(file->stream);
+        plat_quit_hold();
         remove(file->temp);
+        fileio_untrack_write(file);
+        plat_quit_release();
         if (file->named && !error && plat_sync_folder_of(file->target) != 0)
             error = errno ? errno : EIO;
         if (file->named && !error)
@@ -1419,6 +1430,7 @@ int osd_file_close_checked(OsdFile *file)
         if (fclose(file->stream) != 0 && file->writing && !error)
             error = errno ? errno : EIO;
         if (file->temp) {
+            plat_quit_hold();
             if (!error && rename(file->temp, file->target) != 0)
                 error = errno ? errno : EIO;
             if (error) {
@@ -1426,6 +1438,8 @@ int osd_file_close_checked(OsdFile *file)
                 if (file->claimed)
                     remove(file->target);
             }
+            fileio_untrack_write(file);
+            plat_quit_release();
             // the rename itself is kept by syncing the folder; what earlier
             // writes there left unfinished goes
             if (!error && plat_sync_folder_of(file->target) != 0)
@@ -1436,10 +1450,13 @@ int osd_file_close_checked(OsdFile *file)
         }
         if (file->backup) {
             // a failed direct write gives the old file back
+            plat_quit_hold();
             if (error)
                 rename(file->backup, file->target);
             else
                 remove(file->backup);
+            fileio_untrack_write(file);
+            plat_quit_release();
             if (!error && plat_sync_folder_of(file->target) != 0)
                 error = errno ? errno : EIO;
             if (!error)
@@ -1449,6 +1466,7 @@ int osd_file_close_checked(OsdFile *file)
         if (error)
             fileio_report(file, file->target ? file->target : "a file", error);
     }
+    fileio_untrack_write(file);
     guarded_free(file->target);
     guarded_free(file->temp);
     guarded_free(file->backup);
