@@ -1144,6 +1144,7 @@ int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
         return -1;
     }
     file->named = 1;
+    file->linked = guarded_strdup(name.c_str());
     return 0;
 }
 
@@ -1349,13 +1350,21 @@ UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length)
     return (UINT32)n;
 }
 
+// The file a handle's messages name: the one the user asked for, never the
+// temporary it is written through.
+static const char *fileio_shown_name(const OsdFile *file)
+{
+    if (file->linked)
+        return file->linked;
+    return file->target ? file->target : "a file";
+}
+
 void osd_file_fail(OsdFile *file, int error)
 {
     if (!file || file->write_error)
         return;
     file->write_error = error ? error : EIO;
-    const char *name = file->unnamed ? file->temp : file->target;
-    fileio_report(file, name ? name : "a file", file->write_error);
+    fileio_report(file, fileio_shown_name(file), file->write_error);
 }
 
 int osd_file_failed(const OsdFile *file) { return file && file->write_error != 0; }
@@ -1422,7 +1431,7 @@ int osd_file_close_checked(OsdFile *file)
             plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
         stat_cache_flush();
         if (error)
-            fileio_report(file, file->temp, error);
+            fileio_report(file, fileio_shown_name(file), error);
     } else if (file->stream) {
         if (file->writing)
             error = fileio_flush_sync(file);
@@ -1464,12 +1473,13 @@ int osd_file_close_checked(OsdFile *file)
             stat_cache_flush();
         }
         if (error)
-            fileio_report(file, file->target ? file->target : "a file", error);
+            fileio_report(file, fileio_shown_name(file), error);
     }
     fileio_untrack_write(file);
     guarded_free(file->target);
     guarded_free(file->temp);
     guarded_free(file->backup);
+    guarded_free(file->linked);
     guarded_free(file->data);
     guarded_free(file);
     if (error) {

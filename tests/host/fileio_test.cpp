@@ -855,8 +855,9 @@ TEST_F(FileioTest, AnUnnamedFileGetsOnlyAFreeNameAndLeavesNoTemporary)
     EXPECT_EQ(osd_file_link_name(f, "full", FT_SNAPSHOT), -1);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(osd_file_close_checked(f), -1);
-    std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told.rfind("Error writing snap/shot.png.tmp", 0), 0u) << told;
+    // told by the name it was to have, not the temporary's
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error writing snap/shot.png: No space left on device\n");
     EXPECT_EQ(names_in(path("snap")), (std::vector<std::string>{"mine.png", "taken.png"}));
 }
 
