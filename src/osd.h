@@ -72,6 +72,10 @@ struct OsdFile {
                         // a write that fails removes it
     UINT8 unnamed;      // written as the temporary alone, named by a link
     UINT8 named;        // an unnamed file that got its name
+    // The name an unnamed file got (its folder included), owned; NULL
+    // before. Messages name it, or `target` before it has one: the user
+    // never sees the temporary.
+    char *linked;
 };
 
 OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int openforwrite);

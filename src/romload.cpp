@@ -253,6 +253,36 @@ static void report_closing_line(const char *line)
     }
 }
 
+// A set that is not there at all, the game's nor a parent's (no folder or
+// archive of its name along the ROM list), is said so first: each of its
+// ROMs is then "NOT FOUND".
+static void report_set_absent()
+{
+    const GameRecord *game = Machine->gamedrv;
+    if (!game || !game->name || !game->name[0])
+        return;
+    int depth = 0;
+    for (const GameRecord *g = game; g && depth < MAX_PARENT_DEPTH; g = g->parent, depth++)
+        if (g->name && g->name[0] && osd_file_exists(g->name, FT_ROM))
+            return;
+    char line[256];
+    int n = snprintf(line, sizeof line, "no %s/ folder or %s.zip was found along the rom path",
+                     game->name, game->name);
+    depth = 1;
+    for (const GameRecord *g = game->parent; g && depth < MAX_PARENT_DEPTH && n >= 0 &&
+                                             (size_t)n < sizeof line;
+         g = g->parent, depth++) {
+        if (g->name && g->name[0])
+            n += snprintf(line + n, sizeof line - (size_t)n, " (nor %s/ or %s.zip, %s)", g->name,
+                          g->name, depth == 1 ? "its parent's" : "a parent's further up");
+    }
+    if (n >= 0 && (size_t)n + 2 < sizeof line) {
+        line[n] = '\n';
+        line[n + 1] = 0;
+        report_line("%s", line);
+    }
+}
+
 static void fill_random(UINT8 *buffer, UINT64 length)
 {
     for (UINT64 i = 0; i < length; i++)
@@ -617,6 +647,8 @@ int readroms()
     for (const RomModule *r = row; rom_row_code(r) != ROM_END; r++)
         if (rom_row_code(r) == ROM_LOAD)
             state.roms_total++;
+    if (state.roms_total)
+        report_set_absent();
 
     int failed = 0;
     while (rom_row_code(row) != ROM_END) {

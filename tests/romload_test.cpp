@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,45 @@ TEST_F(RomloadTest, AnOverdumpWithAGoodPrefixIsToldByTheWholeFilesCrc)
                  name, name, (unsigned)crc_of(good), (unsigned)crc_of(over));
         EXPECT_EQ(report(), lines);
         EXPECT_EQ(region(REGION_USER1), good);
+        region_free(REGION_USER1);
+    }
+}
+
+// A set that is not there at all (no folder or zip of the game or its
+// parent along the ROM path) is said so before its "NOT FOUND" lines; a
+// set that is there, however empty, or a parent's, is not.
+TEST_F(RomloadTest, AnAbsentSetIsSaidFirst)
+{
+    const RomModule list[] = {rom_region(16, REGION_USER1), rom_load("a.bin", 0, 16, 0x1234),
+                              rom_load("b.bin", 0, 16, 0x5678, ROMLOAD_MAY_BE_MISSING), rom_end()};
+    const std::string absent =
+        "no gradius2/ folder or gradius2.zip was found along the rom path "
+        "(nor vulcan/ or vulcan.zip, its parent's)\n"
+        "a.bin        NOT FOUND\n";
+    struct Case {
+        const char *made;   // what the ROM path holds
+        bool said;
+    } cases[] = {
+        {nullptr, true},
+        {"gradius2/", false},
+        {"gradius2.zip", false},
+        {"vulcan/", false},
+        {"vulcan.zip", false},
+        {"gradius2a/", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.made ? c.made : "nothing");
+        ASSERT_EQ(system(("rm -rf '" + dir + "'/* && mkdir -p '" + dir + "'").c_str()), 0);
+        if (c.made && c.made[strlen(c.made) - 1] == '/')
+            ASSERT_EQ(mkdir((dir + "/" + c.made).c_str(), 0755), 0);
+        else if (c.made)
+            write_file(c.made, Bytes(22, 0));   // only its name counts here
+        stat_cache_flush();
+        error_printed = 0;
+        EXPECT_EQ(load(list), 1);
+        std::string r = report();
+        EXPECT_EQ(r.rfind(absent, 0) == 0, c.said) << r;
+        EXPECT_NE(r.find("a.bin        NOT FOUND\n"), std::string::npos) << r;
         region_free(REGION_USER1);
     }
 }

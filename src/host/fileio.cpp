@@ -21,6 +21,7 @@
 #include "base/reset.h"
 #include "platform/plat.h"
 #include "platform/plat_file.h"
+#include "platform/plat_quit.h"
 
 // ---- option values -------------------------------------------------------
 
@@ -72,6 +73,10 @@ struct FileioState {
     int failed_write_error = 0;     // errno, or FILEIO_READ_ONLY
     int refused_read_only = 0;      // the last write open found its file read-only
     int name_taken = 0;             // an exclusive open found its name taken
+    int write_busy = 0;             // the last write open found its file locked by another run
+    // The last read open that found nothing: the file tried and why.
+    std::string failed_read_path;
+    int failed_read_error = 0;
 
     // The files told this run not to be regular files.
     std::vector<std::string> told_not_regular;
@@ -400,8 +405,11 @@ static FILE *fileio_open_regular(const char *path)
 {
     int not_regular = 0;
     FILE *f = plat_fopen_regular(path, &not_regular);
-    if (!f && not_regular)
+    if (!f && not_regular) {
+        int saved = errno;
         fileio_tell_not_regular(path);
+        errno = saved;
+    }
     return f;
 }
 
@@ -489,6 +497,17 @@ enum { FILEIO_READ_ONLY = -1 };
 
 int fileio_write_failures() { return fio.write_failures; }
 
+int fileio_open_failure(char *path, int size)
+{
+    const std::string &tried = fio.failed_write_path.empty() ? fio.failed_read_path : fio.failed_write_path;
+    int error = fio.failed_write_path.empty() ? fio.failed_read_error
+                : fio.write_busy                ? EWOULDBLOCK
+                                                : fio.failed_write_error;
+    if (size > 0)
+        snprintf(path, (size_t)size, "%s", tried.c_str());
+    return tried.empty() ? 0 : error == FILEIO_READ_ONLY ? EACCES : error;
+}
+
 // The write handles open now that left something for their close to finish
 // (a temporary, a claimed empty name, an old file waiting), for
 // fileio_abandon_writes. Kept apart from the module's state: a reset does
@@ -562,8 +581,10 @@ static void fileio_report(OsdFile *file, const char *path, int error)
 static FILE *fileio_open_plain(const char *path)
 {
     const StatCacheEntry *entry = stat_cache_lookup(path);
-    if (entry->result != 0 || entry->record.is_directory)
+    if (entry->result != 0 || entry->record.is_directory) {
+        errno = entry->result != 0 ? ENOENT : EISDIR;
         return NULL;
+    }
     return fileio_open_regular(entry->actual ? entry->actual : path);
 }
 
@@ -685,12 +706,8 @@ static int fileio_open_unnamed(const char *path, OsdFile *file)
     return 0;
 }
 
-// Opens path into file's stream: mode 1 reads; mode 2 writes a new file;
-// mode 3 reads and writes, creating the file only when create is set. A
-// replacing write goes to a temporary (holding the old contents for mode
-// 3) that gets the old file's mode and owner; a file the user may not
-// write is not replaced. 0, or -1 with errno set.
-static int fileio_open_stream(const char *path, int mode, int create, int how, OsdFile *file)
+// fileio_open_stream, its folder taken for it (for a direct write).
+static int fileio_open_stream_in(const char *path, int mode, int create, int how, OsdFile *file)
 {
     if (mode != 2 && mode != 3) {
         file->stream = fileio_open_plain(path);
@@ -709,6 +726,12 @@ static int fileio_open_stream(const char *path, int mode, int create, int how, O
     }
     PlatFileKeep keep;
     int direct = (how & WRITE_DIRECT) && mode == 2;
+    // A recording another run is still making is not taken from it.
+    if (direct && exists && plat_file_locked(target.c_str())) {
+        fio.write_busy = 1;
+        errno = EWOULDBLOCK;
+        return -1;
+    }
     int keeping = (replace || direct) && exists && plat_file_attributes(target.c_str(), &keep) == 0;
     if (keeping && !plat_file_user_writable(&keep)) {
         fio.refused_read_only = 1;
@@ -738,7 +761,11 @@ static int fileio_open_stream(const char *path, int mode, int create, int how, O
         }
     }
     if (!replace) {
-        file->stream = fopen(target.c_str(), mode == 2 ? (direct ? "wbx" : "wb") : exists ? "r+b" : "w+b");
+        file->stream = fopen(target.c_str(), mode == 2 ? (direct ? "wbxe" : "wb") : exists ? "r+b" : "w+b");
+        // held until the close, or until the process ends however it ends
+        // (a file system without locks records unguarded)
+        if (file->stream && direct)
+            (void)plat_stream_lock(file->stream);
         if (file->stream && keeping && plat_stream_keep(file->stream, &keep) != 0) {
             int saved = errno;
             fclose(file->stream);
@@ -794,6 +821,27 @@ static int fileio_open_stream(const char *path, int mode, int create, int how, O
     return 0;
 }
 
+// Opens path into file's stream: mode 1 reads; mode 2 writes a new file;
+// mode 3 reads and writes, creating the file only when create is set. A
+// replacing write goes to a temporary (holding the old contents for mode
+// 3) that gets the old file's mode and owner; a file the user may not
+// write is not replaced. A direct write (a recording) locks its file
+// while it is open, and refuses one another run holds locked (errno
+// EWOULDBLOCK): its folder is taken from finding the old file to locking
+// the new, so that two runs starting at once cannot both pass. 0, or -1
+// with errno set.
+static int fileio_open_stream(const char *path, int mode, int create, int how, OsdFile *file)
+{
+    const int direct = (how & WRITE_DIRECT) && mode == 2;
+    int folder = direct ? plat_folder_take(path) : -1;
+    if (direct)
+        stat_cache_flush();   // what another run made while we waited
+    int result = fileio_open_stream_in(path, mode, create, how, file);
+    int saved = errno;
+    plat_folder_give(folder);
+    errno = saved;
+    return result;
+}
 
 // The plain file dir/dirname/file, the extension added when the last name
 // has none; *prefix is the folder part dir/dirname.
@@ -826,6 +874,16 @@ static std::string fileio_plain_path(const char *dir, const char *dirname, const
     return path;
 }
 
+// A read open that found nothing at path: the first folder's answer is
+// kept, unless a later one has the file but could not read it.
+static void fileio_note_read_failure(const std::string &path, int error)
+{
+    if (fio.failed_read_path.empty() || (fio.failed_read_error == ENOENT && error != ENOENT)) {
+        fio.failed_read_path = path;
+        fio.failed_read_error = error;
+    }
+}
+
 // The search of generic_fopen; with create 0 the mode "r+b" does not fall
 // back to creating the file.
 static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *dirname,
@@ -845,7 +903,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
         std::string prefix;
         std::string path = fileio_plain_path(dir, dirname, filename, extension, &prefix);
         OsdStat st;
-        int prefix_ok = prefix.empty() || (stat_cached(prefix.c_str(), &st) == 0 && st.is_directory);
+        int prefix_there = !prefix.empty() && stat_cached(prefix.c_str(), &st) == 0;
+        int prefix_ok = prefix.empty() || (prefix_there && st.is_directory);
         // A write that makes a file makes its missing folders first.
         int creating = (flags & 3) == 2 || ((flags & 3) == 3 && create);
         if (!prefix_ok && creating && (dirname || filename)) {
@@ -857,6 +916,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
             }
             stat_cache_flush();
         }
+        if (!prefix_ok && !creating && (dirname || filename))
+            fileio_note_read_failure(path, prefix_there ? ENOTDIR : ENOENT);
         if (prefix_ok && (dirname || filename)) {
             if (flags & FILEFLAG_CRC) {
                 // a verify needs no contents; a ROM only what its rows use
@@ -893,6 +954,8 @@ static OsdFile *fileio_search(int pathc, const char *const *pathv, const char *d
                 } else if (mode == 2 || mode == 3) {
                     fio.failed_write_path = path;
                     fio.failed_write_error = fio.refused_read_only ? FILEIO_READ_ONLY : errno;
+                } else {
+                    fileio_note_read_failure(path, errno ? errno : ENOENT);
                 }
                 if ((flags & FILEFLAG_OPENWRITE))
                     stat_cache_flush();
@@ -1060,13 +1123,16 @@ static OsdFile *fileio_fopen(const char *game, const char *filename, int filetyp
     fio.failed_write_path.clear();
     fio.failed_write_error = 0;
     fio.refused_read_only = 0;
+    fio.write_busy = 0;
+    fio.failed_read_path.clear();
+    fio.failed_read_error = 0;
     std::string joined;
     const char *dirname, *file_part;
     fileio_names(filetype, game, filename, &joined, &dirname, &file_part);
     OsdFile *file = filetype == FT_INPUT_LOG
                         ? fileio_open_input_log(count, paths, file_part, extension, flags)
                         : generic_fopen(count, paths, dirname, file_part, extension, 0, flags);
-    if (!file && (flags & FILEFLAG_OPENWRITE) && !fio.failed_write_path.empty())
+    if (!file && (flags & FILEFLAG_OPENWRITE) && !fio.failed_write_path.empty() && !fio.write_busy)
         fileio_report(NULL, fio.failed_write_path.c_str(), fio.failed_write_error ? fio.failed_write_error : EIO);
     if (file && file->stream && (flags & FILEFLAG_DIRECT))
         setvbuf(file->stream, NULL, _IONBF, 0);
@@ -1128,8 +1194,11 @@ int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
     const char *extension = filetypes[filetype].extension;
     if (extension && !strchr(filename, '.'))
         name += std::string(".") + extension;
+    // not cut between claiming the name and filling it
+    plat_quit_hold();
     int linked = plat_link_new(file->temp, name.c_str());
     error = errno;
+    plat_quit_release();
     stat_cache_flush();
     if (linked != 0) {
         if (error != EEXIST) {
@@ -1140,6 +1209,7 @@ int osd_file_link_name(OsdFile *file, const char *filename, int filetype)
         return -1;
     }
     file->named = 1;
+    file->linked = guarded_strdup(name.c_str());
     return 0;
 }
 
@@ -1345,13 +1415,21 @@ UINT32 osd_file_write(OsdFile *file, const void *buffer, UINT32 length)
     return (UINT32)n;
 }
 
+// The file a handle's messages name: the one the user asked for, never the
+// temporary it is written through.
+static const char *fileio_shown_name(const OsdFile *file)
+{
+    if (file->linked)
+        return file->linked;
+    return file->target ? file->target : "a file";
+}
+
 void osd_file_fail(OsdFile *file, int error)
 {
     if (!file || file->write_error)
         return;
     file->write_error = error ? error : EIO;
-    const char *name = file->unnamed ? file->temp : file->target;
-    fileio_report(file, name ? name : "a file", file->write_error);
+    fileio_report(file, fileio_shown_name(file), file->write_error);
 }
 
 int osd_file_failed(const OsdFile *file) { return file && file->write_error != 0; }
@@ -1398,20 +1476,27 @@ int osd_file_close_checked(OsdFile *file)
 {
     if (!file)
         return 0;
-    fileio_untrack_write(file);
+    // A write stays tracked, for the quit watchdog's clean-up, until what
+    // it left is renamed or removed: that step and the untracking are not
+    // cut by the watchdog, so it never removes a file just put in place
+    // (a claimed name) nor misses a temporary. The flush and sync before
+    // it may take long and stay open to the watchdog.
     int error = 0;
     if (file->stream && file->unnamed) {
         // what got its name was put on the disk then; the temporary goes
         error = file->write_error;
         fclose(file->stream);
+        plat_quit_hold();
         remove(file->temp);
+        fileio_untrack_write(file);
+        plat_quit_release();
         if (file->named && !error && plat_sync_folder_of(file->target) != 0)
             error = errno ? errno : EIO;
         if (file->named && !error)
             plat_remove_stale_temps(file->target, STALE_TEMP_AGE);
         stat_cache_flush();
         if (error)
-            fileio_report(file, file->temp, error);
+            fileio_report(file, fileio_shown_name(file), error);
     } else if (file->stream) {
         if (file->writing)
             error = fileio_flush_sync(file);
@@ -1419,6 +1504,7 @@ int osd_file_close_checked(OsdFile *file)
         if (fclose(file->stream) != 0 && file->writing && !error)
             error = errno ? errno : EIO;
         if (file->temp) {
+            plat_quit_hold();
             if (!error && rename(file->temp, file->target) != 0)
                 error = errno ? errno : EIO;
             if (error) {
@@ -1426,6 +1512,8 @@ int osd_file_close_checked(OsdFile *file)
                 if (file->claimed)
                     remove(file->target);
             }
+            fileio_untrack_write(file);
+            plat_quit_release();
             // the rename itself is kept by syncing the folder; what earlier
             // writes there left unfinished goes
             if (!error && plat_sync_folder_of(file->target) != 0)
@@ -1436,10 +1524,13 @@ int osd_file_close_checked(OsdFile *file)
         }
         if (file->backup) {
             // a failed direct write gives the old file back
+            plat_quit_hold();
             if (error)
                 rename(file->backup, file->target);
             else
                 remove(file->backup);
+            fileio_untrack_write(file);
+            plat_quit_release();
             if (!error && plat_sync_folder_of(file->target) != 0)
                 error = errno ? errno : EIO;
             if (!error)
@@ -1447,11 +1538,13 @@ int osd_file_close_checked(OsdFile *file)
             stat_cache_flush();
         }
         if (error)
-            fileio_report(file, file->target ? file->target : "a file", error);
+            fileio_report(file, fileio_shown_name(file), error);
     }
+    fileio_untrack_write(file);
     guarded_free(file->target);
     guarded_free(file->temp);
     guarded_free(file->backup);
+    guarded_free(file->linked);
     guarded_free(file->data);
     guarded_free(file);
     if (error) {

@@ -99,6 +99,13 @@ void fileio_samplepath_changed();
 // not keep what it wrote does not end with status 0.
 int fileio_write_failures();
 
+// Why the last osd_fopen that gave no file failed: the errno (EWOULDBLOCK
+// for a recording another run is making; EACCES for a file the user may
+// not write), with the file it tried copied to `path` (a read along several
+// folders: the first, unless a later one has the file but could not read
+// it). 0 when it tried no file.
+int fileio_open_failure(char *path, int size);
+
 // Gives up the writes still open, from the quit watchdog's signal handler
 // (only calls safe there): their temporaries and the empty names they
 // claimed are removed, the files they replace stay as they were; a direct

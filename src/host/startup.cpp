@@ -291,7 +291,13 @@ static int startup_open_playback()
 {
     OsdFile *file = osd_fopen(playback_name, nullptr, FT_INPUT_LOG, 0);
     if (!file) {
-        fprintf(stderr, "failed to open %s for playback\n", playback_name);
+        // the file tried, as the name became a path, and why
+        char tried[1024];
+        int error = fileio_open_failure(tried, sizeof tried);
+        if (error)
+            fprintf(stderr, "failed to open %s for playback: %s\n", tried, strerror(error));
+        else
+            fprintf(stderr, "failed to open %s for playback\n", playback_name);
         exit(1);
     }
     core_options.playback_file = file;
@@ -331,7 +337,12 @@ static void startup_open_record(const GameRecord *game)
 {
     OsdFile *file = osd_fopen(record_name, nullptr, FT_INPUT_LOG, 1);
     if (!file) {
-        fprintf(stderr, "failed to open %s for recording\n", record_name);
+        char tried[1024];
+        if (fileio_open_failure(tried, sizeof tried) == EWOULDBLOCK)
+            fprintf(stderr, "failed to open %s for recording: another run is recording to it\n",
+                    tried);
+        else
+            fprintf(stderr, "failed to open %s for recording\n", record_name);
         exit(1);
     }
     core_options.record_file = file;

@@ -67,6 +67,24 @@ int plat_rename_no_replace(const char *from, const char *to);
 // 0, or -1 with errno set (EEXIST when `to` is taken).
 int plat_link_new(const char *from, const char *to);
 
+// Locks that tell a file some run is writing. A lock is held by the open
+// file, so the system lets it go when the file is closed or the process
+// ends in any way (exit, crash, a kill).
+//
+// Takes the folder holding `path` for this process alone, waiting while
+// another holds it, so that finding a file unlocked and making and locking
+// its successor are one step to other runs doing the same. The folder's
+// descriptor, or -1 when it cannot be taken (the steps then go on unguarded).
+int plat_folder_take(const char *path);
+// Gives the folder back (-1: nothing to give).
+void plat_folder_give(int folder);
+// 1 when the file at `path` is locked by another open of it, 0 when it is
+// not (or cannot be opened to tell).
+int plat_file_locked(const char *path);
+// Locks the file open as `stream` for this open alone, not waiting. 0, or
+// -1 with errno set (EWOULDBLOCK: another open holds it).
+int plat_stream_lock(FILE *stream);
+
 // Removes the files in the folder of `target` whose names are the name of
 // `target` followed by ".tmp" and six characters, modified more than
 // `age` seconds ago: temporaries a write that never finished left.

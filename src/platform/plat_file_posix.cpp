@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +238,54 @@ int plat_link_new(const char *from, const char *to)
     unlink(to);
     errno = saved;
     return -1;
+}
+
+// The folder part of path: "." for a bare name.
+static std::string plat_folder_of(const char *path)
+{
+    std::string dir = path;
+    size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+int plat_folder_take(const char *path)
+{
+    int fd = open(plat_folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int result;
+    while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void plat_folder_give(int folder)
+{
+    if (folder >= 0)
+        close(folder);   // the lock goes with it
+}
+
+int plat_file_locked(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+int plat_stream_lock(FILE *stream)
+{
+    if (!stream) {
+        errno = EBADF;
+        return -1;
+    }
+    return flock(fileno(stream), LOCK_EX | LOCK_NB) == 0 ? 0 : -1;
 }
 
 void plat_remove_stale_temps(const char *target, int age)

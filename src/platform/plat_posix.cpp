@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,7 @@ struct PosixState {
     volatile sig_atomic_t console_raw_now = 0; // the raw mode is in force
     volatile sig_atomic_t console_wanted = 0;  // raw mode until the program gives it back
     int stdin_ended = 0;
+    int told_background = 0;   // "not the terminal's foreground job" was said
     plat_fault_handler fault_handler = nullptr;
     volatile sig_atomic_t fault_running = 0;
     // The fault handler runs on a stack of its own, so that a stack
@@ -259,9 +261,21 @@ static void plat_console_take_signal(int sig, void (*handler)(int))
 }
 
 // Switches a terminal on stdin to raw input without echo, once. A process
-// in the background leaves the terminal alone (and reads no keys).
+// in the background leaves the terminal alone and reads no keys until it is
+// brought to the foreground; it says so once, or the keys typed there (which
+// the terminal echoes) would seem lost.
 static bool plat_console_ready()
 {
+    // (a terminal that is not ours to control has no foreground for us)
+    if (posix.console_state == 0 && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) > 0 &&
+        !plat_console_foreground()) {
+        if (!posix.told_background) {
+            posix.told_background = 1;
+            fprintf(stderr, "not the terminal's foreground job: keys typed there are read once "
+                            "this run is brought to the foreground (fg, or timeout --foreground)\n");
+        }
+        return false;
+    }
     if (posix.console_state == 0) {
         posix.console_state = -1;
         if (isatty(STDIN_FILENO) && plat_console_foreground() &&

@@ -13,6 +13,8 @@ namespace {
 const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t requested;
 void (*volatile abandon_hook)();
+int hold_depth;
+sigset_t hold_saved;
 
 // Ends the process by `sig` as the system would, the console put back
 // first; nothing of the program's own exit runs (no half-made saves).
@@ -41,7 +43,10 @@ void plat_quit_handler(int sig)
         alarm(PLAT_QUIT_GRACE_SECONDS);
         return;
     }
-    plat_quit_now(sig);   // asked twice: end now
+    // asked twice: end now, what the unfinished writes left removed
+    if (void (*hook)() = abandon_hook)
+        hook();
+    plat_quit_now(sig);
 }
 
 // The request was not served in time: the run is given up without its
@@ -100,6 +105,25 @@ void plat_quit_signals_remove()
 }
 
 int plat_quit_requested() { return requested; }
+
+void plat_quit_hold()
+{
+    if (hold_depth++ > 0)
+        return;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : quit_signals)
+        sigaddset(&set, s);
+    sigaddset(&set, SIGALRM);
+    sigprocmask(SIG_BLOCK, &set, &hold_saved);
+}
+
+void plat_quit_release()
+{
+    if (hold_depth <= 0 || --hold_depth > 0)
+        return;
+    sigprocmask(SIG_SETMASK, &hold_saved, nullptr);
+}
 
 void plat_quit_on_abandon(void (*remove_temporaries)()) { abandon_hook = remove_temporaries; }
 

@@ -855,9 +855,59 @@ TEST_F(FileioTest, AnUnnamedFileGetsOnlyAFreeNameAndLeavesNoTemporary)
     EXPECT_EQ(osd_file_link_name(f, "full", FT_SNAPSHOT), -1);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(osd_file_close_checked(f), -1);
-    std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told.rfind("Error writing snap/shot.png.tmp", 0), 0u) << told;
+    // told by the name it was to have, not the temporary's
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error writing snap/shot.png: No space left on device\n");
     EXPECT_EQ(names_in(path("snap")), (std::vector<std::string>{"mine.png", "taken.png"}));
+}
+
+// A recording being made is locked: a second open of its name (here in the
+// same process, as from another run) is refused quietly with EWOULDBLOCK,
+// the first going on undisturbed, and names the file and why; once the
+// first is closed the name opens again.
+TEST_F(FileioTest, ARecordingBeingMadeIsNotTakenByASecondOpen)
+{
+    write_text(path("inp/rec.inp"), "older recording");
+    OsdFile *first = osd_fopen("rec", NULL, FT_INPUT_LOG, 1);
+    ASSERT_NE(first, nullptr);
+    osd_file_write(first, "frame1", 6);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(osd_fopen("rec", NULL, FT_INPUT_LOG, 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    char tried[256];
+    EXPECT_EQ(fileio_open_failure(tried, sizeof tried), EWOULDBLOCK);
+    EXPECT_STREQ(tried, "inp/rec.inp");
+    osd_file_write(first, "frame2", 6);
+    EXPECT_EQ(read_text(path("inp/rec.inp")), "frame1frame2");
+    EXPECT_EQ(names_in(path("inp")).size(), 2u);   // the older one waits aside
+    // a playback of it is no recording: it opens
+    EXPECT_EQ(read_and_close(osd_fopen("rec", NULL, FT_INPUT_LOG, 0)), "frame1frame2");
+    EXPECT_EQ(osd_file_close_checked(first), 0);
+
+    OsdFile *second = osd_fopen("rec", NULL, FT_INPUT_LOG, 1);
+    ASSERT_NE(second, nullptr);
+    osd_file_write(second, "again", 5);
+    EXPECT_EQ(osd_file_close_checked(second), 0);
+    EXPECT_EQ(names_in(path("inp")), std::vector<std::string>{"rec.inp"});
+    EXPECT_EQ(read_text(path("inp/rec.inp")), "again");
+}
+
+// A read that finds nothing tells the file it tried and why.
+TEST_F(FileioTest, AFailedReadTellsTheFileTriedAndWhy)
+{
+    char tried[256];
+    EXPECT_EQ(osd_fopen("none", NULL, FT_INPUT_LOG, 0), nullptr);
+    EXPECT_EQ(fileio_open_failure(tried, sizeof tried), ENOENT);
+    EXPECT_STREQ(tried, "inp/none.inp");
+    std::filesystem::create_directories(path("inp/dir.inp"));
+    stat_cache_flush();
+    EXPECT_EQ(osd_fopen("dir", NULL, FT_INPUT_LOG, 0), nullptr);
+    EXPECT_EQ(fileio_open_failure(tried, sizeof tried), EISDIR);
+    EXPECT_STREQ(tried, "inp/dir.inp");
+    write_text(path("inp/there.inp"), "x");
+    stat_cache_flush();
+    EXPECT_EQ(read_and_close(osd_fopen("there", NULL, FT_INPUT_LOG, 0)), "x");
+    EXPECT_EQ(fileio_open_failure(tried, sizeof tried), 0);
 }
 
 // Given up (the quit watchdog), the writes still open leave no temporary:

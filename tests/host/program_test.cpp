@@ -405,7 +405,7 @@ TEST_F(ProgramTest, PlaybackAndRecordHeaders)
 
     r = harness({"-pb", "missing", "gradius2"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "failed to open missing for playback\n");
+    EXPECT_EQ(r.err, "failed to open inp/missing.inp for playback: No such file or directory\n");
 
     r = harness({"-rec", "new", "vulcan"});
     ASSERT_EQ(r.status, 0) << r.err;

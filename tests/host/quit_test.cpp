@@ -8,6 +8,7 @@
 // 68000's input latches (CPU 2), which its program sets to 00ff at start.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
 #include <string>
@@ -148,4 +149,73 @@ TEST_F(QuitWatchdog, ARequestNotServedInTimeEndsWithItsOwnStatusAndNoTemporaries
         names += line;
     pclose(listing);
     EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
+}
+
+// The watchdog on a slow disk: each fsync of the run's orderly end takes
+// seconds, so that the watchdog comes while a write is closing (its data
+// being synced before its rename): the second settings file or the first,
+// by the delay (the run's end writes the two, each synced before its
+// rename). No temporary is left whatever the step, and what has its name
+// is whole.
+TEST_F(QuitWatchdog, AWriteClosingOnASlowDiskLeavesNoTemporary)
+{
+    write_file(dir + "/.keys", "xOKx\033[24~");
+    const std::string flag = dir + "/.fsync_delay";
+    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    // the sanitizers' runtime need not come before the preloaded library
+    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    for (int delay_ms : {2600, 4000, 7000}) {
+        SCOPED_TRACE(delay_ms);
+        ASSERT_EQ(system(("cd '" + dir + "' && rm -rf cfg hi inp snap .fsync_delay && mkdir inp").c_str()), 0);
+        write_file(dir + "/inp/rec.inp", "the last recording");
+        ChildLaunch launch;
+        launch.program = "/usr/bin/timeout";
+        // (in the foreground: timeout sends our signal on once, not twice)
+        launch.args = {"--foreground", "-s", "KILL", "60", ZYLA_PROGRAM, "gradius2", "-rompath",
+                       ZYLA_TESTSET_ROMPATH, "-nosound", "-frames_to_run", "10000000",
+                       "-record", "rec"};
+        launch.dir = dir;
+        launch.env = {"ZYLA_HEADLESS=1", std::string("LD_PRELOAD=") + FSYNC_DELAY_SHIM,
+                      "ZYLA_TEST_FSYNC_DELAY=" + flag, "ASAN_OPTIONS=" + asan};
+        int in = open((dir + "/.keys").c_str(), O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        int err = open((dir + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        launch.fds[0] = in;
+        launch.fds[1] = out;
+        launch.fds[2] = err;
+        pid_t pid = child_start(launch);
+        close(in);
+        close(out);
+        close(err);
+        for (int i = 0; i < 600 && !file_exists(dir + "/snap/gradius2.png"); i++)
+            usleep(50000);
+        if (!file_exists(dir + "/snap/gradius2.png")) {
+            kill(pid, SIGKILL);
+            child_wait(pid, 30);
+            FAIL() << "the run took no snapshot: " << read_file(dir + "/.stderr");
+        }
+        usleep(100000);
+        write_file(flag, std::to_string(delay_ms));
+        kill(pid, SIGTERM);
+        EXPECT_EQ(child_wait(pid, 30), 3) << read_file(dir + "/.stderr");
+        EXPECT_NE(read_file(dir + "/.stderr").find("quit not served within 5 s: ended without saving\n"),
+                  std::string::npos)
+            << read_file(dir + "/.stderr");
+
+        FILE *listing = popen(("cd '" + dir + "' && ls -A . cfg hi inp snap 2>/dev/null").c_str(), "r");
+        std::string names;
+        char line[256];
+        while (fgets(line, sizeof line, listing))
+            names += line;
+        pclose(listing);
+        EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
+        // a file under its name is whole: the old one or the new one
+        for (const char *f : {"cfg/default.cfg", "cfg/gradius2.cfg"}) {
+            if (file_exists(dir + "/" + f)) {
+                EXPECT_EQ(read_file(dir + "/" + f).substr(0, 4), "ZYLA") << f;
+            }
+        }
+        std::string recording = read_file(dir + "/inp/rec.inp");
+        EXPECT_EQ(recording.substr(0, 9), std::string("gradius2\0", 9));
+    }
 }

@@ -259,5 +259,114 @@ TEST_F(RecordingTest, RecordingsNamedByAPath)
     EXPECT_FALSE(file_exists(path("missing")));
     r = harness({"-playback", path("takes/none"), "gradius2"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "failed to open " + path("takes/none") + " for playback\n");
+    EXPECT_EQ(r.err, "failed to open " + path("takes/none.inp") +
+                         " for playback: No such file or directory\n");
+}
+
+// A recording that does not open names the file tried, as the name became
+// a path, and the system's reason.
+TEST_F(RecordingTest, APlaybackThatDoesNotOpenNamesTheFileAndWhy)
+{
+    ASSERT_EQ(mkdir(path("inp").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("inp/folder.inp").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(path("inp/fifo.inp").c_str(), 0644), 0);
+    write_file(path("plain"), "a file");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-playback", "nothere"},
+         "failed to open inp/nothere.inp for playback: No such file or directory\n"},
+        {{"-pb", "nothere.inp", "gradius2"},
+         "failed to open inp/nothere.inp for playback: No such file or directory\n"},
+        {{"-pb", "takes/none"}, "failed to open takes/none.inp for playback: No such file or directory\n"},
+        {{"-pb", "rec", "-input_directory", "elsewhere"},
+         "failed to open elsewhere/rec.inp for playback: No such file or directory\n"},
+        {{"-pb", "rec", "-input_directory", "plain"},
+         "failed to open plain/rec.inp for playback: Not a directory\n"},
+        {{"-pb", "folder"}, "failed to open inp/folder.inp for playback: Is a directory\n"},
+        {{"-pb", "fifo"},
+         "inp/fifo.inp is not a regular file, not read\n"
+         "failed to open inp/fifo.inp for playback: Invalid argument\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        ProgramResult r = harness(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Two runs recording to one name: while the first records, the second is
+// told so and ends with status 1 before its game starts, leaving the first
+// run's recording alone; once the first has ended, by its end or killed,
+// the name is free again (the lock goes with the process).
+TEST_F(RecordingTest, ASecondRunRecordingToTheSameNameIsRefused)
+{
+    write_recording("inp/rec.inp", "an older one");
+    write_file(path(".keys"), "xOKx");
+    auto start_first = [&]() {
+        ChildLaunch first;   // bounded by child_wait below
+        first.program = ZYLA_PROGRAM;
+        first.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-frames_to_run", "10000000",
+                      "-record", "rec"};
+        first.dir = dir;
+        first.env = {"ZYLA_HEADLESS=1"};
+        first.fds[0] = open(path(".keys").c_str(), O_RDONLY);
+        first.fds[1] = first.fds[2] = open("/dev/null", O_WRONLY);
+        pid_t pid = child_start(first);
+        close(first.fds[0]);
+        close(first.fds[1]);
+        return pid;
+    };
+    auto second = [&]() {
+        ChildLaunch launch;
+        launch.program = ZYLA_PROGRAM;
+        launch.seconds = KILL_AFTER_S;
+        launch.args = {"gradius2", "-rompath", ZYLA_TESTSET_ROMPATH, "-nosound", "-nothrottle",
+                       "-frames_to_run", "30", "-record", "rec"};
+        launch.dir = dir;
+        launch.env = {"ZYLA_HEADLESS=1"};
+        return child_run_captured(launch, "xOKx");
+    };
+    // a recording under way: its header and some frames
+    auto recording_grows = [&]() {
+        for (int i = 0; i < 400; i++) {
+            if (read_file(path("inp/rec.inp")).size() > 32 + 4096)
+                return true;
+            usleep(50000);
+        }
+        return false;
+    };
+
+    for (int end_by : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(end_by);
+        pid_t first = start_first();
+        if (!recording_grows()) {
+            kill(first, SIGKILL);
+            child_wait(first, KILL_AFTER_S);
+            FAIL() << "the first run does not record";
+        }
+        ProgramResult r = second();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "failed to open inp/rec.inp for recording: another run is recording to it\n");
+        EXPECT_EQ(r.out.find("Gradius"), std::string::npos) << r.out;   // the game never started
+        // the first run records on into its file
+        const size_t had = read_file(path("inp/rec.inp")).size();
+        usleep(500000);
+        EXPECT_GT(read_file(path("inp/rec.inp")).size(), had);
+        EXPECT_EQ(header_of(path("inp/rec.inp")), padded("gradius2"));
+        kill(first, end_by);
+        EXPECT_EQ(child_wait(first, KILL_AFTER_S), 128 + end_by);
+        const std::string kept = read_file(path("inp/rec.inp"));
+        EXPECT_GT(kept.size(), had);
+
+        // free again: a new run records over it
+        r = second();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_LT(read_file(path("inp/rec.inp")).size(), kept.size());
+        EXPECT_EQ(header_of(path("inp/rec.inp")), padded("gradius2"));
+    }
 }

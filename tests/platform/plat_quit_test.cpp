@@ -102,6 +102,35 @@ TEST(PlatQuit, AFirstRequestNotServedInTimeIsGivenUpWithItsOwnStatus)
     close(err[0]);
 }
 
+// A second signal ends the process at once but removes what unfinished
+// writes left; held back over a step that must not be cut (a rename), it
+// comes only once the hold is released.
+TEST(PlatQuit, ASecondSignalHeldBackEndsAtTheReleaseRemovingTemporaries)
+{
+    int marks[2];
+    ASSERT_EQ(pipe(marks), 0);
+    const int status = child_end([&] {
+        abandon_marks = marks[1];
+        plat_quit_on_abandon(abandon_hook);
+        if (plat_quit_signals_install() != 0)
+            return 10;
+        raise(SIGTERM);
+        plat_quit_hold();
+        raise(SIGINT);
+        raise(SIGALRM);   // the watchdog waits as well
+        if (write(marks[1], "held\n", 5) != 5)
+            return 11;
+        plat_quit_release();
+        return 12;
+    });
+    EXPECT_TRUE(status == 128 + SIGINT || status == PLAT_QUIT_ABANDONED_STATUS) << status;
+    close(marks[1]);
+    char text[128] = {};
+    EXPECT_EQ(read(marks[0], text, sizeof text - 1), 13);
+    EXPECT_STREQ(text, "held\nremoved\n");
+    close(marks[0]);
+}
+
 // With the limit's signal ignored, a write past a file-size limit fails
 // with EFBIG and the process goes on.
 TEST(PlatQuit, AFileSizeLimitBecomesAWriteError)
