@@ -1,7 +1,9 @@
 // Requests to end that the system sends: SIGINT (Ctrl-C), SIGTERM and
 // SIGHUP. While the handlers are in, the first such signal only sets a
 // request that the program polls, so that it ends in order; a second one
-// ends the process at once (the console put back first, the temporaries of
+// (not the same signal again from the same process within half a second,
+// as timeout sends it to the process and then to its group) ends the
+// process at once (the console put back first, the temporaries of
 // the unfinished writes removed), by that signal, and so does the first one
 // when the handlers are still in PLAT_QUIT_GRACE_SECONDS after it (a run
 // stuck inside a frame never polls): that watchdog says so on stderr, has

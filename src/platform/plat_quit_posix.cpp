@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 #include "platform/plat.h"
@@ -12,6 +13,10 @@ namespace {
 
 const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t requested;
+// Who sent the first request, and when: tools such as timeout signal the
+// process and then its whole group, so one request arrives twice at once.
+pid_t requested_by;
+struct timespec requested_at;
 void (*volatile abandon_hook)();
 int hold_depth;
 sigset_t hold_saved;
@@ -34,15 +39,32 @@ sigset_t hold_saved;
     _exit(128 + sig);
 }
 
-void plat_quit_handler(int sig)
+// The same signal again from the same sending process within this time is
+// the same request, not a second one.
+constexpr long PLAT_QUIT_ECHO_NS = 500000000L;
+
+long plat_quit_ns_since(const struct timespec &t)
 {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long)(now.tv_sec - t.tv_sec) * 1000000000L + (now.tv_nsec - t.tv_nsec);
+}
+
+void plat_quit_handler(int sig, siginfo_t *info, void *)
+{
+    pid_t sender = info && info->si_code == SI_USER ? info->si_pid : 0;
     if (!requested) {
         requested = sig;
+        requested_by = sender;
+        clock_gettime(CLOCK_MONOTONIC, &requested_at);
         // A run stuck inside a frame never reaches its orderly end: it is
         // ended by the watchdog when the end is not done in time.
         alarm(PLAT_QUIT_GRACE_SECONDS);
         return;
     }
+    if (sender != 0 && sender == requested_by && sig == requested &&
+        plat_quit_ns_since(requested_at) < PLAT_QUIT_ECHO_NS)
+        return;
     // asked twice: end now, what the unfinished writes left removed
     if (void (*hook)() = abandon_hook)
         hook();
@@ -51,7 +73,7 @@ void plat_quit_handler(int sig)
 
 // The request was not served in time: the run is given up without its
 // saves, what their unfinished writes left removed.
-void plat_quit_watchdog(int)
+void plat_quit_watchdog(int, siginfo_t *, void *)
 {
     if (!requested)
         return;
@@ -65,11 +87,18 @@ void plat_quit_watchdog(int)
     _exit(PLAT_QUIT_ABANDONED_STATUS);
 }
 
-int plat_quit_set(int sig, void (*handler)(int))
+// Installs `action` for `sig` (it learns who sent the signal), or with
+// `action` NULL the system's default.
+int plat_quit_set(int sig, void (*action)(int, siginfo_t *, void *))
 {
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
-    sa.sa_handler = handler;
+    if (action) {
+        sa.sa_sigaction = action;
+        sa.sa_flags = SA_SIGINFO;
+    } else {
+        sa.sa_handler = SIG_DFL;
+    }
     sigemptyset(&sa.sa_mask);
     // The three wait for each other, so a second one finds the first
     // recorded.
@@ -78,7 +107,7 @@ int plat_quit_set(int sig, void (*handler)(int))
     return sigaction(sig, &sa, nullptr);
 }
 
-int plat_quit_set_all(void (*handler)(int), void (*watchdog)(int))
+int plat_quit_set_all(void (*handler)(int, siginfo_t *, void *), void (*watchdog)(int, siginfo_t *, void *))
 {
     int result = 0;
     for (int sig : quit_signals)
@@ -100,7 +129,7 @@ int plat_quit_signals_install()
 void plat_quit_signals_remove()
 {
     alarm(0);
-    plat_quit_set_all(SIG_DFL, SIG_DFL);
+    plat_quit_set_all(nullptr, nullptr);
     requested = 0;
 }
 

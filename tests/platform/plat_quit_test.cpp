@@ -46,6 +46,49 @@ TEST(PlatQuit, FirstSignalIsARequestSecondEndsAtOnce)
     }
 }
 
+// One sender's signal to the process and then to its group (timeout does
+// so) is one request; the same from another process, or from the same one
+// later, is a second.
+TEST(PlatQuit, OneSendersSignalTwiceAtOnceIsOneRequest)
+{
+    struct Case {
+        const char *what;
+        bool other_sender;
+        useconds_t pause;
+        int end;
+    };
+    const Case cases[] = {
+        {"same sender at once", false, 0, 0},
+        {"same sender later", false, 700000, 128 + SIGTERM},
+        {"another sender at once", true, 0, 128 + SIGTERM},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(child_end([&c] {
+                      setpgid(0, 0);   // a group of its own, for kill(0, ...)
+                      if (plat_quit_signals_install() != 0)
+                          return 10;
+                      kill(getpid(), SIGTERM);
+                      if (plat_quit_requested() != SIGTERM)
+                          return 11;
+                      usleep(c.pause);
+                      if (c.other_sender) {
+                          pid_t self = getpid();
+                          pid_t sender = fork();
+                          if (sender == 0) {
+                              kill(self, SIGTERM);
+                              _exit(0);
+                          }
+                          waitpid(sender, nullptr, 0);
+                      } else {
+                          kill(0, SIGTERM);
+                      }
+                      return 0;
+                  }),
+                  c.end)
+            << c.what;
+    }
+}
+
 TEST(PlatQuit, RemovedHandlersLeaveTheSystemsDefault)
 {
     EXPECT_EQ(child_end([] {
