@@ -41,8 +41,9 @@ namespace {
 constexpr int COMMAND_FRAME = 1;
 // The saving run ends here, ten frames after the last sample has died away.
 constexpr int END_FRAME = 160;
-// Loads in flight at once within one loading run.
-constexpr int IN_FLIGHT = 4;
+// Loads in flight at once within one loading run (fewer in a shard of the
+// full grid, whose shards run side by side).
+int in_flight = 4;
 
 struct Grid {
     std::vector<int> saves, loads;   // ascending
@@ -234,15 +235,15 @@ void compare_frame(int frame, const BoardRun &run)
     }
 }
 
-// At a load moment: one process per state, IN_FLIGHT at a time, each with
+// At a load moment: one process per state, in_flight at a time, each with
 // its own slot.
 void load_each_state(int frame)
 {
     const std::vector<int> &saves = loading.grid->saves;
     std::error_code ec;
     std::filesystem::create_directories("sta", ec);
-    for (size_t first = 0; first < saves.size(); first += IN_FLIGHT) {
-        const size_t last = std::min(saves.size(), first + IN_FLIGHT);
+    for (size_t first = 0; first < saves.size(); first += size_t(in_flight)) {
+        const size_t last = std::min(saves.size(), first + size_t(in_flight));
         std::vector<std::pair<pid_t, int>> children;
         for (size_t i = first; i < last; i++) {
             PairResult p{saves[i], frame, 0, 0, -1, 0, 0, -1, 1};
@@ -375,5 +376,7 @@ TEST(BoardExact, DISABLED_FullGrid)
     if (const char *s = getenv("ZYLA_EXACT_SHARD"))
         if (sscanf(s, "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards)
             shard = 0, shards = 1;
+    if (shards > 1)
+        in_flight = 2;
     expect_exact(full_grid(shard, shards));
 }
