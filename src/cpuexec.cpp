@@ -547,6 +547,10 @@ static int cpu_irq_init()
     return 0;
 }
 
+static void cpu_manualirqcallback(int param);
+static void cpu_clearintcallback(int cpu);
+static void cpu_triggercallback(int trigger);
+
 int cpu_init()
 {
     cpuintrf_init();
@@ -560,6 +564,24 @@ int cpu_init()
     }
     core_services.state_save_select_tag(0);
     core_services.state_save_add_s32("cpu", 0, "watchdog count", &cx.watchdog_counter, 1);
+    // Where the frame stands, and each CPU's interrupts still to come in it.
+    core_services.state_save_add_s32("cpuexec", 0, "vblank countdown", &cx.vblank_countdown, 1);
+    core_services.state_save_add_s32("cpuexec", 0, "in vblank", &cx.in_vblank, 1);
+    core_services.state_save_add_s32("cpuexec", 0, "frame number", &cx.frame_number, 1);
+    core_services.state_save_add_s32("cpuexec", 0, "yield time index", &cx.yield_time_index, 1);
+    core_services.state_save_add_s32("cpuexec", 0, "spin time index", &cx.spin_time_index, 1);
+    for (int cpu = 0; cpu < cpu_count; cpu++) {
+        CpuExecRecord *exec = &cx.cpu_exec[cpu];
+        core_services.state_save_add_s32("cpuexec", cpu, "iloops", &exec->iloops, 1);
+        core_services.state_save_add_s32("cpuexec", cpu, "vblank countdown", &exec->vblank_countdown, 1);
+        core_services.state_save_add_s32("cpuexec", cpu, "total cycles",
+                                         reinterpret_cast<INT32 *>(&exec->total_cycles), 1);
+    }
+    // The one-shots that may be pending at a save.
+    for (timer_callback cb : {cpu_firstvblankcallback, cpu_endvblankcallback, cpu_resetcallback,
+                              cpu_haltcallback, cpu_manualirqcallback, cpu_clearintcallback,
+                              cpu_triggercallback})
+        timer_name_callback(cb);
     return cpu_irq_init();
 }
 

@@ -12,6 +12,7 @@
 #include "sndchips/timebase.h"
 #include "sndchips/upd7759.h"
 #include "sndchips/ym2151intf.h"
+#include "state.h"
 #include "timer.h"
 #include "zyla.h"
 
@@ -45,6 +46,8 @@ template <typename Fn> static int sound_for_each_chip(Fn fn)
     return 0;
 }
 
+static void sound_latches_register_state();
+
 int sound_chips_start()
 {
     for (int i = 0; i < SOUND_TYPE_COUNT; i++) {
@@ -57,6 +60,7 @@ int sound_chips_start()
         }
     }
     Machine->samples = nullptr;
+    sound_latches_register_state();
     sound_frame_setup();
     if (mixer_start() != 0)
         return 1;
@@ -201,3 +205,19 @@ SOUND_LATCH_HANDLERS(1)
 SOUND_LATCH_HANDLERS(2)
 SOUND_LATCH_HANDLERS(3)
 SOUND_LATCH_HANDLERS(4)
+
+// A command the sound CPU has not read yet, and one still on its way (a
+// pending delivery), go on from a state.
+static void sound_latches_register_state()
+{
+    for (int n = 0; n < 4; n++) {
+        SoundLatch *l = &sound_latch.latches[n];
+        state_save_add_s32("sound_latch", n, "value", &l->value, 1);
+        state_save_add_s32("sound_latch", n, "read", &l->read, 1);
+        state_save_add_u16("sound_latch", n, "shadow", &l->shadow, 1);
+    }
+    timer_name_callback(sound_latch_deliver<0>);
+    timer_name_callback(sound_latch_deliver<1>);
+    timer_name_callback(sound_latch_deliver<2>);
+    timer_name_callback(sound_latch_deliver<3>);
+}

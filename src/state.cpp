@@ -43,6 +43,7 @@ struct SaveStateState {
     OsdFile *state_file;
     UINT8 loaded_flags;
     int write_failed;
+    UINT32 load_serial;   // loads begun (each check of a file)
 };
 SaveStateState ss;
 
@@ -389,6 +390,8 @@ void state_save_load_open_failed(const char *game, const char *name)
 int state_save_check_file(OsdFile *file)
 {
     free_buffer();
+    if (++ss.load_serial == 0)
+        ss.load_serial = 1;
     UINT32 signature = state_save_layout_crc();
     UINT32 expected = assign_offsets();
     UINT8 header[STATE_HEADER_SIZE];
@@ -467,6 +470,8 @@ void state_save_refuse(const char *format, ...)
 }
 
 int state_save_refused() { return ss.refusal[0] != 0; }
+
+UINT32 state_save_load_serial() { return ss.load_serial; }
 
 void state_save_rollback_tag()
 {

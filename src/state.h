@@ -88,6 +88,10 @@ void state_save_restore_tag();
 void state_save_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // 1 when a hook of the load in progress refused it.
 int state_save_refused();
+// Which load is in progress (counts up from 1 with each check of a file):
+// an after-load hook that put in more than the registered values knows by
+// it, when it runs again for a refused load, whether it has to undo them.
+UINT32 state_save_load_serial();
 // Puts back the current tag's values of before the load and runs the
 // after-load hooks on them.
 void state_save_rollback_tag();

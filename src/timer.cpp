@@ -6,7 +6,9 @@
 // doubles keep their precision over runs of any length.
 #include "timer.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "core_hooks.h"
 #include "cpuintrf.h"
@@ -14,6 +16,7 @@
 #include "base/errorlog.h"
 #include "base/profiler.h"
 #include "base/reset.h"
+#include "state.h"
 #include "zyla.h"
 
 // Timers due within this of each other keep the order they were placed in.
@@ -57,8 +60,37 @@ struct TimerState {
 
     // A counter for CPUs whose core has none, so that the paths stay uniform.
     int no_icount;
+    UINT32 next_serial;           // given to the next timer made
 };
 static TimerState tm;
+
+// The scheduler as a save state holds it. Times are kept as they are, with
+// the offset they count from, so that the loaded run computes with the
+// saving run's numbers. The timers follow in due order (the order of
+// timers due together is their firing order): a timer made by a module
+// (its owner keeps the handle) is named by its rank in the order of
+// creation, a one-shot by the number of its callback's name.
+enum { TIMER_IMAGE_END = -1, TIMER_IMAGE_ONESHOT = 0x10000, TIMER_MAX_NAMES = 64 };
+struct TimerImage {
+    double base_time, global_offset;
+    double cpu_time[MAX_CPU];
+    UINT32 cpu_suspended[MAX_CPU];
+    INT32 cpu_trigger[MAX_CPU], cpu_nocount[MAX_CPU];
+    INT32 last_chosen;             // -1 = none
+    INT32 who[MAX_TIMERS];         // TIMER_IMAGE_END after the last
+    INT32 param[MAX_TIMERS];
+    UINT8 enabled[MAX_TIMERS];
+    double period[MAX_TIMERS], start[MAX_TIMERS], expire[MAX_TIMERS];
+};
+
+struct TimerSaveState {
+    TimerImage image;              // the registered items
+    TimerImage before_load;        // the run as it was, for a refused load
+    UINT32 applied_load;           // the load whose image was put in; 0 = none
+    timer_callback names[TIMER_MAX_NAMES];
+    int name_count;
+};
+static TimerSaveState ts;
 
 // The time the timer sorts by.
 static inline double timer_key(const Timer *timer)
@@ -134,6 +166,7 @@ static void timer_free_list_append(Timer *timer)
 void timer_reset_state()
 {
     tm = {};
+    ts = {};
     for (Timer &timer : tm.pool)
         timer_free_list_append(&timer);
     for (int i = 0; i < MAX_CPU; i++) {
@@ -143,6 +176,228 @@ void timer_reset_state()
     }
 }
 MODULE_RESET(timer_reset_state);
+
+// ---- Save states ----------------------------------------------------------------
+
+void timer_name_callback(timer_callback callback)
+{
+    for (int i = 0; i < ts.name_count; i++)
+        if (ts.names[i] == callback)
+            return;
+    if (ts.name_count < TIMER_MAX_NAMES)
+        ts.names[ts.name_count++] = callback;
+    else
+        errorlog_printf("timer_name_callback: more than %d names\n", TIMER_MAX_NAMES);
+}
+
+static int timer_callback_name(timer_callback callback)
+{
+    for (int i = 0; i < ts.name_count; i++)
+        if (ts.names[i] == callback)
+            return i;
+    return -1;
+}
+
+// The timers made by modules (every timer in use but the one-shots), in
+// the order they were made; their count.
+static int timer_kept(Timer **kept)
+{
+    int n = 0;
+    for (Timer &t : tm.pool)
+        if (t.tag != -1 && !t.one_shot)
+            kept[n++] = &t;
+    std::sort(kept, kept + n, [](const Timer *a, const Timer *b) { return a->serial < b->serial; });
+    return n;
+}
+
+static void timer_pack(TimerImage *im)
+{
+    *im = {};
+    im->base_time = tm.base_time;
+    im->global_offset = tm.global_offset;
+    for (int i = 0; i < MAX_CPU; i++) {
+        im->cpu_time[i] = tm.cpu_time[i].time;
+        im->cpu_suspended[i] = tm.cpu_time[i].suspended;
+        im->cpu_trigger[i] = tm.cpu_time[i].trigger;
+        im->cpu_nocount[i] = tm.cpu_time[i].nocount;
+    }
+    im->last_chosen = tm.last_chosen ? INT32(tm.last_chosen - tm.cpu_time) : -1;
+    Timer *kept[MAX_TIMERS];
+    int n = timer_kept(kept);
+    int p = 0;
+    for (Timer *t = tm.head; t; t = t->next) {
+        INT32 who;
+        if (t->one_shot) {
+            int name = timer_callback_name(t->callback);
+            if (name < 0) {
+                errorlog_printf("timer: a pending one-shot without a name is not saved\n");
+                continue;
+            }
+            who = TIMER_IMAGE_ONESHOT + name;
+        } else {
+            who = INT32(std::find(kept, kept + n, t) - kept);
+        }
+        im->who[p] = who;
+        im->param[p] = t->param;
+        im->enabled[p] = t->enabled;
+        im->period[p] = t->period;
+        im->start[p] = t->start;
+        im->expire[p] = t->expire;
+        p++;
+    }
+    for (; p < MAX_TIMERS; p++)
+        im->who[p] = TIMER_IMAGE_END;
+}
+
+static void timer_state_pack() { timer_pack(&ts.image); }
+
+// Why the image cannot be put in, or NULL.
+static const char *timer_image_fault(const TimerImage *im)
+{
+    Timer *kept[MAX_TIMERS];
+    int n = timer_kept(kept);
+    bool seen[MAX_TIMERS] = {};
+    int kept_seen = 0;
+    // The CPUs' times lie within a second or so of the run's time; a
+    // timer's may be far in the past (a stopwatch) or never.
+    auto bad_time = [](double t) { return !std::isfinite(t); };
+    auto bad_now = [](double t) { return !(t >= -2.0 && t <= 2.0); };
+    for (int p = 0; p < MAX_TIMERS && im->who[p] != TIMER_IMAGE_END; p++) {
+        INT32 who = im->who[p];
+        if (who >= TIMER_IMAGE_ONESHOT) {
+            if (who - TIMER_IMAGE_ONESHOT >= ts.name_count)
+                return "one-shot";
+        } else if (who < 0 || who >= n || seen[who]) {
+            return "timer";
+        } else {
+            seen[who] = true;
+            kept_seen++;
+        }
+        if (im->enabled[p] > 1 || bad_time(im->start[p]) || bad_time(im->expire[p]) ||
+            bad_time(im->period[p]) || im->period[p] < 0.0)
+            return "timer time";
+    }
+    if (kept_seen != n)
+        return "timer count";
+    if (bad_now(im->base_time) || bad_time(im->global_offset) || im->global_offset < 0.0 ||
+        im->global_offset != std::floor(im->global_offset))
+        return "time";
+    int cpus = tm.last_in_use ? int(tm.last_in_use - tm.cpu_time) + 1 : 0;
+    for (int i = 0; i < cpus; i++)
+        if (bad_now(im->cpu_time[i]))
+            return "cpu time";
+    if (im->last_chosen < -1 || im->last_chosen >= cpus)
+        return "last_chosen";
+    return nullptr;
+}
+
+// Puts the image in: the loading run's one-shots go back to the pool, the
+// image's are made, every timer takes the image's times and due order.
+static void timer_apply(const TimerImage *im)
+{
+    for (Timer *t = tm.head, *next; t; t = next) {
+        next = t->next;
+        if (t->one_shot) {
+            timer_list_unlink(t);
+            timer_free_list_append(t);
+        }
+    }
+    Timer *kept[MAX_TIMERS];
+    int n = timer_kept(kept);
+    for (int i = 0; i < n; i++)
+        kept[i]->next = kept[i]->prev = nullptr;
+    tm.head = nullptr;
+    Timer *tail = nullptr;
+    for (int p = 0; p < MAX_TIMERS && im->who[p] != TIMER_IMAGE_END; p++) {
+        Timer *t;
+        if (im->who[p] >= TIMER_IMAGE_ONESHOT) {
+            t = tm.free_head;
+            if (!t)
+                break;
+            tm.free_head = t->next;
+            if (!tm.free_head)
+                tm.free_tail = nullptr;
+            t->callback = ts.names[im->who[p] - TIMER_IMAGE_ONESHOT];
+            t->one_shot = 1;
+            t->tag = core_services.resource_tracking_level();
+            t->serial = tm.next_serial++;
+        } else {
+            t = kept[im->who[p]];
+        }
+        t->param = im->param[p];
+        t->enabled = im->enabled[p];
+        t->period = im->period[p];
+        t->start = im->start[p];
+        t->expire = im->expire[p];
+        t->prev = tail;
+        t->next = nullptr;
+        if (tail)
+            tail->next = t;
+        else
+            tm.head = t;
+        tail = t;
+    }
+    tm.base_time = im->base_time;
+    tm.global_offset = im->global_offset;
+    for (int i = 0; i < MAX_CPU; i++) {
+        CpuTimeRecord *c = &tm.cpu_time[i];
+        c->time = im->cpu_time[i];
+        // A CPU kept off by this run's set-up (no sound) stays off.
+        c->suspended = (im->cpu_suspended[i] & ~UINT32(SUSPEND_REASON_DISABLE)) |
+                       (c->suspended & UINT32(SUSPEND_REASON_DISABLE));
+        c->trigger = im->cpu_trigger[i];
+        c->nocount = im->cpu_nocount[i];
+        c->lost = 0;
+    }
+    tm.last_chosen = im->last_chosen >= 0 ? &tm.cpu_time[im->last_chosen] : tm.last_in_use;
+    tm.time_active = nullptr;
+    tm.callback_timer = nullptr;
+}
+
+// After a load: the image goes in unless the load is refused; a refused
+// load that had put it in gets the run's own timers back.
+static void timer_state_loaded()
+{
+    UINT32 load = state_save_load_serial();
+    if (state_save_refused()) {
+        if (ts.applied_load == load) {
+            timer_apply(&ts.before_load);
+            ts.applied_load = 0;
+        }
+        return;
+    }
+    if (const char *fault = timer_image_fault(&ts.image)) {
+        state_save_refuse("timer system %s out of range", fault);
+        return;
+    }
+    timer_pack(&ts.before_load);
+    timer_apply(&ts.image);
+    ts.applied_load = load;
+}
+
+static void timer_register_state()
+{
+    state_save_select_tag(0);
+    if (state_save_has_load_hook(timer_state_loaded))
+        return;
+    TimerImage &im = ts.image;
+    const char *m = "timer";
+    state_save_add_double(m, 0, "base_time", &im.base_time, 1);
+    state_save_add_double(m, 0, "global_offset", &im.global_offset, 1);
+    state_save_add_double(m, 0, "cpu_time", im.cpu_time, MAX_CPU);
+    state_save_add_u32(m, 0, "cpu_suspended", im.cpu_suspended, MAX_CPU);
+    state_save_add_s32(m, 0, "cpu_trigger", im.cpu_trigger, MAX_CPU);
+    state_save_add_s32(m, 0, "cpu_nocount", im.cpu_nocount, MAX_CPU);
+    state_save_add_s32(m, 0, "last_chosen", &im.last_chosen, 1);
+    state_save_add_s32(m, 0, "who", im.who, MAX_TIMERS);
+    state_save_add_s32(m, 0, "param", im.param, MAX_TIMERS);
+    state_save_add_u8(m, 0, "enabled", im.enabled, MAX_TIMERS);
+    state_save_add_double(m, 0, "period", im.period, MAX_TIMERS);
+    state_save_add_double(m, 0, "start", im.start, MAX_TIMERS);
+    state_save_add_double(m, 0, "expire", im.expire, MAX_TIMERS);
+    state_save_add_save_hook(timer_state_pack);
+    state_save_add_load_hook(timer_state_loaded);
+}
 
 void timer_init()
 {
@@ -169,6 +424,7 @@ void timer_init()
         tm.last_in_use = cpu;
     }
     tm.last_chosen = tm.last_in_use;
+    timer_register_state();
 }
 
 Timer *timer_new(timer_callback callback)
@@ -190,6 +446,7 @@ Timer *timer_new(timer_callback callback)
     timer->start = time_now();
     timer->expire = TIME_NEVER;
     timer->tag = core_services.resource_tracking_level();
+    timer->serial = tm.next_serial++;
     timer_list_insert(timer);
     return timer;
 }

@@ -19,6 +19,7 @@ struct Timer {
     double period;           // 0 = fire once
     double start;            // last armed or fired
     double expire;           // due time; TIME_NEVER = never
+    UINT32 serial;           // order of creation within the run
 };
 
 // Reasons a CPU may be suspended; several may hold at once.
@@ -36,7 +37,13 @@ extern double sec_per_cycle[8];
 
 // Every timer free, every CPU without time (registered as a module reset).
 void timer_reset_state();
+// Sets the scheduler up for the machine and registers its state (the CPUs'
+// times, every timer's times, the due order) for save states.
 void timer_init();
+// Names a one-shot callback for save states: a one-shot pending at a save
+// is put back at the load only when its callback was named (in the same
+// order) by the loading run. Modules name theirs at start.
+void timer_name_callback(timer_callback callback);
 Timer *timer_new(timer_callback callback);
 void timer_arm(Timer *timer, double duration, int param, double period);
 void timer_oneshot(double duration, int param, timer_callback callback);

@@ -1,7 +1,10 @@
 // Timers and CPU time slicing: the pool, the due-time order and its tie
 // rule, the timer operations and time queries, rebasing over a long run, the
 // circular scheduler with slice shortening, suspend, hold and triggers.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 #include "core_test_cpu.h"
 #include "cpuintrf.h"
 #include "driver.h"
+#include "host/fileio.h"
+#include "state.h"
 #include "support/zyla_test.h"
 #include "timer.h"
 #include "zyla.h"
@@ -379,3 +384,164 @@ TEST_F(TimerTest, TheTimersOfALevelAreRemovedWhenItCloses)
 }
 
 } // namespace
+
+// ---- Save states ------------------------------------------------------------
+
+namespace {
+
+void other_fire(int param)
+{
+    fired.push_back("other " + std::to_string(param));
+    fired_at.push_back(timer_now());
+}
+
+// The timers' part of a save state, saved to and loaded from a state file
+// as the run loop does (tag 0 only: the test CPUs register nothing).
+class TimerStateTest : public TimerTest {
+protected:
+    std::string dir;
+    GameRecord game{};
+
+    void SetUp() override
+    {
+        TimerTest::SetUp();
+        dir = test_temp_dir("sta");
+        ASSERT_FALSE(dir.empty());
+        fileio_set_option("state_directory", dir.c_str());
+        game.name = "gradius2";
+        Machine->gamedrv = &game;
+    }
+    void TearDown() override
+    {
+        state_save_clear_registry();
+        Machine->gamedrv = nullptr;
+        fileio_reset();
+        std::string cmd = "rm -rf " + dir;
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        TimerTest::TearDown();
+    }
+    void save()
+    {
+        OsdFile *f = osd_fopen(game.name, "1", FT_STATE, 1);
+        ASSERT_NE(f, nullptr);
+        state_save_save_begin(f);
+        state_save_select_tag(0);
+        state_save_store_tag();
+        state_save_write_file();
+        osd_file_close(f);
+    }
+    // 1 when refused.
+    int load()
+    {
+        OsdFile *f = osd_fopen(game.name, "1", FT_STATE, 0);
+        if (!f)
+            return -1;
+        int r = state_save_check_file(f);
+        if (r == 0) {
+            state_save_select_tag(0);
+            state_save_restore_tag();
+            if (state_save_refused()) {
+                r = 1;
+                state_save_rollback_tag();
+            }
+            state_save_release();
+        }
+        osd_file_close(f);
+        return r;
+    }
+    std::string path() { return dir + "/gradius2-1.sta"; }
+};
+
+} // namespace
+
+TEST_F(TimerStateTest, ALoadPutsBackEveryTimerAndCpuTimeAndDropsTheLoadingRunsOneShots)
+{
+    LogCapture log;
+    machine({ { 1, 1000000 }, { 2, 3000000 } });
+    timer_name_callback(record_fire);
+    Timer *pulse = timer_new(other_fire);
+    timer_arm(pulse, 0.004, 7, 0.0035);
+    timer_new(nullptr);   // a stopwatch
+    run_until(0.0101);
+    // Pending at the save: two one-shots due together (their order counts)
+    // and one whose callback has no name, which cannot be kept.
+    timer_oneshot(0.002, 1, record_fire);
+    timer_oneshot(0.002, 2, record_fire);
+    timer_oneshot(0.001, 3, other_fire);
+    save();
+    EXPECT_TRUE(log.has("timer: a pending one-shot without a name is not saved\n"));
+    const double saved_at = timer_now();
+    fired.clear();
+    fired_at.clear();
+    run_until(saved_at + 0.02);
+    std::vector<std::string> once = fired;
+    std::vector<double> once_at = fired_at;
+    ASSERT_GE(once.size(), 5u);
+
+    // The loading run has its own one-shot pending and its pulse re-armed.
+    timer_oneshot(0.0005, 99, record_fire);
+    timer_arm(pulse, 0.0001, 8, 0.001);
+    ASSERT_EQ(load(), 0);
+    EXPECT_EQ(timer_now(), saved_at);
+    fired.clear();
+    fired_at.clear();
+    run_until(saved_at + 0.02);
+    std::vector<std::string> want = once;
+    want.erase(std::find(want.begin(), want.end(), "other 3"));
+    std::vector<double> want_at = once_at;
+    want_at.erase(want_at.begin() + (std::find(once.begin(), once.end(), "other 3") - once.begin()));
+    EXPECT_EQ(fired, want);
+    EXPECT_EQ(fired_at, want_at) << "the times, to the last bit";
+}
+
+TEST_F(TimerStateTest, AnImageNamingNoSuchTimerIsRefusedAndTheRunKeepsItsTimers)
+{
+    machine({ { 1, 1000000 } });
+    timer_name_callback(record_fire);
+    Timer *pulse = timer_new(other_fire);
+    timer_arm(pulse, 0.004, 7, 0.004);
+    run_until(0.005);
+    save();
+    run_until(0.011);
+    timer_oneshot(0.0005, 42, record_fire);
+    const double now = timer_now();
+
+    struct Bad {
+        const char *name;
+        UINT32 element, size;
+        UINT64 value;
+        const char *message;
+    };
+    const Bad bad[] = {
+        {"who", 0, 4, 5, "timer system timer out of range"},
+        {"who", 0, 4, 0x10000 + 9, "timer system one-shot out of range"},
+        {"who", 0, 4, 0xffffffff, "timer system timer count out of range"},
+        {"cpu_time", 0, 8, 0x7ff8000000000000ull, "timer system cpu time out of range"},
+        {"last_chosen", 0, 4, 5, "timer system last_chosen out of range"},
+    };
+    FILE *f = fopen(path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string good;
+    for (int c; (c = fgetc(f)) != EOF;)
+        good.push_back(char(c));
+    fclose(f);
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.message);
+        std::string data = good;
+        UINT32 at = state_save_entry_offset("timer", 0, b.name) + b.element * b.size;
+        ASSERT_GT(at, 0u);
+        for (UINT32 i = 0; i < b.size; i++)
+            data[at + i] = char(b.value >> (8 * i));
+        f = fopen(path().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(data.data(), 1, data.size(), f);
+        fclose(f);
+        EXPECT_EQ(load(), 1);
+        EXPECT_EQ(timer_now(), now);
+    }
+    fired.clear();
+    run_until(now + 0.004);
+    // The run's own one-shot and pulse go on.
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), "42"), 1);
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), "other 7"), 1);
+}

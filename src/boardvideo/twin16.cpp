@@ -23,6 +23,7 @@
 #include "graphics/palette.h"
 #include "base/errorlog.h"
 #include "base/reset.h"
+#include "state.h"
 #include "zyla.h"
 
 UINT16 *twin16_palette_ram;
@@ -78,6 +79,11 @@ int twin16_sprite_list_due() { return tv.sprite_list_due; }
 
 int twin16_video_begin()
 {
+    // The scroll and sprite registers are written when the game pleases,
+    // not every frame: a state holds them.
+    state_save_add_u16("twin16_video", 0, "videoreg", tv.videoreg, TWIN16_VIDEO_REGISTERS);
+    state_save_add_u16("twin16_video", 0, "tile_bank", &tv.tile_bank, 1);
+    state_save_add_int("twin16_video", 0, "sprite_list_due", &tv.sprite_list_due);
     tv.unturned = nullptr;
     if (!(Machine->orientation & GAMEFLAG_ORIENT_MASK) || !Machine->drv)
         return 0;

@@ -16,6 +16,7 @@
 #include "sndchips/k007232.h"
 #include "sndchips/upd7759.h"
 #include "sndchips/ym2151intf.h"
+#include "state.h"
 
 // ---------------------------------------------------------------------------
 // Driver state
@@ -449,6 +450,14 @@ void twin16_describe_machine_single(MachineDescription *desc)
 // megabyte, word of the first megabyte).
 static void init_common(int single)
 {
+    // The board's latches: the interrupt enables, the sprite list's busy
+    // bit, the sound command and the speech chip's reset line go on from a
+    // state as they were.
+    state_save_add_u16("twin16", 0, "main_control", &tw.main_control, 1);
+    state_save_add_u16("twin16", 0, "sub_control", &tw.sub_control, 1);
+    state_save_add_u16("twin16", 0, "sound_command", &tw.sound_command, 1);
+    state_save_add_u8("twin16", 0, "sound_control", &tw.sound_control, 1);
+    state_save_add_u32("twin16", 0, "status_toggle", &tw.status_toggle, 1);
     UINT8 *rom = region_data(REGION_GFX2);
     UINT32 length = region_length(REGION_GFX2);
     twin16_gfx_rom = rom;

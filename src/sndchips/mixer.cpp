@@ -14,6 +14,7 @@
 #include "base/reset.h"
 #include "sndchips/filter.h"
 #include "sndchips/timebase.h"
+#include "state.h"
 #include "zyla.h"
 
 // The mixer's state, back to the start of a run by mixer_reset_state; the
@@ -35,6 +36,25 @@ struct MixerState {
     UINT8 saved_default_levels[MIXER_MAX_CHANNELS];
 };
 static MixerState mx;
+
+// What a save state holds of the mixer: the samples a frame's end leaves
+// mixed ahead in the rings for the next frame, and where each channel's
+// resampler stands (its position and its filter's memory), so that a
+// loaded run makes the saving run's samples from the first one on.
+enum { MIXER_CARRY = 64, MIXER_FIR_WORDS = 1 + FIR_STATE_SLOTS };
+struct MixerImage {
+    INT32 rate;                // the output rate the rest was made at
+    UINT32 available[MIXER_MAX_CHANNELS];
+    INT32 frac[MIXER_MAX_CHANNELS], pivot[MIXER_MAX_CHANNELS], dirty[MIXER_MAX_CHANNELS];
+    INT32 fir[MIXER_MAX_CHANNELS][2][MIXER_FIR_WORDS];
+    INT32 carry[2][MIXER_CARRY];
+};
+struct MixerSaveState {
+    MixerImage image;          // the registered items
+    MixerImage before_load;    // the run as it was, for a refused load
+    UINT32 applied_load;       // the load whose image was put in; 0 = none
+};
+static MixerSaveState ms;
 static const INT8 flush_zeros[31] = {};
 
 static void mixer_channels_clear()
@@ -288,10 +308,128 @@ static void mixer_update_channel(MixerChannel *ch)
         mixer_channel_flush(ch);
 }
 
+// ---- Save states ------------------------------------------------------------
+
+static void mixer_pack(MixerImage *im)
+{
+    *im = {};
+    im->rate = Machine->sample_rate;
+    for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
+        const MixerChannel *ch = &mx.channels[i];
+        im->available[i] = ch->samples_available < UINT32(MIXER_CARRY) ? ch->samples_available : UINT32(MIXER_CARRY);
+        im->frac[i] = ch->frac;
+        im->pivot[i] = ch->pivot;
+        im->dirty[i] = ch->state_dirty;
+        const FirState *st[2] = {ch->left_state, ch->right_state};
+        for (int s = 0; s < 2; s++)
+            if (st[s]) {
+                im->fir[i][s][0] = st[s]->index;
+                std::memcpy(&im->fir[i][s][1], st[s]->values, sizeof st[s]->values);
+            }
+    }
+    for (int k = 0; k < MIXER_CARRY; k++) {
+        int at = (mx.accum_base + k) & MIXER_ACCUM_MASK;
+        im->carry[0][k] = mx.left_accum[at];
+        im->carry[1][k] = mx.right_accum[at];
+    }
+}
+
+static void mixer_state_pack() { mixer_pack(&ms.image); }
+
+static const char *mixer_image_fault(const MixerImage *im)
+{
+    // Made at another output rate, it is not put in (nothing is read).
+    if (im->rate != Machine->sample_rate)
+        return nullptr;
+    const INT32 big = 1 << 24;
+    for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
+        const MixerChannel *ch = &mx.channels[i];
+        if (im->available[i] > UINT32(MIXER_CARRY))
+            return "samples_available";
+        if (im->pivot[i] > big || im->pivot[i] < -big)
+            return "pivot";
+        if (im->dirty[i] != 0 && im->dirty[i] != 1)
+            return "state_dirty";
+        int order = ch->filter ? ch->filter->order : FIR_STATE_SLOTS;
+        for (int s = 0; s < 2; s++) {
+            if (im->fir[i][s][0] < 0 || im->fir[i][s][0] >= order)
+                return "filter position";
+            for (int k = 1; k < MIXER_FIR_WORDS; k++)
+                if (im->fir[i][s][k] > big || im->fir[i][s][k] < -big)
+                    return "filter memory";
+        }
+    }
+    return nullptr;
+}
+
+static void mixer_apply(const MixerImage *im)
+{
+    // The samples mixed ahead and the resamplers' places mean nothing at
+    // another output rate: the run's own stay.
+    if (im->rate != Machine->sample_rate)
+        return;
+    for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
+        MixerChannel *ch = &mx.channels[i];
+        ch->samples_available = im->available[i];
+        ch->frac = im->frac[i];
+        ch->pivot = im->pivot[i];
+        ch->state_dirty = im->dirty[i];
+        FirState *st[2] = {ch->left_state, ch->right_state};
+        for (int s = 0; s < 2; s++)
+            if (st[s]) {
+                st[s]->index = im->fir[i][s][0];
+                std::memcpy(st[s]->values, &im->fir[i][s][1], sizeof st[s]->values);
+            }
+    }
+    for (int k = 0; k < MIXER_CARRY; k++) {
+        int at = (mx.accum_base + k) & MIXER_ACCUM_MASK;
+        mx.left_accum[at] = im->carry[0][k];
+        mx.right_accum[at] = im->carry[1][k];
+    }
+}
+
+static void mixer_state_loaded()
+{
+    UINT32 load = state_save_load_serial();
+    if (state_save_refused()) {
+        if (ms.applied_load == load) {
+            mixer_apply(&ms.before_load);
+            ms.applied_load = 0;
+        }
+        return;
+    }
+    if (const char *fault = mixer_image_fault(&ms.image)) {
+        state_save_refuse("mixer %s out of range", fault);
+        return;
+    }
+    mixer_pack(&ms.before_load);
+    mixer_apply(&ms.image);
+    ms.applied_load = load;
+}
+
+static void mixer_register_state()
+{
+    if (state_save_has_load_hook(mixer_state_loaded))
+        return;
+    MixerImage &im = ms.image;
+    const char *m = "mixer";
+    state_save_add_s32(m, 0, "rate", &im.rate, 1);
+    state_save_add_u32(m, 0, "samples_available", im.available, MIXER_MAX_CHANNELS);
+    state_save_add_s32(m, 0, "frac", im.frac, MIXER_MAX_CHANNELS);
+    state_save_add_s32(m, 0, "pivot", im.pivot, MIXER_MAX_CHANNELS);
+    state_save_add_s32(m, 0, "state_dirty", im.dirty, MIXER_MAX_CHANNELS);
+    state_save_add_s32(m, 0, "filter", &im.fir[0][0][0], MIXER_MAX_CHANNELS * 2 * MIXER_FIR_WORDS);
+    state_save_add_s32(m, 0, "carry", &im.carry[0][0], 2 * MIXER_CARRY);
+    state_save_add_save_hook(mixer_state_pack);
+    state_save_add_load_hook(mixer_state_loaded);
+}
+
 // ---- Life cycle -------------------------------------------------------------
 
 int mixer_start()
 {
+    ms = {};
+    mixer_register_state();
     mixer_channels_clear();
     for (int i = 0; i < MIXER_MAX_CHANNELS; i++) {
         MixerChannel *ch = &mx.channels[i];

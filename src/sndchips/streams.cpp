@@ -3,10 +3,13 @@
 #include "sndchips/streams.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/guardalloc.h"
 #include "base/reset.h"
 #include "base/profiler.h"
+#include "base/errorlog.h"
+#include "state.h"
 #include "sndchips/mixer.h"
 #include "sndchips/timebase.h"
 #include "zyla.h"
@@ -24,8 +27,22 @@ struct SoundStream {
     int R1, R2, R3, cap;
 };
 
+// What a save state holds of a stream: the samples it made since the
+// frame began (a chip brought up to date between the frame's end and the
+// save), its place, and its filter's memory.
+enum { STREAM_CARRY = 4096 };
+struct StreamImage {
+    INT32 rate;       // the stream's sample rate when saved
+    INT32 position;
+    INT32 filter_memory;
+    INT16 carry[STREAM_CARRY];
+};
+
 struct StreamsState {
     SoundStream streams[MIXER_MAX_CHANNELS];
+    StreamImage image[MIXER_MAX_CHANNELS];        // the registered items
+    StreamImage before_load[MIXER_MAX_CHANNELS];  // for a refused load
+    UINT32 applied_load;                          // the load put in; 0 = none
 };
 static StreamsState st;
 
@@ -50,6 +67,80 @@ static void streams_reset_state()
 }
 MODULE_RESET(streams_reset_state);
 
+static void streams_pack_into(StreamImage *images)
+{
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch++) {
+        const SoundStream *s = &st.streams[ch];
+        StreamImage *im = &images[ch];
+        *im = {};
+        if (!s->buffer)
+            continue;
+        im->rate = s->sample_rate;
+        im->position = s->position < STREAM_CARRY ? s->position : STREAM_CARRY;
+        if (s->position > STREAM_CARRY)
+            errorlog_printf("stream %d: %d samples of the frame, %d saved\n", ch, s->position, STREAM_CARRY);
+        im->filter_memory = s->filter_memory;
+        memcpy(im->carry, s->buffer, size_t(im->position) * sizeof(INT16));
+    }
+}
+
+static void streams_apply(const StreamImage *images)
+{
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch++) {
+        SoundStream *s = &st.streams[ch];
+        const StreamImage *im = &images[ch];
+        if (!s->buffer)
+            continue;
+        s->filter_memory = im->filter_memory;
+        // Samples made at another rate are not this stream's: the frame is
+        // made afresh from the loaded chip.
+        if (im->rate != s->sample_rate) {
+            s->position = 0;
+            continue;
+        }
+        s->position = im->position;
+        memcpy(s->buffer, im->carry, size_t(im->position) * sizeof(INT16));
+    }
+}
+
+static void streams_pack() { streams_pack_into(st.image); }
+
+// After a load: the image goes in unless the load is refused; a refused
+// load that had put it in gets the streams of before the load back.
+static void streams_loaded()
+{
+    UINT32 load = state_save_load_serial();
+    if (state_save_refused()) {
+        if (st.applied_load == load) {
+            streams_apply(st.before_load);
+            st.applied_load = 0;
+        }
+        return;
+    }
+    for (int ch = 0; ch < MIXER_MAX_CHANNELS; ch++)
+        if (st.streams[ch].buffer && (st.image[ch].position < 0 || st.image[ch].position > STREAM_CARRY)) {
+            state_save_refuse("stream %d position out of range", ch);
+            return;
+        }
+    streams_pack_into(st.before_load);
+    streams_apply(st.image);
+    st.applied_load = load;
+}
+
+static void stream_register_state(int ch)
+{
+    StreamImage *im = &st.image[ch];
+    state_save_select_tag(0);
+    state_save_add_s32("stream", ch, "rate", &im->rate, 1);
+    state_save_add_s32("stream", ch, "position", &im->position, 1);
+    state_save_add_s32("stream", ch, "filter_memory", &im->filter_memory, 1);
+    state_save_add_s16("stream", ch, "carry", im->carry, STREAM_CARRY);
+    if (!state_save_has_load_hook(streams_loaded)) {
+        state_save_add_save_hook(streams_pack);
+        state_save_add_load_hook(streams_loaded);
+    }
+}
+
 static int stream_setup_output(int ch, int sample_rate)
 {
     SoundStream *s = &st.streams[ch];
@@ -58,6 +149,7 @@ static int stream_setup_output(int ch, int sample_rate)
         return -1;
     s->sample_rate = sample_rate;
     s->position = 0;
+    stream_register_state(ch);
     s->sample_period_us = sample_rate > 0 ? 1000000 / sample_rate : 0;
     return 0;
 }

@@ -212,6 +212,9 @@ static void YM2151_register_state(int n)
     state_save_add_u32(m, n, "TimAold", &c->TimAold, 1);
     state_save_add_u32(m, n, "TimBold", &c->TimBold, 1);
     state_save_add_u8(m, n, "connect", c->connect, 8);
+    // The register the next data write goes to.
+    if (n < YM_HANDLER_CHIPS)
+        state_save_add_u8("YM2151.interface", n, "latched_reg", &ym.latched_reg[n], 1);
 }
 
 int YM2151_init(int num, int clock, int rate)

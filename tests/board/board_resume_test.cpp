@@ -238,12 +238,10 @@ TEST(BoardResume, LoadedStateRedrawsTheSameFramesAndSamples)
     };
     std::vector<int16_t> once = interval(N), again = interval(N + M);
     ASSERT_GT(once.size(), size_t(M) * 500);
-    // The mixer hands on the last sample of each frame as the first of the
-    // next (its one sample of delay is not part of a state): after the load
-    // that is the sample made before it, so the first stereo sample is
-    // left out.
+    // Every sample, the first one too (the mixer's sample mixed ahead of
+    // each frame goes with the state).
     ASSERT_EQ(once.size(), again.size());
-    size_t first_sample = 2;
+    size_t first_sample = 0;
     while (first_sample < once.size() && once[first_sample] == again[first_sample])
         first_sample++;
     EXPECT_EQ(first_sample, once.size()) << "output samples differ from sample " << first_sample
