@@ -83,6 +83,10 @@ struct SdlDisplayState {
     int texture_w = 0, texture_h = 0, texture_depth = 0;
     int window_full = 0;          // the window covers the screen
     int mode_is_set = 0;          // a display mode was set: exclusive full screen
+    // The frame of the framed window as last reported (top, left, bottom,
+    // right); frame_known = there is one.
+    int frame[4] = {};
+    int frame_known = 0;
 
     SdlSurface surfaces[2] = {};
     PlatPixelFormat primary_format = {};
@@ -168,6 +172,7 @@ int sdl_open(const char *title, int width, int height)
         return -1;
     }
     sd.window_full = sd.mode_is_set = 0;
+    sd.frame_known = 0;
     sd.changed = sd.blit_changed = 1;
     return 0;
 }
@@ -187,7 +192,7 @@ void sdl_close()
     sd.renderer = nullptr;
     sd.window = nullptr;
     sd.texture_w = sd.texture_h = sd.texture_depth = 0;
-    sd.window_full = sd.mode_is_set = 0;
+    sd.window_full = sd.mode_is_set = sd.frame_known = 0;
     guarded_free(sd.presented);
     sd.presented = nullptr;
     sd.presented_size = 0;
@@ -279,11 +284,16 @@ void sdl_frame_sizes(int *left, int *top, int *right, int *bottom)
     for (int tries = 0; tries < 10; tries++) {
         SDL_PumpEvents();
         if (SDL_GetWindowBordersSize(sd.window, top, left, bottom, right) == 0 &&
-            (*top || *left || *bottom || *right))
+            (*top || *left || *bottom || *right)) {
+            const int frame[4] = {*top, *left, *bottom, *right};
+            memcpy(sd.frame, frame, sizeof frame);
+            sd.frame_known = 1;
             return;
+        }
         SDL_Delay(10);
     }
     *left = *top = *right = *bottom = 0;
+    sd.frame_known = 0;
 }
 
 void sdl_present(const void *pixels, int pitch, int width, int height, int depth, int x, int y,
@@ -699,6 +709,27 @@ UINT32 sdl_vblank_wait()
     return PLAT_OK;
 }
 
+// SDL places a window by its frame as the window manager last told it. A
+// window manager that maximizes takes frame borders away (openbox: the
+// sides and the bottom, one pixel of the title) and gives them back when the
+// maximize is undone, a moment later: until then a window placed would land
+// that much lower right, past the work area. Waits (at most 250 ms) until
+// the frame is the framed window's again; with none known, until it is no
+// longer the maximized one.
+void frame_settle(const int maximized[4])
+{
+    for (int tries = 0; tries < 50; tries++) {
+        SDL_PumpEvents();
+        int now[4];
+        if (SDL_GetWindowBordersSize(sd.window, &now[0], &now[1], &now[2], &now[3]))
+            return;
+        if (sd.frame_known ? !memcmp(now, sd.frame, sizeof now)
+                           : memcmp(now, maximized, sizeof now))
+            return;
+        SDL_Delay(5);
+    }
+}
+
 int sdl_pump()
 {
     int events = 0;
@@ -715,8 +746,13 @@ int sdl_pump()
                 events = (events & ~PLAT_EVENT_QUIT) | PLAT_EVENT_CLOSED;
             } else if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !sd.window_full) {
                 // The program maximizes at whole scales itself: the window
-                // manager's maximize is undone and reported.
+                // manager's maximize is undone and reported, once the
+                // window has its frame back.
+                int maximized[4] = {};
+                SDL_GetWindowBordersSize(sd.window, &maximized[0], &maximized[1], &maximized[2],
+                                         &maximized[3]);
                 SDL_RestoreWindow(sd.window);
+                frame_settle(maximized);
                 events |= PLAT_EVENT_MAXIMIZE;
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

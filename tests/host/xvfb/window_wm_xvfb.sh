@@ -131,18 +131,22 @@ resized)
   # the picture's shape), sized by the user, then the window manager's
   # maximize: maximized again, not put back to the window from before the
   # start's maximize.
+  # Maximized again means the same size at the same place: a window placed
+  # by the frame the window manager's maximize took away lands lower right,
+  # past the work area, and is then cut to it a pixel narrower.
   start -window
   start_screens
-  read -r l r t b w0 h0 x y <<<"$(state)"
+  read -r l r t b w0 h0 x0 y0 <<<"$(state)"
   xdotool windowsize "$(xvfb_window)" 640 480
   sleep 1.5
   read -r l r t b w1 h1 x y <<<"$(state)"
   wmctrl -i -r "$(xvfb_window)" -b add,maximized_vert,maximized_horz
   sleep 1.5
-  read -r l r t b w2 h2 x y <<<"$(state)"
-  echo "maximized ${w0}x${h0}; sized ${w1}x${h1}; maximized again ${w2}x${h2}"
+  read -r l r t b w2 h2 x2 y2 <<<"$(state)"
+  echo "maximized ${w0}x${h0} at $x0,$y0; sized ${w1}x${h1}; maximized again ${w2}x${h2} at $x2,$y2"
   [ "$w1" -lt "$w0" ] || fail "the user's size was not taken"
   [ "$w2" -eq "$w0" ] && [ "$h2" -eq "$h0" ] || fail "not maximized again"
+  [ "$x2" -eq "$x0" ] && [ "$y2" -eq "$y0" ] || fail "maximized again at another place"
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
