@@ -9,6 +9,7 @@
 // register, operation and operand source.
 #include "cpu/konami/konami.h"
 
+#include "cpu/fetch_bounds.h"
 #include "cpuintrf.h"
 #include "base/errorlog.h"
 #include "base/reset.h"
@@ -27,11 +28,13 @@ namespace {
 typedef void (*konami_handler)();
 
 // The core's state: the live register file, the effective address of the
-// running instruction and the ring of info texts; back to its start-up values
+// running instruction, where the op-code bases are read in place
+// (fetch_bounds.h) and the ring of info texts; back to its start-up values
 // by konami_reset_state.
 struct KonamiState {
     KonamiRegisterFile r;
     UINT32 ea;
+    FetchBounds fetch_run;
     char info_ring[16][48];
     unsigned info_index;
 };
@@ -41,13 +44,28 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
                 CC_N = KONAMI_CC_N, CC_Z = KONAMI_CC_Z, CC_V = KONAMI_CC_V, CC_C = KONAMI_CC_C;
 
 // ---------------------------------------------------------------------------
-// Bus access: op-code and operand bytes from the memory system's bases, data
-// through its byte accessors, 16-bit data big-endian.
+// Bus access: op-code and operand bytes from the memory system's bases inside
+// the fetch run of the bases loaded, through the bus outside it; data through
+// its byte accessors, 16-bit data big-endian.
 
-inline UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
+// A byte outside the run (worked out again first when the bases moved).
+__attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
+{
+    if (mem_opcode_arg_base != ks.fetch_run.key) ks.fetch_run = fetch_bounds_a16d8(m);
+    if (m - ks.fetch_run.lo < ks.fetch_run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
+    return mem_read_byte_a16d8(m);
+}
+inline UINT8 fetch_at(UINT32 a, bool opcode)
+{
+    UINT32 m = a & mem_address_mask;
+    if (mem_opcode_arg_base == ks.fetch_run.key && m - ks.fetch_run.lo < ks.fetch_run.span) [[likely]]
+        return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
+    return fetch_outside(m, opcode);
+}
+inline UINT8 opcode_at(UINT32 a) { return fetch_at(a, true); }
 inline UINT32 arg8()
 {
-    UINT32 v = mem_opcode_arg_base[ks.r.pc & mem_address_mask];
+    UINT32 v = fetch_at(ks.r.pc, false);
     ks.r.pc++;
     return v;
 }
@@ -910,7 +928,7 @@ const UINT8 win_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 27, 14, 53
 
 UINT8 konami_base_cycles(UINT8 opcode) { return opcodes.cycles[opcode]; }
 
-void konami_cpu_init() {}
+void konami_cpu_init() { ks.fetch_run = {}; }
 
 // The exported cycle counter and output-line callback start over with it.
 static void konami_reset_state()
@@ -924,6 +942,7 @@ MODULE_RESET(konami_reset_state);
 void konami_cpu_reset(void *param)
 {
     (void)param;
+    ks.fetch_run = {};   // a new machine: its blocks may lie where the last one's did
     ks.r.int_flags = 0;
     ks.r.nmi_line = 0;
     ks.r.line_state[KONAMI_IRQ_LINE] = 0;
@@ -959,6 +978,7 @@ int konami_cpu_get_context(void *buffer)
 void konami_cpu_set_context(void *buffer)
 {
     if (buffer) std::memcpy(&ks.r, buffer, sizeof ks.r);
+    ks.fetch_run = {};   // another CPU's bases may be loaded
     if (!mem_read_lookup) return;   // no memory system yet
     reselect_opcode_base();
     check_irq_lines();
