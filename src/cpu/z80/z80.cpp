@@ -324,7 +324,7 @@ struct Live {
     const UINT8 *op_base_, *arg_base_, *read_table_, *write_table_, *cc_op_;
     UINT8 *ram_;
     UINT32 mask_, opcode_entry_;
-    UINT32 run_lo_, run_span_, run_pair_span_;
+    UINT32 run_lo_, run_span_, run_span4_;
     UINT16 bc_, de_, hl_, sp_, af_;
     Z80_INLINE UINT16 &pc() { return pc_; }
     Z80_INLINE int &left() { return left_; }
@@ -341,7 +341,8 @@ struct Live {
     static constexpr bool run_current() { return true; }   // taken up with the bases
     Z80_INLINE UINT32 run_lo() const { return run_lo_; }
     Z80_INLINE UINT32 run_span() const { return run_span_; }
-    Z80_INLINE UINT32 run_pair_span() const { return run_pair_span_; }
+    // Where a whole instruction (at most 4 bytes) lies inside the run.
+    Z80_INLINE UINT32 run_span4() const { return run_span4_; }
     template <int P> Z80_INLINE UINT16 &w()
     {
         if constexpr (P == 0) return bc_;
@@ -394,7 +395,7 @@ struct Live {
         fetch_run_sync(pc_ & mask_);
         run_lo_ = zf.run.lo;
         run_span_ = zf.run.span;
-        run_pair_span_ = zf.pair_span;
+        run_span4_ = zf.run.span > 3 ? zf.run.span - 3 : 0;
     }
 };
 Global G;
@@ -417,6 +418,12 @@ template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
 // Bus access: op-code and operand bytes straight from the memory system's
 // bases inside the fetch run, through the bus outside it; data and ports
 // through its accessors (RAM inline).
+//
+// The execute loop runs an instruction on the Live record only when all of
+// its bytes (at most 4, prefixes included) lie inside the run: its fetches
+// need no test (and come before anything the instruction calls out to), and
+// no mask, as the run lies below the address mask. Any other instruction
+// runs on Global, whose fetches test each byte.
 
 template <class S> Z80_INLINE bool run_holds(UINT32 m, UINT32 n, S &s)
 {
@@ -424,6 +431,7 @@ template <class S> Z80_INLINE bool run_holds(UINT32 m, UINT32 n, S &s)
 }
 template <class S> Z80_INLINE UINT8 opcode_at(UINT32 a, S &s)
 {
+    if constexpr (S::live) return s.op_base()[a & 0xFFFF];
     UINT32 m = a & s.mask();
     if (s.run_current() && m - s.run_lo() < s.run_span()) [[likely]]
         return s.op_base()[m];
@@ -431,6 +439,7 @@ template <class S> Z80_INLINE UINT8 opcode_at(UINT32 a, S &s)
 }
 template <class S> Z80_INLINE UINT8 operand_at(UINT32 a, S &s)
 {
+    if constexpr (S::live) return s.arg_base()[a & 0xFFFF];
     UINT32 m = a & s.mask();
     if (s.run_current() && m - s.run_lo() < s.run_span()) [[likely]]
         return s.arg_base()[m];
@@ -454,8 +463,16 @@ template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
 // second byte does not wrap round it).
 template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 {
-    UINT32 m = s.pc() & s.mask();
-    if (s.run_current() && m - s.run_lo() < s.run_pair_span()) [[likely]] {
+    UINT32 m;
+    bool inside;
+    if constexpr (S::live) {
+        m = s.pc();
+        inside = true;
+    } else {
+        m = s.pc() & s.mask();
+        inside = s.run_current() && m - s.run_lo() < s.run_pair_span();
+    }
+    if (inside) [[likely]] {
         UINT16 v;
         std::memcpy(&v, s.arg_base() + m, sizeof v);
         s.pc() += 2;
@@ -723,7 +740,7 @@ template <class S> Z80_INLINE void idle_jump(UINT32 j, int t, S &s)
         return;
     }
     // The byte before the jump is looked at only in place.
-    if (!run_holds(target & s.mask(), 1, s)) return;
+    if (!run_holds(S::live ? target : target & s.mask(), 1, s)) return;
     int c;
     if (target == ((j - 1) & 0xFFFF) &&
         (opcode_at(target, s) == 0x00 || opcode_at(target, s) == 0xFB))
@@ -749,13 +766,14 @@ template <int p, class S> Z80_INLINE void idle_dec(S &s)
     constexpr UINT8 ld1 = 0x78 + 2 * p, or1 = 0xB1 + 2 * p;   // LD A,hi; OR lo
     constexpr UINT8 ld2 = 0x79 + 2 * p, or2 = 0xB0 + 2 * p;   // LD A,lo; OR hi
     // The loop is looked at only in place.
-    if (!run_holds(pc & s.mask(), 4, s)) return;
+    const UINT32 m = S::live ? pc : pc & s.mask();
+    if (!run_holds(m, 4, s)) return;
     UINT8 b0 = opcode_at(pc, s), b1 = opcode_at(pc + 1, s);
     if (!((b0 == ld1 && b1 == or1) || (b0 == ld2 && b1 == or2))) return;
     int jump;
     if (opcode_at(pc + 2, s) == 0x20 && opcode_at(pc + 3, s) == 0xFB)
         jump = 0x20;
-    else if (opcode_at(pc + 2, s) == 0xC2 && run_holds(pc & s.mask(), 5, s) &&
+    else if (opcode_at(pc + 2, s) == 0xC2 && run_holds(m, 5, s) &&
              (operand_at(pc + 3, s) | ((UINT32)operand_at(pc + 4, s) << 8)) == pc - 1)
         jump = 0xC2;
     else
@@ -772,6 +790,7 @@ template <int p, class S> Z80_INLINE void idle_dec(S &s)
 
 void op_ei();
 void op_halt();
+void edge_instruction();
 
 // The six handler tables (defined at the end, once every family exists):
 // unprefixed, CB, ED, DD, FD and DD CB / FD CB.
@@ -994,6 +1013,15 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
 }
 
 template <int OP> void op_handler() { op_body<0, OP>(); }
+
+// An instruction that may reach past the fetch run, on Global: prev_pc and
+// R are already counted.
+Z80_COLD void edge_instruction()
+{
+    UINT8 op = fetch_opcode();
+    z80_cycles_left -= CC_OP[op];
+    Tables::op[op]();
+}
 
 // ---------------------------------------------------------------------------
 // EI, DI and HALT.
@@ -1487,11 +1515,17 @@ int z80_cpu_execute(int cycles)
     do { \
         s.prev() = s.pc(); \
         s.r()++; \
+        if ((UINT32)s.pc() - s.run_lo() >= s.run_span4()) [[unlikely]] \
+            goto edge; \
         UINT32 op = fetch_opcode(s); \
         s.left() -= s.cc_op()[op]; \
         goto *dispatch[op]; \
     } while (0)
     Z80_DISPATCH();
+edge:
+    call_out(s, edge_instruction);
+    if (s.left() > 0) Z80_DISPATCH();
+    goto done;
 #define Z80_LABEL_BODY(h, l) \
     op_##h##l: \
     op_body<0, 0x##h##l>(s); \
