@@ -35,6 +35,8 @@ struct KonamiState {
     KonamiRegisterFile r;
     UINT32 ea;
     FetchBounds fetch_run;
+    UINT32 fetch_span4; // where all 4 bytes of an instruction lie inside the run
+    bool fetch_edge;    // the running instruction may reach past the run
     char info_ring[16][48];
     unsigned info_index;
 };
@@ -45,16 +47,26 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
 
 // ---------------------------------------------------------------------------
 // Bus access: op-code and operand bytes from the memory system's bases inside
-// the fetch run of the bases loaded, through the bus outside it; data through
-// its byte accessors, 16-bit data big-endian.
+// the fetch run of the bases loaded (fetch_bounds.h), through the bus outside
+// it; data through its byte accessors, 16-bit data big-endian.
+//
+// An instruction is at most 4 bytes (op-code, post-byte, two more), and every
+// handler fetches all its operand bytes before it reaches memory or a
+// callback: when the op-code fetch finds all 4 inside the run, the operand
+// fetches need no test. Otherwise fetch_edge is set for the instruction and
+// each operand byte is tested.
 
 // A byte outside the run (worked out again first when the bases moved).
 __attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
 {
-    if (mem_opcode_arg_base != ks.fetch_run.key) ks.fetch_run = fetch_bounds_a16d8(m);
+    if (mem_opcode_arg_base != ks.fetch_run.key) {
+        ks.fetch_run = fetch_bounds_a16d8(m);
+        ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+    }
     if (m - ks.fetch_run.lo < ks.fetch_run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
     return mem_read_byte_a16d8(m);
 }
+// Any byte, tested.
 inline UINT8 fetch_at(UINT32 a, bool opcode)
 {
     UINT32 m = a & mem_address_mask;
@@ -63,13 +75,20 @@ inline UINT8 fetch_at(UINT32 a, bool opcode)
     return fetch_outside(m, opcode);
 }
 inline UINT8 opcode_at(UINT32 a) { return fetch_at(a, true); }
-inline UINT32 arg8()
+// Whether the instruction at a lies wholly inside the run.
+inline __attribute__((always_inline)) bool instruction_inside(UINT32 a)
 {
-    UINT32 v = fetch_at(ks.r.pc, false);
+    return mem_opcode_arg_base == ks.fetch_run.key &&
+           (a & mem_address_mask) - ks.fetch_run.lo < ks.fetch_span4;
+}
+inline __attribute__((always_inline)) UINT32 arg8()
+{
+    UINT32 v = ks.fetch_edge ? fetch_at(ks.r.pc, false)
+                             : mem_opcode_arg_base[ks.r.pc & mem_address_mask];
     ks.r.pc++;
     return v;
 }
-inline UINT32 arg16()
+inline __attribute__((always_inline)) UINT32 arg16()
 {
     UINT32 hi = arg8();
     return (hi << 8) | arg8();
@@ -928,7 +947,11 @@ const UINT8 win_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 27, 14, 53
 
 UINT8 konami_base_cycles(UINT8 opcode) { return opcodes.cycles[opcode]; }
 
-void konami_cpu_init() { ks.fetch_run = {}; }
+void konami_cpu_init()
+{
+    ks.fetch_run = {};
+    ks.fetch_span4 = 0;
+}
 
 // The exported cycle counter and output-line callback start over with it.
 static void konami_reset_state()
@@ -943,6 +966,7 @@ void konami_cpu_reset(void *param)
 {
     (void)param;
     ks.fetch_run = {};   // a new machine: its blocks may lie where the last one's did
+    ks.fetch_span4 = 0;
     ks.r.int_flags = 0;
     ks.r.nmi_line = 0;
     ks.r.line_state[KONAMI_IRQ_LINE] = 0;
@@ -959,9 +983,17 @@ int konami_cpu_execute(int cycles)
     ks.r.pending_cycles = 0;
     do {
         ks.r.prev_pc = ks.r.pc;
-        ks.r.opcode = opcode_at(ks.r.pc);
-        ks.r.pc++;
-        opcodes.main[ks.r.opcode]();
+        if (instruction_inside(ks.r.pc)) [[likely]] {
+            ks.r.opcode = mem_opcode_base[ks.r.pc & mem_address_mask];
+            ks.r.pc++;
+            opcodes.main[ks.r.opcode]();
+        } else {
+            ks.fetch_edge = true;
+            ks.r.opcode = opcode_at(ks.r.pc);
+            ks.r.pc++;
+            opcodes.main[ks.r.opcode]();
+            ks.fetch_edge = false;
+        }
         konami_icount -= opcodes.cycles[ks.r.opcode];
     } while (konami_icount > 0);
     konami_icount -= ks.r.pending_cycles;
@@ -979,6 +1011,7 @@ void konami_cpu_set_context(void *buffer)
 {
     if (buffer) std::memcpy(&ks.r, buffer, sizeof ks.r);
     ks.fetch_run = {};   // another CPU's bases may be loaded
+    ks.fetch_span4 = 0;
     if (!mem_read_lookup) return;   // no memory system yet
     reselect_opcode_base();
     check_irq_lines();
