@@ -47,10 +47,16 @@ int ei_follow_on;
 
 // Where the op-code and operand bases are read in place (fetch_bounds.h),
 // for the operand base it was worked out for; pair_span is where both bytes
-// of a 16-bit operand are inside (span - 1, 0 for an empty run).
+// of a 16-bit operand are inside (span - 1, 0 for an empty run). The
+// execute loop runs an instruction on its register copies only on a run
+// from address 0 (the region, or bases a hook placed), where PC cannot drop
+// below the run and one bound serves: an instruction at a PC below
+// live_end lies wholly inside the run. Code on a bank's run goes through
+// Global.
 struct Z80FetchRun {
     FetchBounds run;
     UINT32 pair_span;
+    UINT32 live_end;
 };
 Z80FetchRun zf;
 void z80_fetch_run_reset() { zf = {}; }
@@ -61,6 +67,7 @@ Z80_COLD void fetch_run_take(UINT32 a)
 {
     zf.run = fetch_bounds_a16d8(a);
     zf.pair_span = zf.run.span ? zf.run.span - 1 : 0;
+    zf.live_end = zf.run.lo == 0 && zf.run.span > 3 ? zf.run.span - 3 : 0;
 }
 Z80_INLINE void fetch_run_sync(UINT32 a)
 {
@@ -293,8 +300,9 @@ struct Global {
     Z80_INLINE UINT8 *ram() const { return active_memory.bank_base[MH_RAM]; }
     Z80_INLINE const UINT8 *cc_op() const { return cycle_tables[Z80_TABLE_OP]; }
     Z80_INLINE UINT32 opcode_entry() const { return mem_opcode_entry; }
-    // The fetch run, when it is the one of the bases loaded.
-    Z80_INLINE bool run_current() const { return mem_opcode_arg_base == zf.run.key; }
+    // The fetch run, in step with the bases: they move only inside calls
+    // out (call_out), after which fill takes the run up again; the entries
+    // from outside (dasm, the idle slice) bring it in step first.
     Z80_INLINE UINT32 run_lo() const { return zf.run.lo; }
     Z80_INLINE UINT32 run_span() const { return zf.run.span; }
     Z80_INLINE UINT32 run_pair_span() const { return zf.pair_span; }
@@ -313,7 +321,7 @@ struct Global {
     template <int P> Z80_INLINE void set_hi(UINT32 v) { pair<P>().b.h = (UINT8)v; }
     template <int P> Z80_INLINE void set_lo(UINT32 v) { pair<P>().b.l = (UINT8)v; }
     Z80_INLINE void spill() {}
-    Z80_INLINE void fill() {}
+    Z80_INLINE void fill() { fetch_run_sync(Z.PC.w.l & mem_address_mask); }
 };
 struct Live {
     static constexpr bool live = true;
@@ -324,7 +332,7 @@ struct Live {
     const UINT8 *op_base_, *arg_base_, *read_table_, *write_table_, *cc_op_;
     UINT8 *ram_;
     UINT32 mask_, opcode_entry_;
-    UINT32 run_lo_, run_span_, run_span4_;
+    UINT32 run_end_;
     UINT16 bc_, de_, hl_, sp_, af_;
     Z80_INLINE UINT16 &pc() { return pc_; }
     Z80_INLINE int &left() { return left_; }
@@ -338,11 +346,10 @@ struct Live {
     Z80_INLINE UINT8 *ram() const { return ram_; }
     Z80_INLINE const UINT8 *cc_op() const { return cc_op_; }
     Z80_INLINE UINT32 opcode_entry() const { return opcode_entry_; }
-    static constexpr bool run_current() { return true; }   // taken up with the bases
-    Z80_INLINE UINT32 run_lo() const { return run_lo_; }
-    Z80_INLINE UINT32 run_span() const { return run_span_; }
-    // Where a whole instruction (at most 4 bytes) lies inside the run.
-    Z80_INLINE UINT32 run_span4() const { return run_span4_; }
+    Z80_INLINE UINT32 run_lo() const { return zf.run.lo; }
+    Z80_INLINE UINT32 run_span() const { return zf.run.span; }
+    // Below it, an instruction at PC lies wholly inside the run (zf).
+    Z80_INLINE UINT32 run_end() const { return run_end_; }
     template <int P> Z80_INLINE UINT16 &w()
     {
         if constexpr (P == 0) return bc_;
@@ -393,9 +400,7 @@ struct Live {
         ram_ = active_memory.bank_base[MH_RAM];
         cc_op_ = cycle_tables[Z80_TABLE_OP];
         fetch_run_sync(pc_ & mask_);
-        run_lo_ = zf.run.lo;
-        run_span_ = zf.run.span;
-        run_span4_ = zf.run.span > 3 ? zf.run.span - 3 : 0;
+        run_end_ = zf.live_end;
     }
 };
 Global G;
@@ -427,13 +432,13 @@ template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
 
 template <class S> Z80_INLINE bool run_holds(UINT32 m, UINT32 n, S &s)
 {
-    return s.run_current() && fetch_run_holds(s.run_lo(), s.run_span(), m, n);
+    return fetch_run_holds(s.run_lo(), s.run_span(), m, n);
 }
 template <class S> Z80_INLINE UINT8 opcode_at(UINT32 a, S &s)
 {
     if constexpr (S::live) return s.op_base()[a & 0xFFFF];
     UINT32 m = a & s.mask();
-    if (s.run_current() && m - s.run_lo() < s.run_span()) [[likely]]
+    if (m - s.run_lo() < s.run_span()) [[likely]]
         return s.op_base()[m];
     return call_out(s, [m] { return fetch_outside(m, true); });
 }
@@ -441,7 +446,7 @@ template <class S> Z80_INLINE UINT8 operand_at(UINT32 a, S &s)
 {
     if constexpr (S::live) return s.arg_base()[a & 0xFFFF];
     UINT32 m = a & s.mask();
-    if (s.run_current() && m - s.run_lo() < s.run_span()) [[likely]]
+    if (m - s.run_lo() < s.run_span()) [[likely]]
         return s.arg_base()[m];
     return call_out(s, [m] { return fetch_outside(m, false); });
 }
@@ -470,7 +475,7 @@ template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
         inside = true;
     } else {
         m = s.pc() & s.mask();
-        inside = s.run_current() && m - s.run_lo() < s.run_pair_span();
+        inside = m - s.run_lo() < s.run_pair_span();
     }
     if (inside) [[likely]] {
         UINT16 v;
@@ -1515,7 +1520,7 @@ int z80_cpu_execute(int cycles)
     do { \
         s.prev() = s.pc(); \
         s.r()++; \
-        if ((UINT32)s.pc() - s.run_lo() >= s.run_span4()) [[unlikely]] \
+        if (s.pc() >= s.run_end()) [[unlikely]] \
             goto edge; \
         UINT32 op = fetch_opcode(s); \
         s.left() -= s.cc_op()[op]; \
@@ -1718,6 +1723,7 @@ const char *z80_cpu_info(void *context, int which)
 
 int z80_cpu_dasm(char *buffer, UINT32 pc)
 {
+    fetch_run_sync(pc & mem_address_mask);
     std::snprintf(buffer, 8, "$%02X", opcode_at(pc));
     return 1;
 }
