@@ -20,8 +20,19 @@ const CpuTypeRecord &cpu = z80_cpu_type;
 
 std::unique_ptr<UINT8[]> split_rom;
 
-void z80_split_rom_release() { split_rom.reset(); }
+void z80_split_rom_release()
+{
+    split_rom.reset();
+    z80t_bus.port_out = nullptr;
+}
 ZYLA_TEST_RESET_HOOK(z80_split_rom_release);
+
+// OUT to port FE moves the op-code bases as for a PC in the RAM at 8000
+// (on the flat machine that is where they are already).
+void edge_port_out(UINT32 port, UINT8)
+{
+    if ((port & 0xFF) == 0xFE) mem_set_opcode_base_a16d8(0x8000);
+}
 
 bool split_machine_start()
 {
@@ -29,9 +40,12 @@ bool split_machine_start()
         MEMORY_READ_MAP8, {0x0000, 0x7FFF, MH_ROM}, {0x8000, 0x87FF, MH_RAM}, MAP_END};
     static const MemWriteEntry write_map[] = {
         MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_ROM}, {0x8000, 0x87FF, MH_RAM}, MAP_END};
+    static const MemReadEntry port_write_map[] = {
+        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(edge_port_out)}, MAP_END};
     split_rom.reset(new UINT8[0x8000]());
     const MemoryCpuConfig config =
-        fake_memory_cpu_a16d8(CPU_TYPE_Z80, read_map, write_map, split_rom.get(), 0x8000);
+        fake_memory_cpu_a16d8((UINT32)CPU_TYPE_Z80 | CPUFLAG_WIDE_PORTS, read_map, write_map,
+                              split_rom.get(), 0x8000, nullptr, port_write_map);
     if (!fake_memory_build({config})) return false;
     memory_set_context(0);
     mem_set_opcode_base_a16d8(0);
@@ -119,6 +133,10 @@ const EdgeCase edge_cases[] = {
      {{Z80_PC, 0x7FFF}}},
     {"JrToNopBeforeItAcross", 0x7FFF, {{0x7FFF, {0x00}}, {0x8000, {0x00, 0x18, 0xFD}}}, {1000},
      {}},
+    // A handler moves the bases onto the RAM block while PC is in the
+    // region: the fetches that follow still give the region's bytes.
+    {"HandlerMovesTheBasesOntoRam", 0x0100, {{0x0100, {0xD3, 0xFE, 0x3E, 0x5A, 0x06, 0x33}}},
+     {1, 1, 1}, {{Z80_PC, 0x0106}, {Z80_AF, 0x5A00}, {Z80_BC, 0x33EF}}},
 };
 
 class Z80BlockEdgeTest : public ZylaTest {};
@@ -133,6 +151,7 @@ TEST_P(Z80BlockEdge, FetchGivesWhatTheBusGives)
     const RunResult split = run_case(c, split_rom.get(), ram);
 
     ASSERT_TRUE(z80t_machine_start());
+    z80t_bus.port_out = edge_port_out;
     const RunResult flat = run_case(c, z80t_bus.ram, z80t_bus.ram + 0x8000);
 
     EXPECT_EQ(split.cycles, flat.cycles);
