@@ -55,7 +55,20 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
 // callback: when the op-code fetch finds all 4 inside the run, the operand
 // fetches need no test. Otherwise fetch_edge is set for the instruction and
 // each operand byte is tested.
+//
+// The run is kept in step with the bases: they move only in the op-code base
+// update, in memory handlers and in callbacks, and the core takes the run up
+// again after each (fetch_run_sync), and at the start of a slice.
 
+__attribute__((noinline, cold)) void fetch_run_take()
+{
+    ks.fetch_run = fetch_bounds_a16d8(ks.r.pc & mem_address_mask);
+    ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+}
+inline void fetch_run_sync()
+{
+    if (mem_opcode_arg_base != ks.fetch_run.key) [[unlikely]] fetch_run_take();
+}
 // A byte outside the run (worked out again first when the bases moved).
 __attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
 {
@@ -64,7 +77,9 @@ __attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
         ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
     }
     if (m - ks.fetch_run.lo < ks.fetch_run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
-    return mem_read_byte_a16d8(m);
+    UINT8 v = mem_read_byte_a16d8(m);
+    fetch_run_sync();
+    return v;
 }
 // Any byte, tested.
 inline UINT8 fetch_at(UINT32 a, bool opcode)
@@ -75,11 +90,10 @@ inline UINT8 fetch_at(UINT32 a, bool opcode)
     return fetch_outside(m, opcode);
 }
 inline UINT8 opcode_at(UINT32 a) { return fetch_at(a, true); }
-// Whether the instruction at a lies wholly inside the run.
+// Whether the instruction at a lies wholly inside the run (in step).
 inline __attribute__((always_inline)) bool instruction_inside(UINT32 a)
 {
-    return mem_opcode_arg_base == ks.fetch_run.key &&
-           (a & mem_address_mask) - ks.fetch_run.lo < ks.fetch_span4;
+    return (a & mem_address_mask) - ks.fetch_run.lo < ks.fetch_span4;
 }
 inline __attribute__((always_inline)) UINT32 arg8()
 {
@@ -93,8 +107,36 @@ inline __attribute__((always_inline)) UINT32 arg16()
     UINT32 hi = arg8();
     return (hi << 8) | arg8();
 }
-inline UINT32 rd(UINT32 a) { return mem_read_byte_a16d8(a & 0xFFFF); }
-inline void wr(UINT32 a, UINT32 v) { mem_write_byte_a16d8(a & 0xFFFF, (UINT8)v); }
+// Data: memory the accessors serve in place first (their own first step),
+// anything else through them, with the run taken up after the handler.
+constexpr int page_shift = mem_level1_shift(16, 8);
+__attribute__((noinline)) UINT32 rd_call(UINT32 a)
+{
+    UINT32 v = mem_read_byte_a16d8(a);
+    fetch_run_sync();
+    return v;
+}
+__attribute__((noinline)) void wr_call(UINT32 a, UINT32 v)
+{
+    mem_write_byte_a16d8(a, (UINT8)v);
+    fetch_run_sync();
+}
+inline UINT32 rd(UINT32 a)
+{
+    UINT32 m = a & 0xFFFF & mem_address_mask;
+    if (uintptr_t base = active_memory.memory_read_page[m >> page_shift]) [[likely]]
+        return *reinterpret_cast<const UINT8 *>(base + m);
+    return rd_call(a & 0xFFFF);
+}
+inline void wr(UINT32 a, UINT32 v)
+{
+    UINT32 m = a & 0xFFFF & mem_address_mask;
+    if (uintptr_t base = active_memory.memory_write_page[m >> page_shift]) [[likely]] {
+        *reinterpret_cast<UINT8 *>(base + m) = (UINT8)v;
+        return;
+    }
+    wr_call(a & 0xFFFF, v);
+}
 inline UINT32 rd16(UINT32 a)
 {
     UINT32 hi = rd(a);
@@ -130,7 +172,11 @@ inline UINT32 pull16(UINT16 &sp)
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
 // elsewhere.
-inline void reselect_opcode_base() { mem_change_pc_a16d8(ks.r.pc); }
+inline void reselect_opcode_base()
+{
+    mem_change_pc_a16d8(ks.r.pc);
+    fetch_run_sync();
+}
 
 // ---------------------------------------------------------------------------
 // Registers by code. The 8-bit ones are the halves of D.
@@ -231,7 +277,10 @@ inline void take_vector(UINT32 vector)
 
 inline void acknowledge(int line)
 {
-    if (ks.r.ack_callback) ks.r.ack_callback(line);
+    if (ks.r.ack_callback) {
+        ks.r.ack_callback(line);
+        fetch_run_sync();
+    }
 }
 
 // IRQ and NMI entry: E set, the entire state on S, 19 cycles.
@@ -632,7 +681,10 @@ void dbnzx()
 template <int s> void outl()
 {
     UINT32 v = operand<8, s>();
-    if (konami_output_line_callback) konami_output_line_callback((int)v);
+    if (konami_output_line_callback) {
+        konami_output_line_callback((int)v);
+        fetch_run_sync();
+    }
 }
 
 // The direct and extended forms of a memory instruction fetch their address
@@ -981,6 +1033,7 @@ int konami_cpu_execute(int cycles)
 {
     konami_icount = cycles - ks.r.pending_cycles;
     ks.r.pending_cycles = 0;
+    fetch_run_sync();
     do {
         ks.r.prev_pc = ks.r.pc;
         if (instruction_inside(ks.r.pc)) [[likely]] {
