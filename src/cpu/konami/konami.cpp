@@ -9,6 +9,7 @@
 // register, operation and operand source.
 #include "cpu/konami/konami.h"
 
+#include "cpu/fetch_bounds.h"
 #include "cpuintrf.h"
 #include "base/errorlog.h"
 #include "base/reset.h"
@@ -27,11 +28,15 @@ namespace {
 typedef void (*konami_handler)();
 
 // The core's state: the live register file, the effective address of the
-// running instruction and the ring of info texts; back to its start-up values
+// running instruction, where the op-code bases are read in place
+// (fetch_bounds.h) and the ring of info texts; back to its start-up values
 // by konami_reset_state.
 struct KonamiState {
     KonamiRegisterFile r;
     UINT32 ea;
+    FetchBounds fetch_run;
+    UINT32 fetch_span4; // where all 4 bytes of an instruction lie inside the run
+    bool fetch_edge;    // the running instruction may reach past the run
     char info_ring[16][48];
     unsigned info_index;
 };
@@ -41,23 +46,97 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
                 CC_N = KONAMI_CC_N, CC_Z = KONAMI_CC_Z, CC_V = KONAMI_CC_V, CC_C = KONAMI_CC_C;
 
 // ---------------------------------------------------------------------------
-// Bus access: op-code and operand bytes from the memory system's bases, data
-// through its byte accessors, 16-bit data big-endian.
+// Bus access: op-code and operand bytes from the memory system's bases inside
+// the fetch run of the bases loaded (fetch_bounds.h), through the bus outside
+// it; data through its byte accessors, 16-bit data big-endian.
+//
+// An instruction is at most 4 bytes (op-code, post-byte, two more), and every
+// handler fetches all its operand bytes before it reaches memory or a
+// callback: when the op-code fetch finds all 4 inside the run, the operand
+// fetches need no test. Otherwise fetch_edge is set for the instruction and
+// each operand byte is tested.
+//
+// The run is kept in step with the bases: they move only in the op-code base
+// update, in memory handlers and in callbacks, and the core takes the run up
+// again after each (fetch_run_sync), and at the start of a slice.
 
-inline UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
-inline UINT32 arg8()
+__attribute__((noinline, cold)) void fetch_run_take()
 {
-    UINT32 v = mem_opcode_arg_base[ks.r.pc & mem_address_mask];
+    ks.fetch_run = fetch_bounds_a16d8(ks.r.pc & mem_address_mask);
+    ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+}
+inline void fetch_run_sync()
+{
+    if (mem_opcode_arg_base != ks.fetch_run.key) [[unlikely]] fetch_run_take();
+}
+// A byte outside the run (worked out again first when the bases moved).
+__attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
+{
+    if (mem_opcode_arg_base != ks.fetch_run.key) {
+        ks.fetch_run = fetch_bounds_a16d8(m);
+        ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+    }
+    if (m - ks.fetch_run.lo < ks.fetch_run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
+    UINT8 v = mem_read_byte_a16d8(m);
+    fetch_run_sync();
+    return v;
+}
+// Any byte, tested.
+inline UINT8 fetch_at(UINT32 a, bool opcode)
+{
+    UINT32 m = a & mem_address_mask;
+    if (mem_opcode_arg_base == ks.fetch_run.key && m - ks.fetch_run.lo < ks.fetch_run.span) [[likely]]
+        return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
+    return fetch_outside(m, opcode);
+}
+inline UINT8 opcode_at(UINT32 a) { return fetch_at(a, true); }
+// Whether the instruction at a lies wholly inside the run (in step).
+inline __attribute__((always_inline)) bool instruction_inside(UINT32 a)
+{
+    return (a & mem_address_mask) - ks.fetch_run.lo < ks.fetch_span4;
+}
+inline __attribute__((always_inline)) UINT32 arg8()
+{
+    UINT32 v = ks.fetch_edge ? fetch_at(ks.r.pc, false)
+                             : mem_opcode_arg_base[ks.r.pc & mem_address_mask];
     ks.r.pc++;
     return v;
 }
-inline UINT32 arg16()
+inline __attribute__((always_inline)) UINT32 arg16()
 {
     UINT32 hi = arg8();
     return (hi << 8) | arg8();
 }
-inline UINT32 rd(UINT32 a) { return mem_read_byte_a16d8(a & 0xFFFF); }
-inline void wr(UINT32 a, UINT32 v) { mem_write_byte_a16d8(a & 0xFFFF, (UINT8)v); }
+// Data: memory the accessors serve in place first (their own first step),
+// anything else through them, with the run taken up after the handler.
+constexpr int page_shift = mem_level1_shift(16, 8);
+__attribute__((noinline)) UINT32 rd_call(UINT32 a)
+{
+    UINT32 v = mem_read_byte_a16d8(a);
+    fetch_run_sync();
+    return v;
+}
+__attribute__((noinline)) void wr_call(UINT32 a, UINT32 v)
+{
+    mem_write_byte_a16d8(a, (UINT8)v);
+    fetch_run_sync();
+}
+inline UINT32 rd(UINT32 a)
+{
+    UINT32 m = a & 0xFFFF & mem_address_mask;
+    if (uintptr_t base = active_memory.memory_read_page[m >> page_shift]) [[likely]]
+        return *reinterpret_cast<const UINT8 *>(base + m);
+    return rd_call(a & 0xFFFF);
+}
+inline void wr(UINT32 a, UINT32 v)
+{
+    UINT32 m = a & 0xFFFF & mem_address_mask;
+    if (uintptr_t base = active_memory.memory_write_page[m >> page_shift]) [[likely]] {
+        *reinterpret_cast<UINT8 *>(base + m) = (UINT8)v;
+        return;
+    }
+    wr_call(a & 0xFFFF, v);
+}
 inline UINT32 rd16(UINT32 a)
 {
     UINT32 hi = rd(a);
@@ -93,7 +172,11 @@ inline UINT32 pull16(UINT16 &sp)
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
 // elsewhere.
-inline void reselect_opcode_base() { mem_change_pc_a16d8(ks.r.pc); }
+inline void reselect_opcode_base()
+{
+    mem_change_pc_a16d8(ks.r.pc);
+    fetch_run_sync();
+}
 
 // ---------------------------------------------------------------------------
 // Registers by code. The 8-bit ones are the halves of D.
@@ -194,7 +277,10 @@ inline void take_vector(UINT32 vector)
 
 inline void acknowledge(int line)
 {
-    if (ks.r.ack_callback) ks.r.ack_callback(line);
+    if (ks.r.ack_callback) {
+        ks.r.ack_callback(line);
+        fetch_run_sync();
+    }
 }
 
 // IRQ and NMI entry: E set, the entire state on S, 19 cycles.
@@ -595,7 +681,10 @@ void dbnzx()
 template <int s> void outl()
 {
     UINT32 v = operand<8, s>();
-    if (konami_output_line_callback) konami_output_line_callback((int)v);
+    if (konami_output_line_callback) {
+        konami_output_line_callback((int)v);
+        fetch_run_sync();
+    }
 }
 
 // The direct and extended forms of a memory instruction fetch their address
@@ -910,7 +999,11 @@ const UINT8 win_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 27, 14, 53
 
 UINT8 konami_base_cycles(UINT8 opcode) { return opcodes.cycles[opcode]; }
 
-void konami_cpu_init() {}
+void konami_cpu_init()
+{
+    ks.fetch_run = {};
+    ks.fetch_span4 = 0;
+}
 
 // The exported cycle counter and output-line callback start over with it.
 static void konami_reset_state()
@@ -924,6 +1017,8 @@ MODULE_RESET(konami_reset_state);
 void konami_cpu_reset(void *param)
 {
     (void)param;
+    ks.fetch_run = {};   // a new machine: its blocks may lie where the last one's did
+    ks.fetch_span4 = 0;
     ks.r.int_flags = 0;
     ks.r.nmi_line = 0;
     ks.r.line_state[KONAMI_IRQ_LINE] = 0;
@@ -938,11 +1033,20 @@ int konami_cpu_execute(int cycles)
 {
     konami_icount = cycles - ks.r.pending_cycles;
     ks.r.pending_cycles = 0;
+    fetch_run_sync();
     do {
         ks.r.prev_pc = ks.r.pc;
-        ks.r.opcode = opcode_at(ks.r.pc);
-        ks.r.pc++;
-        opcodes.main[ks.r.opcode]();
+        if (instruction_inside(ks.r.pc)) [[likely]] {
+            ks.r.opcode = mem_opcode_base[ks.r.pc & mem_address_mask];
+            ks.r.pc++;
+            opcodes.main[ks.r.opcode]();
+        } else {
+            ks.fetch_edge = true;
+            ks.r.opcode = opcode_at(ks.r.pc);
+            ks.r.pc++;
+            opcodes.main[ks.r.opcode]();
+            ks.fetch_edge = false;
+        }
         konami_icount -= opcodes.cycles[ks.r.opcode];
     } while (konami_icount > 0);
     konami_icount -= ks.r.pending_cycles;
@@ -959,6 +1063,8 @@ int konami_cpu_get_context(void *buffer)
 void konami_cpu_set_context(void *buffer)
 {
     if (buffer) std::memcpy(&ks.r, buffer, sizeof ks.r);
+    ks.fetch_run = {};   // another CPU's bases may be loaded
+    ks.fetch_span4 = 0;
     if (!mem_read_lookup) return;   // no memory system yet
     reselect_opcode_base();
     check_irq_lines();

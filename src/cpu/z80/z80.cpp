@@ -8,8 +8,10 @@
 // is written once and nothing decodes opcode fields at run time.
 #include "cpu/z80/z80.h"
 
+#include "cpu/fetch_bounds.h"
 #include "cpuintrf.h"
 #include "base/errorlog.h"
+#include "base/reset.h"
 #include "memory.h"
 #include "memory_opbase.h"
 #include "state.h"
@@ -23,8 +25,10 @@
 
 #if defined(__GNUC__)
 #define Z80_INLINE inline __attribute__((always_inline))
+#define Z80_COLD __attribute__((noinline, cold))
 #else
 #define Z80_INLINE inline
+#define Z80_COLD
 #endif
 
 // The byte views of Z80Pair put the low byte first.
@@ -40,6 +44,49 @@ typedef void (*z80_handler)();
 Z80RegisterFile Z;
 UINT32 effective_address;
 int ei_follow_on;
+
+// Where the op-code and operand bases are read in place (fetch_bounds.h),
+// for the operand base it was worked out for; pair_span is where both bytes
+// of a 16-bit operand are inside (span - 1, 0 for an empty run). The
+// execute loop runs an instruction on its register copies only on a run
+// from address 0 (the region, or bases a hook placed), where PC cannot drop
+// below the run and one bound serves: an instruction at a PC below
+// live_end lies wholly inside the run. Code on a bank's run goes through
+// Global.
+struct Z80FetchRun {
+    FetchBounds run;
+    UINT32 pair_span;
+    UINT32 live_end;
+};
+Z80FetchRun zf;
+void z80_fetch_run_reset() { zf = {}; }
+MODULE_RESET(z80_fetch_run_reset);
+
+// Works the run out again for the bases now loaded (a: the PC they serve).
+Z80_COLD void fetch_run_take(UINT32 a)
+{
+    zf.run = fetch_bounds_a16d8(a);
+    zf.pair_span = zf.run.span ? zf.run.span - 1 : 0;
+    zf.live_end = zf.run.lo == 0 && zf.run.span > 3 ? zf.run.span - 3 : 0;
+}
+Z80_INLINE void fetch_run_sync(UINT32 a)
+{
+    if (mem_opcode_arg_base != zf.run.key) [[unlikely]] fetch_run_take(a);
+}
+// n bytes from masked address m on lie inside the run [lo, lo + span).
+Z80_INLINE bool fetch_run_holds(UINT32 lo, UINT32 span, UINT32 m, UINT32 n)
+{
+    UINT32 d = m - lo;
+    return d < span && span - d >= n;
+}
+// A byte outside the run: what the bus gives there (after the bases have
+// moved, possibly inside the new run).
+Z80_COLD UINT8 fetch_outside(UINT32 m, bool opcode)
+{
+    fetch_run_sync(m);
+    if (m - zf.run.lo < zf.run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
+    return mem_read_byte_a16d8(m);
+}
 
 // Register views of the live file.
 #define ZPC Z.PC.w.l
@@ -253,6 +300,12 @@ struct Global {
     Z80_INLINE UINT8 *ram() const { return active_memory.bank_base[MH_RAM]; }
     Z80_INLINE const UINT8 *cc_op() const { return cycle_tables[Z80_TABLE_OP]; }
     Z80_INLINE UINT32 opcode_entry() const { return mem_opcode_entry; }
+    // The fetch run, in step with the bases: they move only inside calls
+    // out (call_out), after which fill takes the run up again; the entries
+    // from outside (dasm, the idle slice) bring it in step first.
+    Z80_INLINE UINT32 run_lo() const { return zf.run.lo; }
+    Z80_INLINE UINT32 run_span() const { return zf.run.span; }
+    Z80_INLINE UINT32 run_pair_span() const { return zf.pair_span; }
     // The main pairs by number: 0 BC, 1 DE, 2 HL, 3 SP, 4 AF.
     template <int P> static Z80_INLINE Z80Pair &pair()
     {
@@ -268,7 +321,7 @@ struct Global {
     template <int P> Z80_INLINE void set_hi(UINT32 v) { pair<P>().b.h = (UINT8)v; }
     template <int P> Z80_INLINE void set_lo(UINT32 v) { pair<P>().b.l = (UINT8)v; }
     Z80_INLINE void spill() {}
-    Z80_INLINE void fill() {}
+    Z80_INLINE void fill() { fetch_run_sync(Z.PC.w.l & mem_address_mask); }
 };
 struct Live {
     static constexpr bool live = true;
@@ -279,6 +332,7 @@ struct Live {
     const UINT8 *op_base_, *arg_base_, *read_table_, *write_table_, *cc_op_;
     UINT8 *ram_;
     UINT32 mask_, opcode_entry_;
+    UINT32 run_end_;
     UINT16 bc_, de_, hl_, sp_, af_;
     Z80_INLINE UINT16 &pc() { return pc_; }
     Z80_INLINE int &left() { return left_; }
@@ -292,6 +346,10 @@ struct Live {
     Z80_INLINE UINT8 *ram() const { return ram_; }
     Z80_INLINE const UINT8 *cc_op() const { return cc_op_; }
     Z80_INLINE UINT32 opcode_entry() const { return opcode_entry_; }
+    Z80_INLINE UINT32 run_lo() const { return zf.run.lo; }
+    Z80_INLINE UINT32 run_span() const { return zf.run.span; }
+    // Below it, an instruction at PC lies wholly inside the run (zf).
+    Z80_INLINE UINT32 run_end() const { return run_end_; }
     template <int P> Z80_INLINE UINT16 &w()
     {
         if constexpr (P == 0) return bc_;
@@ -341,6 +399,8 @@ struct Live {
         write_table_ = active_memory.memory_write_table;
         ram_ = active_memory.bank_base[MH_RAM];
         cc_op_ = cycle_tables[Z80_TABLE_OP];
+        fetch_run_sync(pc_ & mask_);
+        run_end_ = zf.live_end;
     }
 };
 Global G;
@@ -361,17 +421,36 @@ template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
 
 // ---------------------------------------------------------------------------
 // Bus access: op-code and operand bytes straight from the memory system's
-// bases, data and ports through its accessors (RAM inline).
+// bases inside the fetch run, through the bus outside it; data and ports
+// through its accessors (RAM inline).
+//
+// The execute loop runs an instruction on the Live record only when all of
+// its bytes (at most 4, prefixes included) lie inside the run: its fetches
+// need no test (and come before anything the instruction calls out to), and
+// no mask, as the run lies below the address mask. Any other instruction
+// runs on Global, whose fetches test each byte.
 
-Z80_INLINE UINT8 opcode_at(UINT32 a) { return mem_opcode_base[a & mem_address_mask]; }
+template <class S> Z80_INLINE bool run_holds(UINT32 m, UINT32 n, S &s)
+{
+    return fetch_run_holds(s.run_lo(), s.run_span(), m, n);
+}
 template <class S> Z80_INLINE UINT8 opcode_at(UINT32 a, S &s)
 {
-    return s.op_base()[a & s.mask()];
+    if constexpr (S::live) return s.op_base()[a & 0xFFFF];
+    UINT32 m = a & s.mask();
+    if (m - s.run_lo() < s.run_span()) [[likely]]
+        return s.op_base()[m];
+    return call_out(s, [m] { return fetch_outside(m, true); });
 }
 template <class S> Z80_INLINE UINT8 operand_at(UINT32 a, S &s)
 {
-    return s.arg_base()[a & s.mask()];
+    if constexpr (S::live) return s.arg_base()[a & 0xFFFF];
+    UINT32 m = a & s.mask();
+    if (m - s.run_lo() < s.run_span()) [[likely]]
+        return s.arg_base()[m];
+    return call_out(s, [m] { return fetch_outside(m, false); });
 }
+Z80_INLINE UINT8 opcode_at(UINT32 a) { return opcode_at(a, G); }
 template <class S = Global> Z80_INLINE UINT8 fetch_opcode(S &s = G)
 {
     UINT8 op = opcode_at(s.pc(), s);
@@ -384,12 +463,21 @@ template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
     s.pc()++;
     return v;
 }
-// Two operand bytes: one host load unless the second one wraps round the
-// address mask (which is 2^n - 1, n <= 16).
+// Two operand bytes: one host load when both lie inside the fetch run
+// (which ends at the address mask, 2^n - 1 with n <= 16, at the latest: the
+// second byte does not wrap round it).
 template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 {
-    UINT32 m = s.pc() & s.mask();
-    if (m < (s.mask() & 0xFFFF)) [[likely]] {
+    UINT32 m;
+    bool inside;
+    if constexpr (S::live) {
+        m = s.pc();
+        inside = true;
+    } else {
+        m = s.pc() & s.mask();
+        inside = m - s.run_lo() < s.run_pair_span();
+    }
+    if (inside) [[likely]] {
         UINT16 v;
         std::memcpy(&v, s.arg_base() + m, sizeof v);
         s.pc() += 2;
@@ -656,6 +744,8 @@ template <class S> Z80_INLINE void idle_jump(UINT32 j, int t, S &s)
         }
         return;
     }
+    // The byte before the jump is looked at only in place.
+    if (!run_holds(S::live ? target : target & s.mask(), 1, s)) return;
     int c;
     if (target == ((j - 1) & 0xFFFF) &&
         (opcode_at(target, s) == 0x00 || opcode_at(target, s) == 0xFB))
@@ -680,12 +770,15 @@ template <int p, class S> Z80_INLINE void idle_dec(S &s)
     if (rr <= 1 || pc > 0xFFFB) return;
     constexpr UINT8 ld1 = 0x78 + 2 * p, or1 = 0xB1 + 2 * p;   // LD A,hi; OR lo
     constexpr UINT8 ld2 = 0x79 + 2 * p, or2 = 0xB0 + 2 * p;   // LD A,lo; OR hi
+    // The loop is looked at only in place.
+    const UINT32 m = S::live ? pc : pc & s.mask();
+    if (!run_holds(m, 4, s)) return;
     UINT8 b0 = opcode_at(pc, s), b1 = opcode_at(pc + 1, s);
     if (!((b0 == ld1 && b1 == or1) || (b0 == ld2 && b1 == or2))) return;
     int jump;
     if (opcode_at(pc + 2, s) == 0x20 && opcode_at(pc + 3, s) == 0xFB)
         jump = 0x20;
-    else if (opcode_at(pc + 2, s) == 0xC2 &&
+    else if (opcode_at(pc + 2, s) == 0xC2 && run_holds(m, 5, s) &&
              (operand_at(pc + 3, s) | ((UINT32)operand_at(pc + 4, s) << 8)) == pc - 1)
         jump = 0xC2;
     else
@@ -702,6 +795,7 @@ template <int p, class S> Z80_INLINE void idle_dec(S &s)
 
 void op_ei();
 void op_halt();
+void edge_instruction();
 
 // The six handler tables (defined at the end, once every family exists):
 // unprefixed, CB, ED, DD, FD and DD CB / FD CB.
@@ -925,6 +1019,15 @@ template <int X, int OP, class S = Global> Z80_INLINE void op_body(S &s = G)
 
 template <int OP> void op_handler() { op_body<0, OP>(); }
 
+// An instruction that may reach past the fetch run, on Global: prev_pc and
+// R are already counted.
+Z80_COLD void edge_instruction()
+{
+    UINT8 op = fetch_opcode();
+    z80_cycles_left -= CC_OP[op];
+    Tables::op[op]();
+}
+
 // ---------------------------------------------------------------------------
 // EI, DI and HALT.
 
@@ -938,14 +1041,15 @@ void op_ei()
     Z.prev_pc = ZPC;
     Z.R++;
     // A run of EIs executes as one; bounded by one pass over the address
-    // space, so memory full of EIs cannot hang the host.
-    for (int n = 0; opcode_at(ZPC) == 0xFB && n < 0x10000; n++) {
-        z80_cycles_left -= CC_OP[0xFB];
-        Z.prev_pc = ZPC;
-        ZPC++;
-        Z.R++;
-    }
+    // space, so memory full of EIs cannot hang the host. Each byte is
+    // fetched once.
     UINT8 op = fetch_opcode();
+    for (int n = 0; op == 0xFB && n < 0x10000; n++) {
+        z80_cycles_left -= CC_OP[0xFB];
+        Z.prev_pc = (ZPC - 1) & 0xFFFF;
+        Z.R++;
+        op = fetch_opcode();
+    }
     z80_cycles_left -= CC_OP[op];
     if (Z.irq_state || Z.request_irq >= 0) {
         ei_follow_on = 1;
@@ -1376,12 +1480,14 @@ void register_state(int instance)
 
 void z80_cpu_init()
 {
+    z80_fetch_run_reset();   // a new machine: its blocks may lie where the last one's did
     build_flag_tables();
     register_state(cpu_getactivecpu());
 }
 
 void z80_cpu_reset(void *param)
 {
+    z80_fetch_run_reset();
     std::memset(&Z, 0, sizeof Z);
     Z.IX.d = Z.IY.d = 0xFFFF;
     Z.AF.d = 0x0040;
@@ -1414,11 +1520,17 @@ int z80_cpu_execute(int cycles)
     do { \
         s.prev() = s.pc(); \
         s.r()++; \
+        if (s.pc() >= s.run_end()) [[unlikely]] \
+            goto edge; \
         UINT32 op = fetch_opcode(s); \
         s.left() -= s.cc_op()[op]; \
         goto *dispatch[op]; \
     } while (0)
     Z80_DISPATCH();
+edge:
+    call_out(s, edge_instruction);
+    if (s.left() > 0) Z80_DISPATCH();
+    goto done;
 #define Z80_LABEL_BODY(h, l) \
     op_##h##l: \
     op_body<0, 0x##h##l>(s); \
@@ -1450,7 +1562,8 @@ CPU_SLICE_PATH int z80_cpu_idle_slice(int cpu, void *, int live, int cycles)
 {
     if (!live || !Z.HALT || active_memory.context_cpu != cpu || !memory_opcode_base_settled_in<16, 8>(cpu, ZPC))
         return -1;
-    if (opcode_at(ZPC) != 0x76) return -1;
+    fetch_run_sync(ZPC & mem_address_mask);
+    if (!run_holds(ZPC & mem_address_mask, 1, G) || opcode_at(ZPC) != 0x76) return -1;
     z80_cycles_left = cycles - Z.extra_cycles - CC_OP[0x76];
     Z.extra_cycles = 0;
     Z.prev_pc = ZPC;
@@ -1468,6 +1581,7 @@ int z80_cpu_get_context(void *buffer)
 void z80_cpu_set_context(void *buffer)
 {
     if (buffer) std::memcpy(&Z, buffer, sizeof Z);
+    z80_fetch_run_reset();   // another CPU's bases may be loaded
     if (mem_read_lookup) recheck_opcode_base();
 }
 
@@ -1609,6 +1723,7 @@ const char *z80_cpu_info(void *context, int which)
 
 int z80_cpu_dasm(char *buffer, UINT32 pc)
 {
+    fetch_run_sync(pc & mem_address_mask);
     std::snprintf(buffer, 8, "$%02X", opcode_at(pc));
     return 1;
 }

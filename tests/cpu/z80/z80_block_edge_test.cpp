@@ -1,0 +1,188 @@
+// Z80 core where the program runs past the end of a host block: a 32 KB
+// region (ROM 0000-7FFF, a heap block of exactly that size), 2 KB of RAM at
+// 8000-87FF (a block of exactly its size) and nothing above. Every fetch
+// must give what the bus gives there, so each case runs on that machine and
+// on the flat 64 KB machine with the same bytes (whose unmapped part reads
+// 0 as the flat RAM does), and the two must agree in every register, every
+// slice's cycles and the RAM.
+#include "z80_testbus.h"
+#include "support/zyla_test.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const CpuTypeRecord &cpu = z80_cpu_type;
+
+std::unique_ptr<UINT8[]> split_rom;
+
+void z80_split_rom_release()
+{
+    split_rom.reset();
+    z80t_bus.port_out = nullptr;
+}
+ZYLA_TEST_RESET_HOOK(z80_split_rom_release);
+
+// OUT to port FE moves the op-code bases as for a PC in the RAM at 8000
+// (on the flat machine that is where they are already).
+void edge_port_out(UINT32 port, UINT8)
+{
+    if ((port & 0xFF) == 0xFE) mem_set_opcode_base_a16d8(0x8000);
+}
+
+bool split_machine_start()
+{
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0x7FFF, MH_ROM}, {0x8000, 0x87FF, MH_RAM}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_ROM}, {0x8000, 0x87FF, MH_RAM}, MAP_END};
+    static const MemReadEntry port_write_map[] = {
+        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(edge_port_out)}, MAP_END};
+    split_rom.reset(new UINT8[0x8000]());
+    const MemoryCpuConfig config =
+        fake_memory_cpu_a16d8((UINT32)CPU_TYPE_Z80 | CPUFLAG_WIDE_PORTS, read_map, write_map,
+                              split_rom.get(), 0x8000, nullptr, port_write_map);
+    if (!fake_memory_build({config})) return false;
+    memory_set_context(0);
+    mem_set_opcode_base_a16d8(0);
+    z80_cpu_init();
+    z80_cpu_reset(nullptr);
+    return true;
+}
+
+struct Bytes {
+    UINT32 address;
+    std::vector<UINT8> bytes;
+};
+
+struct EdgeCase {
+    const char *name;
+    UINT32 pc;
+    std::vector<Bytes> memory;     // ROM below 0x8000, RAM from 0x8000
+    std::vector<int> slices;       // execute() counts, in order
+    std::vector<std::pair<int, UINT32>> expect;   // registers at the end
+};
+
+// The registers the CPU interface shows, prev_pc included.
+constexpr int shown_regs[] = {REG_PREVIOUSPC, Z80_PC, Z80_SP, Z80_AF, Z80_BC, Z80_DE, Z80_HL,
+                              Z80_IX, Z80_IY, Z80_R, Z80_IFF1, Z80_IFF2, Z80_HALT};
+
+struct RunResult {
+    std::vector<int> cycles;
+    std::vector<UINT32> regs;
+    std::vector<UINT8> ram;        // 8000-87FF
+};
+
+// Loads the case into the machine just started (ram: host memory of
+// 8000-87FF; rom: of 0000-7FFF), runs it and takes the end state.
+RunResult run_case(const EdgeCase &c, UINT8 *rom, UINT8 *ram)
+{
+    for (const Bytes &b : c.memory)
+        for (size_t i = 0; i < b.bytes.size(); i++) {
+            UINT32 a = b.address + (UINT32)i;
+            (a < 0x8000 ? rom[a] : ram[a - 0x8000]) = b.bytes[i];
+        }
+    ram[0x102] = 0x81;                              // an operand of the (IX+d) cases
+    cpu.set_reg(Z80_SP, 0x8700);
+    cpu.set_reg(Z80_IX, 0x8100);
+    cpu.set_reg(Z80_BC, 0xBEEF);
+    cpu.set_reg(Z80_AF, 0x8100);
+    cpu.set_reg(REG_PC, c.pc);
+    RunResult r;
+    for (int n : c.slices) r.cycles.push_back(cpu.execute(n));
+    for (int id : shown_regs) r.regs.push_back(cpu.get_reg(id));
+    r.ram.assign(ram, ram + 0x800);
+    return r;
+}
+
+const EdgeCase edge_cases[] = {
+    {"LdANOperandInRam", 0x7FFF, {{0x7FFF, {0x3E}}, {0x8000, {0x5A}}}, {1},
+     {{Z80_PC, 0x8001}, {Z80_AF, 0x5A00}}},
+    {"NopThenLdAInRam", 0x7FFF, {{0x7FFF, {0x00}}, {0x8000, {0x3E, 0x77}}}, {1, 1},
+     {{Z80_PC, 0x8002}, {Z80_AF, 0x7700}}},
+    {"LdHlWordAcrossTheEnd", 0x7FFE, {{0x7FFE, {0x21, 0x34}}, {0x8000, {0x12}}}, {1},
+     {{Z80_HL, 0x1234}, {Z80_PC, 0x8001}}},
+    {"DdPrefixThenOpcodeInRam", 0x7FFF, {{0x7FFF, {0xDD}}, {0x8000, {0x21, 0x78, 0x56}}}, {1},
+     {{Z80_IX, 0x5678}, {Z80_PC, 0x8003}}},
+    {"CbPrefixThenOpcodeInRam", 0x7FFF, {{0x7FFF, {0xCB}}, {0x8000, {0x07}}}, {1},
+     {{Z80_PC, 0x8001}, {Z80_AF, 0x0305}}},
+    {"EdLdNnBcAddressAcross", 0x7FFD, {{0x7FFD, {0xED, 0x43, 0x00}}, {0x8000, {0x81}}}, {1},
+     {{Z80_PC, 0x8001}}},
+    {"DdCbDisplacementInRam", 0x7FFE, {{0x7FFE, {0xDD, 0xCB}}, {0x8000, {0x02, 0x06}}}, {1},
+     {{Z80_PC, 0x8002}}},
+    {"JrOffsetInRam", 0x7FFF, {{0x7FFF, {0x18}}, {0x8000, {0x02, 0x00, 0x00, 0x3E, 0x11}}}, {1, 1},
+     {{Z80_PC, 0x8005}, {Z80_AF, 0x1100}}},
+    {"EiRunAcrossTheEnd", 0x7FFE, {{0x7FFE, {0xFB, 0xFB}}, {0x8000, {0xFB, 0x3E, 0x66}}}, {1},
+     {{Z80_PC, 0x8003}, {Z80_AF, 0x6600}, {Z80_IFF1, 1}}},
+    {"CallIntoRamAndBack", 0x7FFD, {{0x7FFD, {0xCD, 0x00, 0x81}}, {0x8000, {0x3E, 0x99}},
+                                    {0x8100, {0xC9}}}, {1, 1, 1},
+     {{Z80_PC, 0x8002}, {Z80_AF, 0x9900}, {Z80_SP, 0x8700}}},
+    {"JpToRamThenOffItsEnd", 0x7FFD, {{0x7FFD, {0xC3, 0xFE, 0x87}}, {0x87FE, {0x00, 0x00}}},
+     {1, 1, 1, 1}, {{Z80_PC, 0x8801}}},
+    {"JpHighByteUnmapped", 0x87FE, {{0x87FE, {0xC3, 0x34}}, {0x0034, {0x3E, 0x42}}}, {1, 1},
+     {{Z80_PC, 0x0036}, {Z80_AF, 0x4200}}},
+    // NOPs from the unmapped 8800 up to FFFF, on into the region at 0000.
+    {"NopAtRamEndRunsOnThroughUnmapped", 0x87FF, {{0x0000, {0x3E, 0x42, 0x76}}}, {130000},
+     {{Z80_PC, 0x0002}, {Z80_AF, 0x4200}, {Z80_HALT, 1}}},
+    // Idle loops whose bytes lie on both sides of the end.
+    {"JrToItselfAcross", 0x7FFF, {{0x7FFF, {0x18}}, {0x8000, {0xFE}}}, {1000},
+     {{Z80_PC, 0x7FFF}}},
+    {"JrToNopBeforeItAcross", 0x7FFF, {{0x7FFF, {0x00}}, {0x8000, {0x00, 0x18, 0xFD}}}, {1000},
+     {}},
+    // A handler moves the bases onto the RAM block while PC is in the
+    // region: the fetches that follow still give the region's bytes.
+    {"HandlerMovesTheBasesOntoRam", 0x0100, {{0x0100, {0xD3, 0xFE, 0x3E, 0x5A, 0x06, 0x33}}},
+     {1, 1, 1}, {{Z80_PC, 0x0106}, {Z80_AF, 0x5A00}, {Z80_BC, 0x33EF}}},
+};
+
+class Z80BlockEdgeTest : public ZylaTest {};
+class Z80BlockEdge : public Z80BlockEdgeTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(Z80BlockEdge, FetchGivesWhatTheBusGives)
+{
+    const EdgeCase &c = GetParam();
+    ASSERT_TRUE(split_machine_start());
+    UINT8 *ram = memory_find_ram_pointer(0, 0x8000);
+    ASSERT_NE(ram, nullptr);
+    const RunResult split = run_case(c, split_rom.get(), ram);
+
+    ASSERT_TRUE(z80t_machine_start());
+    z80t_bus.port_out = edge_port_out;
+    const RunResult flat = run_case(c, z80t_bus.ram, z80t_bus.ram + 0x8000);
+
+    EXPECT_EQ(split.cycles, flat.cycles);
+    for (size_t i = 0; i < std::size(shown_regs); i++)
+        EXPECT_EQ(split.regs[i], flat.regs[i]) << "register " << shown_regs[i];
+    EXPECT_EQ(split.ram, flat.ram);
+    for (auto [id, value] : c.expect) {
+        size_t i = 0;
+        while (shown_regs[i] != id) i++;
+        EXPECT_EQ(split.regs[i], value) << "register " << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Z80BlockEdge, ::testing::ValuesIn(edge_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The disassembler shows what a fetch would give, also past the end.
+TEST_F(Z80BlockEdgeTest, DasmPastTheRegionShowsTheBus)
+{
+    ASSERT_TRUE(split_machine_start());
+    UINT8 *ram = memory_find_ram_pointer(0, 0x8000);
+    ASSERT_NE(ram, nullptr);
+    ram[0] = 0xC9;
+    split_rom[0x7FFF] = 0x3E;
+    char text[16];
+    EXPECT_EQ(cpu.dasm(text, 0x7FFF), 1);
+    EXPECT_STREQ(text, "$3E");
+    cpu.dasm(text, 0x8000);
+    EXPECT_STREQ(text, "$C9");
+    cpu.dasm(text, 0x8800);
+    EXPECT_STREQ(text, "$00");
+}
+
+} // namespace
