@@ -166,12 +166,18 @@ void m68k_prefetch_load_view(UINT32 l)
 UINT32 m68k_prefetch_data_held(UINT32 pc)
 {
     UINT32 l = pc & ~3u;
+    M68kFetchWindow &w = m68k_fetch_window;
     if (l != m68k_regs().pref_addr) {
         m68k_prefetch_load_view(l);
         // The prefetch holds what memory holds again: inside the window it
         // is kept lazily from here on.
-        M68kFetchWindow &w = m68k_fetch_window;
         m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span ? w.lazy_span : 0);
+    } else if (w.span) {
+        // PREF_ADDR is kept lazily, but this fetch failed the opcode test:
+        // a long in the window's margin, reached by an extension word. Its
+        // PREF_DATA is stored now, and the instruction's further words take
+        // the whole rule (they may lie past the window).
+        m68k_prefetch_hold();
     }
     return m68k_regs().pref_data;
 }
