@@ -51,7 +51,7 @@ static bool m68k_fetch_window_kept_shut;   // m68k_set_window_shut
 static void m68k_fetch_window_set_span(M68kFetchWindow &w, UINT32 span)
 {
     w.span = span;
-    w.opcode_span = (uintptr_t(span) + 3) & ~uintptr_t(3);
+    w.opcode_words = ((uintptr_t(span) + 3) & ~uintptr_t(3)) >> 1;
 }
 
 void m68k_prefetch_hold()
@@ -170,13 +170,14 @@ UINT32 m68k_prefetch_data_held(UINT32 pc)
     if (l != m68k_regs().pref_addr) {
         m68k_prefetch_load_view(l);
         // The prefetch holds what memory holds again: inside the window it
-        // is kept lazily from here on.
-        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span ? w.lazy_span : 0);
+        // is kept lazily from here on, unless PC is odd (the window's fast
+        // fetches read the word at PC).
+        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span && !(pc & 1) ? w.lazy_span : 0);
     } else if (w.span) {
         // PREF_ADDR is kept lazily, but this fetch failed the opcode test:
-        // a long in the window's margin, reached by an extension word. Its
-        // PREF_DATA is stored now, and the instruction's further words take
-        // the whole rule (they may lie past the window).
+        // an odd PC, or a long in the window's margin reached by an
+        // extension word. Its PREF_DATA is stored now, and the instruction's
+        // further words take the whole rule (they may lie past the window).
         m68k_prefetch_hold();
     }
     return m68k_regs().pref_data;

@@ -265,7 +265,7 @@ M68K_ALWAYS_INLINE UINT32 m68k_fetch_opcode(M68kHot &h)
     uintptr_t pc = h.pc_host;
     h.ppc_host = pc;
     UINT32 ir;
-    if (pc - w.host_lo < w.opcode_span) [[likely]] {
+    if (std::rotr(pc - w.host_lo, 1) < w.opcode_words) [[likely]] {
         h.pref_host = pc & ~(uintptr_t)3;
         UINT16 v;
         std::memcpy(&v, reinterpret_cast<const UINT8 *>(pc), 2);

@@ -324,6 +324,23 @@ const std::vector<PathCase> &path_cases()
          {{-1, 0, D0, 1}, {-1, 0, D1, 1}, {-1, 0, D4, 0x12345678}, {-1, 0, D5, 0xFFFF},
           {-1, 0, M68K_PC, 0x604}},
          {{0, 0x7FFC, 0x0001}, {0, 0x7FFE, 0x0002}}},                     // line F stacked 0x10002
+        // An odd PC by a short branch: each fetch takes the word that PC's
+        // bit 1 selects in the prefetched long.
+        {"odd PC by a branch", 1, 0x10000,
+         {{0, 0x400, {0x6001, 0x5241, 0x5442, 0x5643, 0x60FE}}},          // BRA.S *+3; ADDQ x3; BRA *
+         PathAction::none, path_slices(0, 100, 3),
+         {{-1, 0, D1, 1}, {-1, 0, D2, 2}, {-1, 0, D3, 3}, {-1, 0, M68K_PC, 0x409}},
+         {}},
+        // An odd PC by a jump, with immediates: a word, and a long that
+        // begins in the second half of its prefetched long.
+        {"odd PC by a jump, immediates", 1, 0x10000,
+         {{0, 0x400, {0x41F9, 0x0000, 0x0411, 0x4ED0}},                   // LEA $411,A0; JMP (A0)
+          {0, 0x410, {0x383C, 0x1234,                                     // MOVE.W #$1234,D4 at 0x410
+                      0x2A3C, 0x1111, 0x2222,                             // MOVE.L #$11112222,D5 at 0x414
+                      0x4E71, 0x60FE}}},                                  // NOP; BRA *
+         PathAction::none, path_slices(0, 100, 3),
+         {{-1, 0, D4, 0x1234}, {-1, 0, D5, 0x11112222}, {-1, 0, M68K_PC, 0x41D}},
+         {}},
         // Two CPUs with different code at the same addresses, in turn: each
         // runs its own.
         {"two CPUs in turn", 2, 0x10000,
