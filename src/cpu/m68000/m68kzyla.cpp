@@ -164,14 +164,17 @@ CPU_SLICE_PATH int m68000_cpu_get_context(void *buffer)
 CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
 {
     if (m68k_live_adapter.read_byte != mem_read_byte_a24d16be) m68k_live_adapter = m68k_bus_a24d16be;
+    // A switch nested in a slice (a handler working on another CPU): the
+    // prefetch kept lazily is the leaving CPU's, stored in its own file.
+    // Between slices it is always stored.
+    if (m68k_slices_running) m68k_prefetch_hold();
     // The CPU's own context buffer (kept by the CPU interface until the CPU
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // A switch nested in a slice (a handler asking another CPU's registers)
-    // pops back into the slice, which fetches on without a sync of its own:
-    // the opcode view follows the memory context just loaded. Between slices
-    // the next slice's start syncs it.
+    // Nested, the slice fetches on without a sync of its own: the opcode
+    // view follows the memory context just loaded. Between slices the next
+    // slice's start syncs it.
     if (m68k_slices_running) m68k_opview_sync(m68k_regs().pc);
 }
 

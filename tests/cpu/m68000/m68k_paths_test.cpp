@@ -349,6 +349,14 @@ const std::vector<PathCase> &path_cases()
          PathAction::none, path_turns(180, 3),
          {{-1, 0, D1, 30}, {-1, 1, D1, 210}},
          {}},
+        // A handler of CPU 0 resets CPU 1; the next word of CPU 0 lies in
+        // the prefetched long, and CPU 1 has other code there.
+        {"a handler resets the other CPU", 2, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})},                     // ADDQ.L #1,D1; BRA *
+          {1, 0x400, path_poke_io({0x5E81, 0x60FE})}},                    // ADDQ.L #7,D1; BRA *
+         PathAction::reset_other, {{0, 200}, {1, 200}, {0, 200}},
+         {{-1, 0, D1, 1}, {-1, 1, D1, 7}},
+         {}},
         // A handler of CPU 0 sets CPU 1's PC, and one reads CPU 1's
         // registers.
         {"a handler sets the other CPU's PC", 2, 0x10000,
