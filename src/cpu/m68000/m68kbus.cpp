@@ -119,7 +119,8 @@ static M68kEncryptedRange m68k_encrypted_range_of_active_cpu()
     return end > start ? M68kEncryptedRange{start, end - start} : M68kEncryptedRange{0, 0};
 }
 
-CPU_SLICE_PATH void m68k_slice_open()
+// What the live CPU's accesses reach in place, and its encrypted range.
+CPU_SLICE_PATH static void m68k_slice_take_bus()
 {
     const M68kBusAdapter &a = m68k_live_adapter;
     bool in_place = a.read_byte == mem_read_byte_a24d16be && a.read_word == mem_read_word_a24d16be &&
@@ -132,12 +133,25 @@ CPU_SLICE_PATH void m68k_slice_open()
                                            active_memory.memory_write_page}
                              : M68kInPlace{0, m68k_no_page, m68k_no_page};
     m68k_encrypted_range = m68k_encrypted_range_of_active_cpu();
+}
+
+CPU_SLICE_PATH void m68k_slice_open()
+{
+    m68k_slice_take_bus();
     m68k_fetch_window_is_open = true;
     // The op-code base update that starts every slice may have moved the
     // memory system's base after the switch synced the view: the view
     // follows it before the first fetch.
-    if (a.change_pc == m68k_change_pc_a24d16be) m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
+    if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be)
+        m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
     m68k_fetch_window_place();
+}
+
+void m68k_slice_switched()
+{
+    m68k_slice_take_bus();
+    m68k_fetch_window_is_open = true;
+    m68k_opview_sync(m68k_regs().pc);
 }
 
 CPU_SLICE_PATH void m68k_slice_close()

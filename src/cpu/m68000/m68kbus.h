@@ -39,6 +39,13 @@ void m68k_change_pc_a24d16be(UINT32 address);
 // in place, set when m68k_run_cycles starts and cleared when it ends.
 void m68k_slice_open();
 void m68k_slice_close();
+// A switch of the live register file nested in a slice (a handler working
+// on another 68000) pops back into the slice, which runs on without a start
+// of its own. Before the switch the prefetch of the CPU leaving is stored
+// in its own file (m68k_prefetch_hold); after it the CPU now live takes
+// the bus as its slice's start would: what is reached in place, its
+// encrypted range, and the opcode view of the memory context just loaded.
+void m68k_slice_switched();
 
 // The live adapter's slots as the handlers call them, with the address not
 // yet masked by the model. While the slots hold

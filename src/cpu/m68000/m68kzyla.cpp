@@ -172,10 +172,10 @@ CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // Nested, the slice fetches on without a sync of its own: the opcode
-    // view follows the memory context just loaded. Between slices the next
-    // slice's start syncs it.
-    if (m68k_slices_running) m68k_opview_sync(m68k_regs().pc);
+    // Nested, the CPU now live takes the bus and the opcode view of the
+    // memory context just loaded; between slices the next slice's start
+    // does.
+    if (m68k_slices_running) m68k_slice_switched();
 }
 
 // A stopped or halted 68000 waits the slice out as the execute loop would,

@@ -31,6 +31,7 @@ enum class PathAction {
     none,
     reset_other,          // cpunum_reset of CPU 1
     sr_of_other,          // cpunum_set_reg(1, SR, 0x2000)
+    irq_of_other,         // CPU 1's level-2 line asserted
     pc_of_other,          // cpunum_set_reg(1, PC, 0x600)
     read_other,           // cpunum_get_reg of CPU 1's PC, PPC and D1 into CPU 0's D5-D7
     move_opcode_base,     // memory_set_opcode_base(0, copy of the region with other code)
@@ -122,6 +123,11 @@ void path_io_write(UINT32, UINT16, UINT16)
     case PathAction::none: break;
     case PathAction::reset_other: cpunum_reset(1, nullptr, nullptr); break;
     case PathAction::sr_of_other: cpunum_set_reg(1, M68K_SR, 0x2000); break;
+    case PathAction::irq_of_other:
+        cpu_push_context(1);
+        activecpu_set_irq_line(2, INTERNAL_ASSERT_LINE);
+        cpu_pop_context();
+        break;
     case PathAction::pc_of_other: cpunum_set_reg(1, M68K_PC, 0x600); break;
     case PathAction::read_other: {
         UINT32 pc = cpunum_get_reg(1, M68K_PC), ppc = cpunum_get_reg(1, REG_PREVIOUSPC);
@@ -357,6 +363,30 @@ const std::vector<PathCase> &path_cases()
          PathAction::reset_other, {{0, 200}, {1, 200}, {0, 200}},
          {{-1, 0, D1, 1}, {-1, 1, D1, 7}},
          {}},
+        // A handler of CPU 0 lowers CPU 1's mask while a level-2 interrupt
+        // is pending there: CPU 1 takes it by its own vector, onto its own
+        // stack.
+        {"a handler lets the other CPU take an interrupt", 2, 0x10000,
+         {{0, 0x68, {0x0000, 0x0500}}, {1, 0x68, {0x0000, 0x0700}},       // level-2 autovector
+          {0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, path_poke_io({0x5E81, 0x60FE})},
+          {0, 0x500, {0x60FE}}, {1, 0x500, {0x60FE}}, {1, 0x700, {0x60FE}}},
+         PathAction::sr_of_other, {{0, 200}, {1, 200}},
+         {{0, 1, M68K_PC, 0x700}, {0, 1, M68K_SR, 0x2200}, {-1, 1, M68K_PC, 0x700}, {-1, 0, D1, 1}},
+         {{1, 0x7FFA, 0x2000}, {1, 0x7FFC, 0x0000}, {1, 0x7FFE, 0x0400},
+          {0, 0x7FFA, 0x0000}, {0, 0x7FFC, 0x0000}, {0, 0x7FFE, 0x0000}},
+         2},
+        // The same by CPU 1's interrupt line, its mask lowered by its own
+        // code.
+        {"a handler raises the other CPU's interrupt line", 2, 0x10000,
+         {{0, 0x68, {0x0000, 0x0500}}, {1, 0x68, {0x0000, 0x0700}},
+          {0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, {0x46FC, 0x2000, 0x60FE}},                           // MOVE #$2000,SR; BRA *
+          {0, 0x500, {0x60FE}}, {1, 0x500, {0x60FE}}, {1, 0x700, {0x60FE}}},
+         PathAction::irq_of_other, {{1, 50}, {0, 200}, {1, 50}},
+         {{1, 1, M68K_PC, 0x700}, {1, 1, M68K_SR, 0x2200}, {-1, 1, M68K_PC, 0x700}, {-1, 0, D1, 1}},
+         {{1, 0x7FFA, 0x2000}, {1, 0x7FFC, 0x0000}, {1, 0x7FFE, 0x0404},
+          {0, 0x7FFA, 0x0000}, {0, 0x7FFC, 0x0000}, {0, 0x7FFE, 0x0000}}},
         // A handler of CPU 0 sets CPU 1's PC, and one reads CPU 1's
         // registers.
         {"a handler sets the other CPU's PC", 2, 0x10000,
