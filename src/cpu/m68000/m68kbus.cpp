@@ -165,6 +165,11 @@ CPU_SLICE_PATH void m68k_slice_close()
 
 void m68k_prefetch_load_view(UINT32 l)
 {
+    // Each refill reads the opcode view as the memory system has it now: a
+    // handler may have moved the op-code base (memory_set_opcode_base).
+    // Every call out of the core holds the prefetch, so that the window's
+    // fast fetches come only after a refill here.
+    if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be) m68k_opview_sync(l);
     m68k_regs().pref_addr = l;
     UINT32 off = m68k_opview_offset(l);
     UINT32 off4 = off & ~3u;

@@ -402,6 +402,16 @@ const std::vector<PathCase> &path_cases()
          PathAction::read_other, {{1, 30}, {0, 200}, {1, 30}},
          {{-1, 0, D1, 1}, {-1, 0, D5, 0x402}, {-1, 0, D6, 0x402}, {-1, 0, D7, 7}},
          {}},
+        // A handler moves CPU 0's opcode base to a copy with other code:
+        // the word in the prefetched long is the old one, every long
+        // fetched after it comes from the copy.
+        {"a handler moves the opcode base", 1, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x5282, 0x5283, 0x60FE})}},   // ADDQ.L #1 to D1, D2, D3
+         PathAction::move_opcode_base, path_slices(0, 200, 3),
+         {{-1, 0, D1, 1}, {-1, 0, D2, 5}, {-1, 0, D3, 6}},
+         {},
+         0,
+         {{0, 0x40A, {0x5E81, 0x5A82, 0x5C83}}}},                        // ADDQ.L #7/#5/#6
         // A handler writes into the code: the word in the prefetched long
         // is the old one, a word in the next long is the new one.
         {"a handler writes the next long", 1, 0x10000,
