@@ -51,7 +51,7 @@ static bool m68k_fetch_window_kept_shut;   // m68k_set_window_shut
 static void m68k_fetch_window_set_span(M68kFetchWindow &w, UINT32 span)
 {
     w.span = span;
-    w.opcode_words = ((uintptr_t(span) + 3) & ~uintptr_t(3)) >> 1;
+    w.opcode_span = (uintptr_t(span) + 3) & ~uintptr_t(3);
 }
 
 void m68k_prefetch_hold()
@@ -194,9 +194,9 @@ UINT32 m68k_prefetch_data_held(UINT32 pc)
         m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span && !(pc & 1) ? w.lazy_span : 0);
     } else if (w.span) {
         // PREF_ADDR is kept lazily, but this fetch failed the opcode test:
-        // an odd PC, or a long in the window's margin reached by an
-        // extension word. Its PREF_DATA is stored now, and the instruction's
-        // further words take the whole rule (they may lie past the window).
+        // a long in the window's margin, reached by an extension word. Its
+        // PREF_DATA is stored now, and the instruction's further words take
+        // the whole rule (they may lie past the window).
         m68k_prefetch_hold();
     }
     return m68k_regs().pref_data;

@@ -4,7 +4,6 @@
 #include "cpu/m68000/m68k.h"
 #include "memory.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -115,13 +114,16 @@ void m68k_slot_write32(UINT32 a, UINT32 v) __attribute__((noinline, cold));
 // leaves the lazy part holds the prefetch (m68k_jump).
 constexpr UINT32 M68K_FETCH_MARGIN = 32;   // beyond the longest instruction, 22 bytes
 // The loop holds PC as a host address (base + PC) and tests an opcode
-// fetch by it: host_lo is base + lo, opcode_words span rounded up to a long
-// and halved (a long l - lo < span is then one whose words lie below lo
-// plus it). The test rotates PC - host_lo right by one bit before it
-// compares, so that an odd PC, whose fetches take the word that PC's bit 1
-// selects, never passes: it takes the whole rule, and the prefetch is not
-// kept lazily while PC is odd. Base and lo are multiples of 4 while the
-// window is open, so that the long of a host address is its CPU long's.
+// fetch by it: host_lo is base + lo, opcode_span span rounded up to a long
+// (a long l - lo < span is then one whose words lie below lo plus it).
+// Base and lo are multiples of 4 while the window is open, so that the
+// long of a host address is its CPU long's. The fast fetches read the
+// host word at PC, which is the prefetch rule's word only at an even PC
+// (at an odd one the rule takes the word that PC's bit 1 selects): the
+// prefetch is never kept lazily while PC is odd. Fetches step PC by 2, so
+// PC turns odd only by a branch with an odd displacement or a jump to an
+// odd address; both hold the prefetch, and a refill at an odd PC leaves
+// the span 0.
 struct M68kFetchWindow {
     const UINT8 *base;
     UINT32 lo;
@@ -129,7 +131,7 @@ struct M68kFetchWindow {
     UINT32 lazy_span;   // open_span less the margin
     UINT32 open_span;
     uintptr_t host_lo;
-    uintptr_t opcode_words;
+    uintptr_t opcode_span;
 };
 
 extern M68kFetchWindow m68k_fetch_window;

@@ -337,6 +337,15 @@ const std::vector<PathCase> &path_cases()
          PathAction::none, path_slices(0, 100, 3),
          {{-1, 0, D1, 1}, {-1, 0, D2, 2}, {-1, 0, D3, 3}, {-1, 0, M68K_PC, 0x409}},
          {}},
+        // An odd PC by DBcc, then back to even by a word branch.
+        {"odd PC by DBcc and a word branch", 1, 0x10000,
+         {{0, 0x400, {0x7001, 0x51C8, 0x0003,                             // MOVEQ #1,D0; DBF D0,$407
+                      0x5241,                                             // ADDQ.W #1,D1 at 0x406
+                      0x6600, 0x0003,                                     // BNE.W: from 0x40B to 0x40E
+                      0x4E71, 0x5442, 0x60FE}}},                          // NOP; ADDQ.W #2,D2; BRA *
+         PathAction::none, path_slices(0, 100, 3),
+         {{-1, 0, D0, 0}, {-1, 0, D1, 1}, {-1, 0, D2, 2}, {-1, 0, M68K_PC, 0x410}},
+         {}},
         // An odd PC by a jump, with immediates: a word, and a long that
         // begins in the second half of its prefetched long.
         {"odd PC by a jump, immediates", 1, 0x10000,
