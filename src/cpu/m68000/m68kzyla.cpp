@@ -131,8 +131,12 @@ void m68k_unpack_state_after_load()
 
 void m68000_cpu_init()
 {
-    // The file live now may be another CPU's context buffer.
+    // The file live now may be another CPU's context buffer. Every CPU
+    // starts from a cleared file, as the first one in the process does: a
+    // machine started after another inherits none of its registers (reset
+    // keeps D0-D7, A0-A6, INT_LEVEL and INT_CYCLES).
     m68k_release_registers();
+    m68k_regs() = M68kRegisterFile{};
     m68k_core_init();
     m68k_select_model(1);
     m68k_live_adapter = m68k_bus_a24d16be;

@@ -184,10 +184,6 @@ PathRun path_run(const PathCase &c, PathWay way)
     }
     m68k_set_window_shut(way == PathWay::window_shut);
     m68k_set_table_dispatch(way == PathWay::by_table);
-    // The CPUs' first registers are the core's own file's: the same in
-    // every run.
-    m68k_release_registers();
-    m68k_regs() = M68kRegisterFile{};
     state_save_clear_registry();
     cpuintrf_init();
     for (int cpu = 0; cpu < c.cpus; cpu++) {
