@@ -221,6 +221,7 @@ void m68k_branch_outside_window(UINT32 target)
 {
     if (!m68k_opview_holds(m68k_opview_offset(target), 2))
         m68k_live_adapter.change_pc(target & m68k_regs().address_mask);
+    if (target & 1) m68k_prefetch_hold();
 }
 
 // Brings the view in step with the memory system's opcode base; true when
