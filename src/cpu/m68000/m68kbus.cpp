@@ -2,6 +2,7 @@
 // kept in step with the memory system's opcode base.
 #include "cpu/m68000/m68kbus.h"
 
+#include "base/reset.h"
 #include "cpu/m68000/m68kops.h"
 #include "cpuintrf.h"
 #include "memory.h"
@@ -44,6 +45,7 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
 
 M68kFetchWindow m68k_fetch_window;
 static bool m68k_fetch_window_is_open;
+static bool m68k_fetch_window_kept_shut;   // m68k_set_window_shut
 
 // The window's span, and the opcode fetches' span that follows it.
 static void m68k_fetch_window_set_span(M68kFetchWindow &w, UINT32 span)
@@ -78,7 +80,7 @@ CPU_SLICE_PATH static void m68k_fetch_window_place()
     UINT32 cover = m68k_regs().address_mask & m68k_opview.mask;
     // The loop holds PC as base + PC: a long's host address is then that
     // of its CPU long only while base and lo are multiples of 4.
-    if (m68k_opview.base && (reinterpret_cast<uintptr_t>(m68k_opview.base) & 3) == 0 &&
+    if (!m68k_fetch_window_kept_shut && m68k_opview.base && (reinterpret_cast<uintptr_t>(m68k_opview.base) & 3) == 0 &&
         (m68k_opview.lo & 3) == 0 && m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
         m68k_live_adapter.opcode_address_xor == 0 && (cover & (cover + 1)) == 0) {
         UINT64 top = m68k_opview.hi;
@@ -92,6 +94,16 @@ CPU_SLICE_PATH static void m68k_fetch_window_place()
     }
     m68k_fetch_window = w;
 }
+
+void m68k_set_window_shut(bool shut)
+{
+    m68k_fetch_window_kept_shut = shut;
+    // Inside a slice the window is placed again at once.
+    if (m68k_fetch_window_is_open) m68k_fetch_window_place();
+}
+
+static void m68k_fetch_window_reset() { m68k_fetch_window_kept_shut = false; }
+MODULE_RESET(m68k_fetch_window_reset);
 
 static bool m68k_opview_update(UINT32 pc, int level1_shift);
 
@@ -107,7 +119,8 @@ static M68kEncryptedRange m68k_encrypted_range_of_active_cpu()
     return end > start ? M68kEncryptedRange{start, end - start} : M68kEncryptedRange{0, 0};
 }
 
-CPU_SLICE_PATH void m68k_slice_open()
+// What the live CPU's accesses reach in place, and its encrypted range.
+CPU_SLICE_PATH static void m68k_slice_take_bus()
 {
     const M68kBusAdapter &a = m68k_live_adapter;
     bool in_place = a.read_byte == mem_read_byte_a24d16be && a.read_word == mem_read_word_a24d16be &&
@@ -120,12 +133,25 @@ CPU_SLICE_PATH void m68k_slice_open()
                                            active_memory.memory_write_page}
                              : M68kInPlace{0, m68k_no_page, m68k_no_page};
     m68k_encrypted_range = m68k_encrypted_range_of_active_cpu();
+}
+
+CPU_SLICE_PATH void m68k_slice_open()
+{
+    m68k_slice_take_bus();
     m68k_fetch_window_is_open = true;
     // The op-code base update that starts every slice may have moved the
     // memory system's base after the switch synced the view: the view
     // follows it before the first fetch.
-    if (a.change_pc == m68k_change_pc_a24d16be) m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
+    if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be)
+        m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
     m68k_fetch_window_place();
+}
+
+void m68k_slice_switched()
+{
+    m68k_slice_take_bus();
+    m68k_fetch_window_is_open = true;
+    m68k_opview_sync(m68k_regs().pc);
 }
 
 CPU_SLICE_PATH void m68k_slice_close()
@@ -139,6 +165,12 @@ CPU_SLICE_PATH void m68k_slice_close()
 
 void m68k_prefetch_load_view(UINT32 l)
 {
+    // Each refill reads the opcode view as the memory system has it now: a
+    // handler may have moved the op-code base (memory_set_opcode_base).
+    // Every call out of the core holds the prefetch, so that the window's
+    // fast fetches come only after a refill here.
+    if (active_memory.opcode_base != m68k_opview.base) [[unlikely]]
+        if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be) m68k_opview_sync(l);
     m68k_regs().pref_addr = l;
     UINT32 off = m68k_opview_offset(l);
     UINT32 off4 = off & ~3u;
@@ -154,12 +186,19 @@ void m68k_prefetch_load_view(UINT32 l)
 UINT32 m68k_prefetch_data_held(UINT32 pc)
 {
     UINT32 l = pc & ~3u;
+    M68kFetchWindow &w = m68k_fetch_window;
     if (l != m68k_regs().pref_addr) {
         m68k_prefetch_load_view(l);
         // The prefetch holds what memory holds again: inside the window it
-        // is kept lazily from here on.
-        M68kFetchWindow &w = m68k_fetch_window;
-        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span ? w.lazy_span : 0);
+        // is kept lazily from here on, unless PC is odd (the window's fast
+        // fetches read the word at PC).
+        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span && !(pc & 1) ? w.lazy_span : 0);
+    } else if (w.span) {
+        // PREF_ADDR is kept lazily, but this fetch failed the opcode test:
+        // a long in the window's margin, reached by an extension word. Its
+        // PREF_DATA is stored now, and the instruction's further words take
+        // the whole rule (they may lie past the window).
+        m68k_prefetch_hold();
     }
     return m68k_regs().pref_data;
 }
@@ -182,6 +221,7 @@ void m68k_branch_outside_window(UINT32 target)
 {
     if (!m68k_opview_holds(m68k_opview_offset(target), 2))
         m68k_live_adapter.change_pc(target & m68k_regs().address_mask);
+    if (target & 1) m68k_prefetch_hold();
 }
 
 // Brings the view in step with the memory system's opcode base; true when

@@ -909,7 +909,8 @@ M68K_ALWAYS_INLINE UINT32 m68k_sr_inline(M68kHot &h)
     return r.flag_T1 | r.flag_T0 | (r.flag_S << 11) | (r.flag_M << 11) | r.int_mask | m68k_get_ccr(h);
 }
 
-// The re-selection test of a branch target outside the fetch window.
+// The re-selection test of a branch target outside the fetch window, and
+// the hold of the prefetch at an odd target.
 void m68k_branch_outside_window(UINT32 target);
 
 // A relative branch: PC takes the target unmasked. The opcode view is
@@ -919,7 +920,7 @@ M68K_ALWAYS_INLINE void m68k_branch(M68kHot &h, UINT32 target)
 {
     const M68kFetchWindow &w = m68k_fetch_window;
     m68k_set_pc(h, target);
-    if (target - w.lo < w.open_span) [[likely]]
+    if (target - w.lo < w.open_span && !(target & 1)) [[likely]]
         return;
     m68k_outside<m68k_branch_outside_window>(h, target);
 }
@@ -928,12 +929,13 @@ M68K_ALWAYS_INLINE void m68k_branch(M68kHot &h, UINT32 target)
 // (PC as the instruction stands): the target is formed in host addresses,
 // and one inside the window is from + disp in CPU addresses too (the
 // window does not wrap). Else the target as a CPU address takes the test
-// of m68k_branch outside the window.
+// of m68k_branch outside the window; so does one by an odd displacement,
+// which may make PC odd (no lazy prefetch at an odd PC, m68kbus.h).
 M68K_ALWAYS_INLINE void m68k_branch_by(M68kHot &h, uintptr_t from, UINT32 disp)
 {
     const M68kFetchWindow &w = m68k_fetch_window;
     uintptr_t target = from + (uintptr_t)(intptr_t)(INT32)disp;
-    if (target - w.host_lo < w.open_span) [[likely]] {
+    if (target - w.host_lo < w.open_span && !(disp & 1)) [[likely]] {
         h.pc_host = target;
         return;
     }
