@@ -37,6 +37,8 @@ enum class PathAction {
     move_opcode_base,     // memory_set_opcode_base(0, copy of the region with other code)
     write_next_long,      // the word at 0x40C in CPU 0's region becomes ADDQ.L #4,D2
     write_same_long,      // the word at 0x40A becomes ADDQ.L #4,D1
+    reset_self,           // cpunum_reset of CPU 0
+    execute_other,        // a slice of 40 cycles of CPU 1; what it used into CPU 0's D5
 };
 
 struct PathPoke {
@@ -77,6 +79,7 @@ struct PathCase {
     std::vector<PathWord> words;
     int pending_level_of_cpu1 = 0;       // asserted before the first slice
     std::vector<PathPoke> opcode_copy = {};   // what the moved opcode base shows
+    std::vector<int> used = {};          // cycles each slice reports used (when given)
 };
 
 enum class PathWay { fast, window_shut, by_table };
@@ -140,6 +143,8 @@ void path_io_write(UINT32, UINT16, UINT16)
     case PathAction::move_opcode_base: memory_set_opcode_base(0, path_opcode_copy->data()); break;
     case PathAction::write_next_long: path_store_word(*path_region0, 0x40C, 0x5882); break;
     case PathAction::write_same_long: path_store_word(*path_region0, 0x40A, 0x5881); break;
+    case PathAction::reset_self: cpunum_reset(0, nullptr, nullptr); break;
+    case PathAction::execute_other: cpunum_set_reg(0, M68K_D0 + 5, (UINT32)cpunum_execute(1, 40)); break;
     }
 }
 
@@ -266,6 +271,8 @@ void path_check_expected(const PathCase &c, const PathRun &run)
         std::memcpy(&v, &run.memory[w.cpu][w.address], 2);
         EXPECT_EQ(v, w.value) << std::hex << "CPU " << w.cpu << " word at " << w.address;
     }
+    for (size_t s = 0; s < c.used.size() && s < run.slices.size(); s++)
+        EXPECT_EQ(run.slices[s].used, c.used[s]) << "cycles used by slice " << s;
 }
 
 // Slices of one CPU.
@@ -428,6 +435,28 @@ const std::vector<PathCase> &path_cases()
          PathAction::write_same_long, path_slices(0, 200, 2),
          {{-1, 0, D1, 1}, {-1, 0, D2, 1}},
          {{0, 0x40A, 0x5881}}},
+        // A handler's reset of the other CPU leaves the running CPU's cycle
+        // count as it was; a reset of the running CPU itself ends its slice
+        // after the instruction that reached the handler.
+        {"the running CPU's cycles across a reset of the other CPU", 2, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, path_poke_io({0x5E81, 0x60FE})}},
+         PathAction::reset_other, {{0, 200}, {1, 200}},
+         {{0, 0, D1, 1}, {0, 0, M68K_PC, 0x40C}, {-1, 1, D1, 7}},
+         {}, 0, {}, {210, 210}},
+        {"a handler resets the running CPU", 1, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})}},
+         PathAction::reset_self, {{0, 200}},
+         {{0, 0, D1, 0}, {0, 0, M68K_PC, 0x400}, {0, 0, M68K_SR, 0x2704}},
+         {}, 0, {}, {208}},
+        // A handler's slice of the other CPU, nested in the running one's.
+        {"a handler runs a slice of the other CPU", 2, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, {0x5E81, 0x60FC}}},                                  // ADDQ.L #7,D1; BRA.S back
+         PathAction::execute_other, {{0, 200}, {1, 40}},
+         {{0, 0, D1, 1}, {0, 0, D5, 44}, {0, 0, M68K_PC, 0x40C}, {0, 1, D1, 21},
+          {1, 1, D1, 35}},
+         {}, 0, {}, {210, 46}},
     };
     return cases;
 }
