@@ -151,6 +151,16 @@ void m68k_extend_slice(int count);
 void m68k_cut_slice();
 void m68k_enter_halt();
 
+// Two switches of the execute loop's fast paths, for tests that run one
+// program each way and compare. Window shut: the loop never opens its
+// fetch window, so every opcode and extension word takes the whole
+// prefetch rule; the opcode view follows the memory system as it does with
+// the window open. Table dispatch: every opcode runs through
+// m68k_jump_table, none through the loop's inline cases. Both are off
+// after a module reset.
+void m68k_set_window_shut(bool shut);
+void m68k_set_table_dispatch(bool all);
+
 // Exception-cycle tables by model: 0 68000, 1 68010, 2 68EC020/68020.
 extern const UINT8 (&m68k_exception_cycle_tables)[3][256];
 

@@ -2,6 +2,7 @@
 // kept in step with the memory system's opcode base.
 #include "cpu/m68000/m68kbus.h"
 
+#include "base/reset.h"
 #include "cpu/m68000/m68kops.h"
 #include "cpuintrf.h"
 #include "memory.h"
@@ -44,6 +45,7 @@ static void m68k_opview_bounds(UINT32 pc, int level1_shift, UINT32 *lo, UINT32 *
 
 M68kFetchWindow m68k_fetch_window;
 static bool m68k_fetch_window_is_open;
+static bool m68k_fetch_window_kept_shut;   // m68k_set_window_shut
 
 // The window's span, and the opcode fetches' span that follows it.
 static void m68k_fetch_window_set_span(M68kFetchWindow &w, UINT32 span)
@@ -78,7 +80,7 @@ CPU_SLICE_PATH static void m68k_fetch_window_place()
     UINT32 cover = m68k_regs().address_mask & m68k_opview.mask;
     // The loop holds PC as base + PC: a long's host address is then that
     // of its CPU long only while base and lo are multiples of 4.
-    if (m68k_opview.base && (reinterpret_cast<uintptr_t>(m68k_opview.base) & 3) == 0 &&
+    if (!m68k_fetch_window_kept_shut && m68k_opview.base && (reinterpret_cast<uintptr_t>(m68k_opview.base) & 3) == 0 &&
         (m68k_opview.lo & 3) == 0 && m68k_live_adapter.change_pc == m68k_change_pc_a24d16be &&
         m68k_live_adapter.opcode_address_xor == 0 && (cover & (cover + 1)) == 0) {
         UINT64 top = m68k_opview.hi;
@@ -92,6 +94,16 @@ CPU_SLICE_PATH static void m68k_fetch_window_place()
     }
     m68k_fetch_window = w;
 }
+
+void m68k_set_window_shut(bool shut)
+{
+    m68k_fetch_window_kept_shut = shut;
+    // Inside a slice the window is placed again at once.
+    if (m68k_fetch_window_is_open) m68k_fetch_window_place();
+}
+
+static void m68k_fetch_window_reset() { m68k_fetch_window_kept_shut = false; }
+MODULE_RESET(m68k_fetch_window_reset);
 
 static bool m68k_opview_update(UINT32 pc, int level1_shift);
 

@@ -49,6 +49,7 @@
 #include "cpu/m68000/m68k_ops_suba_subx.h"
 #include "cpu/m68000/m68k_ops_tst_tas.h"
 
+#include "base/reset.h"
 #include "cpu/m68000/m68kloop_hot.h"
 #include "platform/plat.h"
 
@@ -183,6 +184,7 @@ void *const *m68k_loop_case_address;
 bool m68k_loop_targets_advised;
 INT32 m68k_loop_cycles[M68K_LOOP_CASES];
 const UINT8 *m68k_loop_cycles_for;
+bool m68k_loop_all_by_table;   // m68k_set_table_dispatch
 
 void m68k_loop_fill_targets()
 {
@@ -190,7 +192,8 @@ void m68k_loop_fill_targets()
         plat_page_advise_large(m68k_loop_targets, sizeof m68k_loop_targets);
         m68k_loop_targets_advised = true;
     }
-    for (UINT32 op = 0; op < 0x10000; op++) m68k_loop_targets[op] = m68k_loop_case_address[m68k_loop_case_of[op]];
+    for (UINT32 op = 0; op < 0x10000; op++)
+        m68k_loop_targets[op] = m68k_loop_case_address[m68k_loop_all_by_table ? 0 : m68k_loop_case_of[op]];
 }
 
 // The cases' cycles for the model of cycle table t; a table that is none of
@@ -229,6 +232,19 @@ template <int N> M68K_ALWAYS_INLINE void m68k_loop_charge(M68kHot &h, UINT32 ir)
 // Read once per instruction at opcodes all over it: on a large page of its
 // own where the system offers it.
 alignas(PLAT_LARGE_PAGE) void *m68k_loop_targets[0x10000];
+
+void m68k_set_table_dispatch(bool all)
+{
+    m68k_loop_all_by_table = all;
+    // Before the loop's first run nothing is filled; that run fills it.
+    if (m68k_loop_case_address) m68k_loop_fill_cycles(m68k_loop_cycles_for);
+}
+
+static void m68k_loop_dispatch_reset()
+{
+    if (m68k_loop_all_by_table) m68k_set_table_dispatch(false);
+}
+MODULE_RESET(m68k_loop_dispatch_reset);
 
 void m68k_build_loop_cases()
 {

@@ -132,14 +132,14 @@ std::vector<M68kSliceEnd> mcl68_run_in_slices(const std::vector<UINT8> &program,
     return ends;
 }
 
-// The 16-bit bus record's change_pc under another name: with it installed
-// the slices keep the fetch window shut, and every fetch takes the whole
-// prefetch rule; everything else stays in place.
-void mcl68_change_pc_elsewhere(UINT32 a) { m68k_change_pc_a24d16be(a); }
+// The ways the execute loop can run one program: its fast paths, the fetch
+// window kept shut (every fetch takes the whole prefetch rule), every
+// opcode through the jump table.
+enum class Mcl68Way { fast, window_shut, by_table };
 
 // The same run on the memory system, the program in one RAM region (host-
-// order words), the fetch window open or kept shut.
-std::vector<M68kSliceEnd> mcl68_run_on_memory(const std::vector<UINT8> &program, bool window,
+// order words), one way.
+std::vector<M68kSliceEnd> mcl68_run_on_memory(const std::vector<UINT8> &program, Mcl68Way way,
                                               std::vector<UINT8> *ram)
 {
     static const MemReadEntry reads[] = {
@@ -162,10 +162,13 @@ std::vector<M68kSliceEnd> mcl68_run_on_memory(const std::vector<UINT8> &program,
         return {};
     memory_set_context(0);
     m68k_live_adapter = m68k_bus_a24d16be;
-    if (!window) m68k_live_adapter.change_pc = mcl68_change_pc_elsewhere;
+    m68k_set_window_shut(way == Mcl68Way::window_shut);
+    m68k_set_table_dispatch(way == Mcl68Way::by_table);
     m68k_opview_forget();
     m68k_opview_sync(0);
     std::vector<M68kSliceEnd> ends = mcl68_slices();
+    m68k_set_window_shut(false);
+    m68k_set_table_dispatch(false);
     memory_shutdown();
     return ends;
 }
@@ -204,9 +207,9 @@ TEST_F(M68kMcl68, InlineCasesEndEverySliceAsTheTableCalls)
 
 // In the fetch window the loop takes each opcode by one host load below the
 // window's bound, PC held as a host address. The program on the memory
-// system, run in slices, once so and once with the window kept shut, ends
-// every slice in the same state, the prefetch registers included, and
-// leaves the same memory.
+// system, run in slices, once so, once with the window kept shut and once
+// with every opcode through the table, ends every slice in the same state,
+// the prefetch registers included, and leaves the same memory.
 TEST_F(M68kMcl68, WindowFetchesEndEverySliceAsTheWholeRule)
 {
     ZYLA_REQUIRE_TESTDATA("mcl68");
@@ -214,14 +217,17 @@ TEST_F(M68kMcl68, WindowFetchesEndEverySliceAsTheWholeRule)
     ASSERT_TRUE(mcl68_load(&program));
     ASSERT_TRUE(mcl68_apply_patches(&program));
 
-    std::vector<UINT8> window_ram, shut_ram;
-    std::vector<M68kSliceEnd> window_ends = mcl68_run_on_memory(program, true, &window_ram);
+    std::vector<UINT8> window_ram, shut_ram, table_ram;
+    std::vector<M68kSliceEnd> window_ends = mcl68_run_on_memory(program, Mcl68Way::fast, &window_ram);
     ASSERT_FALSE(window_ends.empty());
     EXPECT_EQ(m68k_regs().pc, MCL68_DONE);
-    std::vector<M68kSliceEnd> shut_ends = mcl68_run_on_memory(program, false, &shut_ram);
+    std::vector<M68kSliceEnd> shut_ends = mcl68_run_on_memory(program, Mcl68Way::window_shut, &shut_ram);
+    std::vector<M68kSliceEnd> table_ends = mcl68_run_on_memory(program, Mcl68Way::by_table, &table_ram);
 
     expect_same_slices(window_ends, shut_ends);
     EXPECT_TRUE(window_ram == shut_ram);
+    expect_same_slices(window_ends, table_ends);
+    EXPECT_TRUE(window_ram == table_ram);
 }
 
 } // namespace
