@@ -541,6 +541,44 @@ void run_way(const Rig &m, Memory &me, int way, Run &out)
 
 const char *const way_names[WAYS] = {"as shipped", "window shut", "table dispatch", "slot access"};
 
+// The machine in a few lines, for whoever reads a crash.
+void describe(const Rig &m)
+{
+    fprintf(stderr, "m68k paths: %d CPU(s), region %X bytes%s%s%s%s; start %X, reset PC %08X, SP %X/%X, vectors %d,"
+            " pending levels %d/%d, D0 %X\n",
+            m.cpus, m.size, m.rom_low ? " (ROM below 0x400)" : "", m.bank ? ", bank run" : "",
+            m.bank2 ? " and a second" : "", m.extra_ram ? ", RAM block after it" : "", m.start, m.start_pc,
+            m.sp[0], m.sp[1], m.vectors_to, m.irq[0], m.irq[1], m.d0);
+    fprintf(stderr, "  slices:");
+    for (int i = 0; i < m.slices; i++)
+        fprintf(stderr, " %d:%d", m.cpus == 2 ? m.slice[i] >> 7 : 0,
+                (m.slice[i] & 0x7F) ? 8 * (m.slice[i] & 0x7F) : 1);
+    fprintf(stderr, "\n  actions:");
+    for (int i = 0; i < m.actions; i++)
+        fprintf(stderr, " %d/%02X/%04X", m.action[i].kind % 16, m.action[i].p, m.action[i].w);
+    for (int c = 0; c < m.cpus; c++) {
+        fprintf(stderr, "\n  CPU %d words (%u at 0x400):", c, m.low_words);
+        for (UINT16 w : m.words[c]) fprintf(stderr, " %04X", w);
+    }
+    fprintf(stderr, "\n");
+}
+
+// The records of a run from one to the next, named.
+void print_records(const char *name, const Run &r, size_t from, size_t to)
+{
+    fprintf(stderr, "  %s:", name);
+    for (size_t k = from; k < to && k + 1 < r.trace.size(); k += 2) {
+        UINT32 tag = r.trace[k], v = r.trace[k + 1];
+        switch (tag & 0xFF000000) {
+        case SLICE: fprintf(stderr, "\n    slice CPU %u ran %u:", tag & 0xFF, v); break;
+        case REGS: fprintf(stderr, " %u.%s=%X", (tag >> 8) & 0xFF, reg_names[(tag & 0xFF) % REG_COUNT], v); break;
+        case CALL: fprintf(stderr, "\n    call CPU %u action %u at %X data %X", (tag >> 16) & 0xFF, tag & 0xFF, v >> 16, v & 0xFFFF); break;
+        default: fprintf(stderr, " saw %X", v); break;
+        }
+    }
+    fprintf(stderr, "\n");
+}
+
 // Where two runs' traces first differ, in words a reader can follow.
 [[noreturn]] void report_trace(const Run &a, const Run &b, int way)
 {
@@ -548,6 +586,13 @@ const char *const way_names[WAYS] = {"as shipped", "window shut", "table dispatc
     size_t i = 0;
     while (i < n && a.trace[i] == b.trace[i]) i++;
     i &= ~size_t(1);
+    describe(*mach);
+    // From the end of the slice before the one that differs.
+    size_t from = 0;
+    for (size_t k = 0; k < i; k += 2)
+        if ((a.trace[k] & 0xFF000000) == SLICE && k + 2 < i) from = k;
+    print_records(way_names[0], a, from, i + 2);
+    print_records(way_names[way], b, from, i + 2);
     fprintf(stderr, "m68k paths: %s differs from %s ", way_names[way], way_names[0]);
     int slice = 0;
     for (size_t k = 0; k < i; k += 2)
@@ -576,6 +621,7 @@ const char *const way_names[WAYS] = {"as shipped", "window shut", "table dispatc
 {
     size_t i = 0;
     while (i < a.memory.size() && i < b.memory.size() && a.memory[i] == b.memory[i]) i++;
+    describe(*mach);
     fprintf(stderr, "m68k paths: %s differs from %s in memory at byte %zu of %zu: %02X / %02X\n",
             way_names[way], way_names[0], i, a.memory.size(), i < a.memory.size() ? a.memory[i] : 0,
             i < b.memory.size() ? b.memory[i] : 0);
