@@ -24,11 +24,15 @@
 //          of the program words (else CPU 0's words xor byte 3 << 8)
 //   1      bits 0-2 where the program starts (prog_start); bits 3-6 how many
 //          handler actions (0-8); bit 7 the region is ROM below 0x400
-//   2      the start's detail (an offset, odd ones included)
+//   2      the start's detail: bits 1-5 an offset in words; the start is
+//          odd when bits 0, 6 and 7 are all set (odd PCs come often enough
+//          from the programs themselves)
 //   3      PC's bits 24-31 for the start above 24 bits; CPU 1's word xor
 //   4      bits 0-2 the stack; bits 3-4 the vectors' target; bits 5-6 bank
 //          length; bit 7 the op-code copy's words xor 0x0E00 (else 0x0100)
-//   5      pending interrupt levels: bits 0-2 CPU 0, bits 3-5 CPU 1
+//   5      pending interrupt levels: bits 0-2 CPU 0, bits 3-5 CPU 1; bit 6
+//          the op-code base starts on the copy; bit 7 the whole region is
+//          each CPU's encrypted range (PC-relative reads take the copy)
 //   6-7    D0
 //   8      bits 0-3 slices - 1
 //   9-24   16 slices: bit 7 which CPU (two 68000s), bits 0-6 budget / 8 (0: 1)
@@ -80,7 +84,7 @@ struct Action {
 struct Rig {
     int cpus;
     UINT32 size;
-    bool bank, bank2, extra_ram, rom_low;
+    bool bank, bank2, extra_ram, rom_low, alt_first, encrypted;
     UINT32 bank_length;
     UINT32 start;        // the programs' first byte (CPU address, bits 0-23)
     UINT32 start_pc;     // the reset PC (bits 24-31 may be set)
@@ -111,17 +115,17 @@ Rig decode(const uint8_t *data, size_t size)
     m.extra_ram = c0 & 0x40;
     m.rom_low = c1 & 0x80;
     m.bank_length = 0x800u * (1 + ((c4 >> 5) & 3));
-    UINT32 d = b(2);
+    const UINT32 d = (b(2) & 0x3E) | ((b(2) & 0xC1) == 0xC1 ? 1 : 0);
     m.start_pc = 0;
     switch (c1 & 7) {
-    case 0: m.start = 0x400 + (d & 0x3F); break;
-    case 1: m.start = m.size - 64 + (d & 0x3F); break;          // the region's last 64 bytes
-    case 2: m.bank = true; m.start = BANK_AT + m.bank_length - 64 + (d & 0x3F); break;
-    case 3: m.start = ((d << 8) | b(3)) % m.size; break;        // anywhere in the region
-    case 4: m.start = 0x400 + (d & 0x3F); m.start_pc = UINT32(b(3) | 1) << 24; break;
-    case 5: m.extra_ram = true; m.start = m.size + EXTRA_RAM - 64 + (d & 0x3F); break;
-    case 6: m.start = 0x800 - 64 + (d & 0x3F); break;           // the end of the first page
-    default: m.bank = true; m.start = BANK_AT + (d & 0x3F); break;
+    case 0: m.start = 0x400 + d; break;
+    case 1: m.start = m.size - 64 + d; break;                   // the region's last 64 bytes
+    case 2: m.bank = true; m.start = BANK_AT + m.bank_length - 64 + d; break;
+    case 3: m.start = ((UINT32(b(3)) << 8 | (d & ~1u)) % m.size) | (d & 1); break;   // anywhere
+    case 4: m.start = 0x400 + d; m.start_pc = UINT32(b(3) | 1) << 24; break;
+    case 5: m.extra_ram = true; m.start = m.size + EXTRA_RAM - 64 + d; break;
+    case 6: m.start = 0x800 - 64 + d; break;                    // the end of the first page
+    default: m.bank = true; m.start = BANK_AT + d; break;
     }
     m.start_pc |= m.start;
     const UINT32 bank_top = BANK_AT + m.bank_length;
@@ -139,6 +143,8 @@ Rig decode(const uint8_t *data, size_t size)
     m.alt_xor = (c4 & 0x80) ? 0x0E00 : 0x0100;
     m.irq[0] = b(5) & 7;
     m.irq[1] = (b(5) >> 3) & 7;
+    m.alt_first = b(5) & 0x40;
+    m.encrypted = b(5) & 0x80;
     m.d0 = UINT32(b(6)) << 8 | b(7);
     m.slices = 1 + (b(8) & 15);
     for (int i = 0; i < MAX_SLICES; i++) m.slice[i] = b(9 + i);
@@ -509,6 +515,8 @@ void run_way(const Rig &m, Memory &me, int way, Run &out)
             activecpu_set_irq_line(m.irq[c], INTERNAL_ASSERT_LINE);
             cpu_pop_context();
         }
+        if (m.encrypted) memory_set_encrypted_range(c, 0, m.size);
+        if (m.alt_first && view_on(c, me.region[c].get())) memory_set_opcode_base(c, me.alt[c].get());
     }
 
     for (int s = 0; s < m.slices; s++) {
@@ -544,11 +552,12 @@ const char *const way_names[WAYS] = {"as shipped", "window shut", "table dispatc
 // The machine in a few lines, for whoever reads a crash.
 void describe(const Rig &m)
 {
-    fprintf(stderr, "m68k paths: %d CPU(s), region %X bytes%s%s%s%s; start %X, reset PC %08X, SP %X/%X, vectors %d,"
-            " pending levels %d/%d, D0 %X\n",
+    fprintf(stderr, "m68k paths: %d CPU(s), region %X bytes%s%s%s%s%s%s; start %X, reset PC %08X, SP %X/%X,"
+            " vectors %d, pending levels %d/%d, D0 %X\n",
             m.cpus, m.size, m.rom_low ? " (ROM below 0x400)" : "", m.bank ? ", bank run" : "",
-            m.bank2 ? " and a second" : "", m.extra_ram ? ", RAM block after it" : "", m.start, m.start_pc,
-            m.sp[0], m.sp[1], m.vectors_to, m.irq[0], m.irq[1], m.d0);
+            m.bank2 ? " and a second" : "", m.extra_ram ? ", RAM block after it" : "",
+            m.alt_first ? ", op-code copy" : "", m.encrypted ? ", encrypted" : "", m.start, m.start_pc, m.sp[0],
+            m.sp[1], m.vectors_to, m.irq[0], m.irq[1], m.d0);
     fprintf(stderr, "  slices:");
     for (int i = 0; i < m.slices; i++)
         fprintf(stderr, " %d:%d", m.cpus == 2 ? m.slice[i] >> 7 : 0,
