@@ -32,7 +32,10 @@
 //          length; bit 7 the op-code copy's words xor 0x0E00 (else 0x0100)
 //   5      pending interrupt levels: bits 0-2 CPU 0, bits 3-5 CPU 1; bit 6
 //          the op-code base starts on the copy; bit 7 the whole region is
-//          each CPU's encrypted range (PC-relative reads take the copy)
+//          each CPU's encrypted range (PC-relative reads take the copy).
+//          The memory system keeps an op-code copy at one distance from the
+//          data for every block, so the copy is used only on machines whose
+//          region is their only memory.
 //   6-7    D0
 //   8      bits 0-3 slices - 1
 //   9-24   16 slices: bit 7 which CPU (two 68000s), bits 0-6 budget / 8 (0: 1)
@@ -85,6 +88,7 @@ struct Rig {
     int cpus;
     UINT32 size;
     bool bank, bank2, extra_ram, rom_low, alt_first, encrypted;
+    bool copy_ok;   // the region is the only memory: an op-code copy may be used
     UINT32 bank_length;
     UINT32 start;        // the programs' first byte (CPU address, bits 0-23)
     UINT32 start_pc;     // the reset PC (bits 24-31 may be set)
@@ -143,7 +147,8 @@ Rig decode(const uint8_t *data, size_t size)
     m.alt_xor = (c4 & 0x80) ? 0x0E00 : 0x0100;
     m.irq[0] = b(5) & 7;
     m.irq[1] = (b(5) >> 3) & 7;
-    m.alt_first = b(5) & 0x40;
+    m.copy_ok = !m.bank && !m.extra_ram;
+    m.alt_first = m.copy_ok && (b(5) & 0x40);
     m.encrypted = b(5) & 0x80;
     m.d0 = UINT32(b(6)) << 8 | b(7);
     m.slices = 1 + (b(8) & 15);
@@ -357,6 +362,7 @@ UINT32 act(int self, UINT32 offset, UINT32 written)
     }
     case 8: {   // the op-code base moved to the copy, or back
         UINT8 *region = mem->region[target].get(), *alt = mem->alt[target].get();
+        if (!mach->copy_ok) break;
         if (view_on(target, region)) memory_set_opcode_base(target, alt);
         else if (view_on(target, alt)) memory_set_opcode_base(target, region);
         break;
@@ -653,6 +659,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Memory me;
     mach = &m;
     mem = &me;
+    static const bool tell = getenv("ZYLA_FUZZ_M68K_DESCRIBE") != nullptr;   // for whoever triages a crash
+    if (tell) describe(m);
     build_images(m, me);
     Run runs[WAYS];
     static const int with_table_first[WAYS] = {2, 0, 1, 3}, with_table_last[WAYS] = {0, 1, 3, 2};
