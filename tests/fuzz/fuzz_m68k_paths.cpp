@@ -18,11 +18,16 @@
 // first difference is printed and ends the run as a crash.
 //
 // Input, big-endian, missing bytes read as 0:
-//   0      machine: bit 0 two 68000s; bits 1-3 region size; bit 4 a bank
-//          run at BANK_AT (bit 5 a second bank right after it); bit 6 a RAM
-//          block right after the region; bit 7 CPU 1 runs the second half
-//          of the program words (else CPU 0's words xor byte 3 << 8)
-//   1      bits 0-2 where the program starts (prog_start); bits 3-6 how many
+//   0      machine: bit 0 two 68000s; bits 1-3 region size; bits 4 and 5
+//          both set a bank run at BANK_AT (with byte 4 bit 7 a second bank
+//          right after it); bit 6 with byte 5 bit 6 a RAM block right after
+//          the region; bit 7 CPU 1 runs the second half of the program
+//          words (else CPU 0's words xor byte 3 << 8). Machines with more
+//          memory than the region are the rarer ones: a run that leaves
+//          the region is a fault of its own.
+//   1      bits 0-2 where the program starts (the bank run's end and the RAM
+//          block's end bring them in; at the bank's start only with a
+//          bank, else at 0x400); bits 3-6 how many
 //          handler actions (0-8); bit 7 the region is ROM below 0x400
 //   2      the start's detail: bits 1-5 an offset in words; the start is
 //          odd when bits 0, 6 and 7 are all set (odd PCs come often enough
@@ -114,9 +119,8 @@ Rig decode(const uint8_t *data, size_t size)
     UINT8 c0 = b(0), c1 = b(1), c4 = b(4);
     m.cpus = (c0 & 1) ? 2 : 1;
     m.size = region_sizes[(c0 >> 1) & 7];
-    m.bank = c0 & 0x10;
-    m.bank2 = m.bank && (c0 & 0x20);
-    m.extra_ram = c0 & 0x40;
+    m.bank = (c0 & 0x30) == 0x30;
+    m.extra_ram = (c0 & 0x40) && (b(5) & 0x40);
     m.rom_low = c1 & 0x80;
     m.bank_length = 0x800u * (1 + ((c4 >> 5) & 3));
     const UINT32 d = (b(2) & 0x3E) | ((b(2) & 0xC1) == 0xC1 ? 1 : 0);
@@ -129,8 +133,9 @@ Rig decode(const uint8_t *data, size_t size)
     case 4: m.start = 0x400 + d; m.start_pc = UINT32(b(3) | 1) << 24; break;
     case 5: m.extra_ram = true; m.start = m.size + EXTRA_RAM - 64 + d; break;
     case 6: m.start = 0x800 - 64 + d; break;                    // the end of the first page
-    default: m.bank = true; m.start = BANK_AT + d; break;
+    default: m.start = m.bank ? BANK_AT + d : 0x400 + d; break;
     }
+    m.bank2 = m.bank && (c4 & 0x80);
     m.start_pc |= m.start;
     const UINT32 bank_top = BANK_AT + m.bank_length;
     switch (c4 & 7) {

@@ -16,7 +16,7 @@ def machine(two=False, size=5, bank=False, split=False, start_kind=0, detail=0, 
             words=()):
     """One input: the header fields by name, then the program words."""
     data = bytearray(HEADER)
-    data[0] = (1 if two else 0) | size << 1 | (0x10 if bank else 0) | (0x80 if split else 0)
+    data[0] = (1 if two else 0) | size << 1 | (0x30 if bank else 0) | (0x80 if split else 0)
     data[1] = start_kind | len(actions) << 3
     data[2] = detail
     data[3] = extra
