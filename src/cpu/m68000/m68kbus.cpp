@@ -119,7 +119,8 @@ static M68kEncryptedRange m68k_encrypted_range_of_active_cpu()
     return end > start ? M68kEncryptedRange{start, end - start} : M68kEncryptedRange{0, 0};
 }
 
-CPU_SLICE_PATH void m68k_slice_open()
+// What the live CPU's accesses reach in place, and its encrypted range.
+CPU_SLICE_PATH static void m68k_slice_take_bus()
 {
     const M68kBusAdapter &a = m68k_live_adapter;
     bool in_place = a.read_byte == mem_read_byte_a24d16be && a.read_word == mem_read_word_a24d16be &&
@@ -132,12 +133,25 @@ CPU_SLICE_PATH void m68k_slice_open()
                                            active_memory.memory_write_page}
                              : M68kInPlace{0, m68k_no_page, m68k_no_page};
     m68k_encrypted_range = m68k_encrypted_range_of_active_cpu();
+}
+
+CPU_SLICE_PATH void m68k_slice_open()
+{
+    m68k_slice_take_bus();
     m68k_fetch_window_is_open = true;
     // The op-code base update that starts every slice may have moved the
     // memory system's base after the switch synced the view: the view
     // follows it before the first fetch.
-    if (a.change_pc == m68k_change_pc_a24d16be) m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
+    if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be)
+        m68k_opview_update(m68k_regs().pc, mem_level1_shift(24, 16));
     m68k_fetch_window_place();
+}
+
+void m68k_slice_switched()
+{
+    m68k_slice_take_bus();
+    m68k_fetch_window_is_open = true;
+    m68k_opview_sync(m68k_regs().pc);
 }
 
 CPU_SLICE_PATH void m68k_slice_close()
@@ -151,6 +165,11 @@ CPU_SLICE_PATH void m68k_slice_close()
 
 void m68k_prefetch_load_view(UINT32 l)
 {
+    // Each refill reads the opcode view as the memory system has it now: a
+    // handler may have moved the op-code base (memory_set_opcode_base).
+    // Every call out of the core holds the prefetch, so that the window's
+    // fast fetches come only after a refill here.
+    if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be) m68k_opview_sync(l);
     m68k_regs().pref_addr = l;
     UINT32 off = m68k_opview_offset(l);
     UINT32 off4 = off & ~3u;
@@ -166,12 +185,19 @@ void m68k_prefetch_load_view(UINT32 l)
 UINT32 m68k_prefetch_data_held(UINT32 pc)
 {
     UINT32 l = pc & ~3u;
+    M68kFetchWindow &w = m68k_fetch_window;
     if (l != m68k_regs().pref_addr) {
         m68k_prefetch_load_view(l);
         // The prefetch holds what memory holds again: inside the window it
-        // is kept lazily from here on.
-        M68kFetchWindow &w = m68k_fetch_window;
-        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span ? w.lazy_span : 0);
+        // is kept lazily from here on, unless PC is odd (the window's fast
+        // fetches read the word at PC).
+        m68k_fetch_window_set_span(w, l - w.lo < w.lazy_span && !(pc & 1) ? w.lazy_span : 0);
+    } else if (w.span) {
+        // PREF_ADDR is kept lazily, but this fetch failed the opcode test:
+        // a long in the window's margin, reached by an extension word. Its
+        // PREF_DATA is stored now, and the instruction's further words take
+        // the whole rule (they may lie past the window).
+        m68k_prefetch_hold();
     }
     return m68k_regs().pref_data;
 }

@@ -38,6 +38,13 @@ void m68k_change_pc_a24d16be(UINT32 address);
 // in place, set when m68k_run_cycles starts and cleared when it ends.
 void m68k_slice_open();
 void m68k_slice_close();
+// A switch of the live register file nested in a slice (a handler working
+// on another 68000) pops back into the slice, which runs on without a start
+// of its own. Before the switch the prefetch of the CPU leaving is stored
+// in its own file (m68k_prefetch_hold); after it the CPU now live takes
+// the bus as its slice's start would: what is reached in place, its
+// encrypted range, and the opcode view of the memory context just loaded.
+void m68k_slice_switched();
 
 // The live adapter's slots as the handlers call them, with the address not
 // yet masked by the model. While the slots hold
@@ -110,7 +117,13 @@ constexpr UINT32 M68K_FETCH_MARGIN = 32;   // beyond the longest instruction, 22
 // fetch by it: host_lo is base + lo, opcode_span span rounded up to a long
 // (a long l - lo < span is then one whose words lie below lo plus it).
 // Base and lo are multiples of 4 while the window is open, so that the
-// long of a host address is its CPU long's.
+// long of a host address is its CPU long's. The fast fetches read the
+// host word at PC, which is the prefetch rule's word only at an even PC
+// (at an odd one the rule takes the word that PC's bit 1 selects): the
+// prefetch is never kept lazily while PC is odd. Fetches step PC by 2, so
+// PC turns odd only by a branch with an odd displacement or a jump to an
+// odd address; both hold the prefetch, and a refill at an odd PC leaves
+// the span 0.
 struct M68kFetchWindow {
     const UINT8 *base;
     UINT32 lo;

@@ -54,7 +54,8 @@ void m68k_jump(UINT32 address)
 {
     m68k_regs().pc = address;
     m68k_live_adapter.change_pc(address & m68k_regs().address_mask);
-    // Fetches test the window only at an opcode (m68kbus.h).
+    // Fetches test the window only at an opcode, and the prefetch is not
+    // kept lazily at an odd PC (m68kbus.h).
     const M68kFetchWindow &w = m68k_fetch_window;
-    if ((address & ~3u) - w.lo >= w.lazy_span) m68k_prefetch_hold();
+    if ((address & ~3u) - w.lo >= w.lazy_span || (address & 1)) m68k_prefetch_hold();
 }

@@ -928,13 +928,16 @@ M68K_ALWAYS_INLINE void m68k_branch(M68kHot &h, UINT32 target)
 // (PC as the instruction stands): the target is formed in host addresses,
 // and one inside the window is from + disp in CPU addresses too (the
 // window does not wrap). Else the target as a CPU address takes the test
-// of m68k_branch outside the window.
+// of m68k_branch outside the window. An odd displacement may make PC odd:
+// the prefetch is held (no lazy prefetch at an odd PC, m68kbus.h).
 M68K_ALWAYS_INLINE void m68k_branch_by(M68kHot &h, uintptr_t from, UINT32 disp)
 {
     const M68kFetchWindow &w = m68k_fetch_window;
     uintptr_t target = from + (uintptr_t)(intptr_t)(INT32)disp;
     if (target - w.host_lo < w.open_span) [[likely]] {
         h.pc_host = target;
+        if (disp & 1) [[unlikely]]
+            m68k_outside<m68k_prefetch_hold>(h);
         return;
     }
     m68k_branch(h, (UINT32)(target - m68k_window_base()));

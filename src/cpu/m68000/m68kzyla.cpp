@@ -131,8 +131,12 @@ void m68k_unpack_state_after_load()
 
 void m68000_cpu_init()
 {
-    // The file live now may be another CPU's context buffer.
+    // The file live now may be another CPU's context buffer. Every CPU
+    // starts from a cleared file, as the first one in the process does: a
+    // machine started after another inherits none of its registers (reset
+    // keeps D0-D7, A0-A6, INT_LEVEL and INT_CYCLES).
     m68k_release_registers();
+    m68k_regs() = M68kRegisterFile{};
     m68k_core_init();
     m68k_select_model(1);
     m68k_live_adapter = m68k_bus_a24d16be;
@@ -164,15 +168,18 @@ CPU_SLICE_PATH int m68000_cpu_get_context(void *buffer)
 CPU_SLICE_PATH void m68000_cpu_set_context(void *buffer)
 {
     if (m68k_live_adapter.read_byte != mem_read_byte_a24d16be) m68k_live_adapter = m68k_bus_a24d16be;
+    // A switch nested in a slice (a handler working on another CPU): the
+    // prefetch kept lazily is the leaving CPU's, stored in its own file.
+    // Between slices it is always stored.
+    if (m68k_slices_running) m68k_prefetch_hold();
     // The CPU's own context buffer (kept by the CPU interface until the CPU
     // exits) becomes the live register file; any other buffer is copied in.
     if (buffer && buffer == cpunum_context_buffer(activecpu)) m68k_use_registers(buffer);
     else m68k_copy_registers_in(buffer);
-    // A switch nested in a slice (a handler asking another CPU's registers)
-    // pops back into the slice, which fetches on without a sync of its own:
-    // the opcode view follows the memory context just loaded. Between slices
-    // the next slice's start syncs it.
-    if (m68k_slices_running) m68k_opview_sync(m68k_regs().pc);
+    // Nested, the CPU now live takes the bus and the opcode view of the
+    // memory context just loaded; between slices the next slice's start
+    // does.
+    if (m68k_slices_running) m68k_slice_switched();
 }
 
 // A stopped or halted 68000 waits the slice out as the execute loop would,

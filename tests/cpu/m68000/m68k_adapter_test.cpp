@@ -622,6 +622,46 @@ TEST_F(M68kMemoryBus, TwoCpusSwitchByTheirContextBuffers)
     state_save_clear_registry();
 }
 
+// Two machines, one after the other in one process: the second's 68000
+// starts from a cleared register file, not from what the first left
+// (reset keeps D0-D7, A0-A6, the pending level and the interrupt cycles).
+TEST_F(M68kMemoryBus, ALaterMachineStartsFromClearedRegisters)
+{
+    rom_word(0, 0x0010);
+    rom_word(2, 0x8000);
+    rom_word(4, 0x0000);
+    rom_word(6, 0x0400);
+    rom_word(0x400, 0x5281);   // ADDQ.L #1,D1
+    rom_word(0x402, 0x60FC);   // BRA.S back
+    auto line = [](int level) {
+        cpu_push_context(0);
+        activecpu_set_irq_line(level, INTERNAL_ASSERT_LINE);
+        cpu_pop_context();
+    };
+    state_save_clear_registry();
+    for (int machine = 0; machine < 2; machine++) {
+        SCOPED_TRACE(machine);
+        ASSERT_EQ(cpuintrf_init(), 0);
+        ASSERT_EQ(cpunum_init(0, CPU_TYPE_M68000), 0);
+        cpunum_reset(0, nullptr, nullptr);
+        EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 0u);
+        EXPECT_EQ(cpunum_get_reg(0, M68K_A0 + 3), 0u);
+        EXPECT_EQ(cpunum_get_reg(0, REG_PREVIOUSPC), 0u);
+        cpunum_set_reg(0, M68K_SR, 0x2000);   // nothing pending is taken
+        EXPECT_EQ(cpunum_get_reg(0, M68K_PC), 0x400u);
+        EXPECT_EQ(cpunum_execute(0, 180), 180);   // no interrupt cycles
+        EXPECT_EQ(cpunum_get_reg(0, M68K_D0 + 1), 10u);
+        // What this machine leaves: A3, interrupt cycles of a level-7
+        // interrupt, a level-3 interrupt pending under mask 7.
+        cpunum_set_reg(0, M68K_A0 + 3, 0x1234);
+        line(7);
+        cpunum_set_reg(0, M68K_SR, 0x2700);
+        line(3);
+        cpunum_exit(0);
+        state_save_clear_registry();
+    }
+}
+
 // One 68000 through the CPU interface and the real save-state module: it is
 // initialised under its tag as the run loop does, stopped by STOP, saved,
 // disturbed, and restored with its context live.
