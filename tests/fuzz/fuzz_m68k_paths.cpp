@@ -48,6 +48,9 @@
 //   57     bits 0-3 how many of each CPU's words stand at 0x400, the rest
 //          from the start on
 //   58-    program words (at most 128)
+// Each CPU starts from its reset (SP and PC from its vectors) with D0 as
+// given, A0 and A4-A6 in the handler's range (A6 odd), A1 0x200, A2 the
+// program's start and A3 the bank's.
 //
 // The seed corpus (corpus/m68k_paths) holds small machines of the faults
 // this target was written for; make_m68k_paths_seeds.py (beside this file)
@@ -520,7 +523,9 @@ void run_way(const Rig &m, Memory &me, int way, Run &out)
         cpunum_set_reg(c, M68K_A0 + 1, 0x200);
         cpunum_set_reg(c, M68K_A0 + 2, m.start & ~1u);
         cpunum_set_reg(c, M68K_A0 + 3, BANK_AT);
-        cpunum_set_reg(c, M68K_A0 + 4, IO_AT + 0x10);
+        cpunum_set_reg(c, M68K_A0 + 4, IO_AT + 0x10);   // A4-A6 and A0: the handler
+        cpunum_set_reg(c, M68K_A0 + 5, IO_AT + 0x20);
+        cpunum_set_reg(c, M68K_A0 + 6, IO_AT + 0x41);
         if (m.irq[c]) {
             cpu_push_context(c);
             activecpu_set_irq_line(m.irq[c], INTERNAL_ASSERT_LINE);
