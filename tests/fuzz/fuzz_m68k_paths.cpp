@@ -33,7 +33,9 @@
 //          odd when bits 0, 6 and 7 are all set (odd PCs come often enough
 //          from the programs themselves)
 //   3      PC's bits 24-31 for the start above 24 bits; CPU 1's word xor
-//   4      bits 0-2 the stack; bits 3-4 the vectors' target; bits 5-6 bank
+//   4      bits 0-2 the stack; bits 3-4 the vectors' target (a stub that
+//          counts, what is there, the program, a stub that reads the
+//          handler); bits 5-6 bank
 //          length; bit 7 the op-code copy's words xor 0x0E00 (else 0x0100)
 //   5      pending interrupt levels: bits 0-2 CPU 0, bits 3-5 CPU 1; bit 6
 //          the op-code base starts on the copy; bit 7 the whole region is
@@ -101,7 +103,7 @@ struct Rig {
     UINT32 start;        // the programs' first byte (CPU address, bits 0-23)
     UINT32 start_pc;     // the reset PC (bits 24-31 may be set)
     UINT32 sp[2];
-    int vectors_to;      // 0 a stub, 1 whatever is there, 2 the program, 3 a STOP stub
+    int vectors_to;      // 0 a stub, 1 whatever is there, 2 the program, 3 a stub reading the handler
     UINT16 alt_xor;
     int irq[2];
     UINT32 d0;
@@ -238,8 +240,9 @@ void build_images(const Rig &m, Memory &me)
             const UINT16 stub[] = {0x5287, 0x54AF, 0x0002, 0x4E73};
             for (UINT32 i = 0; i < 4; i++) put_image(c, landing + 2 * i, stub[i]);
         } else if (m.vectors_to == 3) {
-            const UINT16 stub[] = {0x4E72, 0x2000, 0x4E73};   // STOP #$2000; RTE
-            for (UINT32 i = 0; i < 3; i++) put_image(c, landing + 2 * i, stub[i]);
+            // TST.W (A4); ADDQ.L #2,2(A7); RTE: every exception reaches the handler
+            const UINT16 stub[] = {0x4A54, 0x54AF, 0x0002, 0x4E73};
+            for (UINT32 i = 0; i < 4; i++) put_image(c, landing + 2 * i, stub[i]);
         }
         me.extra_words[c].clear();
         me.extra_from[c] = 0;
