@@ -169,7 +169,8 @@ void m68k_prefetch_load_view(UINT32 l)
     // handler may have moved the op-code base (memory_set_opcode_base).
     // Every call out of the core holds the prefetch, so that the window's
     // fast fetches come only after a refill here.
-    if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be) m68k_opview_sync(l);
+    if (active_memory.opcode_base != m68k_opview.base) [[unlikely]]
+        if (m68k_live_adapter.change_pc == m68k_change_pc_a24d16be) m68k_opview_sync(l);
     m68k_regs().pref_addr = l;
     UINT32 off = m68k_opview_offset(l);
     UINT32 off4 = off & ~3u;

@@ -152,13 +152,12 @@ PathRun path_run(const PathCase &c, PathWay way)
 {
     PathRun run;
     run.memory.assign(c.cpus, std::vector<UINT8>(c.region));
-    std::vector<UINT8> copy(c.region);
     for (auto &m : run.memory) {
         const UINT16 vectors[] = {0x0000, 0x8000, 0x0000, 0x0400};
         for (UINT32 i = 0; i < 4; i++) path_store_word(m, 2 * i, vectors[i]);
     }
     for (const PathPoke &p : c.pokes) path_poke(run.memory[p.cpu], p);
-    copy = run.memory[0];
+    std::vector<UINT8> copy = run.memory[0];
     for (const PathPoke &p : c.opcode_copy) path_poke(copy, p);
     path_action = c.action;
     path_opcode_copy = &copy;
