@@ -351,7 +351,9 @@ UINT8 *live_word(int c, UINT32 a)
 
 UINT32 act(int self, UINT32 offset, UINT32 written)
 {
-    if (mach->actions == 0) return 0;
+    // A handler's action can call the handler again (an interrupt it lets
+    // in pushes its frame into the handler's range): a few deep, no more.
+    if (mach->actions == 0 || depth > 3) return 0;
     const Action &a = mach->action[calls++ % mach->actions];
     const int other = other_of(self);
     const int target = (a.p & 0x80) ? self : other;
