@@ -768,19 +768,22 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         if (ram && code == active_memory.last_opcode_entry &&
             active_memory.opcode_arg_base == active_memory.bank_base[MH_RAM])
             return;
-        active_memory.last_opcode_entry = code;
         UINT8 *base;
         if (ram)
             base = active_memory.bank_base[MH_RAM];
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
+            // Refused: the bases and their entry stay together. Recording
+            // this code would tell the cores that the old bases cover the
+            // pages of the I/O entry.
             // (The loaded CPU's, which is the active one wherever a CPU is.)
             int cpu = active_memory.context_cpu;
             errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", cpu,
                             cpunum_get_reg(cpu, REG_PC));
             return;
         }
+        active_memory.last_opcode_entry = code;
         // Pointer arithmetic through integers: the bases may point before
         // the block they index into.
         intptr_t arg = reinterpret_cast<intptr_t>(base) -

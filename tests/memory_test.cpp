@@ -1,6 +1,7 @@
 // The memory system: table building, accessors against a reference model,
 // the op-code base, run-time installers, logging and state registration.
 #include "memory.h"
+#include "memory_opbase.h"
 
 #include <unistd.h>
 
@@ -824,11 +825,86 @@ TEST_F(MemoryOpcodeBase, FollowsThePcAcrossRegionsAndBanks)
     mem_set_opcode_base_a16d8(0x0100);
     EXPECT_EQ(mem_opcode_entry, MH_RAM);   // ROM reads as RAM
     EXPECT_EQ(mem_opcode_arg_base, region);
-    // Mapped I/O: logged, bases kept, the code still recorded.
+    // Mapped I/O: logged; the bases and the entry they came from kept.
     mem_set_opcode_base_a16d8(0xc010);
     EXPECT_EQ(mem_opcode_arg_base, region);
-    EXPECT_GE(mem_opcode_entry, MH_DYNAMIC);
+    EXPECT_EQ(mem_opcode_entry, MH_RAM);
     EXPECT_NE(log.text().find("): warning - op-code execute on mapped I/O\n"), std::string::npos);
+}
+
+int io_warnings(const std::string &log)
+{
+    int n = 0;
+    for (size_t at = 0; (at = log.find("warning - op-code execute on mapped I/O\n", at)) != std::string::npos; at++)
+        n++;
+    return n;
+}
+
+// A refused update leaves the bases with the entry they were taken from, on
+// every bus: a core that skips the update while the entry at PC equals the
+// recorded one must not take the I/O pages for memory behind the old bases.
+// Every later jump into the I/O asks (and is refused) again.
+TEST_F(MemoryOpcodeBase, ARefusedUpdateKeepsTheBasesWithTheirEntryOnEveryBus)
+{
+    for (const AccessorSet &set : memory_sets) {
+        SCOPED_TRACE(set.name);
+        MemReadEntry mr[] = { MAP_MARKER(marker(MAPMARK_READ, MAPMARK_MEMORY, set.data_bits)),
+                              { 0x0000, 0x7fff, MH_ROM }, { 0x8000, 0xffff, dev_reader(set.data_bits) },
+                              MAP_END };
+        ASSERT_EQ(init_cpus({ { .address_bits = set.address_bits, .data_bits = set.data_bits,
+                                .big_endian = set.big_endian, .mr = mr, .region = region,
+                                .region_length = 0x8000 } }), 1);
+        memory_set_context(0);
+        LogCapture log;
+        set.set_opcode_base(0x0100);
+        ASSERT_EQ(mem_opcode_entry, MH_RAM);
+        ASSERT_EQ(mem_opcode_arg_base, region);
+        for (UINT32 pc : { 0x8010u, 0x8020u }) {
+            set.set_opcode_base(pc);
+            EXPECT_EQ(mem_opcode_entry, MH_RAM);
+            EXPECT_EQ(mem_opcode_arg_base, region);
+            EXPECT_EQ(mem_opcode_base, region);
+            EXPECT_EQ(memory_opcode_base_settled(0, pc), 0);
+        }
+        EXPECT_EQ(memory_opcode_base_settled(0, 0x0200), 1);
+        EXPECT_EQ(io_warnings(log.text()), 2);
+        memory_shutdown();
+    }
+}
+
+// The 68000's bus: from a bank, a jump into I/O keeps the bank's bases and
+// its entry, so the next jump within the bank is still skipped and the next
+// jump into the I/O is still asked.
+TEST_F(MemoryOpcodeBase, AJumpIntoIoFromABankKeepsTheBank)
+{
+    static const MemReadEntry mr[] = { MEMORY_READ_MAP16, { 0x000000, 0x00ffff, MH_ROM },
+                                       { 0x040000, 0x043fff, MH_BANK(1) },
+                                       { 0x0a0000, 0x0a07ff, dev_r16 }, MAP_END };
+    ASSERT_EQ(init_cpus({ { .address_bits = 24, .data_bits = 16, .big_endian = true, .mr = mr,
+                            .region = region, .region_length = 0x10000 } }), 1);
+    memory_set_context(0);
+    static UINT8 banked[0x4000];
+    bank_base[1] = banked;
+    memory_refresh_host_bases();
+    LogCapture log;
+    mem_change_pc_a24d16be(0x040010);
+    ASSERT_EQ(mem_opcode_entry, MH_BANK(1));
+    UINT8 *arg = mem_opcode_arg_base;
+    mem_change_pc_a24d16be(0x0a0000);
+    EXPECT_EQ(mem_opcode_entry, MH_BANK(1));
+    EXPECT_EQ(mem_opcode_arg_base, arg);
+    EXPECT_EQ(mem_opcode_base, arg);
+    EXPECT_EQ(memory_opcode_base_settled(0, 0x040100), 1);
+    EXPECT_EQ(memory_opcode_base_settled(0, 0x0a0002), 0);
+    mem_opcode_arg_base = nullptr;            // no update expected within the bank
+    mem_change_pc_a24d16be(0x043ffe);
+    EXPECT_EQ(mem_opcode_arg_base, nullptr);
+    mem_opcode_arg_base = arg;
+    EXPECT_EQ(io_warnings(log.text()), 1);
+    mem_change_pc_a24d16be(0x0a0002);
+    EXPECT_EQ(io_warnings(log.text()), 2);
+    EXPECT_EQ(mem_opcode_entry, MH_BANK(1));
+    EXPECT_EQ(mem_opcode_arg_base, arg);
 }
 
 TEST_F(MemoryOpcodeBase, DecryptedCopyDistanceIsKept)
