@@ -654,6 +654,12 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     {
         return BE ? (DBITS / 8 - sizeof(T)) : 0;
     }
+    // Host offset of a unit of T at offset a of a block: the aligned unit
+    // that holds a (as the inline accessors take it), never past the block.
+    template <typename T> static constexpr UINT32 host_offset(UINT32 a)
+    {
+        return (a & ~UINT32(sizeof(T) - 1)) ^ host_xor<T>();
+    }
     template <typename T> static UINT32 lane_shift(UINT32 a)
     {
         UINT32 lane = a & (DBITS / 8 - 1) & ~UINT32(sizeof(T) - 1);
@@ -686,7 +692,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         const HandlerEntry &h = handlers(MEM_DIR_READ)[code];
         a -= h.offset;
         if (code <= MH_RAM)
-            return host_load<T>(active_memory.bank_base[code] + (a ^ host_xor<T>()));
+            return host_load<T>(active_memory.bank_base[code] + host_offset<T>(a));
         if (sizeof(T) == sizeof(Unit))
             return T(call_read(h, a >> S, 0));
         UINT32 shift = lane_shift<T>(a);
@@ -719,7 +725,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         const HandlerEntry &h = handlers(MEM_DIR_WRITE)[code];
         a -= h.offset;
         if (code <= MH_RAM) {
-            host_store<T>(active_memory.bank_base[code] + (a ^ host_xor<T>()), data);
+            host_store<T>(active_memory.bank_base[code] + host_offset<T>(a), data);
             return;
         }
         if (sizeof(T) == sizeof(Unit)) {
