@@ -654,6 +654,12 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
     {
         return BE ? (DBITS / 8 - sizeof(T)) : 0;
     }
+    // Host offset of a unit of T at offset a of a block: the aligned unit
+    // that holds a (as the inline accessors take it), never past the block.
+    template <typename T> static constexpr UINT32 host_offset(UINT32 a)
+    {
+        return (a & ~UINT32(sizeof(T) - 1)) ^ host_xor<T>();
+    }
     template <typename T> static UINT32 lane_shift(UINT32 a)
     {
         UINT32 lane = a & (DBITS / 8 - 1) & ~UINT32(sizeof(T) - 1);
@@ -686,7 +692,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         const HandlerEntry &h = handlers(MEM_DIR_READ)[code];
         a -= h.offset;
         if (code <= MH_RAM)
-            return host_load<T>(active_memory.bank_base[code] + (a ^ host_xor<T>()));
+            return host_load<T>(active_memory.bank_base[code] + host_offset<T>(a));
         if (sizeof(T) == sizeof(Unit))
             return T(call_read(h, a >> S, 0));
         UINT32 shift = lane_shift<T>(a);
@@ -719,7 +725,7 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         const HandlerEntry &h = handlers(MEM_DIR_WRITE)[code];
         a -= h.offset;
         if (code <= MH_RAM) {
-            host_store<T>(active_memory.bank_base[code] + (a ^ host_xor<T>()), data);
+            host_store<T>(active_memory.bank_base[code] + host_offset<T>(a), data);
             return;
         }
         if (sizeof(T) == sizeof(Unit)) {
@@ -768,19 +774,22 @@ template <int ABITS, int DBITS, bool BE, int SPACE> struct Bus {
         if (ram && code == active_memory.last_opcode_entry &&
             active_memory.opcode_arg_base == active_memory.bank_base[MH_RAM])
             return;
-        active_memory.last_opcode_entry = code;
         UINT8 *base;
         if (ram)
             base = active_memory.bank_base[MH_RAM];
         else if (is_bank(code))
             base = active_memory.bank_base[code];
         else {
+            // Refused: the bases and their entry stay together. Recording
+            // this code would tell the cores that the old bases cover the
+            // pages of the I/O entry.
             // (The loaded CPU's, which is the active one wherever a CPU is.)
             int cpu = active_memory.context_cpu;
             errorlog_printf("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", cpu,
                             cpunum_get_reg(cpu, REG_PC));
             return;
         }
+        active_memory.last_opcode_entry = code;
         // Pointer arithmetic through integers: the bases may point before
         // the block they index into.
         intptr_t arg = reinterpret_cast<intptr_t>(base) -

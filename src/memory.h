@@ -425,10 +425,13 @@ template <int ABITS, int DBITS, bool BE> struct MemInline {
     template <int DIR> static uintptr_t page(UINT32 a) { return pages<DIR>()[a >> SHIFT]; }
     // The host address of a unit of T at masked address a of a page with
     // host base `base`. A bank's range starts on a bus unit, so the lane xor
-    // may be taken on the CPU address.
+    // may be taken on the CPU address. A unit at an address not aligned to
+    // it is the aligned one that holds the address (the low address bits
+    // select no lanes, as for a handler), so that no access reaches past
+    // the end of its block.
     template <typename T> static UINT8 *host(uintptr_t base, UINT32 a)
     {
-        return reinterpret_cast<UINT8 *>(base + (a ^ HOST_XOR<T>));
+        return reinterpret_cast<UINT8 *>(base + ((a & ~UINT32(sizeof(T) - 1)) ^ HOST_XOR<T>));
     }
 
     template <typename T> __attribute__((always_inline)) static T read(UINT32 address)

@@ -1,6 +1,7 @@
 // The memory system: table building, accessors against a reference model,
 // the op-code base, run-time installers, logging and state registration.
 #include "memory.h"
+#include "memory_opbase.h"
 
 #include <unistd.h>
 
@@ -796,6 +797,141 @@ TEST_F(MemoryAccessors, LaneRulesOfThePart)
     EXPECT_EQ(dev.bytes[2], 0xab);
 }
 
+// A unit at an address it is not aligned to (a word at an odd address, a
+// long at one not 4-aligned) is the aligned unit holding the address, in
+// place as through a handler, so that the last bytes of a block reach
+// nothing beyond it: the region and a bank each followed by guard bytes, a
+// RAM block beyond the region (its own allocation), and a device.
+struct UnalignedBlock { UINT32 start, end; };
+const UnalignedBlock unaligned_blocks[] = {
+    { 0x0000, 0x3fff }, { 0x4000, 0x7fff }, { 0x8000, 0xbfff }, { 0xc000, 0xc0ff } };
+constexpr UINT8 GUARD = 0xa5;
+
+class MemoryUnaligned : public MemoryFixture {
+protected:
+    UINT8 region[0x4000 + 4];
+    UINT8 banked[0x4000 + 4];
+    MemReadEntry mr[6];
+    MemWriteEntry mw[6];
+
+    void build(const AccessorSet &set)
+    {
+        memset(region, 0, sizeof region);
+        memset(banked, 0, sizeof banked);
+        memset(region + 0x4000, GUARD, 4);
+        memset(banked + 0x4000, GUARD, 4);
+        memset(dev.bytes, 0, sizeof dev.bytes);
+        dev.big_endian = set.big_endian;
+        dev.unit = set.data_bits / 8;
+        const MemHandler read_kinds[] = { MemHandler(MH_RAM), MemHandler(MH_BANK1),
+                                          MemHandler(MH_RAM), dev_reader(set.data_bits) };
+        const MemHandler write_kinds[] = { MemHandler(MH_RAM), MemHandler(MH_BANK1),
+                                           MemHandler(MH_RAM), dev_writer(set.data_bits) };
+        mr[0] = MAP_MARKER(marker(MAPMARK_READ, MAPMARK_MEMORY, set.data_bits));
+        mw[0] = { MAPMARK_START, marker(MAPMARK_WRITE, MAPMARK_MEMORY, set.data_bits), MemHandler() };
+        for (int i = 0; i < 4; i++) {
+            mr[i + 1] = { unaligned_blocks[i].start, unaligned_blocks[i].end, read_kinds[i] };
+            mw[i + 1] = { unaligned_blocks[i].start, unaligned_blocks[i].end, write_kinds[i] };
+        }
+        mr[5] = MAP_END;
+        mw[5] = MAP_END;
+        ASSERT_EQ(init_cpus({ { .address_bits = set.address_bits, .data_bits = set.data_bits,
+                                .big_endian = set.big_endian, .mr = mr, .mw = mw,
+                                .region = region, .region_length = 0x4000 } }), 1);
+        memory_set_context(0);
+        bank_base[1] = banked;
+        memory_refresh_host_bases();
+    }
+    // The host byte behind emulated byte a.
+    UINT8 &host_at(const AccessorSet &set, UINT32 a)
+    {
+        UINT32 x = set.big_endian ? UINT32(set.data_bits / 8 - 1) : 0;
+        if (a < 0x4000)
+            return region[a ^ x];
+        if (a < 0x8000)
+            return banked[(a - 0x4000) ^ x];
+        if (a < 0xc000)
+            return memory_find_ram_pointer(0, 0x8000)[(a - 0x8000) ^ x];
+        return dev.bytes[a - 0xc000];   // the device keeps emulated order
+    }
+};
+
+TEST_F(MemoryUnaligned, AUnitIsTheAlignedOneHoldingItsAddressAndStaysInItsBlock)
+{
+    for (const AccessorSet &set : memory_sets) {
+        if (set.data_bits == 8)
+            continue;
+        SCOPED_TRACE(set.name);
+        build(set);
+        if (HasFatalFailure())
+            return;
+        static Model model;
+        model.set = &set;
+        memset(model.bytes, 0, sizeof model.bytes);
+        UINT32 seed = 99;
+        for (const UnalignedBlock &b : unaligned_blocks)
+            for (UINT32 a = b.start; a <= b.end; a++)
+                host_at(set, a) = model.bytes[a] = UINT8(lcg(&seed) >> 24);
+        int unit = set.data_bits / 8;
+        for (const UnalignedBlock &b : unaligned_blocks) {
+            for (UINT32 a : { b.end - 3, b.end - 2, b.end - 1, b.end, b.start + 0x81,
+                              b.start + 0x82, b.start + 0x83 }) {
+                for (int n = 2; n <= unit; n *= 2) {
+                    UINT32 aligned = a & ~UINT32(n - 1);
+                    if (aligned == a)
+                        continue;
+                    UINT32 got = n == 2 ? set.read_word(a) : set.read_dword(a);
+                    EXPECT_EQ(got, model.compose(model.bytes + aligned, n))
+                        << std::hex << "read " << n << " at " << a;
+                    UINT32 v = lcg(&seed) >> (32 - 8 * n);
+                    if (n == 2)
+                        set.write_word(a, UINT16(v));
+                    else
+                        set.write_dword(a, v);
+                    model.decompose(model.bytes + aligned, n, v);
+                }
+            }
+        }
+        for (const UnalignedBlock &b : unaligned_blocks)
+            for (UINT32 a = b.start; a <= b.end; a++)
+                ASSERT_EQ(host_at(set, a), model.bytes[a]) << std::hex << "host byte " << a;
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(region[0x4000 + i], GUARD);
+            EXPECT_EQ(banked[0x4000 + i], GUARD);
+        }
+        memory_shutdown();
+    }
+}
+
+// What the 68000 core reaches in place: the same aligned word, and a long at
+// an odd address as the two aligned words its two word accesses reach.
+TEST_F(MemoryUnaligned, PlacesOfTheSixteenBitBusAreTheAlignedWords)
+{
+    const AccessorSet *set = nullptr;
+    for (const AccessorSet &s : memory_sets)
+        if (std::string(s.name) == "a24d16be")
+            set = &s;
+    ASSERT_NE(set, nullptr);
+    build(*set);
+    using Mem = MemInline<24, 16, true>;
+    UINT8 *p = nullptr;
+    ASSERT_TRUE((Mem::place<UINT16, MEM_DIR_WRITE>(0x3fff, &p)));
+    EXPECT_EQ(p, region + 0x3ffe);
+    ASSERT_TRUE((Mem::place<UINT16, MEM_DIR_READ>(0x7fff, &p)));
+    EXPECT_EQ(p, banked + 0x3ffe);
+    ASSERT_TRUE((Mem::place_run<MEM_DIR_READ, 4>(0x3ff9, &p)));
+    EXPECT_EQ(p, region + 0x3ff8);
+    // A long whose aligned words leave the page is not placed.
+    EXPECT_FALSE((Mem::place_run<MEM_DIR_READ, 4>(0x3ffd, &p)));
+    region[0x3ffe] = 0x34;   // host order: the word at 0x3ffe is 0x1234
+    region[0x3fff] = 0x12;
+    EXPECT_EQ(mem_read_word_a24d16be(0x3fff), 0x1234);
+    mem_write_word_a24d16be(0x3fff, 0xabcd);
+    EXPECT_EQ(region[0x3ffe], 0xcd);
+    EXPECT_EQ(region[0x3fff], 0xab);
+    EXPECT_EQ(region[0x4000], GUARD);
+}
+
 // ---------------------------------------------------------------------------
 // The op-code base.
 
@@ -824,11 +960,86 @@ TEST_F(MemoryOpcodeBase, FollowsThePcAcrossRegionsAndBanks)
     mem_set_opcode_base_a16d8(0x0100);
     EXPECT_EQ(mem_opcode_entry, MH_RAM);   // ROM reads as RAM
     EXPECT_EQ(mem_opcode_arg_base, region);
-    // Mapped I/O: logged, bases kept, the code still recorded.
+    // Mapped I/O: logged; the bases and the entry they came from kept.
     mem_set_opcode_base_a16d8(0xc010);
     EXPECT_EQ(mem_opcode_arg_base, region);
-    EXPECT_GE(mem_opcode_entry, MH_DYNAMIC);
+    EXPECT_EQ(mem_opcode_entry, MH_RAM);
     EXPECT_NE(log.text().find("): warning - op-code execute on mapped I/O\n"), std::string::npos);
+}
+
+int io_warnings(const std::string &log)
+{
+    int n = 0;
+    for (size_t at = 0; (at = log.find("warning - op-code execute on mapped I/O\n", at)) != std::string::npos; at++)
+        n++;
+    return n;
+}
+
+// A refused update leaves the bases with the entry they were taken from, on
+// every bus: a core that skips the update while the entry at PC equals the
+// recorded one must not take the I/O pages for memory behind the old bases.
+// Every later jump into the I/O asks (and is refused) again.
+TEST_F(MemoryOpcodeBase, ARefusedUpdateKeepsTheBasesWithTheirEntryOnEveryBus)
+{
+    for (const AccessorSet &set : memory_sets) {
+        SCOPED_TRACE(set.name);
+        MemReadEntry mr[] = { MAP_MARKER(marker(MAPMARK_READ, MAPMARK_MEMORY, set.data_bits)),
+                              { 0x0000, 0x7fff, MH_ROM }, { 0x8000, 0xffff, dev_reader(set.data_bits) },
+                              MAP_END };
+        ASSERT_EQ(init_cpus({ { .address_bits = set.address_bits, .data_bits = set.data_bits,
+                                .big_endian = set.big_endian, .mr = mr, .region = region,
+                                .region_length = 0x8000 } }), 1);
+        memory_set_context(0);
+        LogCapture log;
+        set.set_opcode_base(0x0100);
+        ASSERT_EQ(mem_opcode_entry, MH_RAM);
+        ASSERT_EQ(mem_opcode_arg_base, region);
+        for (UINT32 pc : { 0x8010u, 0x8020u }) {
+            set.set_opcode_base(pc);
+            EXPECT_EQ(mem_opcode_entry, MH_RAM);
+            EXPECT_EQ(mem_opcode_arg_base, region);
+            EXPECT_EQ(mem_opcode_base, region);
+            EXPECT_EQ(memory_opcode_base_settled(0, pc), 0);
+        }
+        EXPECT_EQ(memory_opcode_base_settled(0, 0x0200), 1);
+        EXPECT_EQ(io_warnings(log.text()), 2);
+        memory_shutdown();
+    }
+}
+
+// The 68000's bus: from a bank, a jump into I/O keeps the bank's bases and
+// its entry, so the next jump within the bank is still skipped and the next
+// jump into the I/O is still asked.
+TEST_F(MemoryOpcodeBase, AJumpIntoIoFromABankKeepsTheBank)
+{
+    static const MemReadEntry mr[] = { MEMORY_READ_MAP16, { 0x000000, 0x00ffff, MH_ROM },
+                                       { 0x040000, 0x043fff, MH_BANK(1) },
+                                       { 0x0a0000, 0x0a07ff, dev_r16 }, MAP_END };
+    ASSERT_EQ(init_cpus({ { .address_bits = 24, .data_bits = 16, .big_endian = true, .mr = mr,
+                            .region = region, .region_length = 0x10000 } }), 1);
+    memory_set_context(0);
+    static UINT8 banked[0x4000];
+    bank_base[1] = banked;
+    memory_refresh_host_bases();
+    LogCapture log;
+    mem_change_pc_a24d16be(0x040010);
+    ASSERT_EQ(mem_opcode_entry, MH_BANK(1));
+    UINT8 *arg = mem_opcode_arg_base;
+    mem_change_pc_a24d16be(0x0a0000);
+    EXPECT_EQ(mem_opcode_entry, MH_BANK(1));
+    EXPECT_EQ(mem_opcode_arg_base, arg);
+    EXPECT_EQ(mem_opcode_base, arg);
+    EXPECT_EQ(memory_opcode_base_settled(0, 0x040100), 1);
+    EXPECT_EQ(memory_opcode_base_settled(0, 0x0a0002), 0);
+    mem_opcode_arg_base = nullptr;            // no update expected within the bank
+    mem_change_pc_a24d16be(0x043ffe);
+    EXPECT_EQ(mem_opcode_arg_base, nullptr);
+    mem_opcode_arg_base = arg;
+    EXPECT_EQ(io_warnings(log.text()), 1);
+    mem_change_pc_a24d16be(0x0a0002);
+    EXPECT_EQ(io_warnings(log.text()), 2);
+    EXPECT_EQ(mem_opcode_entry, MH_BANK(1));
+    EXPECT_EQ(mem_opcode_arg_base, arg);
 }
 
 TEST_F(MemoryOpcodeBase, DecryptedCopyDistanceIsKept)

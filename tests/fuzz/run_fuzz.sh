@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 secs=${1:-60}
 shift || true
-all="zip png hdimage wav ini cfg state inp cheat hiscore datafile language overlay"
+all="zip png hdimage wav ini cfg state inp cheat hiscore datafile language overlay m68k_paths"
 targets=${*:-$all}
 jobs=${FUZZ_JOBS:-$(( $(nproc) > 8 ? 8 : $(nproc) ))}
 build=$root/build/fuzz
