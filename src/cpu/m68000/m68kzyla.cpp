@@ -237,7 +237,8 @@ void m68000_cpu_set_irq_ack_callback(irq_ack_callback callback) { m68k_set_inter
 
 int m68000_cpu_dasm(char *buffer, UINT32 pc)
 {
-    m68k_live_adapter.change_pc(pc);
+    // change_pc takes an address the CPU puts on its bus.
+    m68k_live_adapter.change_pc(pc & m68k_regs().address_mask);
     std::snprintf(buffer, 6, "$%04X", (unsigned)m68k_opview_word(pc));
     return 2;
 }

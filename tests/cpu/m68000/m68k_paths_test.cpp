@@ -13,6 +13,7 @@
 #include "support/zyla_test.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -38,6 +39,8 @@ enum class PathAction {
     write_next_long,      // the word at 0x40C in CPU 0's region becomes ADDQ.L #4,D2
     write_same_long,      // the word at 0x40A becomes ADDQ.L #4,D1
     reset_self,           // cpunum_reset of CPU 0
+    dasm_self,            // by cpunum_dasm, the opcode word at CPU 0's PC into its D4, and at
+                          // PC + 0x10000 into D5 with the address the op-code base hook saw into D6
     execute_other,        // a slice of 40 cycles of CPU 1; what it used into CPU 0's D5
 };
 
@@ -117,6 +120,14 @@ PathAction path_action;
 std::vector<UINT8> *path_opcode_copy;
 std::vector<UINT8> *path_region0;
 
+UINT32 path_opbase_seen;
+
+UINT32 path_opbase_hook(UINT32 pc)
+{
+    path_opbase_seen = pc;
+    return pc;
+}
+
 void path_store_word(std::vector<UINT8> &region, UINT32 a, UINT16 w) { std::memcpy(&region[a], &w, 2); }
 
 void path_io_write(UINT32, UINT16, UINT16)
@@ -144,6 +155,17 @@ void path_io_write(UINT32, UINT16, UINT16)
     case PathAction::write_next_long: path_store_word(*path_region0, 0x40C, 0x5882); break;
     case PathAction::write_same_long: path_store_word(*path_region0, 0x40A, 0x5881); break;
     case PathAction::reset_self: cpunum_reset(0, nullptr, nullptr); break;
+    case PathAction::dasm_self: {
+        char text[16] = {};
+        UINT32 pc = cpunum_get_reg(0, M68K_PC);
+        cpunum_dasm(0, text, pc);
+        cpunum_set_reg(0, M68K_D0 + 4, (UINT32)std::strtoul(text + 1, nullptr, 16));
+        path_opbase_seen = 0;
+        cpunum_dasm(0, text, pc + 0x10000);
+        cpunum_set_reg(0, M68K_D0 + 5, (UINT32)std::strtoul(text + 1, nullptr, 16));
+        cpunum_set_reg(0, M68K_D0 + 6, path_opbase_seen);
+        break;
+    }
     case PathAction::execute_other: cpunum_set_reg(0, M68K_D0 + 5, (UINT32)cpunum_execute(1, 40)); break;
     }
 }
@@ -186,6 +208,7 @@ PathRun path_run(const PathCase &c, PathWay way)
         ADD_FAILURE() << "memory system not built";
         return run;
     }
+    if (c.action == PathAction::dasm_self) memory_set_opbase_handler(0, path_opbase_hook);
     m68k_set_window_shut(way == PathWay::window_shut);
     m68k_set_table_dispatch(way == PathWay::by_table);
     state_save_clear_registry();
@@ -457,6 +480,16 @@ const std::vector<PathCase> &path_cases()
          {{0, 0, D1, 1}, {0, 0, D5, 44}, {0, 0, M68K_PC, 0x40C}, {0, 1, D1, 21},
           {1, 1, D1, 35}},
          {}, 0, {}, {210, 46}},
+        // The opcode word at a PC above 24 bits, asked for by a handler of
+        // the running CPU: the memory system is asked about the address on
+        // the bus (the word past the region reads 0xFFFF).
+        {"a handler's disassembly at a PC above 24 bits", 1, 0x10000,
+         {{0, 0x4, {0x2B00, 0x0400}},                                     // reset PC $2B000400
+          {0, 0x400, path_poke_io({0x5281, 0x60FE})}},
+         PathAction::dasm_self, path_slices(0, 200, 2),
+         {{-1, 0, D4, 0x5281}, {-1, 0, D5, 0xFFFF}, {-1, 0, D6, 0x01040A}, {-1, 0, D1, 1},
+          {-1, 0, M68K_PC, 0x2B00040C}},
+         {}},
     };
     return cases;
 }
