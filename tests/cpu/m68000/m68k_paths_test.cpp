@@ -38,7 +38,7 @@ enum class PathAction {
     move_opcode_base,     // memory_set_opcode_base(0, copy of the region with other code)
     write_next_long,      // the word at 0x40C in CPU 0's region becomes ADDQ.L #4,D2
     write_same_long,      // the word at 0x40A becomes ADDQ.L #4,D1
-    reset_self,           // cpunum_reset of CPU 0
+    reset_self,           // cpunum_reset of CPU 0; its PC and A7 then into its D5 and D6
     dasm_self,            // by cpunum_dasm, the opcode word at CPU 0's PC into its D4, and at
                           // PC + 0x10000 into D5 with the address the op-code base hook saw into D6
     execute_other,        // a slice of 40 cycles of CPU 1; what it used into CPU 0's D5
@@ -154,7 +154,11 @@ void path_io_write(UINT32, UINT16, UINT16)
     case PathAction::move_opcode_base: memory_set_opcode_base(0, path_opcode_copy->data()); break;
     case PathAction::write_next_long: path_store_word(*path_region0, 0x40C, 0x5882); break;
     case PathAction::write_same_long: path_store_word(*path_region0, 0x40A, 0x5881); break;
-    case PathAction::reset_self: cpunum_reset(0, nullptr, nullptr); break;
+    case PathAction::reset_self:
+        cpunum_reset(0, nullptr, nullptr);
+        cpunum_set_reg(0, M68K_D0 + 5, cpunum_get_reg(0, M68K_PC));
+        cpunum_set_reg(0, M68K_D0 + 6, cpunum_get_reg(0, M68K_A0 + 7));
+        break;
     case PathAction::dasm_self: {
         char text[16] = {};
         UINT32 pc = cpunum_get_reg(0, M68K_PC);
@@ -470,7 +474,8 @@ const std::vector<PathCase> &path_cases()
         {"a handler resets the running CPU", 1, 0x10000,
          {{0, 0x400, path_poke_io({0x5281, 0x60FE})}},
          PathAction::reset_self, {{0, 200}},
-         {{0, 0, D1, 0}, {0, 0, M68K_PC, 0x400}, {0, 0, M68K_SR, 0x2704}},
+         {{0, 0, D1, 0}, {0, 0, M68K_PC, 0x400}, {0, 0, M68K_SR, 0x2704}, {0, 0, D5, 0x400},
+          {0, 0, D6, 0x8000}},
          {}, 0, {}, {208}},
         // A handler's slice of the other CPU, nested in the running one's.
         {"a handler runs a slice of the other CPU", 2, 0x10000,
@@ -479,6 +484,15 @@ const std::vector<PathCase> &path_cases()
          PathAction::execute_other, {{0, 200}, {1, 40}},
          {{0, 0, D1, 1}, {0, 0, D5, 44}, {0, 0, M68K_PC, 0x40C}, {0, 1, D1, 21},
           {1, 1, D1, 35}},
+         {}, 0, {}, {210, 46}},
+        // The same with both CPUs' PCs above 24 bits.
+        {"a handler runs a slice of the other CPU, PCs above 24 bits", 2, 0x10000,
+         {{0, 0x4, {0xD300, 0x0400}}, {1, 0x4, {0xD300, 0x0400}},
+          {0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, {0x5E81, 0x60FC}}},
+         PathAction::execute_other, {{0, 200}, {1, 40}},
+         {{0, 0, D1, 1}, {0, 0, D5, 44}, {0, 0, M68K_PC, 0xD300040C}, {0, 1, D1, 21},
+          {1, 1, D1, 35}, {1, 1, M68K_PC, 0xD3000400}},
          {}, 0, {}, {210, 46}},
         // The opcode word at a PC above 24 bits, asked for by a handler of
         // the running CPU: the memory system is asked about the address on
