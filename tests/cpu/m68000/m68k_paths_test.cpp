@@ -38,7 +38,7 @@ enum class PathAction {
     move_opcode_base,     // memory_set_opcode_base(0, copy of the region with other code)
     write_next_long,      // the word at 0x40C in CPU 0's region becomes ADDQ.L #4,D2
     write_same_long,      // the word at 0x40A becomes ADDQ.L #4,D1
-    reset_self,           // cpunum_reset of CPU 0; its PC and A7 then into its D5 and D6
+    reset_self,           // cpunum_reset of CPU 0 twice; its PC and A7 then into its D5 and D6
     dasm_self,            // by cpunum_dasm, the opcode word at CPU 0's PC into its D4, and at
                           // PC + 0x10000 into D5 with the address the op-code base hook saw into D6
     execute_other,        // a slice of 40 cycles of CPU 1; what it used into CPU 0's D5
@@ -155,6 +155,7 @@ void path_io_write(UINT32, UINT16, UINT16)
     case PathAction::write_next_long: path_store_word(*path_region0, 0x40C, 0x5882); break;
     case PathAction::write_same_long: path_store_word(*path_region0, 0x40A, 0x5881); break;
     case PathAction::reset_self:
+        cpunum_reset(0, nullptr, nullptr);
         cpunum_reset(0, nullptr, nullptr);
         cpunum_set_reg(0, M68K_D0 + 5, cpunum_get_reg(0, M68K_PC));
         cpunum_set_reg(0, M68K_D0 + 6, cpunum_get_reg(0, M68K_A0 + 7));
