@@ -427,4 +427,7 @@ void m68k_reset_core()
     m68k_live_adapter.change_pc(0);
     r.dar[15] = m68k_fetch_imm32();
     m68k_jump(m68k_fetch_imm32());
+    // The vectors' long stays the prefetch, stored: a reset from a handler
+    // returns into a slice whose loop must not take it as kept lazily.
+    m68k_prefetch_hold();
 }

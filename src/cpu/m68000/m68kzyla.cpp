@@ -143,17 +143,50 @@ void m68000_cpu_init()
     m68k_register_save_state("m68000");
 }
 
-void m68000_cpu_reset(void *) { m68k_reset_core(); }
+// Slices under way: more than none while a handler of a running slice
+// switches to another CPU and back; the CPU of the innermost one.
+static int m68k_slices_running;
+static int m68k_slice_cpu = -1;
+
+// Reset ends the slice of the CPU it resets. The cycle counters are the
+// running slice's: a handler's reset of another CPU leaves them as they are.
+void m68000_cpu_reset(void *)
+{
+    if (!m68k_slices_running || activecpu == m68k_slice_cpu) {
+        m68k_reset_core();
+        return;
+    }
+    INT32 left = m68k_remaining_cycles;
+    m68k_reset_core();
+    m68k_remaining_cycles = left;
+}
 // The context buffer of this CPU may be the live register file; the CPU
 // interface frees it after this slot.
 void m68000_cpu_exit() { m68k_release_registers(); }
-// Slices under way: more than none while a handler of a running slice
-// switches to another CPU and back.
-static int m68k_slices_running;
+// A slice nested in another (a handler runs another CPU) keeps the outer
+// slice's cycle counters for it.
+static __attribute__((noinline, cold)) int m68k_run_nested_slice(int cycles)
+{
+    INT32 left = m68k_remaining_cycles, budget = m68k_slice_budget;
+    int outer = m68k_slice_cpu;
+    m68k_slice_cpu = activecpu;
+    int ran = m68k_run_cycles(cycles);
+    m68k_slice_cpu = outer;
+    m68k_remaining_cycles = left;
+    m68k_slice_budget = budget;
+    return ran;
+}
+
 int m68000_cpu_execute(int cycles)
 {
-    m68k_slices_running++;
-    int ran = m68k_run_cycles(cycles);
+    int ran;
+    if (m68k_slices_running++) [[unlikely]] {
+        ran = m68k_run_nested_slice(cycles);
+    } else {
+        m68k_slice_cpu = activecpu;
+        ran = m68k_run_cycles(cycles);
+        m68k_slice_cpu = -1;
+    }
     m68k_slices_running--;
     return ran;
 }
@@ -204,7 +237,8 @@ void m68000_cpu_set_irq_ack_callback(irq_ack_callback callback) { m68k_set_inter
 
 int m68000_cpu_dasm(char *buffer, UINT32 pc)
 {
-    m68k_live_adapter.change_pc(pc);
+    // change_pc takes an address the CPU puts on its bus.
+    m68k_live_adapter.change_pc(pc & m68k_regs().address_mask);
     std::snprintf(buffer, 6, "$%04X", (unsigned)m68k_opview_word(pc));
     return 2;
 }

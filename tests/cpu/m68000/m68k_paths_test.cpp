@@ -13,6 +13,7 @@
 #include "support/zyla_test.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -37,6 +38,10 @@ enum class PathAction {
     move_opcode_base,     // memory_set_opcode_base(0, copy of the region with other code)
     write_next_long,      // the word at 0x40C in CPU 0's region becomes ADDQ.L #4,D2
     write_same_long,      // the word at 0x40A becomes ADDQ.L #4,D1
+    reset_self,           // cpunum_reset of CPU 0 twice; its PC and A7 then into its D5 and D6
+    dasm_self,            // by cpunum_dasm, the opcode word at CPU 0's PC into its D4, and at
+                          // PC + 0x10000 into D5 with the address the op-code base hook saw into D6
+    execute_other,        // a slice of 40 cycles of CPU 1; what it used into CPU 0's D5
 };
 
 struct PathPoke {
@@ -77,6 +82,7 @@ struct PathCase {
     std::vector<PathWord> words;
     int pending_level_of_cpu1 = 0;       // asserted before the first slice
     std::vector<PathPoke> opcode_copy = {};   // what the moved opcode base shows
+    std::vector<int> used = {};          // cycles each slice reports used (when given)
 };
 
 enum class PathWay { fast, window_shut, by_table };
@@ -114,6 +120,14 @@ PathAction path_action;
 std::vector<UINT8> *path_opcode_copy;
 std::vector<UINT8> *path_region0;
 
+UINT32 path_opbase_seen;
+
+UINT32 path_opbase_hook(UINT32 pc)
+{
+    path_opbase_seen = pc;
+    return pc;
+}
+
 void path_store_word(std::vector<UINT8> &region, UINT32 a, UINT16 w) { std::memcpy(&region[a], &w, 2); }
 
 void path_io_write(UINT32, UINT16, UINT16)
@@ -140,6 +154,24 @@ void path_io_write(UINT32, UINT16, UINT16)
     case PathAction::move_opcode_base: memory_set_opcode_base(0, path_opcode_copy->data()); break;
     case PathAction::write_next_long: path_store_word(*path_region0, 0x40C, 0x5882); break;
     case PathAction::write_same_long: path_store_word(*path_region0, 0x40A, 0x5881); break;
+    case PathAction::reset_self:
+        cpunum_reset(0, nullptr, nullptr);
+        cpunum_reset(0, nullptr, nullptr);
+        cpunum_set_reg(0, M68K_D0 + 5, cpunum_get_reg(0, M68K_PC));
+        cpunum_set_reg(0, M68K_D0 + 6, cpunum_get_reg(0, M68K_A0 + 7));
+        break;
+    case PathAction::dasm_self: {
+        char text[16] = {};
+        UINT32 pc = cpunum_get_reg(0, M68K_PC);
+        cpunum_dasm(0, text, pc);
+        cpunum_set_reg(0, M68K_D0 + 4, (UINT32)std::strtoul(text + 1, nullptr, 16));
+        path_opbase_seen = 0;
+        cpunum_dasm(0, text, pc + 0x10000);
+        cpunum_set_reg(0, M68K_D0 + 5, (UINT32)std::strtoul(text + 1, nullptr, 16));
+        cpunum_set_reg(0, M68K_D0 + 6, path_opbase_seen);
+        break;
+    }
+    case PathAction::execute_other: cpunum_set_reg(0, M68K_D0 + 5, (UINT32)cpunum_execute(1, 40)); break;
     }
 }
 
@@ -181,6 +213,7 @@ PathRun path_run(const PathCase &c, PathWay way)
         ADD_FAILURE() << "memory system not built";
         return run;
     }
+    if (c.action == PathAction::dasm_self) memory_set_opbase_handler(0, path_opbase_hook);
     m68k_set_window_shut(way == PathWay::window_shut);
     m68k_set_table_dispatch(way == PathWay::by_table);
     state_save_clear_registry();
@@ -266,6 +299,8 @@ void path_check_expected(const PathCase &c, const PathRun &run)
         std::memcpy(&v, &run.memory[w.cpu][w.address], 2);
         EXPECT_EQ(v, w.value) << std::hex << "CPU " << w.cpu << " word at " << w.address;
     }
+    for (size_t s = 0; s < c.used.size() && s < run.slices.size(); s++)
+        EXPECT_EQ(run.slices[s].used, c.used[s]) << "cycles used by slice " << s;
 }
 
 // Slices of one CPU.
@@ -428,6 +463,48 @@ const std::vector<PathCase> &path_cases()
          PathAction::write_same_long, path_slices(0, 200, 2),
          {{-1, 0, D1, 1}, {-1, 0, D2, 1}},
          {{0, 0x40A, 0x5881}}},
+        // A handler's reset of the other CPU leaves the running CPU's cycle
+        // count as it was; a reset of the running CPU itself ends its slice
+        // after the instruction that reached the handler.
+        {"the running CPU's cycles across a reset of the other CPU", 2, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, path_poke_io({0x5E81, 0x60FE})}},
+         PathAction::reset_other, {{0, 200}, {1, 200}},
+         {{0, 0, D1, 1}, {0, 0, M68K_PC, 0x40C}, {-1, 1, D1, 7}},
+         {}, 0, {}, {210, 210}},
+        {"a handler resets the running CPU", 1, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})}},
+         PathAction::reset_self, {{0, 200}},
+         {{0, 0, D1, 0}, {0, 0, M68K_PC, 0x400}, {0, 0, M68K_SR, 0x2704}, {0, 0, D5, 0x400},
+          {0, 0, D6, 0x8000}},
+         {}, 0, {}, {208}},
+        // A handler's slice of the other CPU, nested in the running one's.
+        {"a handler runs a slice of the other CPU", 2, 0x10000,
+         {{0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, {0x5E81, 0x60FC}}},                                  // ADDQ.L #7,D1; BRA.S back
+         PathAction::execute_other, {{0, 200}, {1, 40}},
+         {{0, 0, D1, 1}, {0, 0, D5, 44}, {0, 0, M68K_PC, 0x40C}, {0, 1, D1, 21},
+          {1, 1, D1, 35}},
+         {}, 0, {}, {210, 46}},
+        // The same with both CPUs' PCs above 24 bits.
+        {"a handler runs a slice of the other CPU, PCs above 24 bits", 2, 0x10000,
+         {{0, 0x4, {0xD300, 0x0400}}, {1, 0x4, {0xD300, 0x0400}},
+          {0, 0x400, path_poke_io({0x5281, 0x60FE})},
+          {1, 0x400, {0x5E81, 0x60FC}}},
+         PathAction::execute_other, {{0, 200}, {1, 40}},
+         {{0, 0, D1, 1}, {0, 0, D5, 44}, {0, 0, M68K_PC, 0xD300040C}, {0, 1, D1, 21},
+          {1, 1, D1, 35}, {1, 1, M68K_PC, 0xD3000400}},
+         {}, 0, {}, {210, 46}},
+        // The opcode word at a PC above 24 bits, asked for by a handler of
+        // the running CPU: the memory system is asked about the address on
+        // the bus (the word past the region reads 0xFFFF).
+        {"a handler's disassembly at a PC above 24 bits", 1, 0x10000,
+         {{0, 0x4, {0x2B00, 0x0400}},                                     // reset PC $2B000400
+          {0, 0x400, path_poke_io({0x5281, 0x60FE})}},
+         PathAction::dasm_self, path_slices(0, 200, 2),
+         {{-1, 0, D4, 0x5281}, {-1, 0, D5, 0xFFFF}, {-1, 0, D6, 0x01040A}, {-1, 0, D1, 1},
+          {-1, 0, M68K_PC, 0x2B00040C}},
+         {}},
     };
     return cases;
 }
