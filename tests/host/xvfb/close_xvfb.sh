@@ -15,7 +15,10 @@ rompath=$3
 xvfb_enter 1024x768x24 -- "$@"
 
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+pid=
+# The run is waited for before its folder goes: a run ending in order
+# writes its settings there.
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid"; rm -rf "$dir"' EXIT
 cd "$dir"
 fail() { echo "FAIL: $*"; cat out.txt err.txt; exit 1; }
 
@@ -31,9 +34,9 @@ for _ in $(seq 100); do
   [ -f snap/gradius2.png ] && break
   sleep 0.1
 done
-[ -f snap/gradius2.png ] || { kill "$pid"; fail "no snapshot: the frames did not run"; }
+[ -f snap/gradius2.png ] || fail "no snapshot: the frames did not run"
 
-"$closer" "$window" || { kill "$pid"; fail "could not ask the window to close"; }
+"$closer" "$window" || fail "could not ask the window to close"
 status=
 for _ in $(seq 100); do
   if ! kill -0 "$pid" 2>/dev/null; then
@@ -42,7 +45,7 @@ for _ in $(seq 100); do
   fi
   sleep 0.1
 done
-[ -n "$status" ] || { kill -9 "$pid"; fail "still running after the close"; }
+[ -n "$status" ] || { kill -9 "$pid"; wait "$pid"; pid=; fail "still running after the close"; }
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ "$(head -c 7 cfg/gradius2.cfg)" = ZYLACFG ] || fail "no game settings file"
 [ "$(head -c 7 cfg/default.cfg)" = ZYLADEF ] || fail "no default settings file"

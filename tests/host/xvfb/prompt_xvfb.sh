@@ -22,7 +22,9 @@ dir=$(mktemp -d)
 wm=
 pid=
 keep=0
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; [ $keep = 1 ] || rm -rf "$dir"' EXIT
+# The run is waited for before its folder goes: a run ending in order
+# writes its settings there.
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid"; [ -n "$wm" ] && kill "$wm" 2>/dev/null; [ $keep = 1 ] || rm -rf "$dir"' EXIT
 cd "$dir"
 fail() { echo "FAIL: $*"; cat out.txt err.txt; keep=1; echo "files kept in $dir"; exit 1; }
 

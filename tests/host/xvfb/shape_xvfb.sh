@@ -27,7 +27,9 @@ sh=${screen#*x}
 dir=$(mktemp -d)
 wm=
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$dir"' EXIT
+# The run is waited for before its folder goes: a run ending in order
+# writes its settings there.
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid"; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$dir"' EXIT
 cd "$dir"
 /usr/bin/python3 "$here/make_roms.py" roms
 fail() { echo "FAIL: $*"; cat err.txt; exit 1; }
