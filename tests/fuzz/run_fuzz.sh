@@ -6,8 +6,8 @@
 # a leak, a sanitizer report, a time-out or running out of memory; the log of
 # a failed run is printed and the input that caused it kept in the build
 # folder.
-# Usage: run_fuzz.sh [seconds] [target...]   (FUZZ_JOBS: runs at once; the
-# build takes every core)
+# Usage: run_fuzz.sh [seconds] [target...]   (FUZZ_JOBS: runs at once, by
+# default one a core up to one a target; the build takes every core)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -15,7 +15,8 @@ secs=${1:-60}
 shift || true
 all="zip png hdimage wav ini cfg state inp cheat hiscore datafile language overlay m68k_paths"
 targets=${*:-$all}
-jobs=${FUZZ_JOBS:-$(( $(nproc) > 8 ? 8 : $(nproc) ))}
+count=$(printf '%s\n' $targets | wc -l)
+jobs=${FUZZ_JOBS:-$(( $(nproc) > count ? count : $(nproc) ))}
 build=$root/build/fuzz
 bin=$build/tests/fuzz
 out=$build/fuzz-runs
