@@ -60,10 +60,17 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
 // update, in memory handlers and in callbacks, and the core takes the run up
 // again after each (fetch_run_sync), and at the start of a slice.
 
+// Where all 4 bytes of an instruction at PC lie inside the run: PC - lo
+// below fetch_span4. Only under the 16-bit address mask, where a PC is its
+// own masked address; under any other every byte is tested.
+inline void fetch_span_take()
+{
+    ks.fetch_span4 = mem_address_mask == 0xFFFF && ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+}
 __attribute__((noinline, cold)) void fetch_run_take()
 {
     ks.fetch_run = fetch_bounds_a16d8(ks.r.pc & mem_address_mask);
-    ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+    fetch_span_take();
 }
 inline void fetch_run_sync()
 {
@@ -74,7 +81,7 @@ __attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
 {
     if (mem_opcode_arg_base != ks.fetch_run.key) {
         ks.fetch_run = fetch_bounds_a16d8(m);
-        ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+        fetch_span_take();
     }
     if (m - ks.fetch_run.lo < ks.fetch_run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
     UINT8 v = mem_read_byte_a16d8(m);
@@ -90,15 +97,14 @@ inline UINT8 fetch_at(UINT32 a, bool opcode)
     return fetch_outside(m, opcode);
 }
 inline UINT8 opcode_at(UINT32 a) { return fetch_at(a, true); }
-// Whether the instruction at a lies wholly inside the run (in step).
-inline __attribute__((always_inline)) bool instruction_inside(UINT32 a)
+// Whether the instruction at PC lies wholly inside the run (in step).
+inline __attribute__((always_inline)) bool instruction_inside(UINT16 pc)
 {
-    return (a & mem_address_mask) - ks.fetch_run.lo < ks.fetch_span4;
+    return pc - ks.fetch_run.lo < ks.fetch_span4;
 }
 inline __attribute__((always_inline)) UINT32 arg8()
 {
-    UINT32 v = ks.fetch_edge ? fetch_at(ks.r.pc, false)
-                             : mem_opcode_arg_base[ks.r.pc & mem_address_mask];
+    UINT32 v = ks.fetch_edge ? fetch_at(ks.r.pc, false) : mem_opcode_arg_base[ks.r.pc];
     ks.r.pc++;
     return v;
 }
@@ -121,14 +127,14 @@ __attribute__((noinline)) void wr_call(UINT32 a, UINT32 v)
     mem_write_byte_a16d8(a, (UINT8)v);
     fetch_run_sync();
 }
-inline UINT32 rd(UINT32 a)
+inline __attribute__((always_inline)) UINT32 rd(UINT32 a)
 {
     UINT32 m = a & 0xFFFF & mem_address_mask;
     if (uintptr_t base = active_memory.memory_read_page[m >> page_shift]) [[likely]]
         return *reinterpret_cast<const UINT8 *>(base + m);
     return rd_call(a & 0xFFFF);
 }
-inline void wr(UINT32 a, UINT32 v)
+inline __attribute__((always_inline)) void wr(UINT32 a, UINT32 v)
 {
     UINT32 m = a & 0xFFFF & mem_address_mask;
     if (uintptr_t base = active_memory.memory_write_page[m >> page_shift]) [[likely]] {
@@ -137,12 +143,12 @@ inline void wr(UINT32 a, UINT32 v)
     }
     wr_call(a & 0xFFFF, v);
 }
-inline UINT32 rd16(UINT32 a)
+inline __attribute__((always_inline)) UINT32 rd16(UINT32 a)
 {
     UINT32 hi = rd(a);
     return (hi << 8) | rd(a + 1);
 }
-inline void wr16(UINT32 a, UINT32 v)
+inline __attribute__((always_inline)) void wr16(UINT32 a, UINT32 v)
 {
     wr(a, v >> 8);
     wr(a + 1, v);
@@ -213,7 +219,7 @@ template <int r> inline void put(UINT32 v)
 // Operand sources: the immediate bytes after the opcode, or memory at the effective address.
 enum Src { IMM, MEM };
 
-template <int bits, int s> inline UINT32 operand()
+template <int bits, int s> inline __attribute__((always_inline)) UINT32 operand()
 {
     if constexpr (s == IMM) return bits == 8 ? arg8() : arg16();
     else return bits == 8 ? rd(ks.ea) : rd16(ks.ea);
@@ -1037,7 +1043,7 @@ int konami_cpu_execute(int cycles)
     do {
         ks.r.prev_pc = ks.r.pc;
         if (instruction_inside(ks.r.pc)) [[likely]] {
-            ks.r.opcode = mem_opcode_base[ks.r.pc & mem_address_mask];
+            ks.r.opcode = mem_opcode_base[ks.r.pc];
             ks.r.pc++;
             opcodes.main[ks.r.opcode]();
         } else {
