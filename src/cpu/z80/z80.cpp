@@ -11,6 +11,12 @@
 #include <cstdio>
 
 int z80_cycles_left;
+bool z80_whole_space_loop = true;
+
+namespace {
+void z80_whole_space_loop_reset() { z80_whole_space_loop = true; }
+MODULE_RESET(z80_whole_space_loop_reset);
+} // namespace
 
 namespace z80core {
 
@@ -30,6 +36,7 @@ Z80_COLD void fetch_run_take(UINT32 a)
     zf.run = fetch_bounds_a16d8(a);
     zf.pair_span = zf.run.span ? zf.run.span - 1 : 0;
     zf.live_end = zf.run.lo == 0 && zf.run.span > 3 ? zf.run.span - 3 : 0;
+    zf.whole = zf.run.lo == 0 && zf.run.span == 0x10000;
 }
 // A byte outside the run: what the bus gives there (after the bases have
 // moved, possibly inside the new run).
@@ -405,6 +412,17 @@ void z80_cpu_reset(void *param)
 }
 
 void z80_cpu_exit() {}
+
+int z80_cpu_execute(int cycles)
+{
+    z80_cycles_left = cycles - Z.extra_cycles;
+    Z.extra_cycles = 0;
+    fetch_run_sync(ZPC & mem_address_mask);
+    if (!zf.whole || !z80_whole_space_loop || loop_run<true>()) loop_run<false>();
+    z80_cycles_left -= Z.extra_cycles;
+    Z.extra_cycles = 0;
+    return cycles - z80_cycles_left;
+}
 
 void z80_cpu_burn_cycles(int cycles)
 {

@@ -52,11 +52,14 @@ extern int ei_follow_on;
 // from address 0 (the region, or bases a hook placed), where PC cannot drop
 // below the run and one bound serves: an instruction at a PC below
 // live_end lies wholly inside the run. Code on a bank's run goes through
-// Global.
+// Global. A run over the whole 64 KB space (whole) holds every
+// instruction, its bytes wrapping round at 16 bits as PC does: there the
+// loop runs without the bound.
 struct Z80FetchRun {
     FetchBounds run;
     UINT32 pair_span;
     UINT32 live_end;
+    bool whole;
 };
 extern Z80FetchRun zf;
 
@@ -136,6 +139,7 @@ extern UINT16 daa_table[2048];
 // runs on the register file and the memory system's copies through Global.
 struct Global {
     static constexpr bool live = false;
+    static constexpr bool whole = false;
     Z80_INLINE UINT16 &pc() { return Z.PC.w.l; }
     Z80_INLINE int &left() { return z80_cycles_left; }
     Z80_INLINE UINT8 &r() { return Z.R; }
@@ -171,8 +175,11 @@ struct Global {
     Z80_INLINE void spill() {}
     Z80_INLINE void fill() { fetch_run_sync(Z.PC.w.l & mem_address_mask); }
 };
-struct Live {
+// Whole: the form of the loop for a run over the whole space (Z80FetchRun),
+// which needs no run_end.
+template <bool Whole> struct Live {
     static constexpr bool live = true;
+    static constexpr bool whole = Whole;
     UINT16 pc_;
     int left_;
     UINT8 r_;
@@ -248,7 +255,7 @@ struct Live {
         ram_ = active_memory.bank_base[MH_RAM];
         cc_op_ = cycle_tables[Z80_TABLE_OP];
         fetch_run_sync(pc_ & mask_);
-        run_end_ = zf.live_end;
+        if constexpr (!Whole) run_end_ = zf.live_end;
     }
 };
 inline Global G;
@@ -313,14 +320,14 @@ template <class S = Global> Z80_INLINE UINT8 arg(S &s = G)
 }
 // Two operand bytes: one host load when both lie inside the fetch run
 // (which ends at the address mask, 2^n - 1 with n <= 16, at the latest: the
-// second byte does not wrap round it).
+// second byte does not wrap round it; on a whole run it does at FFFF).
 template <class S = Global> Z80_INLINE UINT32 arg16(S &s = G)
 {
     UINT32 m;
     bool inside;
     if constexpr (S::live) {
         m = s.pc();
-        inside = true;
+        inside = !S::whole || m != 0xFFFF;
     } else {
         m = s.pc() & s.mask();
         inside = m - s.run_lo() < s.run_pair_span();
@@ -644,6 +651,11 @@ template <int p, class S> Z80_INLINE void idle_dec(S &s)
 void op_ei();
 void op_halt();
 void edge_instruction();
+// The execute loop (z80_loop.h): runs the slice on from the register file
+// and z80_cycles_left until the count is no longer above 0 (one instruction
+// at least); the whole form returns true instead when, with cycles left,
+// the run is no longer whole.
+template <bool Whole> bool loop_run();
 
 // The six handler tables (defined at the end, once every family exists):
 // unprefixed, CB, ED, DD, FD and DD CB / FD CB.
