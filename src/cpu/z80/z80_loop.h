@@ -7,15 +7,56 @@
 // slice; the whole form hands the rest of the slice to the bounded one when
 // a call out leaves the bases on another run.
 //
-// The dispatch: one label per opcode, each ending in its own fetch and
-// jump, so the host predicts every opcode's successor from the opcode that
-// ran. Built with the sanitizers (Z80_LOOP_CALLS), each label calls its
-// opcode's body as a function of its own instead of holding it inline: the
-// same steps, without one function of 256 inlined bodies that those builds
-// are slow to compile.
+// The dispatch: one label per opcode holding its body inline, each ending
+// in its own fetch and jump, so the host predicts every opcode's successor
+// from the opcode that ran. The sanitizer builds (Z80_LOOP_CALLS) are slow
+// to compile that function (256 labels, each jumping to any of them): they
+// take the same steps in a plain loop that calls each opcode's body, the
+// same template, through a table.
 #pragma once
 
 #include "cpu/z80/z80_core.h"
+
+namespace z80core {
+
+#if defined(Z80_LOOP_CALLS)
+
+template <int OP, bool Whole> void loop_body(Live<Whole> &s) { op_body<0, OP>(s); }
+
+template <bool Whole, int... N>
+constexpr std::array<void (*)(Live<Whole> &), 256> loop_bodies(std::integer_sequence<int, N...>)
+{
+    return {{&loop_body<N, Whole>...}};
+}
+
+template <bool Whole> bool loop_run()
+{
+    static constexpr std::array<void (*)(Live<Whole> &), 256> bodies = loop_bodies<Whole>(all_opcodes);
+    Live<Whole> s;
+    s.fill();
+    for (;;) {
+        s.prev() = s.pc();
+        s.r()++;
+        bool edge = false;
+        if constexpr (!Whole) edge = s.pc() >= s.run_end();
+        if (edge) [[unlikely]] {
+            call_out(s, edge_instruction);
+        } else {
+            UINT32 op = fetch_opcode(s);
+            s.left() -= s.cc_op()[op];
+            bodies[op](s);
+        }
+        if (s.left() <= 0) break;
+        if (Whole && !zf.whole) [[unlikely]] {
+            s.spill();
+            return true;
+        }
+    }
+    s.spill();
+    return false;
+}
+
+#else
 
 #define Z80_OPS16(X, h) \
     X(h, 0) X(h, 1) X(h, 2) X(h, 3) X(h, 4) X(h, 5) X(h, 6) X(h, 7) \
@@ -25,17 +66,6 @@
     Z80_OPS16(X, 4) Z80_OPS16(X, 5) Z80_OPS16(X, 6) Z80_OPS16(X, 7) \
     Z80_OPS16(X, 8) Z80_OPS16(X, 9) Z80_OPS16(X, A) Z80_OPS16(X, B) \
     Z80_OPS16(X, C) Z80_OPS16(X, D) Z80_OPS16(X, E) Z80_OPS16(X, F)
-
-namespace z80core {
-
-#if defined(Z80_LOOP_CALLS)
-template <int OP, bool Whole> __attribute__((noinline)) void loop_body(Live<Whole> &s)
-{
-    op_body<0, OP>(s);
-}
-#else
-template <int OP, bool Whole> Z80_INLINE void loop_body(Live<Whole> &s) { op_body<0, OP>(s); }
-#endif
 
 template <bool Whole> bool loop_run()
 {
@@ -76,15 +106,19 @@ leave: __attribute__((unused));  // the whole form's
     goto done;
 #define Z80_LABEL_BODY(h, l) \
     op_##h##l: \
-    loop_body<0x##h##l>(s); \
+    op_body<0, 0x##h##l>(s); \
     Z80_NEXT();
     Z80_OPS256(Z80_LABEL_BODY)
 #undef Z80_LABEL_BODY
 #undef Z80_NEXT
 #undef Z80_DISPATCH
+#undef Z80_OPS256
+#undef Z80_OPS16
 done:
     s.spill();
     return left_the_run;
 }
+
+#endif
 
 } // namespace z80core
