@@ -1,6 +1,6 @@
 // Zilog Z80 CPU core: the module state, the tables, EI and HALT, interrupts,
 // info texts, save states and the CPU type record's operations (the execute
-// loop is in z80_loop.cpp, the handler tables in z80_ops.cpp, z80_cb.cpp,
+// loop is in z80_loop.h, the handler tables in z80_ops.cpp, z80_cb.cpp,
 // z80_ed.cpp and z80_xy.cpp; z80_core.h holds what they share).
 #include "cpu/z80/z80_core.h"
 

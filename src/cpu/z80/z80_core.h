@@ -3,7 +3,7 @@
 //
 // One live register file at module level; the CPU interface swaps it per CPU
 // through get_context and set_context. The unprefixed opcodes run inline in
-// the execute loop's 256-way dispatch (z80_loop.cpp); the same bodies also
+// the execute loop's 256-way dispatch (z80_loop.h); the same bodies also
 // fill the handler table of the unprefixed opcodes (z80_ops.cpp). Every
 // opcode body is one instantiation of a template over its opcode byte (and,
 // for the DD/FD forms, the index register), so each family of opcodes is
@@ -175,8 +175,8 @@ struct Global {
     Z80_INLINE void spill() {}
     Z80_INLINE void fill() { fetch_run_sync(Z.PC.w.l & mem_address_mask); }
 };
-// Whole: the form of the loop for a run over the whole space (Z80FetchRun),
-// which needs no run_end.
+// Whole: the record of the loop's form for a run over the whole space
+// (Z80FetchRun), which needs no run_end.
 template <bool Whole> struct Live {
     static constexpr bool live = true;
     static constexpr bool whole = Whole;
@@ -282,7 +282,8 @@ template <class S, class Fn> Z80_INLINE auto call_out(S &s, Fn fn)
 // The execute loop runs an instruction on the Live record only when all of
 // its bytes (at most 4, prefixes included) lie inside the run: its fetches
 // need no test (and come before anything the instruction calls out to), and
-// no mask, as the run lies below the address mask. Any other instruction
+// no mask, as the run lies below the address mask (or, on a whole run, is
+// the 16-bit space PC wraps round). Any other instruction
 // runs on Global, whose fetches test each byte.
 
 template <class S> Z80_INLINE bool run_holds(UINT32 m, UINT32 n, S &s)
