@@ -36,7 +36,7 @@ Z80_COLD void fetch_run_take(UINT32 a)
     zf.run = fetch_bounds_a16d8(a);
     zf.pair_span = zf.run.span ? zf.run.span - 1 : 0;
     zf.live_end = zf.run.lo == 0 && zf.run.span > 3 ? zf.run.span - 3 : 0;
-    zf.whole = zf.run.lo == 0 && zf.run.span == 0x10000;
+    zf.whole = zf.run.lo == 0 && zf.run.span == 0x10000 && mem_address_mask == 0xFFFF;
 }
 // A byte outside the run: what the bus gives there (after the bases have
 // moved, possibly inside the new run).

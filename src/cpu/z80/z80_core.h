@@ -52,9 +52,9 @@ extern int ei_follow_on;
 // from address 0 (the region, or bases a hook placed), where PC cannot drop
 // below the run and one bound serves: an instruction at a PC below
 // live_end lies wholly inside the run. Code on a bank's run goes through
-// Global. A run over the whole 64 KB space (whole) holds every
-// instruction, its bytes wrapping round at 16 bits as PC does: there the
-// loop runs without the bound.
+// Global. A run over the whole 64 KB space (whole, under the 16-bit
+// address mask) holds every instruction, its bytes wrapping round at 16
+// bits as PC does: there the loop runs without the bound.
 struct Z80FetchRun {
     FetchBounds run;
     UINT32 pair_span;
@@ -195,7 +195,12 @@ template <bool Whole> struct Live {
     Z80_INLINE UINT32 &prev() { return prev_; }
     Z80_INLINE const UINT8 *op_base() const { return op_base_; }
     Z80_INLINE const UINT8 *arg_base() const { return arg_base_; }
-    Z80_INLINE UINT32 mask() const { return mask_; }
+    // A whole run is the 16-bit space.
+    Z80_INLINE UINT32 mask() const
+    {
+        if constexpr (Whole) return 0xFFFF;
+        else return mask_;
+    }
     Z80_INLINE const UINT8 *read_table() const { return read_table_; }
     Z80_INLINE const UINT8 *write_table() const { return write_table_; }
     Z80_INLINE UINT8 *ram() const { return ram_; }
@@ -675,7 +680,7 @@ template <int P, class S> Z80_INLINE void prefix(S &s)
     s.left() -= cycle_tables[table][op];
     const std::array<z80_handler, 256> &handlers =
         P == 0xCB ? Tables::cb : P == 0xED ? Tables::ed : P == 0xDD ? Tables::dd : Tables::fd;
-    call_out(s, [&handlers, op] { handlers[op](); });
+    call_out(s, handlers[op]);
 }
 
 // ---------------------------------------------------------------------------
