@@ -21,6 +21,7 @@
 #include <utility>
 
 int konami_icount;
+bool konami_whole_space_loop = true;
 void (*konami_output_line_callback)(int value);
 
 namespace {
@@ -36,6 +37,7 @@ struct KonamiState {
     UINT32 ea;
     FetchBounds fetch_run;
     UINT32 fetch_span4; // where all 4 bytes of an instruction lie inside the run
+    bool fetch_whole;   // the run is the whole 16-bit space: every instruction lies inside
     bool fetch_edge;    // the running instruction may reach past the run
     char info_ring[16][48];
     unsigned info_index;
@@ -62,10 +64,12 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
 
 // Where all 4 bytes of an instruction at PC lie inside the run: PC - lo
 // below fetch_span4. Only under the 16-bit address mask, where a PC is its
-// own masked address; under any other every byte is tested.
+// own masked address; under any other every byte is tested. A run over the
+// whole space holds every instruction, its bytes wrapping round with PC.
 inline void fetch_span_take()
 {
     ks.fetch_span4 = mem_address_mask == 0xFFFF && ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+    ks.fetch_whole = mem_address_mask == 0xFFFF && ks.fetch_run.lo == 0 && ks.fetch_run.span == 0x10000;
 }
 __attribute__((noinline, cold)) void fetch_run_take()
 {
@@ -1009,6 +1013,7 @@ void konami_cpu_init()
 {
     ks.fetch_run = {};
     ks.fetch_span4 = 0;
+    ks.fetch_whole = false;
 }
 
 // The exported cycle counter and output-line callback start over with it.
@@ -1017,6 +1022,7 @@ static void konami_reset_state()
     ks = {};
     konami_icount = 0;
     konami_output_line_callback = nullptr;
+    konami_whole_space_loop = true;
 }
 MODULE_RESET(konami_reset_state);
 
@@ -1025,6 +1031,7 @@ void konami_cpu_reset(void *param)
     (void)param;
     ks.fetch_run = {};   // a new machine: its blocks may lie where the last one's did
     ks.fetch_span4 = 0;
+    ks.fetch_whole = false;
     ks.r.int_flags = 0;
     ks.r.nmi_line = 0;
     ks.r.line_state[KONAMI_IRQ_LINE] = 0;
@@ -1041,6 +1048,16 @@ int konami_cpu_execute(int cycles)
     ks.r.pending_cycles = 0;
     fetch_run_sync();
     do {
+        // On a whole run no instruction is tested, until a call out leaves
+        // the bases on another run.
+        while (ks.fetch_whole && konami_whole_space_loop) {
+            ks.r.prev_pc = ks.r.pc;
+            ks.r.opcode = mem_opcode_base[ks.r.pc];
+            ks.r.pc++;
+            opcodes.main[ks.r.opcode]();
+            konami_icount -= opcodes.cycles[ks.r.opcode];
+            if (konami_icount <= 0) goto done;
+        }
         ks.r.prev_pc = ks.r.pc;
         if (instruction_inside(ks.r.pc)) [[likely]] {
             ks.r.opcode = mem_opcode_base[ks.r.pc];
@@ -1055,6 +1072,7 @@ int konami_cpu_execute(int cycles)
         }
         konami_icount -= opcodes.cycles[ks.r.opcode];
     } while (konami_icount > 0);
+done:
     konami_icount -= ks.r.pending_cycles;
     ks.r.pending_cycles = 0;
     return cycles - konami_icount;
@@ -1071,6 +1089,7 @@ void konami_cpu_set_context(void *buffer)
     if (buffer) std::memcpy(&ks.r, buffer, sizeof ks.r);
     ks.fetch_run = {};   // another CPU's bases may be loaded
     ks.fetch_span4 = 0;
+    ks.fetch_whole = false;
     if (!mem_read_lookup) return;   // no memory system yet
     reselect_opcode_base();
     check_irq_lines();
