@@ -19,6 +19,22 @@
 
 namespace z80core {
 
+// Unprefixed opcodes whose body calls nothing out (call_out) on the loop's
+// record: register and immediate operands only, so the bases cannot move
+// and the whole form need not look at the run after them. Every other one
+// (memory and port operands, jumps, calls and returns, the prefixes, EI,
+// HALT) may move them.
+constexpr bool keeps_the_bases(int op)
+{
+    const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+    if (x == 1) return op != 0x76 && y != 6 && z != 6;        // LD r,r'
+    if (x == 2) return z != 6;                                // ALU A,r
+    if (x == 0)                                               // NOP, EX AF,AF', LD rr,nn, ADD HL,rr,
+        return (z == 0 && y < 2) || z == 1 || z == 3 || z == 7 ||  // INC/DEC rr, the A rotates, DAA,
+               ((z == 4 || z == 5 || z == 6) && y != 6);      // CPL, SCF, CCF, INC/DEC r, LD r,n
+    return z == 6 || op == 0xD9 || op == 0xEB || op == 0xF3 || op == 0xF9;  // ALU A,n, EXX, EX DE,HL, DI, LD SP,HL
+}
+
 #if defined(Z80_LOOP_CALLS)
 
 template <int OP, bool Whole> void loop_body(Live<Whole> &s) { op_body<0, OP>(s); }
@@ -39,15 +55,16 @@ template <bool Whole> bool loop_run()
         s.r()++;
         bool edge = false;
         if constexpr (!Whole) edge = s.pc() >= s.run_end();
+        int op = -1;
         if (edge) [[unlikely]] {
             call_out(s, edge_instruction);
         } else {
-            UINT32 op = fetch_opcode(s);
+            op = fetch_opcode(s);
             s.left() -= s.cc_op()[op];
             bodies[op](s);
         }
         if (s.left() <= 0) break;
-        if (Whole && !zf.whole) [[unlikely]] {
+        if (Whole && !keeps_the_bases(op) && !zf.whole) [[unlikely]] {
             s.spill();
             return true;
         }
@@ -89,10 +106,10 @@ template <bool Whole> bool loop_run()
         s.left() -= s.cc_op()[op]; \
         goto *dispatch[op]; \
     } while (0)
-#define Z80_NEXT() \
+#define Z80_NEXT(op) \
     do { \
         if (s.left() <= 0) goto done; \
-        if constexpr (Whole) \
+        if constexpr (Whole && !keeps_the_bases(op)) \
             if (!zf.whole) [[unlikely]] \
                 goto leave; \
         Z80_DISPATCH(); \
@@ -100,14 +117,14 @@ template <bool Whole> bool loop_run()
     Z80_DISPATCH();
 edge: __attribute__((unused));   // the bounded form's
     call_out(s, edge_instruction);
-    Z80_NEXT();
+    Z80_NEXT(-1);
 leave: __attribute__((unused));  // the whole form's
     left_the_run = true;
     goto done;
 #define Z80_LABEL_BODY(h, l) \
     op_##h##l: \
     op_body<0, 0x##h##l>(s); \
-    Z80_NEXT();
+    Z80_NEXT(0x##h##l);
     Z80_OPS256(Z80_LABEL_BODY)
 #undef Z80_LABEL_BODY
 #undef Z80_NEXT

@@ -260,6 +260,78 @@ TEST_F(Z80BlockEdgeTest, BothLoopFormsAgreeAcrossBankCalls)
     EXPECT_EQ(whole.bank[0], 0x80);
 }
 
+// Every unprefixed opcode (prefixes with a first byte 00) run where each
+// of its data and port accesses reaches a handler that moves the bases onto
+// the bank, away from the code: the loop must see that the run is no
+// longer whole wherever an opcode may call out, so the two forms agree
+// (the one that tests no bound would otherwise fetch the next instruction
+// from the bank's host memory as if it held the region).
+int handler_calls;
+void move_bases_onto_the_bank()
+{
+    handler_calls++;
+    mem_set_opcode_base_a16d8(0x8000);
+}
+UINT8 moving_read(UINT32) { move_bases_onto_the_bank(); return 0x5A; }
+void moving_write(UINT32, UINT8) { move_bases_onto_the_bank(); }
+
+LoopFormRun run_opcode_beside_handlers(int op, bool whole_form)
+{
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0x6FFF, MH_RAM}, {0x7000, 0x70FF, mem_read8_handler(moving_read)},
+        {0x7100, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0x6FFF, MH_RAM}, {0x7000, 0x70FF, mem_write8_handler(moving_write)},
+        {0x7100, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    static const MemReadEntry port_read_map[] = {
+        PORT_READ_MAP8, {0x0000, 0xFFFF, mem_read8_handler(moving_read)}, MAP_END};
+    static const MemReadEntry port_write_map[] = {
+        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(moving_write)}, MAP_END};
+    LoopFormRun r;
+    if (!z80t_machine_start_maps(read_map, write_map, port_read_map, port_write_map)) return r;
+    std::memset(bank_memory, 0x76, sizeof bank_memory);   // HALT, should it run there
+    active_memory.bank_base[1] = bank_memory;
+    memory_refresh_host_bases();
+    z80_whole_space_loop = whole_form;
+    handler_calls = 0;
+    // The opcode, an address 7000 as its operand, then LD A,n; INC B; NOPs.
+    const UINT8 code[] = {(UINT8)op, 0x00, 0x70, 0x3E, 0x99, 0x04, 0x00, 0x00, 0x00, 0x00};
+    z80t_load(0x0100, code, sizeof code);
+    z80t_bus.ram[0x0000] = 0x18;                         // JR -2 there and at the restarts
+    z80t_bus.ram[0x0001] = 0xFE;
+    for (UINT32 rst = 0x08; rst <= 0x38; rst += 8) {
+        z80t_bus.ram[rst] = 0x18;
+        z80t_bus.ram[rst + 1] = 0xFE;
+    }
+    for (int id : {Z80_BC, Z80_DE, Z80_HL, Z80_IX, Z80_IY}) z80_cpu_set_reg(id, 0x7000);
+    z80_cpu_set_reg(Z80_SP, 0x7010);
+    z80_cpu_set_reg(Z80_AF, 0x1200);
+    z80_cpu_set_reg(REG_PC, 0x0100);
+    for (int n : {30, 30}) r.cycles.push_back(z80_cpu_execute(n));
+    for (int id : shown_regs) r.regs.push_back(z80_cpu_get_reg(id));
+    r.regs.push_back((UINT32)handler_calls);
+    r.ram.assign(z80t_bus.ram, z80t_bus.ram + 0x10000);
+    r.bank.assign(bank_memory, bank_memory + sizeof bank_memory);
+    z80_whole_space_loop = true;
+    return r;
+}
+
+TEST_F(Z80BlockEdgeTest, BothLoopFormsAgreeWhenHandlersMoveTheBases)
+{
+    int moved = 0;
+    for (int op = 0; op < 256; op++) {
+        const LoopFormRun whole = run_opcode_beside_handlers(op, true);
+        const LoopFormRun tested = run_opcode_beside_handlers(op, false);
+        ASSERT_EQ(whole.cycles.size(), 2u);
+        EXPECT_EQ(whole.cycles, tested.cycles) << "opcode " << op;
+        EXPECT_EQ(whole.regs, tested.regs) << "opcode " << op;
+        EXPECT_TRUE(whole.ram == tested.ram) << "opcode " << op;
+        EXPECT_TRUE(whole.bank == tested.bank) << "opcode " << op;
+        if (whole.regs.back()) moved++;
+    }
+    EXPECT_GT(moved, 100);   // most opcodes with a memory or port operand reached a handler
+}
+
 // The disassembler shows what a fetch would give, also past the end.
 TEST_F(Z80BlockEdgeTest, DasmPastTheRegionShowsTheBus)
 {
