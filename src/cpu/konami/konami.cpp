@@ -1047,16 +1047,19 @@ int konami_cpu_execute(int cycles)
     konami_icount = cycles - ks.r.pending_cycles;
     ks.r.pending_cycles = 0;
     fetch_run_sync();
+    const bool whole_form = konami_whole_space_loop;
     do {
         // On a whole run no instruction is tested, until a call out leaves
         // the bases on another run.
-        while (ks.fetch_whole && konami_whole_space_loop) {
-            ks.r.prev_pc = ks.r.pc;
-            ks.r.opcode = mem_opcode_base[ks.r.pc];
-            ks.r.pc++;
-            opcodes.main[ks.r.opcode]();
-            konami_icount -= opcodes.cycles[ks.r.opcode];
-            if (konami_icount <= 0) goto done;
+        if (whole_form && ks.fetch_whole) {
+            do {
+                ks.r.prev_pc = ks.r.pc;
+                ks.r.opcode = mem_opcode_base[ks.r.pc];
+                ks.r.pc++;
+                opcodes.main[ks.r.opcode]();
+                konami_icount -= opcodes.cycles[ks.r.opcode];
+            } while (konami_icount > 0 && ks.fetch_whole);
+            if (konami_icount <= 0) break;
         }
         ks.r.prev_pc = ks.r.pc;
         if (instruction_inside(ks.r.pc)) [[likely]] {
@@ -1072,7 +1075,6 @@ int konami_cpu_execute(int cycles)
         }
         konami_icount -= opcodes.cycles[ks.r.opcode];
     } while (konami_icount > 0);
-done:
     konami_icount -= ks.r.pending_cycles;
     ks.r.pending_cycles = 0;
     return cycles - konami_icount;
