@@ -181,11 +181,16 @@ inline UINT32 pull16(UINT16 &sp)
     return (hi << 8) | pull8(sp);
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
-// elsewhere.
+// elsewhere (the test of mem_change_pc_a16d8), and the run taken up after
+// the update.
 inline void reselect_opcode_base()
 {
-    mem_change_pc_a16d8(ks.r.pc);
-    fetch_run_sync();
+    constexpr int shift = mem_level1_shift(16, 8);
+    if (active_memory.memory_read_table[(ks.r.pc & mem_address_mask) >> shift] !=
+        active_memory.last_opcode_entry) [[unlikely]] {
+        mem_set_opcode_base_a16d8(ks.r.pc);
+        fetch_run_sync();
+    }
 }
 
 // ---------------------------------------------------------------------------
