@@ -112,8 +112,15 @@ inline __attribute__((always_inline)) UINT32 arg8()
     ks.r.pc++;
     return v;
 }
+// Both bytes in place with one test, PC wrapping at 16 bits between them.
 inline __attribute__((always_inline)) UINT32 arg16()
 {
+    if (!ks.fetch_edge) [[likely]] {
+        const UINT16 pc = ks.r.pc;
+        const UINT32 v = ((UINT32)mem_opcode_arg_base[pc] << 8) | mem_opcode_arg_base[(UINT16)(pc + 1)];
+        ks.r.pc = (UINT16)(pc + 2);
+        return v;
+    }
     UINT32 hi = arg8();
     return (hi << 8) | arg8();
 }
