@@ -21,6 +21,7 @@
 #include <utility>
 
 int konami_icount;
+bool konami_whole_space_loop = true;
 void (*konami_output_line_callback)(int value);
 
 namespace {
@@ -36,6 +37,7 @@ struct KonamiState {
     UINT32 ea;
     FetchBounds fetch_run;
     UINT32 fetch_span4; // where all 4 bytes of an instruction lie inside the run
+    bool fetch_whole;   // the run is the whole 16-bit space: every instruction lies inside
     bool fetch_edge;    // the running instruction may reach past the run
     char info_ring[16][48];
     unsigned info_index;
@@ -60,10 +62,19 @@ constexpr UINT8 CC_E = KONAMI_CC_E, CC_F = KONAMI_CC_F, CC_H = KONAMI_CC_H, CC_I
 // update, in memory handlers and in callbacks, and the core takes the run up
 // again after each (fetch_run_sync), and at the start of a slice.
 
+// Where all 4 bytes of an instruction at PC lie inside the run: PC - lo
+// below fetch_span4. Only under the 16-bit address mask, where a PC is its
+// own masked address; under any other every byte is tested. A run over the
+// whole space holds every instruction, its bytes wrapping round with PC.
+inline void fetch_span_take()
+{
+    ks.fetch_span4 = mem_address_mask == 0xFFFF && ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+    ks.fetch_whole = mem_address_mask == 0xFFFF && ks.fetch_run.lo == 0 && ks.fetch_run.span == 0x10000;
+}
 __attribute__((noinline, cold)) void fetch_run_take()
 {
     ks.fetch_run = fetch_bounds_a16d8(ks.r.pc & mem_address_mask);
-    ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+    fetch_span_take();
 }
 inline void fetch_run_sync()
 {
@@ -74,7 +85,7 @@ __attribute__((noinline, cold)) UINT8 fetch_outside(UINT32 m, bool opcode)
 {
     if (mem_opcode_arg_base != ks.fetch_run.key) {
         ks.fetch_run = fetch_bounds_a16d8(m);
-        ks.fetch_span4 = ks.fetch_run.span > 3 ? ks.fetch_run.span - 3 : 0;
+        fetch_span_take();
     }
     if (m - ks.fetch_run.lo < ks.fetch_run.span) return (opcode ? mem_opcode_base : mem_opcode_arg_base)[m];
     UINT8 v = mem_read_byte_a16d8(m);
@@ -90,20 +101,26 @@ inline UINT8 fetch_at(UINT32 a, bool opcode)
     return fetch_outside(m, opcode);
 }
 inline UINT8 opcode_at(UINT32 a) { return fetch_at(a, true); }
-// Whether the instruction at a lies wholly inside the run (in step).
-inline __attribute__((always_inline)) bool instruction_inside(UINT32 a)
+// Whether the instruction at PC lies wholly inside the run (in step).
+inline __attribute__((always_inline)) bool instruction_inside(UINT16 pc)
 {
-    return (a & mem_address_mask) - ks.fetch_run.lo < ks.fetch_span4;
+    return pc - ks.fetch_run.lo < ks.fetch_span4;
 }
 inline __attribute__((always_inline)) UINT32 arg8()
 {
-    UINT32 v = ks.fetch_edge ? fetch_at(ks.r.pc, false)
-                             : mem_opcode_arg_base[ks.r.pc & mem_address_mask];
+    UINT32 v = ks.fetch_edge ? fetch_at(ks.r.pc, false) : mem_opcode_arg_base[ks.r.pc];
     ks.r.pc++;
     return v;
 }
+// Both bytes in place with one test, PC wrapping at 16 bits between them.
 inline __attribute__((always_inline)) UINT32 arg16()
 {
+    if (!ks.fetch_edge) [[likely]] {
+        const UINT16 pc = ks.r.pc;
+        const UINT32 v = ((UINT32)mem_opcode_arg_base[pc] << 8) | mem_opcode_arg_base[(UINT16)(pc + 1)];
+        ks.r.pc = (UINT16)(pc + 2);
+        return v;
+    }
     UINT32 hi = arg8();
     return (hi << 8) | arg8();
 }
@@ -121,14 +138,14 @@ __attribute__((noinline)) void wr_call(UINT32 a, UINT32 v)
     mem_write_byte_a16d8(a, (UINT8)v);
     fetch_run_sync();
 }
-inline UINT32 rd(UINT32 a)
+inline __attribute__((always_inline)) UINT32 rd(UINT32 a)
 {
     UINT32 m = a & 0xFFFF & mem_address_mask;
     if (uintptr_t base = active_memory.memory_read_page[m >> page_shift]) [[likely]]
         return *reinterpret_cast<const UINT8 *>(base + m);
     return rd_call(a & 0xFFFF);
 }
-inline void wr(UINT32 a, UINT32 v)
+inline __attribute__((always_inline)) void wr(UINT32 a, UINT32 v)
 {
     UINT32 m = a & 0xFFFF & mem_address_mask;
     if (uintptr_t base = active_memory.memory_write_page[m >> page_shift]) [[likely]] {
@@ -137,12 +154,12 @@ inline void wr(UINT32 a, UINT32 v)
     }
     wr_call(a & 0xFFFF, v);
 }
-inline UINT32 rd16(UINT32 a)
+inline __attribute__((always_inline)) UINT32 rd16(UINT32 a)
 {
     UINT32 hi = rd(a);
     return (hi << 8) | rd(a + 1);
 }
-inline void wr16(UINT32 a, UINT32 v)
+inline __attribute__((always_inline)) void wr16(UINT32 a, UINT32 v)
 {
     wr(a, v >> 8);
     wr(a + 1, v);
@@ -171,11 +188,16 @@ inline UINT32 pull16(UINT16 &sp)
     return (hi << 8) | pull8(sp);
 }
 // After a jump: a new op-code base only when PC's 16-byte block maps
-// elsewhere.
+// elsewhere (the test of mem_change_pc_a16d8), and the run taken up after
+// the update.
 inline void reselect_opcode_base()
 {
-    mem_change_pc_a16d8(ks.r.pc);
-    fetch_run_sync();
+    constexpr int shift = mem_level1_shift(16, 8);
+    if (active_memory.memory_read_table[(ks.r.pc & mem_address_mask) >> shift] !=
+        active_memory.last_opcode_entry) [[unlikely]] {
+        mem_set_opcode_base_a16d8(ks.r.pc);
+        fetch_run_sync();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -213,7 +235,7 @@ template <int r> inline void put(UINT32 v)
 // Operand sources: the immediate bytes after the opcode, or memory at the effective address.
 enum Src { IMM, MEM };
 
-template <int bits, int s> inline UINT32 operand()
+template <int bits, int s> inline __attribute__((always_inline)) UINT32 operand()
 {
     if constexpr (s == IMM) return bits == 8 ? arg8() : arg16();
     else return bits == 8 ? rd(ks.ea) : rd16(ks.ea);
@@ -1003,6 +1025,7 @@ void konami_cpu_init()
 {
     ks.fetch_run = {};
     ks.fetch_span4 = 0;
+    ks.fetch_whole = false;
 }
 
 // The exported cycle counter and output-line callback start over with it.
@@ -1011,6 +1034,7 @@ static void konami_reset_state()
     ks = {};
     konami_icount = 0;
     konami_output_line_callback = nullptr;
+    konami_whole_space_loop = true;
 }
 MODULE_RESET(konami_reset_state);
 
@@ -1019,6 +1043,7 @@ void konami_cpu_reset(void *param)
     (void)param;
     ks.fetch_run = {};   // a new machine: its blocks may lie where the last one's did
     ks.fetch_span4 = 0;
+    ks.fetch_whole = false;
     ks.r.int_flags = 0;
     ks.r.nmi_line = 0;
     ks.r.line_state[KONAMI_IRQ_LINE] = 0;
@@ -1034,10 +1059,23 @@ int konami_cpu_execute(int cycles)
     konami_icount = cycles - ks.r.pending_cycles;
     ks.r.pending_cycles = 0;
     fetch_run_sync();
+    const bool whole_form = konami_whole_space_loop;
     do {
+        // On a whole run no instruction is tested, until a call out leaves
+        // the bases on another run.
+        if (whole_form && ks.fetch_whole) {
+            do {
+                ks.r.prev_pc = ks.r.pc;
+                ks.r.opcode = mem_opcode_base[ks.r.pc];
+                ks.r.pc++;
+                opcodes.main[ks.r.opcode]();
+                konami_icount -= opcodes.cycles[ks.r.opcode];
+            } while (konami_icount > 0 && ks.fetch_whole);
+            if (konami_icount <= 0) break;
+        }
         ks.r.prev_pc = ks.r.pc;
         if (instruction_inside(ks.r.pc)) [[likely]] {
-            ks.r.opcode = mem_opcode_base[ks.r.pc & mem_address_mask];
+            ks.r.opcode = mem_opcode_base[ks.r.pc];
             ks.r.pc++;
             opcodes.main[ks.r.opcode]();
         } else {
@@ -1065,6 +1103,7 @@ void konami_cpu_set_context(void *buffer)
     if (buffer) std::memcpy(&ks.r, buffer, sizeof ks.r);
     ks.fetch_run = {};   // another CPU's bases may be loaded
     ks.fetch_span4 = 0;
+    ks.fetch_whole = false;
     if (!mem_read_lookup) return;   // no memory system yet
     reselect_opcode_base();
     check_irq_lines();

@@ -43,6 +43,12 @@ enum {
 // Cycles left in the running slice (the record's icount).
 extern int konami_icount;
 
+// Whether the execute loop takes its form without the per-instruction run
+// test when the op-code bases cover the whole 64 KB space (true, and back
+// to true at every module reset). For the tests: false runs every slice in
+// the tested form, which must give the same results.
+extern bool konami_whole_space_loop;
+
 // Receives the operand of the output-line instruction; a driver installs it
 // after the CPU has started. Null: the byte is dropped. Cleared at exit.
 extern void (*konami_output_line_callback)(int value);

@@ -64,6 +64,12 @@ enum {
 // Cycles left in the running slice (the record's icount).
 extern int z80_cycles_left;
 
+// Whether the execute loop takes its form without the per-instruction bound
+// test when the op-code bases cover the whole 64 KB space (true, and back
+// to true at every module reset). For the tests: false runs every slice in
+// the tested form, which must give the same results.
+extern bool z80_whole_space_loop;
+
 // The CPU type record's operations.
 void z80_cpu_init();
 void z80_cpu_reset(void *param);   // param: Z80DaisyDevice list or null

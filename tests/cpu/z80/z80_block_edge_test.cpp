@@ -4,10 +4,13 @@
 // must give what the bus gives there, so each case runs on that machine and
 // on the flat 64 KB machine with the same bytes (whose unmapped part reads
 // 0 as the flat RAM does), and the two must agree in every register, every
-// slice's cycles and the RAM.
+// slice's cycles and the RAM. The flat machine's bases cover the whole
+// space, where the execute loop tests no bound: each case runs there in
+// that form and, forced, in the tested one, and both must agree too.
 #include "z80_testbus.h"
 #include "support/zyla_test.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -154,10 +157,19 @@ TEST_P(Z80BlockEdge, FetchGivesWhatTheBusGives)
     z80t_bus.port_out = edge_port_out;
     const RunResult flat = run_case(c, z80t_bus.ram, z80t_bus.ram + 0x8000);
 
-    EXPECT_EQ(split.cycles, flat.cycles);
-    for (size_t i = 0; i < std::size(shown_regs); i++)
-        EXPECT_EQ(split.regs[i], flat.regs[i]) << "register " << shown_regs[i];
-    EXPECT_EQ(split.ram, flat.ram);
+    ASSERT_TRUE(z80t_machine_start());
+    z80t_bus.port_out = edge_port_out;
+    z80_whole_space_loop = false;
+    const RunResult flat_tested = run_case(c, z80t_bus.ram, z80t_bus.ram + 0x8000);
+    z80_whole_space_loop = true;
+
+    for (const RunResult *other : {&flat, &flat_tested}) {
+        const char *which = other == &flat ? "flat" : "flat, tested form";
+        EXPECT_EQ(split.cycles, other->cycles) << which;
+        for (size_t i = 0; i < std::size(shown_regs); i++)
+            EXPECT_EQ(split.regs[i], other->regs[i]) << which << ", register " << shown_regs[i];
+        EXPECT_EQ(split.ram, other->ram) << which;
+    }
     for (auto [id, value] : c.expect) {
         size_t i = 0;
         while (shown_regs[i] != id) i++;
@@ -167,6 +179,158 @@ TEST_P(Z80BlockEdge, FetchGivesWhatTheBusGives)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Z80BlockEdge, ::testing::ValuesIn(edge_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The two forms of the execute loop on a machine whose bases cover the
+// whole space in its RAM (0000-7FFF, a 64 KB region) and a bank of other
+// host memory above: calls into the bank leave the whole run in the middle
+// of a slice, and the returns come back to it. Run in the form each slice picks, and
+// forced into the tested form throughout, the program must give the same
+// cycles per slice, registers and memory.
+struct LoopFormRun {
+    std::vector<int> cycles;
+    std::vector<UINT32> regs;
+    std::vector<UINT8> ram;
+    std::vector<UINT8> bank;
+};
+
+UINT8 bank_memory[0x8000];
+
+LoopFormRun run_bank_calls(bool whole_form)
+{
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    LoopFormRun r;
+    if (!z80t_machine_start_maps(read_map, write_map, nullptr, nullptr)) return r;
+    std::memset(bank_memory, 0, sizeof bank_memory);
+    active_memory.bank_base[1] = bank_memory;
+    memory_refresh_host_bases();
+    z80_whole_space_loop = whole_form;
+    static const UINT8 main_code[] = {
+        0x21, 0x00, 0x40,        // 0100: LD HL,4000
+        0x06, 0x10,              // 0103: LD B,10
+        0x70,                    // 0105: LD (HL),B
+        0x23,                    // 0106: INC HL
+        0xCD, 0x00, 0x80,        // 0107: CALL 8000 (the bank)
+        0xCB, 0x07,              // 010A: RLC A
+        0xDD, 0x23,              // 010C: INC IX
+        0x10, 0xF5,              // 010E: DJNZ 0105
+        0xED, 0x44,              // 0110: NEG
+        0x32, 0x00, 0x50,        // 0112: LD (5000),A
+        0xC3, 0x00, 0x01,        // 0115: JP 0100
+    };
+    static const UINT8 bank_code[] = {
+        0x80,                    // 8000: ADD A,B
+        0xDD, 0x77, 0x10,        // 8001: LD (IX+10),A
+        0x32, 0x00, 0x90,        //       LD (9000),A (the bank)
+        0x3A, 0x00, 0x50,        // 8004: LD A,(5000)
+        0x8E,                    // 8007: ADC A,(HL)
+        0xED, 0x44,              // 8008: NEG
+        0x18, 0x00,              //       JR +0
+        0xC9,                    //       RET
+    };
+    z80t_load(0x0100, main_code, sizeof main_code);
+    std::memcpy(bank_memory, bank_code, sizeof bank_code);
+    z80_cpu_set_reg(Z80_SP, 0x7000);
+    z80_cpu_set_reg(Z80_IX, 0x6000);
+    z80_cpu_set_reg(REG_PC, 0x0100);
+    for (int n : {1, 2, 5, 11, 17, 40, 64, 100, 333, 1000, 4000, 25000})
+        r.cycles.push_back(z80_cpu_execute(n));
+    for (int id : shown_regs) r.regs.push_back(z80_cpu_get_reg(id));
+    r.ram.assign(z80t_bus.ram, z80t_bus.ram + 0x10000);
+    r.bank.assign(bank_memory, bank_memory + sizeof bank_memory);
+    z80_whole_space_loop = true;
+    return r;
+}
+
+TEST_F(Z80BlockEdgeTest, BothLoopFormsAgreeAcrossBankCalls)
+{
+    const LoopFormRun whole = run_bank_calls(true);
+    const LoopFormRun tested = run_bank_calls(false);
+    ASSERT_EQ(whole.cycles.size(), 12u);
+    EXPECT_EQ(whole.cycles, tested.cycles);
+    for (size_t i = 0; i < std::size(shown_regs); i++)
+        EXPECT_EQ(whole.regs[i], tested.regs[i]) << "register " << shown_regs[i];
+    EXPECT_TRUE(whole.ram == tested.ram);
+    EXPECT_TRUE(whole.bank == tested.bank);
+    // The program ran in both places: the bank's stores and the loop's.
+    EXPECT_NE(whole.ram[0x5000] | whole.ram[0x6010] | whole.bank[0x1000], 0);
+    EXPECT_EQ(whole.ram[0x4000], 0x10);
+    EXPECT_EQ(whole.bank[0], 0x80);
+}
+
+// Every unprefixed opcode (prefixes with a first byte 00) run where each
+// of its data and port accesses reaches a handler that moves the bases onto
+// the bank, away from the code: the loop must see that the run is no
+// longer whole wherever an opcode may call out, so the two forms agree
+// (the one that tests no bound would otherwise fetch the next instruction
+// from the bank's host memory as if it held the region).
+int handler_calls;
+void move_bases_onto_the_bank()
+{
+    handler_calls++;
+    mem_set_opcode_base_a16d8(0x8000);
+}
+UINT8 moving_read(UINT32) { move_bases_onto_the_bank(); return 0x5A; }
+void moving_write(UINT32, UINT8) { move_bases_onto_the_bank(); }
+
+LoopFormRun run_opcode_beside_handlers(int op, bool whole_form)
+{
+    static const MemReadEntry read_map[] = {
+        MEMORY_READ_MAP8, {0x0000, 0x6FFF, MH_RAM}, {0x7000, 0x70FF, mem_read8_handler(moving_read)},
+        {0x7100, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    static const MemWriteEntry write_map[] = {
+        MEMORY_WRITE_MAP8, {0x0000, 0x6FFF, MH_RAM}, {0x7000, 0x70FF, mem_write8_handler(moving_write)},
+        {0x7100, 0x7FFF, MH_RAM}, {0x8000, 0xFFFF, MH_BANK(1)}, MAP_END};
+    static const MemReadEntry port_read_map[] = {
+        PORT_READ_MAP8, {0x0000, 0xFFFF, mem_read8_handler(moving_read)}, MAP_END};
+    static const MemReadEntry port_write_map[] = {
+        PORT_WRITE_MAP8, {0x0000, 0xFFFF, mem_write8_handler(moving_write)}, MAP_END};
+    LoopFormRun r;
+    if (!z80t_machine_start_maps(read_map, write_map, port_read_map, port_write_map)) return r;
+    std::memset(bank_memory, 0x76, sizeof bank_memory);   // HALT, should it run there
+    active_memory.bank_base[1] = bank_memory;
+    memory_refresh_host_bases();
+    z80_whole_space_loop = whole_form;
+    handler_calls = 0;
+    // The opcode, an address 7000 as its operand, then LD A,n; INC B; NOPs.
+    const UINT8 code[] = {(UINT8)op, 0x00, 0x70, 0x3E, 0x99, 0x04, 0x00, 0x00, 0x00, 0x00};
+    z80t_load(0x0100, code, sizeof code);
+    z80t_bus.ram[0x0000] = 0x18;                         // JR -2 there and at the restarts
+    z80t_bus.ram[0x0001] = 0xFE;
+    for (UINT32 rst = 0x08; rst <= 0x38; rst += 8) {
+        z80t_bus.ram[rst] = 0x18;
+        z80t_bus.ram[rst + 1] = 0xFE;
+    }
+    for (int id : {Z80_BC, Z80_DE, Z80_HL, Z80_IX, Z80_IY}) z80_cpu_set_reg(id, 0x7000);
+    z80_cpu_set_reg(Z80_SP, 0x7010);
+    z80_cpu_set_reg(Z80_AF, 0x1200);
+    z80_cpu_set_reg(REG_PC, 0x0100);
+    for (int n : {30, 30}) r.cycles.push_back(z80_cpu_execute(n));
+    for (int id : shown_regs) r.regs.push_back(z80_cpu_get_reg(id));
+    r.regs.push_back((UINT32)handler_calls);
+    r.ram.assign(z80t_bus.ram, z80t_bus.ram + 0x10000);
+    r.bank.assign(bank_memory, bank_memory + sizeof bank_memory);
+    z80_whole_space_loop = true;
+    return r;
+}
+
+TEST_F(Z80BlockEdgeTest, BothLoopFormsAgreeWhenHandlersMoveTheBases)
+{
+    int moved = 0;
+    for (int op = 0; op < 256; op++) {
+        const LoopFormRun whole = run_opcode_beside_handlers(op, true);
+        const LoopFormRun tested = run_opcode_beside_handlers(op, false);
+        ASSERT_EQ(whole.cycles.size(), 2u);
+        EXPECT_EQ(whole.cycles, tested.cycles) << "opcode " << op;
+        EXPECT_EQ(whole.regs, tested.regs) << "opcode " << op;
+        EXPECT_TRUE(whole.ram == tested.ram) << "opcode " << op;
+        EXPECT_TRUE(whole.bank == tested.bank) << "opcode " << op;
+        if (whole.regs.back()) moved++;
+    }
+    EXPECT_GT(moved, 100);   // most opcodes with a memory or port operand reached a handler
+}
 
 // The disassembler shows what a fetch would give, also past the end.
 TEST_F(Z80BlockEdgeTest, DasmPastTheRegionShowsTheBus)
