@@ -1,0 +1,8 @@
+// The portable movers of 15/16-bit bitmaps: the table every path without
+// vector rows at this width draws through, and the named members.
+#include "graphics/drawcore_scalar.h"
+
+DC_RULES_BASE(DC_DEFINE_RULE, 16)
+DC_RULES_ALPHA(DC_DEFINE_RULE, 16)
+
+constinit const dc::MoverTable<UINT16> dc::scalar_movers16 = dc::scalar::movers<UINT16>();

@@ -1,0 +1,8 @@
+// The portable movers of 32-bit bitmaps: the table every path without
+// vector rows at this width draws through, and the named members.
+#include "graphics/drawcore_scalar.h"
+
+DC_RULES_BASE(DC_DEFINE_RULE, 32)
+DC_RULES_ALPHA(DC_DEFINE_RULE, 32)
+
+constinit const dc::MoverTable<UINT32> dc::scalar_movers32 = dc::scalar::movers<UINT32>();

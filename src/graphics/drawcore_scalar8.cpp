@@ -1,0 +1,7 @@
+// The portable movers of 8-bit bitmaps: the table every path without
+// vector rows at this width draws through, and the named members.
+#include "graphics/drawcore_scalar.h"
+
+DC_RULES_BASE(DC_DEFINE_RULE, 8)
+
+constinit const dc::MoverTable<UINT8> dc::scalar_movers8 = dc::scalar::movers<UINT8>();
