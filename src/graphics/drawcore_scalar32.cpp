@@ -1,5 +1,6 @@
-// The portable movers of 32-bit bitmaps: the table every path without
-// vector rows at this width draws through, and the named members.
+// The portable movers of 32-bit bitmaps: the portable path's table, whose
+// movers the vector paths' tables share wherever their vector steps do not
+// draw, and the named members.
 #include "graphics/drawcore_scalar.h"
 
 DC_RULES_BASE(DC_DEFINE_RULE, 32)

@@ -1,5 +1,5 @@
-// The portable movers of 8-bit bitmaps: the table every path without
-// vector rows at this width draws through, and the named members.
+// The portable movers of 8-bit bitmaps, the table of every path (no path
+// has vector rows of bytes), and the named members.
 #include "graphics/drawcore_scalar.h"
 
 DC_RULES_BASE(DC_DEFINE_RULE, 8)
