@@ -14,7 +14,9 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
-namespace dc::avx2 {
+namespace dc {
+namespace {
+namespace avx2 {
 // Bits 0-15 of v as sixteen 0 / 0xff bytes.
 inline __m128i bit_bytes(UINT32 v)
 {
@@ -32,7 +34,7 @@ inline __m128i table32(__m128i lo, __m128i hi, __m128i idx)
 // The row i of alpha_table a weight table is, while it holds that row's
 // weights (v * i) >> 8 (nothing else writes the rows, but a table may point
 // elsewhere or be written): i, else -1. The weights then go by multiplying.
-inline int weight_row(const UINT8 *w)
+[[maybe_unused]] int weight_row(const UINT8 *w)
 {
     uintptr_t at = (uintptr_t)w, first = (uintptr_t)alpha_table[0];
     if (at < first || at - first > 256 * 256 || (at - first) % 256)
@@ -231,7 +233,9 @@ struct V {
 #define DC_LINES_VECTOR 1
 #include "graphics/drawcore_lines.inc"
 #undef DC_LINES_VECTOR
-}  // namespace dc::avx2
+}  // namespace avx2
+}  // namespace
+}  // namespace dc
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

@@ -65,6 +65,27 @@ struct RuleState {
     UINT8 shadow_mark;  // the same for pen-table shadow pixels
 };
 
+// What the sixteen-pixel steps read, built once per element.
+#if DC_VECTOR
+struct VecTables {
+    __m128i pen_lo, pen_hi;  // low and high bytes of pens 0-15
+    __m128i pm0, pm1;        // priority mask bits 0-15, 16-31 as 0 / 0xff bytes
+    __m128i tm0, tm1;        // transparency mask bits, the same
+    __m128i sw_lo, sw_hi, dw_lo, dw_hi;  // weights of channel values 0-15, 16-31
+    __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
+    __m256i pen32_lo, pen32_hi;  // pens 0-7 and 8-15 whole, for 32-bit rows
+    __m256i sv32_lo, sv32_hi;    // the same through the source weights
+    __m256i dw32;            // 32-bit rows: the destination weights' row as 16-bit lanes
+    bool dw32_row;           // whether the destination weights are a row (dw32 valid)
+    UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi (pen32_lo, pen32_hi)
+};
+#else
+struct VecTables {};
+#endif
+
+// The pixel rule and its parts, kept to each unit as the paths' loops are.
+namespace {
+
 // The shadow of a value: the table's entry, or the value itself when there
 // is no table (direct colour) or the value lies beyond its 65536 entries.
 template <class Px>
@@ -162,23 +183,7 @@ inline void put_pixel(const RuleState &c, UINT32 p, Px *d, UINT8 *q)
     }
 }
 
-// What the sixteen-pixel steps read, built once per element.
-#if DC_VECTOR
-struct VecTables {
-    __m128i pen_lo, pen_hi;  // low and high bytes of pens 0-15
-    __m128i pm0, pm1;        // priority mask bits 0-15, 16-31 as 0 / 0xff bytes
-    __m128i tm0, tm1;        // transparency mask bits, the same
-    __m128i sw_lo, sw_hi, dw_lo, dw_hi;  // weights of channel values 0-15, 16-31
-    __m128i sv_lo, sv_hi;    // pens 0-15 through the source weights, low and high bytes
-    __m256i pen32_lo, pen32_hi;  // pens 0-7 and 8-15 whole, for 32-bit rows
-    __m256i sv32_lo, sv32_hi;    // the same through the source weights
-    __m256i dw32;            // 32-bit rows: the destination weights' row as 16-bit lanes
-    bool dw32_row;           // whether the destination weights are a row (dw32 valid)
-    UINT32 pen_limit;        // pens below it are in pen_lo, pen_hi (pen32_lo, pen32_hi)
-};
-#else
-struct VecTables {};
-#endif
+}  // namespace
 
 typedef void (*mover_fn)(const MoverArgs &);
 
@@ -200,12 +205,25 @@ extern const MoverTable<UINT16> avx2_movers16;
 extern const MoverTable<UINT32> avx2_movers32;
 #endif
 
-namespace scalar {
-// The portable movers, instantiated for every combination in the units of
-// the portable path; the vector paths' tables refer to them by this
-// declaration.
+// The portable movers, one per table entry and pixel width, instantiated
+// in the portable path's units; the vector paths' tables name them for every
+// entry their own steps do not draw.
+template <int R, bool RAW, bool PK, bool PRI, bool SW>
+void portable_mover8(const MoverArgs &a);
+template <int R, bool RAW, bool PK, bool PRI, bool SW>
+void portable_mover16(const MoverArgs &a);
+template <int R, bool RAW, bool PK, bool PRI, bool SW>
+void portable_mover32(const MoverArgs &a);
+
 template <class Px, int R, bool RAW, bool PK, bool PRI, bool SW>
-void block_mover(const MoverArgs &a);
-}  // namespace scalar
+constexpr mover_fn portable_mover()
+{
+    if constexpr (sizeof(Px) == 1)
+        return &portable_mover8<R, RAW, PK, PRI, SW>;
+    else if constexpr (sizeof(Px) == 2)
+        return &portable_mover16<R, RAW, PK, PRI, SW>;
+    else
+        return &portable_mover32<R, RAW, PK, PRI, SW>;
+}
 
 }  // namespace dc

@@ -3,6 +3,12 @@
 // draw, and the named members.
 #include "graphics/drawcore_scalar.h"
 
+template <int R, bool RAW, bool PK, bool PRI, bool SW>
+void dc::portable_mover16(const MoverArgs &a)
+{
+    scalar::block_mover<UINT16, R, RAW, PK, PRI, SW>(a);
+}
+
 DC_RULES_BASE(DC_DEFINE_RULE, 16)
 DC_RULES_ALPHA(DC_DEFINE_RULE, 16)
 

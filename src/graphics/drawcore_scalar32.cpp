@@ -3,6 +3,12 @@
 // draw, and the named members.
 #include "graphics/drawcore_scalar.h"
 
+template <int R, bool RAW, bool PK, bool PRI, bool SW>
+void dc::portable_mover32(const MoverArgs &a)
+{
+    scalar::block_mover<UINT32, R, RAW, PK, PRI, SW>(a);
+}
+
 DC_RULES_BASE(DC_DEFINE_RULE, 32)
 DC_RULES_ALPHA(DC_DEFINE_RULE, 32)
 

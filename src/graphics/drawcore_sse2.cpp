@@ -6,7 +6,9 @@
 #if DC_VECTOR
 // SSE2: without byte shuffles a colour lookup costs as much as the pixel
 // rule itself, so only the raw-colour rows go sixteen at a time.
-namespace dc::sse2 {
+namespace dc {
+namespace {
+namespace sse2 {
 struct V {
     static constexpr bool handles(int r, bool raw)
     {
@@ -107,7 +109,9 @@ struct V {
 #define DC_LINES_VECTOR 1
 #include "graphics/drawcore_lines.inc"
 #undef DC_LINES_VECTOR
-}  // namespace dc::sse2
+}  // namespace sse2
+}  // namespace
+}  // namespace dc
 
 static_assert(
     [] {
