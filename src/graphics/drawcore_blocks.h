@@ -1,8 +1,9 @@
 // The block movers, row copiers and scanline writers of the drawing cores.
-// The movers are one template family (graphics/drawcore.cpp) over pixel
-// width, pen rule, looked-up or raw colour, packing, priority and axis
-// order; every member below is a named instantiation of it. Flips are
-// run-time arguments. Movers trust their geometry: the drawgfx bodies clip.
+// The movers are one template family (graphics/drawcore_lines.inc) over
+// pixel width, pen rule, looked-up or raw colour, packing, priority and
+// axis order; every member below is a named instantiation of its portable
+// form (graphics/drawcore_scalar8/16/32.cpp). Flips are run-time
+// arguments. Movers trust their geometry: the drawgfx bodies clip.
 #pragma once
 
 #include <cstddef>

@@ -102,6 +102,8 @@ protected:
             pen_drawmode_table[i] = (UINT8)(rng() % 4);
     }
 
+public:
+    // The depth body of the bitmap's depth.
     static void call(int depth, Bitmap *dest, const GfxSet *gfx, UINT32 code, UINT32 colour,
                      int fx, int fy, int sx, int sy, const ClipRect *clip, PenMode mode,
                      INT32 trans, Bitmap *pri, UINT32 mask)
@@ -231,16 +233,20 @@ const Place places[] = {
     {9, 7, true, {30, 36, 0, 3}}, {DW + 2, 3, false, {}},
 };
 
-TEST_F(DrawgfxTest, EveryModeShapeAndFlipMatchesThePerPixelReference)
+// Every drawn mode, shape (packed, swapped, priority) and flip at each of
+// the places into bitmaps of every depth, on the path in use, against the
+// reference; returns the calls made.
+int every_shape_against_reference(std::mt19937 &rng, std::vector<UINT32> &remapped,
+                                  const std::vector<UINT16> &lookup, const Place *places,
+                                  size_t place_count)
 {
-    alpha_source_weights = alpha_table[160];
-    alpha_dest_weights = alpha_table[112];
     int runs = 0;
     for (int depth : {8, 16, 32})
         for (PenMode mode : drawn_modes)
             for (int shape = 0; shape < 8; shape++)
                 for (int flips = 0; flips < 4; flips++)
-                    for (const Place &pl : places) {
+                    for (size_t k = 0; k < place_count; k++) {
+                        const Place &pl = places[k];
                         bool packed = shape & 1, swapped = shape & 2, pri = shape & 4;
                         for (int tsel = 0; tsel < 2; tsel++) {
                             INT32 trans;
@@ -266,22 +272,56 @@ TEST_F(DrawgfxTest, EveryModeShapeAndFlipMatchesThePerPixelReference)
                             const UINT32 *pens = remapped.data() + COLOUR * 16;
                             const UINT16 *pc = lookup.data() + COLOUR * 16;
                             reference(c, ts, pens, pc, dst, dsnap, pri ? &pb : nullptr, psnap, mask);
-                            call(depth, dst.bm, &ts.set, 1, COLOUR, c.flipx, c.flipy, c.sx, c.sy,
-                                 c.has_clip ? &c.clip : nullptr, mode, trans,
-                                 pri ? pb.bm : nullptr, mask);
-                            ASSERT_EQ(dst.snapshot(), dsnap)
-                                << "depth " << depth << " mode " << mode << " shape " << shape
-                                << " flips " << flips << " at " << pl.sx << "," << pl.sy
-                                << " trans " << trans;
-                            ASSERT_EQ(pb.snapshot(), psnap)
-                                << "priority: depth " << depth << " mode " << mode << " shape "
-                                << shape << " flips " << flips;
-                            ASSERT_EQ(priority_mark_value, 31);
-                            ASSERT_STREQ(ui_message_text(), "");
+                            DrawgfxTest::call(depth, dst.bm, &ts.set, 1, COLOUR, c.flipx, c.flipy,
+                                              c.sx, c.sy, c.has_clip ? &c.clip : nullptr, mode,
+                                              trans, pri ? pb.bm : nullptr, mask);
+                            EXPECT_EQ(dst.snapshot(), dsnap)
+                                << draw_path_name(draw_path()) << " depth " << depth << " mode "
+                                << mode << " shape " << shape << " flips " << flips << " at "
+                                << pl.sx << "," << pl.sy << " trans " << trans;
+                            EXPECT_EQ(pb.snapshot(), psnap)
+                                << "priority: " << draw_path_name(draw_path()) << " depth "
+                                << depth << " mode " << mode << " shape " << shape << " flips "
+                                << flips;
+                            EXPECT_EQ(priority_mark_value, 31);
+                            EXPECT_STREQ(ui_message_text(), "");
+                            if (::testing::Test::HasFailure())
+                                return runs;
                             runs++;
                         }
                     }
+    return runs;
+}
+
+TEST_F(DrawgfxTest, EveryModeShapeAndFlipMatchesThePerPixelReference)
+{
+    alpha_source_weights = alpha_table[160];
+    alpha_dest_weights = alpha_table[112];
+    int runs = every_shape_against_reference(rng, remapped, lookup, places, std::size(places));
     EXPECT_GT(runs, 10000);
+}
+
+// The same on every path this processor runs: each path's tables hold the
+// movers of every shape, its own where its vector steps draw the rows and
+// the portable ones elsewhere. Places cut at the left and top edges and
+// inside a clip.
+TEST_F(DrawgfxTest, EveryPathDrawsEveryModeShapeAndFlipAsThePerPixelReference)
+{
+    alpha_source_weights = alpha_table[160];
+    alpha_dest_weights = alpha_table[112];
+    const Place cut[] = {{-3, 6, false, {}}, {8, -4, false, {}}, {4, 3, true, {6, 15, 5, 9}}};
+    int paths = 0;
+    for (int path = 0; path < DRAW_PATH_COUNT; path++) {
+        if (!draw_path_set((DrawPath)path))
+            continue;
+        paths++;
+        int runs = every_shape_against_reference(rng, remapped, lookup, cut, std::size(cut));
+        EXPECT_EQ(runs, 3 * 12 * 8 * 4 * 3 * 2) << draw_path_name((DrawPath)path);
+        if (HasFailure())
+            break;
+    }
+    draw_path_set(draw_path_best());
+    EXPECT_GE(paths, 1);
 }
 
 // Every path this processor runs against the reference, for elements of the

@@ -1,0 +1,15 @@
+// The portable movers of 15/16-bit bitmaps: the portable path's table, whose
+// movers the vector paths' tables share wherever their vector steps do not
+// draw, and the named members.
+#include "graphics/drawcore_scalar.h"
+
+template <int R, bool RAW, bool PK, bool PRI, bool SW>
+void dc::portable_mover16(const MoverArgs &a)
+{
+    scalar::block_mover<UINT16, R, RAW, PK, PRI, SW>(a);
+}
+
+DC_RULES_BASE(DC_DEFINE_RULE, 16)
+DC_RULES_ALPHA(DC_DEFINE_RULE, 16)
+
+constinit const dc::MoverTable<UINT16> dc::scalar_movers16 = dc::scalar::movers<UINT16>();
