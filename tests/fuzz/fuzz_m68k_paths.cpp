@@ -22,11 +22,12 @@
 // short inputs a fuzzer starts from reach them:
 //   0      machine: bit 0 two 68000s; bits 1-3 region size; bits 4 and 5
 //          both set a bank run at BANK_AT (with byte 2 bit 7 a second bank
-//          right after it); bit 6 with byte 3 bit 6 a RAM block right after
-//          the region; bit 7 CPU 1 runs the second half of the program
-//          words (else CPU 0's words xor byte 13 << 8). Machines with more
-//          memory than the region are the rarer ones: a run that leaves
-//          the region is a fault of its own.
+//          right after it), bit 4 alone makes a start anywhere odd; bit 6
+//          with byte 3 bit 6 a RAM block right after the region; bit 7
+//          CPU 1 runs the second half of the program words (else CPU 0's
+//          words, changed as byte 13 says). Machines with more memory than
+//          the region are the rarer ones: a run that leaves the region is
+//          a fault of its own.
 //   1      bits 0-2 where the program starts (the bank run's end and the RAM
 //          block's end bring them in; at the bank's start only with a
 //          bank, else at 0x400); bits 3-6 how many
@@ -48,8 +49,8 @@
 //   13     PC's bits 24-31 for the start above 24 bits; CPU 1's words xor
 //          (byte 13 ^ 1) << 8 (so that a short input's CPUs differ)
 //   14     the start's detail: bits 1-5 an offset in words; the start is
-//          odd when bits 0, 6 and 7 are all set (odd PCs come often enough
-//          from the programs themselves)
+//          odd also when bits 0, 6 and 7 are all set (odd PCs come often
+//          enough from the programs themselves)
 //   15     bits 0-3 how many of each CPU's words stand at 0x400, the rest
 //          from the start on
 //   16-17  D0
@@ -140,7 +141,8 @@ Rig decode(const uint8_t *data, size_t size)
     m.extra_ram = (c0 & 0x40) && (cl & 0x40);
     m.rom_low = c1 & 0x80;
     m.bank_length = 0x800u * (1 + ((cs >> 5) & 3));
-    const UINT32 d = (b(AT_DETAIL) & 0x3E) | ((b(AT_DETAIL) & 0xC1) == 0xC1 ? 1 : 0);
+    const bool odd_start = ((c0 & 0x30) == 0x10 && (c1 & 7) == 3) || (b(AT_DETAIL) & 0xC1) == 0xC1;
+    const UINT32 d = (b(AT_DETAIL) & 0x3E) | (odd_start ? 1 : 0);
     m.start_pc = 0;
     switch (c1 & 7) {
     case 0: m.start = 0x400 + d; break;
