@@ -17,38 +17,45 @@
 // returned, and every byte of the memory behind the CPUs must agree; the
 // first difference is printed and ends the run as a crash.
 //
-// Input, big-endian, missing bytes read as 0:
+// Input, big-endian, missing bytes read as 0. The fields that shape a
+// machine of two CPUs and what the handler does come first, so that the
+// short inputs a fuzzer starts from reach them:
 //   0      machine: bit 0 two 68000s; bits 1-3 region size; bits 4 and 5
-//          both set a bank run at BANK_AT (with byte 4 bit 7 a second bank
-//          right after it); bit 6 with byte 5 bit 6 a RAM block right after
-//          the region; bit 7 CPU 1 runs the second half of the program
-//          words (else CPU 0's words xor byte 3 << 8). Machines with more
-//          memory than the region are the rarer ones: a run that leaves
-//          the region is a fault of its own.
+//          both set a bank run at BANK_AT (with byte 2 bit 7 a second bank
+//          right after it), bit 4 alone makes a start anywhere odd; bit 6
+//          with byte 3 bit 6 a RAM block right after the region; bit 7
+//          CPU 1 runs the second half of the program words (else CPU 0's
+//          words, changed as byte 13 says). Machines with more memory than
+//          the region are the rarer ones: a run that leaves the region is
+//          a fault of its own.
 //   1      bits 0-2 where the program starts (the bank run's end and the RAM
 //          block's end bring them in; at the bank's start only with a
 //          bank, else at 0x400); bits 3-6 how many
 //          handler actions (0-8); bit 7 the region is ROM below 0x400
-//   2      the start's detail: bits 1-5 an offset in words; the start is
-//          odd when bits 0, 6 and 7 are all set (odd PCs come often enough
-//          from the programs themselves)
-//   3      PC's bits 24-31 for the start above 24 bits; CPU 1's word xor
-//   4      bits 0-2 the stack; bits 3-4 the vectors' target (a stub that
+//   2      bits 0-2 the stack; bits 3-4 the vectors' target (a stub that
 //          counts, what is there, the program, a stub that reads the
 //          handler); bits 5-6 bank
 //          length; bit 7 the op-code copy's words xor 0x0E00 (else 0x0100)
-//   5      pending interrupt levels: bits 0-2 CPU 0, bits 3-5 CPU 1; bit 6
+//   3      pending interrupt levels: bits 0-2 CPU 0, bits 3-5 CPU 1; bit 6
 //          the op-code base starts on the copy; bit 7 the whole region is
 //          each CPU's encrypted range (PC-relative reads take the copy).
 //          The memory system keeps an op-code copy at one distance from the
 //          data for every block, so the copy is used only on machines whose
 //          region is their only memory.
-//   6-7    D0
-//   8      bits 0-3 slices - 1
-//   9-24   16 slices: bit 7 which CPU (two 68000s), bits 0-6 budget / 8 (0: 1)
-//   25-56  8 handler actions of 4 bytes: kind, parameter, a word
-//   57     bits 0-3 how many of each CPU's words stand at 0x400, the rest
+//   4      slice 0: bit 7 which CPU (two 68000s), bits 0-6 budget / 8 (0: 1)
+//   5-8    handler action 0: kind, parameter, a word
+//   9      bits 0-3 slices - 1
+//   10-12  slices 1-3, as slice 0
+//   13     PC's bits 24-31 for the start above 24 bits; CPU 1's words xor
+//          (byte 13 ^ 1) << 8 (so that a short input's CPUs differ)
+//   14     the start's detail: bits 1-5 an offset in words; the start is
+//          odd also when bits 0, 6 and 7 are all set (odd PCs come often
+//          enough from the programs themselves)
+//   15     bits 0-3 how many of each CPU's words stand at 0x400, the rest
 //          from the start on
+//   16-17  D0
+//   18-45  handler actions 1-7, 4 bytes each as action 0
+//   46-57  slices 4-15
 //   58-    program words (at most 128)
 // Each CPU starts from its reset (SP and PC from its vectors) with D0 as
 // given, A0 and A4-A6 in the handler's range (A6 odd), A1 0x200, A2 the
@@ -85,6 +92,12 @@ constexpr int MAX_ACTIONS = 8;
 constexpr int MAX_SLICES = 16;
 constexpr int WAYS = 4;
 constexpr UINT32 HEADER = 58;
+// Where the header's fields stand (see the layout above).
+constexpr size_t AT_MACHINE = 0, AT_START = 1, AT_STACK = 2, AT_LEVELS = 3, AT_SLICE0 = 4, AT_ACTION0 = 5,
+                 AT_SLICES = 9, AT_SLICE1 = 10, AT_XOR = 13, AT_DETAIL = 14, AT_LOW_WORDS = 15, AT_D0 = 16,
+                 AT_ACTION1 = 18, AT_SLICE4 = 46;
+constexpr size_t slice_at(int i) { return i == 0 ? AT_SLICE0 : i < 4 ? AT_SLICE1 + (i - 1) : AT_SLICE4 + (i - 4); }
+constexpr size_t action_at(int i) { return i == 0 ? AT_ACTION0 : AT_ACTION1 + 4 * size_t(i - 1); }
 
 const UINT32 region_sizes[8] = {0x800, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x3000, 0x1800};
 
@@ -121,29 +134,30 @@ Rig decode(const uint8_t *data, size_t size)
 {
     auto b = [&](size_t at) { return in_byte(data, size, at); };
     Rig m{};
-    UINT8 c0 = b(0), c1 = b(1), c4 = b(4);
+    UINT8 c0 = b(AT_MACHINE), c1 = b(AT_START), cs = b(AT_STACK), cl = b(AT_LEVELS), cx = b(AT_XOR);
     m.cpus = (c0 & 1) ? 2 : 1;
     m.size = region_sizes[(c0 >> 1) & 7];
     m.bank = (c0 & 0x30) == 0x30;
-    m.extra_ram = (c0 & 0x40) && (b(5) & 0x40);
+    m.extra_ram = (c0 & 0x40) && (cl & 0x40);
     m.rom_low = c1 & 0x80;
-    m.bank_length = 0x800u * (1 + ((c4 >> 5) & 3));
-    const UINT32 d = (b(2) & 0x3E) | ((b(2) & 0xC1) == 0xC1 ? 1 : 0);
+    m.bank_length = 0x800u * (1 + ((cs >> 5) & 3));
+    const bool odd_start = ((c0 & 0x30) == 0x10 && (c1 & 7) == 3) || (b(AT_DETAIL) & 0xC1) == 0xC1;
+    const UINT32 d = (b(AT_DETAIL) & 0x3E) | (odd_start ? 1 : 0);
     m.start_pc = 0;
     switch (c1 & 7) {
     case 0: m.start = 0x400 + d; break;
     case 1: m.start = m.size - 64 + d; break;                   // the region's last 64 bytes
     case 2: m.bank = true; m.start = BANK_AT + m.bank_length - 64 + d; break;
-    case 3: m.start = ((UINT32(b(3)) << 8 | (d & ~1u)) % m.size) | (d & 1); break;   // anywhere
-    case 4: m.start = 0x400 + d; m.start_pc = UINT32(b(3) | 1) << 24; break;
+    case 3: m.start = ((UINT32(cx) << 8 | (d & ~1u)) % m.size) | (d & 1); break;   // anywhere
+    case 4: m.start = 0x400 + d; m.start_pc = UINT32(cx | 1) << 24; break;
     case 5: m.extra_ram = true; m.start = m.size + EXTRA_RAM - 64 + d; break;
     case 6: m.start = 0x800 - 64 + d; break;                    // the end of the first page
     default: m.start = m.bank ? BANK_AT + d : 0x400 + d; break;
     }
-    m.bank2 = m.bank && (c4 & 0x80);
+    m.bank2 = m.bank && (cs & 0x80);
     m.start_pc |= m.start;
     const UINT32 bank_top = BANK_AT + m.bank_length;
-    switch (c4 & 7) {
+    switch (cs & 7) {
     case 0: m.sp[0] = 0x5F0; m.sp[1] = 0x5F0; break;
     case 1: m.sp[0] = m.sp[1] = m.size; break;
     case 2: m.sp[0] = m.sp[1] = m.size - 0x100; break;
@@ -153,23 +167,23 @@ Rig decode(const uint8_t *data, size_t size)
     case 6: m.sp[0] = m.sp[1] = 0; break;                           // wraps above the map
     default: m.sp[0] = m.sp[1] = m.size + (m.extra_ram ? EXTRA_RAM : 0); break;
     }
-    m.vectors_to = (c4 >> 3) & 3;
-    m.alt_xor = (c4 & 0x80) ? 0x0E00 : 0x0100;
-    m.irq[0] = b(5) & 7;
-    m.irq[1] = (b(5) >> 3) & 7;
+    m.vectors_to = (cs >> 3) & 3;
+    m.alt_xor = (cs & 0x80) ? 0x0E00 : 0x0100;
+    m.irq[0] = cl & 7;
+    m.irq[1] = (cl >> 3) & 7;
     m.copy_ok = !m.bank && !m.extra_ram;
-    m.alt_first = m.copy_ok && (b(5) & 0x40);
-    m.encrypted = b(5) & 0x80;
-    m.d0 = UINT32(b(6)) << 8 | b(7);
-    m.slices = 1 + (b(8) & 15);
-    for (int i = 0; i < MAX_SLICES; i++) m.slice[i] = b(9 + i);
+    m.alt_first = m.copy_ok && (cl & 0x40);
+    m.encrypted = cl & 0x80;
+    m.d0 = UINT32(b(AT_D0)) << 8 | b(AT_D0 + 1);
+    m.slices = 1 + (b(AT_SLICES) & 15);
+    for (int i = 0; i < MAX_SLICES; i++) m.slice[i] = b(slice_at(i));
     m.actions = (c1 >> 3) & 15;
     if (m.actions > MAX_ACTIONS) m.actions = MAX_ACTIONS;
     for (int i = 0; i < MAX_ACTIONS; i++) {
-        size_t at = 25 + 4 * i;
+        size_t at = action_at(i);
         m.action[i] = {b(at), b(at + 1), UINT16(b(at + 2) << 8 | b(at + 3))};
     }
-    m.low_words = b(57) & 15;
+    m.low_words = b(AT_LOW_WORDS) & 15;
     std::vector<UINT16> all;
     for (size_t at = HEADER; at + 1 < size && all.size() < MAX_WORDS; at += 2)
         all.push_back(UINT16(data[at] << 8 | data[at + 1]));
@@ -180,7 +194,7 @@ Rig decode(const uint8_t *data, size_t size)
     } else {
         m.words[0] = all;
         m.words[1] = all;
-        for (UINT16 &w : m.words[1]) w ^= UINT16(b(3) << 8);
+        for (UINT16 &w : m.words[1]) w ^= UINT16((cx ^ 1) << 8);
     }
     return m;
 }

@@ -9,6 +9,8 @@ import struct
 import sys
 
 HEADER = 58
+# Where slices 0-15 stand in the header.
+SLICE_AT = [4, 10, 11, 12] + list(range(46, 58))
 
 
 def machine(two=False, size=5, bank=False, split=False, start_kind=0, detail=0, extra=0,
@@ -18,17 +20,18 @@ def machine(two=False, size=5, bank=False, split=False, start_kind=0, detail=0, 
     data = bytearray(HEADER)
     data[0] = (1 if two else 0) | size << 1 | (0x30 if bank else 0) | (0x80 if split else 0)
     data[1] = start_kind | len(actions) << 3
-    data[2] = detail
-    data[3] = extra
-    data[4] = stack | vectors << 3
-    data[5] = irq0 | irq1 << 3
-    data[6:8] = struct.pack(">H", d0)
-    data[8] = len(slices) - 1
+    data[2] = stack | vectors << 3
+    data[3] = irq0 | irq1 << 3
+    data[9] = len(slices) - 1
     for i, (cpu, cycles) in enumerate(slices):
-        data[9 + i] = cpu << 7 | cycles // 8
+        data[SLICE_AT[i]] = cpu << 7 | cycles // 8
     for i, (kind, p, w) in enumerate(actions):
-        data[25 + 4 * i:29 + 4 * i] = struct.pack(">BBH", kind, p, w)
-    data[57] = low_words
+        at = 5 if i == 0 else 18 + 4 * (i - 1)
+        data[at:at + 4] = struct.pack(">BBH", kind, p, w)
+    data[13] = extra
+    data[14] = detail
+    data[15] = low_words
+    data[16:18] = struct.pack(">H", d0)
     for w in words:
         data += struct.pack(">H", w)
     return bytes(data)
